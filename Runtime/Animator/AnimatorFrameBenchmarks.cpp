@@ -10,55 +10,65 @@
 // "ratio" is Animator frame time / legacy Animation frame time; the aim is
 // within 2: the Animator also steps a state machine and blends through a
 // playable graph that the legacy component does not have.
-// Last measured (a 15-core machine under a load of 8 to 11, this build and
-// the earlier one interleaved, three sets of five runs of each row):
-// medians 4.1 to 4.2 on one core and 4.1 to 4.3 on all cores, the earlier
-// build 4.4 to 4.6 and 4.6 to 4.8; under a load of 20 single sets swing by
-// a whole point (the Animator frame waits on memory and the other builds
-// share the last-level cache), and the counts below tell builds apart.
+// Last measured (a 15-core machine whose cores 10 to 14 other builds and
+// benchmarks shared, under a load of 4 to 50, pinned to two of them, this
+// build and the earlier one interleaved, six sets of ten to sixteen
+// rounds): medians 3.5 to 3.9 on the one-core rows in the quieter sets
+// (the earlier build 4.0 to 5.9), 4.0 to 4.5 on the all-cores rows in
+// busier ones (the earlier build 5.2 to 6.9); when the other work presses
+// on memory both builds' ratios climb by one to three (the Animator frame
+// waits on memory, the legacy frame hardly), so compare builds round by
+// round: this build's ratio over the earlier one's has medians of 0.74 to
+// 0.87 on every row, in every set.
 // The all-cores rows run on the main thread like the one-core rows: a
-// batch of animators this small does not go to the workers (spread over 14 workers in jobs of 16 to 250
-// animators the frame was 1.3 to 1.5 times slower, since each job moves
-// its animators' graphs and records to another core and back for a
-// fraction of a microsecond of work each), nor do 1,000 graph players'
-// clocks (in jobs of 256 they cost the frame 8%).
-// Counted per frame under a cache simulator (32 KB first level, 512 KB
-// last level, a frame of the steady state, per animated object): the
-// Animator frame runs 5,440 instructions on the two-state row and 5,260 on
-// the one-state row (the earlier build 6,160 and 5,980), the legacy frame
-// 1,980: 2.75 and 2.66 times (earlier 3.1 and 3.0). It misses the last
-// level 157 to 166 times as before, the legacy frame 14 to 15 times: eleven
-// times as many lines of memory an object, which is why the time ratio is
-// half as large again as the instruction ratio. What the earlier build
-// spent and this one does not: the walk that collected each
-// graph's clip events (until some clip has had an event it finds none),
-// the evaluation's preparation walk (nothing to do while the director's
-// graph version stays and no pose capture waits), looking each controller
-// clip up by its ID every step (kept while no clip is destroyed). Running
-// each animator's evaluation, events and root motion one after the other
-// in a single sweep (when no script runs in between) took 5% of the misses
-// but made the frame 10% slower: a sweep per pass keeps each pass's code
-// and branches warm across the 1,000.
-// What bounds the rest by design: every frame still reaches each
-// animator's separately allocated objects several times, the director's
-// prepare walk with the state machine step (23% of the misses:
-// the controller playable and its records, the layer mixer, the motion-set
-// and state mixers and the clip playable, each with its director node from
-// a pool shared by all graphs, so 1,000 graphs' nodes interleave), the
-// evaluation walk over the same nodes, their clip memories and the kept
-// layer output (29%), the batch's own sweeps before the evaluation and the
-// root motion pass (23%, the root motion pass alone 10%: the Animator, its
-// game object and transforms), and the second phase's write and change
-// messages (25%). The state machine step is 30% of the instructions (a
-// generic step: message masks reset over the state playables, the state's
-// blend tree, both transition lists, weights through virtual calls), the
-// evaluation 27%, the director's traversal 8%. Meeting the aim takes the
-// flattened path: at bind time one contiguous record per animator of the
-// common shape (a state machine whose states each play one clip, no
-// layers' masks or IK, no behaviours), clip bindings resolved once, and a
-// single sweep over the records per frame that steps, samples, blends and
-// writes, falling back to the graph when the shape changes or a script
-// reaches the graph.
+// batch of animators this small does not go to the workers (spread over 14
+// workers in jobs of 16 to 250 animators the frame was 1.3 to 1.5 times
+// slower, since each job moves its animators' graphs and records to
+// another core and back for a fraction of a microsecond of work each), nor
+// do 1,000 graph players' clocks (in jobs of 256 they cost the frame 8%).
+// What this build no longer spends: the director's preparing walk below
+// each controller (its mixers and paused clips do nothing when prepared;
+// while no graph has changed since a walk that found so, only the
+// controller is prepared), and the wait on each controller's records in
+// turn (the walk asks for the next controllers' playables, connections,
+// records and clip and mixer tables a few entries ahead).
+// Where the time goes now (sampled, the two-state row on one core, shares
+// of the Animator frame): the state machine step 30% (mostly first touches
+// of each animator's controller playable, records, state mixers and clip
+// playables, and the layer mixer's connections when its weight is set),
+// the evaluation 37% (the controller, layer, motion set and state mixers
+// and the clip: 23%, a fifth of it the first touch of each node as the
+// evaluation descends; clearing, finishing and copying the kept layer
+// output 8%), root motion 5% (the transform, the game object's message
+// check, the behaviours check), the write and the change messages 5%, the
+// two behaviour checks of the events and root motion passes 2% (each a
+// miss on the controller playable), the clocks and the batch's own sweeps
+// the rest. Under the cache simulator (32 KB first level, 512 KB last
+// level, per animated object) the earlier build ran 5,440 instructions on
+// the two-state row and 5,260 on the one-state row against the legacy
+// frame's 1,980, and missed the last level 157 to 166 times against 14 to
+// 15; that build's walk was 8% of the instructions.
+// Tried and not kept: stepping each animator's state machine just before
+// its evaluation, in the evaluation's sweep (the walk still hashing the
+// graphs), made the frame 1.45 times slower: the step's and the
+// evaluation's code do not stay in the first-level caches together, so a
+// sweep per pass wins even though each pass misses on the same nodes;
+// running each animator's evaluation, events and root motion one after the
+// other in one sweep made it 10% slower for the same reason. Asking for
+// the graph's memory link by link (nodes, then their inputs, a step an
+// animator) ahead of the evaluation made the frame 10% slower (the walks
+// that ask cost more than the misses they hide); asking for the component
+// and its records ahead of the evaluation, for the layer mixer and deeper
+// records ahead of the step, and for the component ahead of the batch's
+// other sweeps changed nothing measurable.
+// Meeting the aim still takes the flattened path: at bind time one
+// contiguous record per animator of the common shape (a state machine
+// whose states each play one clip, no layers' masks or IK, no behaviours),
+// clip bindings resolved once, and a sweep over the records per frame that
+// steps, samples, blends and writes with code small enough to stay in the
+// first-level cache across the 1,000 (not the generic step and evaluation
+// called per animator), falling back to the graph when the shape changes
+// or a script reaches the graph.
 #include "Runtime/Animator/AnimatorForTests.h"
 
 #include "Runtime/Animation/Clips/AnimationUpdateLists.h"

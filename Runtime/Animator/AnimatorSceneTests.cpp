@@ -332,3 +332,115 @@ TEST_F(AnimatorSceneTest, CullingModesWriteThePoseOnlyWhileARendererIsSeen)
     }
 }
 } // namespace animator_scene_tests
+
+namespace animator_scene_tests
+{
+// States A (clip 0) and B (clip 1): A cross-fades to B in a fixed 0.25 s
+// while `go` is set, B back to A from half its time once `go` is cleared.
+AnimatorController& MakeCrossFadeController(AnimationBlobAllocator& blob, const Parameters& parameters,
+                                            const TestClips& clips, std::vector<Object*>& objects)
+{
+    TransitionSpec toB;
+    toB.destination = 1;
+    toB.conditions = {Condition(blob, 1, kSceneGo)};
+    toB.duration = 0.25f;
+    toB.fixed = true;
+    TransitionSpec toA;
+    toA.destination = 0;
+    toA.conditions = {Condition(blob, 2, kSceneGo)};
+    toA.duration = 0.2f;
+    toA.hasExitTime = true;
+    toA.exitTime = 0.5f;
+    TransitionConstant* transitions[2] = {Transition(blob, toB), Transition(blob, toA)};
+    StateConstant* states[2];
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        BlendTreeConstant* tree = CreateSingleClipBlendTree(i, blob);
+        states[i] = CreateStateConstant(&transitions[i], 1, 1.0f, 0, true, true, false, 0, 0.0f, 0, &tree, 1, 10 + i,
+                                        20 + i, 30 + i, 0, true, blob);
+    }
+    SelectorStateConstant* entry = Selector(blob, true, 700, {{0, {}}});
+    StateMachineConstant* machine = CreateStateMachineConstant(states, 2, 0, nullptr, 0, &entry, 1, 1, blob);
+    LayerConstant* layer = CreateLayerConstant(0, 0, blob);
+    ControllerConstant* constant =
+        CreateControllerConstant(1, &layer, 1, &machine, parameters.constant, parameters.values, blob);
+    AnimationClipVector references;
+    for (AnimationClip* clip : clips.m_Table)
+        references.push_back(PPtr<AnimationClip>(clip));
+    Object* object = Object::Produce(ClassID(AnimatorController), 0, kMemBaseObject, kCreateObjectDefault);
+    objects.push_back(object);
+    AnimatorController& controller = *static_cast<AnimatorController*>(object);
+    controller.SetAsset(constant, AnimatorController::TOSMap(), references, StateMachineBehaviourVector(),
+                        StateMachineBehaviourVectorDescription());
+    controller.AwakeFromLoad(kAwakeDefault);
+    return controller;
+}
+
+struct SceneFrameRecord
+{
+    Vector3f cube;
+    int32_t state;
+    float normalizedTime;
+    bool inTransition;
+};
+
+// The director may prepare only the controller of a graph whose mixers and
+// clips prepared inertly: through cross-fades, exit times and parameters
+// set between frames, every frame's pose and state are those of full walks.
+TEST_F(AnimatorSceneTest, RootOnlyWalksGiveEveryFrameOfFullWalks)
+{
+    MakeClip("Move", "Cube", 10.0f);
+    MakeClip("Back", "Cube", 2.0f);
+    AnimatorController& controller = MakeCrossFadeController(m_Blob, m_Parameters, m_Clips, m_Objects);
+    auto play = [&](bool rootOnly)
+    {
+        const bool previous = SetDirectorRootOnlyWalks(rootOnly);
+        QueltStr error;
+        Animator* animator = static_cast<Animator*>(AddComponentByName(*m_Rig, "Animator", &error));
+        EXPECT_NE(animator, nullptr) << error.c_str();
+        std::vector<SceneFrameRecord> frames;
+        if (animator == nullptr)
+            return frames;
+        animator->SetRuntimeAnimatorController(&controller);
+        Cube().SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
+        for (int frame = 1; frame <= 150; ++frame)
+        {
+            if (frame == 20 || frame == 90)
+                animator->SetBool(kSceneGo, true);
+            if (frame == 50 || frame == 110)
+                animator->SetBool(kSceneGo, false);
+            m_Clock.now += 1.0 / 30.0;
+            PlayerLoop(true, false, nullptr);
+            AnimatorStateInfo info;
+            animator->GetCurrentAnimatorStateInfo(0, info);
+            frames.push_back(
+                {Cube().GetLocalPosition(), info.m_FullPath, info.m_NormalizedTime, animator->IsInTransition(0)});
+        }
+        DestroyObjectHighLevel(animator);
+        SetDirectorRootOnlyWalks(previous);
+        return frames;
+    };
+    const uint64_t before = GetDirectorRootOnlyWalkCount();
+    const std::vector<SceneFrameRecord> full = play(false);
+    EXPECT_EQ(GetDirectorRootOnlyWalkCount(), before);
+    const std::vector<SceneFrameRecord> rootOnly = play(true);
+    EXPECT_GT(GetDirectorRootOnlyWalkCount(), before + 100);
+    ASSERT_EQ(full.size(), rootOnly.size());
+    int fading = 0;
+    int inB = 0;
+    for (size_t i = 0; i < full.size(); ++i)
+    {
+        SCOPED_TRACE(::testing::Message() << "frame " << i + 1);
+        EXPECT_EQ(rootOnly[i].cube, full[i].cube);
+        EXPECT_EQ(rootOnly[i].state, full[i].state);
+        EXPECT_EQ(rootOnly[i].normalizedTime, full[i].normalizedTime);
+        EXPECT_EQ(rootOnly[i].inTransition, full[i].inTransition);
+        fading += full[i].inTransition ? 1 : 0;
+        inB += full[i].state == 31 ? 1 : 0;
+    }
+    // Both cross-fades ran, twice each, and B played in between.
+    EXPECT_GE(fading, 4 * 5);
+    EXPECT_GT(inB, 30);
+    EXPECT_EQ(full.back().state, 30);
+}
+} // namespace animator_scene_tests

@@ -28,6 +28,11 @@ DirectorManager* gDirectorManager = nullptr;
 // back than the work (1,000 animators' frame was 8% slower with their
 // clocks in jobs of 256).
 unsigned gDirectorClocksPerJob = 16384;
+// The lines of a walk's root asked for ahead of its walk: an animator
+// controller's playable, which its state machine step reads.
+constexpr int kDirectorPrefetchLines = 8;
+bool gDirectorRootOnlyWalks = true;
+uint64_t gDirectorRootOnlyWalkCount = 0;
 // Changes of what a walk reaches; only the main thread writes it.
 uint32_t gDirectorGraphVersion = 0;
 
@@ -87,18 +92,42 @@ void DirectorRemoveEntriesOf(std::vector<PlayerOutputEntry>& entries, GraphPlaye
 }
 
 // One pass's walk of one entry: prepare the reached playables, hash the
-// topology and tell the output when it changed.
-void DirectorWalkEntry(PlayerOutputEntry& entry)
+// topology and tell the output when it changed. On the main thread a graph
+// whose playables below the root all prepared inertly last time, with no
+// change to any graph since, needs only its root prepared: 1,000
+// animators' walks are otherwise a twentieth of their frame. Jobs walk in
+// full: the main thread moves the graph version meanwhile.
+void DirectorWalkEntry(PlayerOutputEntry& entry, bool onMainThread)
 {
     DirectorFrameState& frame = entry.player->GetFrameState();
     PlayableTraversalVisitor visitor;
     visitor.function = &PlayablePrepareVisitor;
     visitor.visitPlaying = true;
+    visitor.trackInert = onMainThread;
     PlayableFrameContext context;
     context.frameData = &frame;
     context.output = entry.output;
+    if (onMainThread && gDirectorRootOnlyWalks && entry.inertBelowRoot && entry.playable != nullptr &&
+        entry.walkedVersion == gDirectorGraphVersion)
+    {
+        PlayablePrepareVisitor(context, entry.playable, nullptr, intptr_t(entry.output), uint32_t(entry.port),
+                               intptr_t(frame.playerData));
+        if (entry.walkedVersion == gDirectorGraphVersion)
+        {
+            ++gDirectorRootOnlyWalkCount;
+            return;
+        }
+        // The root changed a graph: the rest of the walk as usual.
+        visitor.skipRoot = true;
+    }
     PlayableGraphTraversal(visitor, context, entry.playable, nullptr, intptr_t(entry.output), uint32_t(entry.port),
                            intptr_t(frame.playerData), 1.0f);
+    // Before the output hears of a change: what it changes then moves the
+    // version, and the next walk is a full one that finds the hash anew.
+    // Jobs leave the version alone: the main thread may move it meanwhile.
+    entry.inertBelowRoot = onMainThread && visitor.inertBelowRoot;
+    if (onMainThread)
+        entry.walkedVersion = gDirectorGraphVersion;
     if (visitor.hash != entry.hash)
     {
         frame.changedFlags |= DirectorManager::kTopologyChanged;
@@ -109,7 +138,7 @@ void DirectorWalkEntry(PlayerOutputEntry& entry)
 
 void DirectorWalkEntryJob(void* userData, unsigned index)
 {
-    DirectorWalkEntry(static_cast<PlayerOutputEntry*>(userData)[index]);
+    DirectorWalkEntry(static_cast<PlayerOutputEntry*>(userData)[index], false);
 }
 
 struct DirectorAdvanceJobData
@@ -212,6 +241,18 @@ void DirectorReleaseAllPlayablesCallback()
         director->ReleaseAllPlayables();
 }
 } // namespace
+
+bool SetDirectorRootOnlyWalks(bool enabled)
+{
+    const bool previous = gDirectorRootOnlyWalks;
+    gDirectorRootOnlyWalks = enabled;
+    return previous;
+}
+
+uint64_t GetDirectorRootOnlyWalkCount()
+{
+    return gDirectorRootOnlyWalkCount;
+}
 
 unsigned SetDirectorClocksPerJob(unsigned players)
 {
@@ -536,8 +577,21 @@ void DirectorManager::RunPass(int pass)
     DirectorRunJobs(&DirectorWalkEntryJob, jobs.data(), unsigned(jobs.size()), 16,
                     [&]
                     {
-                        for (PlayerOutputEntry& entry : main)
-                            DirectorWalkEntry(entry);
+                        const size_t count = main.size();
+                        for (size_t i = 0; i < count; ++i)
+                        {
+                            // The root of the walk eight entries ahead, then what
+                            // it points at four ahead.
+                            if (i + 8 < count && main[i + 8].playable != nullptr)
+                            {
+                                const char* root = reinterpret_cast<const char*>(main[i + 8].playable);
+                                for (int line = 0; line < kDirectorPrefetchLines; ++line)
+                                    __builtin_prefetch(root + 64 * line);
+                            }
+                            if (i + 4 < count && main[i + 4].playable != nullptr)
+                                main[i + 4].playable->PrefetchForWalk();
+                            DirectorWalkEntry(main[i], true);
+                        }
                     });
 
     for (FrameCallbackGroup& group : m_CallbackGroups[pass])

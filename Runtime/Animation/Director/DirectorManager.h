@@ -48,6 +48,12 @@ struct PlayerOutputEntry
     int port = 0;
     Playable* playable = nullptr;
     uint64_t hash = 0;
+    // The graph version right after the last preparing walk of the entry,
+    // and whether every playable it prepared below the root was inert:
+    // while both hold, the walk would only prepare the root and find the
+    // same hash.
+    uint32_t walkedVersion = 0;
+    bool inertBelowRoot = false;
 };
 
 // Called once in its pass with every entry that asked for it.
@@ -148,6 +154,12 @@ DirectorManager& GetDirectorManager();
 // on the main thread. Returns the previous figure; tests lower it to
 // spread a few hundred clocks over the workers.
 unsigned SetDirectorClocksPerJob(unsigned players);
+// Whether the main thread's walks may prepare only the root of a graph
+// whose playables below it prepared inertly (on; tests compare both ways).
+// Returns the previous setting.
+bool SetDirectorRootOnlyWalks(bool enabled);
+// The walks that prepared only their root so far (main thread).
+uint64_t GetDirectorRootOnlyWalkCount();
 
 // The player loop's hooks: the animation module installs them at set-up.
 void InstallDirectorPlayerLoopHooks();

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -83,6 +84,8 @@ public:
         v = v * 6364136223846793005ull + uint64_t(frame.frameCounter) * 1442695040888963407ull +
             uint64_t(frame.currentTime * 1000.0);
         accumulated = v;
+        if (onPrepare)
+            onPrepare();
     }
     bool ProcessOutputFrame(uint32_t, const PlayableFrameContext&, intptr_t, intptr_t) override
     {
@@ -90,6 +93,7 @@ public:
         return true;
     }
 
+    std::function<void()> onPrepare;
     std::atomic<int> prepared{0};
     std::atomic<int> preparedOffMainThread{0};
     int processed = 0;
@@ -99,6 +103,20 @@ public:
 private:
     bool m_Scripted;
     bool* m_Deleted;
+};
+
+// Advances only while playing, as a clip does, and says so to the walk.
+class PausablePlayable : public Playable
+{
+public:
+    PausablePlayable() { SetPlayState(kPlayablePaused); }
+    void PrepareFrame(const DirectorFrameState&) override
+    {
+        if (GetPlayState() == kPlayablePlaying)
+            ++advanced;
+    }
+    bool IsPrepareFrameInert() const override { return GetPlayState() == kPlayablePaused; }
+    int advanced = 0;
 };
 
 class FixedClock : public ITimeManagerClock
@@ -357,6 +375,68 @@ TEST_F(DirectorTest, ATopologyChangeIsToldOnceWithTheChangedFlag)
     a.Disconnect(0);
     Frame();
     EXPECT_EQ(m_Player->topologyChanges, 2);
+}
+
+// A main-thread graph whose playables below the root prepare inertly has
+// only its root prepared, until any graph changes: a paused playable that
+// plays, a playable connected from outside or by the root's own step.
+TEST_F(DirectorTest, InertPlayablesBelowTheRootStillSeeEveryChange)
+{
+    CountingPlayable& root = Make(true);
+    PausablePlayable held;
+    PausablePlayable clock;
+    CountingPlayable& later = Make();
+    CountingPlayable& fromRoot = Make();
+    ASSERT_TRUE(Playable::Connect(&held, &root, 0, -1));
+    ASSERT_TRUE(Playable::Connect(&clock, &root, 0, -1));
+    m_Player->PlayInternal(&root, nullptr);
+    ASSERT_EQ(GetDirectorManager().GetMainThreadEntries(2).size(), 1u);
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_EQ(root.prepared.load(), 3);
+    EXPECT_EQ(m_Player->topologyChanges, 0);
+
+    clock.SetPlayState(kPlayablePlaying);
+    Frame();
+    Frame();
+    EXPECT_EQ(clock.advanced, 2);
+    clock.SetPlayState(kPlayablePaused);
+    Frame();
+    Frame();
+    EXPECT_EQ(clock.advanced, 2);
+    EXPECT_EQ(root.prepared.load(), 7);
+
+    // Connected below an inert playable: prepared from the next frame on.
+    ASSERT_TRUE(Playable::Connect(&later, &held, 0, -1));
+    Frame();
+    Frame();
+    EXPECT_EQ(later.prepared.load(), 2);
+    EXPECT_EQ(m_Player->topologyChanges, 1);
+    held.Disconnect(0);
+    Frame();
+    EXPECT_EQ(m_Player->topologyChanges, 2);
+    EXPECT_EQ(later.prepared.load(), 2);
+
+    // The root's step connects a playable: prepared in the same walk, the
+    // root once.
+    const int before = root.prepared.load();
+    root.onPrepare = [&]
+    {
+        root.onPrepare = nullptr;
+        Playable::Connect(&fromRoot, &clock, 0, -1);
+    };
+    Frame();
+    EXPECT_EQ(root.prepared.load(), before + 1);
+    EXPECT_EQ(fromRoot.prepared.load(), 1);
+    EXPECT_EQ(m_Player->topologyChanges, 3);
+    Frame();
+    EXPECT_EQ(fromRoot.prepared.load(), 2);
+    EXPECT_EQ(root.prepared.load(), before + 2);
+    clock.Disconnect(0);
+    root.Disconnect(1);
+    root.Disconnect(0);
+    m_Player->Stop();
+    Frame();
 }
 
 TEST_F(DirectorTest, ClocksFollowTheirUpdateModes)

@@ -72,6 +72,13 @@ ScriptingObjectPtr Playable::GetManagedObject(const Playable* playable)
     return playable->m_ManagedObject;
 }
 
+void Playable::PrefetchForWalk() const
+{
+    // The node with its first inputs.
+    __builtin_prefetch(m_Node);
+    __builtin_prefetch(reinterpret_cast<const char*>(m_Node) + 64);
+}
+
 // --- Script callbacks -------------------------------------------------------
 
 void Playable::PrepareFrame(const DirectorFrameState& frame)

@@ -80,6 +80,14 @@ public:
     virtual bool HasNoScriptCallbacks() const { return m_ScriptCallbacksIndex == -1; }
     // Calls the managed "PrepareFrame" with the frame's data.
     virtual void PrepareFrame(const DirectorFrameState& frame);
+    // Whether PrepareFrame does nothing now and will keep doing nothing
+    // while the director's graph version stays: the preparing walk then
+    // skips the playable. Only classes that know their PrepareFrame say so.
+    virtual bool IsPrepareFrameInert() const { return false; }
+    // Asks for the memory that the preparing walk reads first beyond the
+    // playable's own lines (asked for earlier by the walk's caller): walks
+    // over many graphs wait on their memory otherwise.
+    virtual void PrefetchForWalk() const;
     virtual void SetTime(double time);
     virtual double GetTime() { return 0.0; }
     virtual void SetPlayState(int state);
@@ -129,6 +137,9 @@ public:
 
 protected:
     void MarkAsAnimationPlayable() { m_IsAnimationPlayable = true; }
+    // The base PrepareFrame calls no script: the managed object and its
+    // callbacks are fixed at construction, so this holds until released.
+    bool HasNoPrepareCallback() const { return m_ScriptCallbacksIndex <= 0 || m_ManagedObject == nullptr; }
 
 private:
     // Moves the connections to a node of the next size class.

@@ -22,11 +22,16 @@ void PlayableGraphTraversal(PlayableTraversalVisitor& visitor, const PlayableFra
     {
         visitor.hash = 0;
         visitor.firstVisit = true;
+        visitor.inertBelowRoot = true;
     }
     if (visitor.firstVisit && !playable->HasNoScriptCallbacks())
         visitor.firstVisit = false;
-    if (accumulatedWeight > 0.0f && visitor.function != nullptr)
+    if (accumulatedWeight > 0.0f && visitor.function != nullptr && (parent != nullptr || !visitor.skipRoot))
+    {
+        if (visitor.trackInert && parent != nullptr && visitor.inertBelowRoot && !playable->IsPrepareFrameInert())
+            visitor.inertBelowRoot = false;
         visitor.function(context, playable, parent, first, value, last);
+    }
     uint32_t slot = 0;
     for (const Playable::Input* input = playable->InputsBegin(); input != playable->InputsEnd(); ++input)
     {

@@ -23,6 +23,13 @@ struct PlayableTraversalVisitor
     bool firstVisit = true;
     // The inputs' source addresses met on the way, mixed by slot.
     uint64_t hash = 0;
+    // The function is not called for the walk's first playable (its caller
+    // did that already).
+    bool skipRoot = false;
+    // Whether the walk checks every playable it visits below the first for
+    // an inert PrepareFrame, and what it found.
+    bool trackInert = false;
+    bool inertBelowRoot = true;
 };
 
 void PlayableGraphTraversal(PlayableTraversalVisitor& visitor, const PlayableFrameContext& context, Playable* playable,

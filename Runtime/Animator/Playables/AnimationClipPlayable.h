@@ -39,6 +39,8 @@ public:
     // Advances time by the frame's step x speed once per frame, unless
     // paused.
     void PrepareFrame(const DirectorFrameState& frame) override;
+    // Pausing and playing move the graph version.
+    bool IsPrepareFrameInert() const override { return GetPlayState() == kPlayablePaused; }
     // previous time = time, time = t.
     void SetTime(double time) override;
     double GetTime() override { return m_Data.m_LocalTime; }

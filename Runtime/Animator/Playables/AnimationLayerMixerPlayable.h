@@ -25,6 +25,7 @@ public:
     ~AnimationLayerMixerPlayable() override;
 
     void Release() override;
+    bool IsPrepareFrameInert() const override { return HasNoPrepareCallback(); }
     // On success the layer records grow to the input count.
     bool SetInputConnection(Playable* source, int index) override;
     void AllocateBindings(const animator::AnimatorEvaluationContext& context) override;

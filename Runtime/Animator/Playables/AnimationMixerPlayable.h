@@ -14,6 +14,7 @@ public:
     explicit AnimationMixerPlayable(ScriptingObjectPtr managed) : AnimationPlayable(managed) {}
 
     bool SetInputConnection(Playable* source, int index) override;
+    bool IsPrepareFrameInert() const override { return HasNoPrepareCallback(); }
     void Evaluate(const animator::AnimatorEvaluationContext& context,
                   const animator::AnimationPlayableEvaluationInput& input,
                   animator::AnimationPlayableOutput& output) override;

@@ -14,6 +14,7 @@ public:
     ~AnimationPoseSnapshotPlayable() override;
 
     void Release() override;
+    bool IsPrepareFrameInert() const override { return HasNoPrepareCallback(); }
     void AllocateBindings(const animator::AnimatorEvaluationContext& context) override;
     void Evaluate(const animator::AnimatorEvaluationContext& context,
                   const animator::AnimationPlayableEvaluationInput& input,

@@ -519,6 +519,18 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
     }
 }
 
+void AnimatorControllerPlayable::PrefetchForWalk() const
+{
+    AnimationPlayable::PrefetchForWalk();
+    // The goto requests, runtime state and scratch sit side by side.
+    if (const char* records = reinterpret_cast<const char*>(m_GotoRequests))
+        for (int line = 0; line < 6; ++line)
+            __builtin_prefetch(records + 64 * line);
+    __builtin_prefetch(m_Clips.data());
+    __builtin_prefetch(m_ClipIDs.data());
+    __builtin_prefetch(m_MotionSetMixers);
+}
+
 void AnimatorControllerPlayable::PrepareFrame(const DirectorFrameState& frame)
 {
     if (!m_Controller || GetInputCount() < 1 || !GetInputSource(0) || !m_RuntimeState)

@@ -56,6 +56,8 @@ public:
 
     // Director path: advances the state machines by the frame's step.
     void PrepareFrame(const DirectorFrameState& frame) override;
+    // The connections, the records and the clip and mixer tables.
+    void PrefetchForWalk() const override;
     void Release() override;
     void Evaluate(const animator::AnimatorEvaluationContext& context,
                   const animator::AnimationPlayableEvaluationInput& input,
