@@ -40,11 +40,6 @@ struct ContactSide
     const BMaterial* material = nullptr;
 };
 
-const BMaterial* FirstMaterial(const BShape& shape)
-{
-    return shape.materials.empty() ? nullptr : static_cast<const BMaterial*>(shape.materials[0]);
-}
-
 ContactSide SideOf(const btCollisionObjectWrapper* w)
 {
     ContactSide side;
@@ -58,13 +53,13 @@ ContactSide SideOf(const btCollisionObjectWrapper* w)
             if (found != actor->shapes.end())
             {
                 side.slot = int(found - actor->shapes.begin());
-                side.material = FirstMaterial(*shape);
+                side.material = shape->firstMaterial;
                 return side;
             }
             break;
         }
     if (!actor->shapes.empty())
-        side.material = FirstMaterial(*actor->shapes[0]);
+        side.material = actor->shapes[0]->firstMaterial;
     return side;
 }
 

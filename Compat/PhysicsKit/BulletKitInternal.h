@@ -148,7 +148,11 @@ public:
     FilterData getQueryFilterData() const override { return queryFilter; }
     void setFlags(uint32_t f) override;
     uint32_t getFlags() const override { return flags; }
-    void setMaterials(Material* const* list, uint32_t count) override { materials.assign(list, list + count); }
+    void setMaterials(Material* const* list, uint32_t count) override
+    {
+        materials.assign(list, list + count);
+        firstMaterial = count > 0 ? static_cast<const BMaterial*>(list[0]) : nullptr;
+    }
     uint32_t getMaterials(Material** out, uint32_t capacity) const override
     {
         const uint32_t n = std::min<uint32_t>(capacity, uint32_t(materials.size()));
@@ -159,6 +163,9 @@ public:
     float getContactOffset() const override { return contactOffset; }
 
     BActor* actor = nullptr;
+    // The first of materials, which every contact point of the shape reads:
+    // beside the object's start, one memory read fewer than the list.
+    const BMaterial* firstMaterial = nullptr;
     Geometry geometry;
     Pose localPose;
     FilterData simulationFilter, queryFilter;

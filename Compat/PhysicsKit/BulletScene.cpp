@@ -4,12 +4,13 @@
 // contact points of filtered-out and trigger pairs of shapes go, and
 // trigger pairs are tested where the shapes stand. The step runs as a task
 // of the scene's dispatcher, and the reading of the manifolds is split over
-// more tasks, each reading into a contact buffer of its own (Debian's
+// a few more tasks, each reading into a contact buffer of its own (Debian's
 // Bullet is built without its own threading, so its internal loops stay
 // serial). Actors enter Bullet's world at the step after their addition.
 #include "Compat/PhysicsKit/BulletKitInternal.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace PhysicsKit
 {
@@ -76,9 +77,10 @@ template <class Body> void ParallelFor(CpuDispatcher* dispatcher, int helpers, i
         dispatcher->submitTask(*helper);
     }
     shared->Work(0);
+    // Only chunks already claimed are left: a helper that holds one may have
+    // lost its core to this very wait.
     while (shared->finished.load(std::memory_order_acquire) < shared->chunks)
-    {
-    }
+        std::this_thread::yield();
     // A helper that starts late finds no chunk and never touches the body.
     shared->body = nullptr;
     shared->Drop();
@@ -508,10 +510,14 @@ void BScene::RunStep()
     }
     // Reads of the manifolds, in parallel: each thread into its own
     // buffer, each chunk noting where its pairs went. The pair states are
-    // only read here.
+    // only read here. A step's manifolds take a fraction of a millisecond to
+    // read: beyond a few helpers each one's share is worth less than waking
+    // it, and the woken ones take the cores the step runs on.
     constexpr int kChunk = 16;
+    constexpr int kMostHelpers = 4;
     const int count = dispatcher->getNumManifolds();
-    const int helpers = desc.cpuDispatcher != nullptr ? int(desc.cpuDispatcher->getWorkerCount()) : 0;
+    const int helpers =
+        desc.cpuDispatcher != nullptr ? std::min(kMostHelpers, int(desc.cpuDispatcher->getWorkerCount())) : 0;
     if (m_ContactBuffers.size() < size_t(helpers) + 1)
         m_ContactBuffers.resize(size_t(helpers) + 1);
     for (ContactBuffer& buffer : m_ContactBuffers)

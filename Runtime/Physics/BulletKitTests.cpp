@@ -1124,10 +1124,11 @@ TEST_F(BulletKitTest, AnActorWithoutShapesCollidesOnceItGetsOne)
     EXPECT_EQ(receiver.reports[0].events, 4u);
 }
 
-// The contact points are read on as many threads as there are workers,
-// each into a buffer of its own kept from step to step: whichever thread
-// read which manifold, every step reports the same pairs, in the same
-// order, with the same points, as when the stepping thread reads them all.
+// The contact points are read on as many threads as there are workers, up
+// to a few, each into a buffer of its own kept from step to step: whichever
+// thread read which manifold, every step reports the same pairs, in the
+// same order, with the same points, as when the stepping thread reads them
+// all.
 TEST_F(BulletKitTest, ContactReportsOfAPileAreTheSameOnNoneOneTwoAndEightWorkers)
 {
     const uint32_t asked = 540u << 8; // found, persists, lost, with points
@@ -1189,7 +1190,7 @@ TEST_F(BulletKitTest, ContactReportsOfAPileAreTheSameOnNoneOneTwoAndEightWorkers
         size_t withPoints = 0;
         for (const Seen& s : seen)
             withPoints += s.points > 0 ? 1 : 0;
-        // Enough pairs that every worker gets chunks of manifolds to read.
+        // Enough pairs that every helper gets chunks of manifolds to read.
         EXPECT_GT(withPoints, 1000u) << workers;
     }
     for (size_t run = 1; run < runs.size(); ++run)
