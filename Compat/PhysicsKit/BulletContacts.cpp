@@ -30,28 +30,37 @@ float Combine(float a, float b, CombineMode ma, CombineMode mb)
 namespace
 {
 // The place among its actor's shapes of the shape a side of a contact
-// touches: the wrapper's shape, or for a mesh's triangle its parent's.
-int SlotOf(const btCollisionObjectWrapper* w)
+// touches (the wrapper's shape, or for a mesh's triangle its parent's; -1
+// when the actor lacks it) and that shape's first material: the shape found
+// is the one that slot names, so its material needs no second walk from the
+// actor. A slot of -1 names the actor's first shape.
+struct ContactSide
 {
+    int slot = -1;
+    const BMaterial* material = nullptr;
+};
+
+ContactSide SideOf(const btCollisionObjectWrapper* w)
+{
+    ContactSide side;
     const BActor* actor = static_cast<const BActor*>(w->getCollisionObject()->getUserPointer());
     if (actor == nullptr)
-        return -1;
+        return side;
     for (; w != nullptr; w = w->m_parent)
         if (const BShape* shape = static_cast<const BShape*>(w->getCollisionShape()->getUserPointer()))
         {
             const auto found = std::find(actor->shapes.begin(), actor->shapes.end(), shape);
-            return found != actor->shapes.end() ? int(found - actor->shapes.begin()) : -1;
+            if (found != actor->shapes.end())
+            {
+                side.slot = int(found - actor->shapes.begin());
+                side.material = shape->firstMaterial;
+                return side;
+            }
+            break;
         }
-    return -1;
-}
-
-const BMaterial* MaterialOf(const btCollisionObjectWrapper* w, int slot)
-{
-    const BActor* actor = static_cast<const BActor*>(w->getCollisionObject()->getUserPointer());
-    if (actor == nullptr || actor->shapes.empty())
-        return nullptr;
-    const BShape* shape = actor->shapes[actor->Slot(slot)];
-    return shape->materials.empty() ? nullptr : static_cast<const BMaterial*>(shape->materials[0]);
+    if (!actor->shapes.empty())
+        side.material = actor->shapes[0]->firstMaterial;
+    return side;
 }
 
 btVector3 VelocityAt(const btCollisionObject* object, const btVector3& point)
@@ -68,15 +77,20 @@ thread_local float gBounceThreshold = 0;
 bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1,
                   int, int)
 {
-    cp.m_index0 = SlotOf(w0);
-    cp.m_index1 = SlotOf(w1);
-    const BMaterial* m0 = MaterialOf(w0, cp.m_index0);
-    const BMaterial* m1 = MaterialOf(w1, cp.m_index1);
+    const ContactSide s0 = SideOf(w0), s1 = SideOf(w1);
+    cp.m_index0 = s0.slot;
+    cp.m_index1 = s1.slot;
+    const BMaterial* m0 = s0.material;
+    const BMaterial* m1 = s1.material;
     if (m0 == nullptr || m1 == nullptr)
         return true;
     cp.m_combinedFriction = Combine(m0->dynamicFriction, m1->dynamicFriction, m0->frictionCombine, m1->frictionCombine);
     cp.m_combinedRestitution =
         Combine(m0->restitution, m1->restitution, m0->restitutionCombine, m1->restitutionCombine);
+    // Slow pairs do not bounce; a pair that does not bounce at all needs
+    // no velocities.
+    if (cp.m_combinedRestitution == 0)
+        return true;
     const btVector3 relative = VelocityAt(w0->getCollisionObject(), cp.getPositionWorldOnA()) -
                                VelocityAt(w1->getCollisionObject(), cp.getPositionWorldOnB());
     if (std::fabs(float(relative.dot(cp.m_normalWorldOnB))) < gBounceThreshold)
@@ -206,9 +220,15 @@ bool BScene::fetchResults(bool)
         const bool persists = before < touching.size() && touching[before].key == key;
         report(now[i], persists ? kPairNotifyTouchPersists : kPairNotifyTouchFound, &gathered[i]);
     }
+    // Both sorted and free of repeats: the lost ones in one more walk.
+    size_t after = 0;
     for (const Touch& touch : touching)
-        if (!std::binary_search(now.begin(), now.end(), touch))
+    {
+        while (after < now.size() && now[after].key < touch.key)
+            ++after;
+        if (after == now.size() || !(now[after].key == touch.key))
             report(touch, kPairNotifyTouchLost, nullptr);
+    }
     // The old list's storage serves the next step's.
     touching.swap(now);
     for (const Touch& touch : m_TriggersNow)

@@ -118,7 +118,7 @@ public:
         AcquireMeshes(g);
         s->shape = MakeShape(g);
         s->shape->setUserPointer(s);
-        s->materials.assign(list, list + count);
+        s->setMaterials(list, count);
         s->flags = flags;
         return s;
     }

@@ -7,6 +7,7 @@
 #include "Compat/PhysicsKit/PhysicsKit.h"
 
 #include <btBulletDynamicsCommon.h>
+#include <sparsehash/dense_hash_map>
 
 #include <algorithm>
 #include <atomic>
@@ -147,7 +148,11 @@ public:
     FilterData getQueryFilterData() const override { return queryFilter; }
     void setFlags(uint32_t f) override;
     uint32_t getFlags() const override { return flags; }
-    void setMaterials(Material* const* list, uint32_t count) override { materials.assign(list, list + count); }
+    void setMaterials(Material* const* list, uint32_t count) override
+    {
+        materials.assign(list, list + count);
+        firstMaterial = count > 0 ? static_cast<const BMaterial*>(list[0]) : nullptr;
+    }
     uint32_t getMaterials(Material** out, uint32_t capacity) const override
     {
         const uint32_t n = std::min<uint32_t>(capacity, uint32_t(materials.size()));
@@ -158,6 +163,9 @@ public:
     float getContactOffset() const override { return contactOffset; }
 
     BActor* actor = nullptr;
+    // The first of materials, which every contact point of the shape reads:
+    // beside the object's start, one memory read fewer than the list.
+    const BMaterial* firstMaterial = nullptr;
     Geometry geometry;
     Pose localPose;
     FilterData simulationFilter, queryFilter;
@@ -407,12 +415,16 @@ public:
 
 typedef std::pair<const BActor*, const BActor*> ActorPair;
 
+// The table's size is a power of two: the products' well-mixed high bits are
+// folded into the low ones that pick the bucket (pointers' own low bits are
+// always zero).
 struct ActorPairHash
 {
     size_t operator()(const ActorPair& p) const
     {
-        const size_t a = reinterpret_cast<uintptr_t>(p.first), b = reinterpret_cast<uintptr_t>(p.second);
-        return a * 0x9E3779B97F4A7C15ull ^ (b + 0x7F4A7C15ull + (a << 6) + (a >> 2));
+        const uint64_t a = reinterpret_cast<uintptr_t>(p.first), b = reinterpret_cast<uintptr_t>(p.second);
+        const uint64_t h = a * 0x9E3779B97F4A7C15ull ^ b * 0xC2B2AE3D27D4EB4Full;
+        return size_t(h ^ (h >> 32));
     }
 };
 
@@ -442,6 +454,22 @@ struct PairState
     {
         static const ShapePairState none;
         return i0 < counts[0] && i1 < counts[1] ? shapes[i0 * counts[1] + i1] : none;
+    }
+};
+
+// The pair states by their pair of actors. Looked up for every broad-phase
+// overlap and every manifold of every step: open addressing, each state in
+// its bucket, one cache miss a look-up where chained buckets take three. A
+// state's address changes when another is added: nothing keeps one across
+// an addition.
+class PairStateMap : public google::dense_hash_map<ActorPair, PairState, ActorPairHash>
+{
+public:
+    PairStateMap()
+    {
+        // No pair names a null actor.
+        set_empty_key(ActorPair(nullptr, nullptr));
+        set_deleted_key(ActorPair(nullptr, reinterpret_cast<const BActor*>(alignof(BActor))));
     }
 };
 
@@ -674,8 +702,7 @@ public:
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     std::vector<BActor*> actors;
     // Written by the filter during the step, read after it.
-    // Looked up for every broad-phase overlap of every step: hashed.
-    mutable std::unordered_map<ActorPair, PairState, ActorPairHash> pairStates;
+    mutable PairStateMap pairStates;
     // Each actor's other halves of its pair states.
     mutable std::unordered_map<const BActor*, std::vector<const BActor*>> partners;
     // The pairs of actors that have a pair of shapes with a trigger.
@@ -692,8 +719,18 @@ public:
     // order whichever thread read them.
     std::vector<ContactBuffer> m_ContactBuffers;
     std::vector<GatheredChunk> m_GatheredChunks;
-    // Reads one manifold's touching points into a buffer.
-    void GatherManifold(const btPersistentManifold& manifold, ContactBuffer& buffer) const;
+    // Reads one manifold's touching pairs of shapes into a buffer, with
+    // their points where the pair's reports ask for them.
+    void GatherManifold(int index, const btPersistentManifold& manifold, ContactBuffer& buffer) const;
+    // The state of the pair of actors of the manifold at this index.
+    const PairState* StateOfManifold(int index, const ActorPair& key) const;
+    // Each manifold's pair state (null: none), as the step's sorting-out
+    // found and refreshed it: the reading after the solver takes them from
+    // here instead of looking each one up again. Known only for a step that
+    // ran its narrow phase and added no state after it (no manifold is made
+    // in between).
+    std::vector<const PairState*> m_ManifoldStates;
+    mutable bool m_ManifoldStatesKnown = false;
     float m_Elapsed = 0;
     CountedTask* m_Completion = nullptr;
     StepTask m_StepTask;

@@ -4,12 +4,13 @@
 // contact points of filtered-out and trigger pairs of shapes go, and
 // trigger pairs are tested where the shapes stand. The step runs as a task
 // of the scene's dispatcher, and the reading of the manifolds is split over
-// more tasks, each reading into a contact buffer of its own (Debian's
+// a few more tasks, each reading into a contact buffer of its own (Debian's
 // Bullet is built without its own threading, so its internal loops stay
 // serial). Actors enter Bullet's world at the step after their addition.
 #include "Compat/PhysicsKit/BulletKitInternal.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace PhysicsKit
 {
@@ -76,9 +77,10 @@ template <class Body> void ParallelFor(CpuDispatcher* dispatcher, int helpers, i
         dispatcher->submitTask(*helper);
     }
     shared->Work(0);
+    // Only chunks already claimed are left: a helper that holds one may have
+    // lost its core to this very wait.
     while (shared->finished.load(std::memory_order_acquire) < shared->chunks)
-    {
-    }
+        std::this_thread::yield();
     // A helper that starts late finds no chunk and never touches the body.
     shared->body = nullptr;
     shared->Drop();
@@ -174,24 +176,24 @@ bool BScene::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p
     if (a0->type == kActorStatic && a1->type == kActorStatic)
         return false;
     const ActorPair key = Key(a0, a1);
+    // A known pair is decided again in place, in the storage it has: most
+    // calls come for pairs that are known.
     const auto known = pairStates.find(key);
-    PairState decided;
     if (known != pairStates.end())
-        decided.listed = known->second.listed;
+    {
+        DecidePairs(key, known->second);
+        return known->second.anyAllowed;
+    }
+    PairState decided;
     DecidePairs(key, decided);
     if (!decided.anyAllowed)
-    {
-        if (known != pairStates.end())
-            known->second = std::move(decided);
         return false;
-    }
-    const auto [entry, added] = pairStates.try_emplace(key);
-    if (added)
-    {
-        partners[a0].push_back(a1);
-        partners[a1].push_back(a0);
-    }
-    entry->second = std::move(decided);
+    pairStates.insert(PairStateMap::value_type(key, std::move(decided)));
+    // Continuous detection asks the filter after the sorting-out, and an
+    // addition may move every state.
+    m_ManifoldStatesKnown = false;
+    partners[a0].push_back(a1);
+    partners[a1].push_back(a0);
     return true;
 }
 
@@ -199,6 +201,8 @@ void BScene::SortOutContacts()
 {
     const int count = dispatcher->getNumManifolds();
     btPersistentManifold** manifolds = dispatcher->getInternalManifoldPointer();
+    m_ManifoldStates.assign(size_t(count), nullptr);
+    m_ManifoldStatesKnown = true;
     for (int m = 0; m < count; ++m)
     {
         btPersistentManifold* manifold = manifolds[m];
@@ -211,6 +215,7 @@ void BScene::SortOutContacts()
         if (found == pairStates.end())
             continue;
         const PairState& state = FreshState(key, found->second);
+        m_ManifoldStates[size_t(m)] = &state;
         if (state.plain)
             continue;
         const bool inKeyOrder = key.first == a0;
@@ -491,6 +496,7 @@ void BScene::RunStep()
 {
     gContactAddedCallback = &ContactAdded;
     gBounceThreshold = desc.bounceThresholdVelocity;
+    m_ManifoldStatesKnown = false;
     if (m_Elapsed > 0)
     {
         world->stepSimulation(m_Elapsed, 0, m_Elapsed);
@@ -504,10 +510,14 @@ void BScene::RunStep()
     }
     // Reads of the manifolds, in parallel: each thread into its own
     // buffer, each chunk noting where its pairs went. The pair states are
-    // only read here.
+    // only read here. A step's manifolds take a fraction of a millisecond to
+    // read: beyond a few helpers each one's share is worth less than waking
+    // it, and the woken ones take the cores the step runs on.
     constexpr int kChunk = 16;
+    constexpr int kMostHelpers = 4;
     const int count = dispatcher->getNumManifolds();
-    const int helpers = desc.cpuDispatcher != nullptr ? int(desc.cpuDispatcher->getWorkerCount()) : 0;
+    const int helpers =
+        desc.cpuDispatcher != nullptr ? std::min(kMostHelpers, int(desc.cpuDispatcher->getWorkerCount())) : 0;
     if (m_ContactBuffers.size() < size_t(helpers) + 1)
         m_ContactBuffers.resize(size_t(helpers) + 1);
     for (ContactBuffer& buffer : m_ContactBuffers)
@@ -525,28 +535,72 @@ void BScene::RunStep()
                     gathered.buffer = uint32_t(slot);
                     gathered.firstPair = uint32_t(buffer.pairs.size());
                     for (int i = begin; i < end; ++i)
-                        GatherManifold(*manifolds[i], buffer);
+                        GatherManifold(i, *manifolds[i], buffer);
                     gathered.endPair = uint32_t(buffer.pairs.size());
                 });
 }
 
-void BScene::GatherManifold(const btPersistentManifold& m, ContactBuffer& buffer) const
+const PairState* BScene::StateOfManifold(int index, const ActorPair& key) const
+{
+    if (m_ManifoldStatesKnown && size_t(index) < m_ManifoldStates.size())
+        return m_ManifoldStates[size_t(index)];
+    const auto found = pairStates.find(key);
+    return found != pairStates.end() ? &found->second : nullptr;
+}
+
+void BScene::GatherManifold(int index, const btPersistentManifold& m, ContactBuffer& buffer) const
 {
     const BActor* a0 = static_cast<const BActor*>(m.getBody0()->getUserPointer());
     const BActor* a1 = static_cast<const BActor*>(m.getBody1()->getUserPointer());
     if (a0 == nullptr || a1 == nullptr || a0->shapes.empty() || a1->shapes.empty())
         return;
     const ActorPair key = Key(a0, a1);
-    const auto found = pairStates.find(key);
-    const PairState* state = found != pairStates.end() ? &found->second : nullptr;
+    const PairState* state = StateOfManifold(index, key);
     // Bullet's normal points from body 1 to body 0; reports name the pair's
     // actors in key order, the normal from the first towards the second.
     const bool inKeyOrder = key.first == a0;
     const btScalar towardsSecond = inKeyOrder ? -1 : 1;
+    const int points = std::min(m.getNumContacts(), int(MANIFOLD_CACHE_SIZE));
+    // Only reports that ask for the points read them.
+    auto addPoint = [&](const btManifoldPoint& point)
+    {
+        ContactPoint& c = buffer.points.emplace_back();
+        c.position = K(point.getPositionWorldOnB());
+        c.normal = K(point.m_normalWorldOnB * towardsSecond);
+        c.separation = float(point.getDistance());
+        c.impulse = float(point.getAppliedImpulse());
+    };
+    // One shape each, decided for the shapes they have: every point names
+    // the one pair of shapes.
+    if (state != nullptr && state->plain && state->versions[0] == key.first->shapesVersion &&
+        state->versions[1] == key.second->shapesVersion)
+    {
+        GatheredPair* pair = nullptr;
+        for (int p = 0; p < points; ++p)
+        {
+            const btManifoldPoint& point = m.getContactPoint(p);
+            if (point.getDistance() > 0)
+                continue;
+            if (pair == nullptr)
+            {
+                pair = &buffer.pairs.emplace_back();
+                pair->touch.key.actors[0] = key.first;
+                pair->touch.key.actors[1] = key.second;
+                pair->touch.key.shapes[0] = key.first->shapes[0];
+                pair->touch.key.shapes[1] = key.second->shapes[0];
+                pair->touch.pairFlags = state->shapes[0].pairFlags;
+                pair->firstPoint = uint32_t(buffer.points.size());
+            }
+            if ((pair->touch.pairFlags & kPairNotifyContactPoints) != 0)
+                addPoint(point);
+        }
+        if (pair != nullptr)
+            pair->pointCount = uint32_t(buffer.points.size()) - pair->firstPoint;
+        return;
+    }
     // Each point's pair of shapes first, then each pair's points in a run
     // of the buffer, in the manifold's order.
     const size_t firstPair = buffer.pairs.size();
-    const int points = std::min(m.getNumContacts(), int(MANIFOLD_CACHE_SIZE));
     int pairOf[MANIFOLD_CACHE_SIZE];
     for (int p = 0; p < points; ++p)
     {
@@ -584,17 +638,10 @@ void BScene::GatherManifold(const btPersistentManifold& m, ContactBuffer& buffer
     {
         GatheredPair& pair = buffer.pairs[g];
         pair.firstPoint = uint32_t(buffer.points.size());
-        for (int p = 0; p < points; ++p)
-        {
-            if (pairOf[p] != int(g))
-                continue;
-            const btManifoldPoint& point = m.getContactPoint(p);
-            ContactPoint& c = buffer.points.emplace_back();
-            c.position = K(point.getPositionWorldOnB());
-            c.normal = K(point.m_normalWorldOnB * towardsSecond);
-            c.separation = float(point.getDistance());
-            c.impulse = float(point.getAppliedImpulse());
-        }
+        if ((pair.touch.pairFlags & kPairNotifyContactPoints) != 0)
+            for (int p = 0; p < points; ++p)
+                if (pairOf[p] == int(g))
+                    addPoint(m.getContactPoint(p));
         pair.pointCount = uint32_t(buffer.points.size()) - pair.firstPoint;
     }
 }

@@ -37,6 +37,7 @@ struct Report
     const Actor* actors[2] = {nullptr, nullptr};
     Vec3 velocities[2];
     std::vector<Vec3> normals;
+    std::vector<float> separations;
 };
 
 class Receiver : public SimulationEventCallback
@@ -61,7 +62,10 @@ public:
             r.velocities[0] = header.linearVelocities[0];
             r.velocities[1] = header.linearVelocities[1];
             for (uint32_t p = 0; p < pairs[i].pointCount && pairs[i].points != nullptr; ++p)
+            {
                 r.normals.push_back(pairs[i].points[p].normal);
+                r.separations.push_back(pairs[i].points[p].separation);
+            }
         }
     }
     void onTrigger(TriggerPair* pairs, uint32_t count) override
@@ -1120,10 +1124,11 @@ TEST_F(BulletKitTest, AnActorWithoutShapesCollidesOnceItGetsOne)
     EXPECT_EQ(receiver.reports[0].events, 4u);
 }
 
-// The contact points are read on as many threads as there are workers,
-// each into a buffer of its own kept from step to step: whichever thread
-// read which manifold, every step reports the same pairs, in the same
-// order, with the same points, as when the stepping thread reads them all.
+// The contact points are read on as many threads as there are workers, up
+// to a few, each into a buffer of its own kept from step to step: whichever
+// thread read which manifold, every step reports the same pairs, in the
+// same order, with the same points, as when the stepping thread reads them
+// all.
 TEST_F(BulletKitTest, ContactReportsOfAPileAreTheSameOnNoneOneTwoAndEightWorkers)
 {
     const uint32_t asked = 540u << 8; // found, persists, lost, with points
@@ -1185,7 +1190,7 @@ TEST_F(BulletKitTest, ContactReportsOfAPileAreTheSameOnNoneOneTwoAndEightWorkers
         size_t withPoints = 0;
         for (const Seen& s : seen)
             withPoints += s.points > 0 ? 1 : 0;
-        // Enough pairs that every worker gets chunks of manifolds to read.
+        // Enough pairs that every helper gets chunks of manifolds to read.
         EXPECT_GT(withPoints, 1000u) << workers;
     }
     for (size_t run = 1; run < runs.size(); ++run)
@@ -1206,6 +1211,105 @@ TEST_F(BulletKitTest, ContactReportsOfAPileAreTheSameOnNoneOneTwoAndEightWorkers
             for (size_t n = 0; n < a.normals.size(); ++n)
                 ASSERT_EQ(std::memcmp(&a.normals[n], &b.normals[n], sizeof(Vec3)), 0) << run << " " << i;
         }
+    }
+}
+
+// The points are read only for pairs whose reports carry them: a pile whose
+// pairs ask for found, persists and lost has the same reports, step by
+// step, whether or not they also ask for the points, and the same poses;
+// only the points differ, none without asking and, with asking, one to four
+// touching points in every report of a touch. Pairs of bodies of one shape
+// each are read apart from those of more.
+TEST_F(BulletKitTest, APilesReportsAreTheSameWhetherOrNotTheyAskForTheirPoints)
+{
+    struct Seen
+    {
+        int step;
+        int actors[2], shapes[2];
+        uint32_t events, points;
+        bool operator<(const Seen& o) const
+        {
+            return std::tie(step, actors[0], actors[1], shapes[0], shapes[1], events) <
+                   std::tie(o.step, o.actors[0], o.actors[1], o.shapes[0], o.shapes[1], o.events);
+        }
+    };
+    struct Run
+    {
+        std::vector<Seen> seen;
+        std::vector<Pose> poses;
+    };
+    for (int workers : {0, 2})
+    {
+        std::vector<Run> runs;
+        for (uint32_t asked : {28u << 8, 540u << 8})
+        {
+            MakeScene(workers);
+            std::vector<const Actor*> made;
+            made.push_back(Add(false, Vec3{0, -1, 0}, Box(20, 1, 20), asked));
+            for (int i = 0; i < 60; ++i)
+            {
+                const Vec3 at{float(i % 5) * 0.9f - 2, 0.6f + float(i / 25) * 1.1f, float(i / 5 % 5) * 0.9f - 2};
+                Actor* body = Add(true, at, Box(0.4f, 0.4f, 0.4f), asked);
+                if (i % 4 == 0)
+                    Attach(*body, Ball(0.3f), Vec3{0, 0.6f, 0}, asked);
+                made.push_back(body);
+            }
+            auto indexOf = [&](const Actor* a) { return int(std::find(made.begin(), made.end(), a) - made.begin()); };
+            Run& run = runs.emplace_back();
+            receiver.reports.clear();
+            for (int step = 0; step < 40; ++step)
+            {
+                Step(1);
+                for (const Report& r : receiver.reports)
+                {
+                    const int first = indexOf(r.actors[0]), second = indexOf(r.actors[1]);
+                    Seen one{step,
+                             {first, second},
+                             {r.shapes[0] == FirstShape(*made[size_t(first)]) ? 0 : 1,
+                              r.shapes[1] == FirstShape(*made[size_t(second)]) ? 0 : 1},
+                             r.events,
+                             r.points};
+                    if (first > second)
+                    {
+                        std::swap(one.actors[0], one.actors[1]);
+                        std::swap(one.shapes[0], one.shapes[1]);
+                    }
+                    run.seen.push_back(one);
+                    if (asked & (512u << 8))
+                    {
+                        EXPECT_EQ(r.points > 0, r.events != 16) << workers << " " << step << " " << r.events;
+                        // Touching points only, a manifold's at most.
+                        EXPECT_LE(r.points, 4u) << workers << " " << step;
+                        for (float separation : r.separations)
+                            EXPECT_LE(separation, 0.0f) << workers << " " << step;
+                    }
+                    else
+                    {
+                        EXPECT_EQ(r.points, 0u) << workers << " " << step;
+                    }
+                }
+                receiver.reports.clear();
+            }
+            for (const Actor* a : made)
+                run.poses.push_back(a->getGlobalPose());
+            std::sort(run.seen.begin(), run.seen.end());
+        }
+        // Both kinds of pile: solid pairs with every event, and pairs of
+        // the bodies' second shapes.
+        EXPECT_GT(runs[0].seen.size(), 1000u) << workers;
+        EXPECT_TRUE(std::any_of(runs[0].seen.begin(), runs[0].seen.end(),
+                                [](const Seen& s) { return s.shapes[0] == 1 || s.shapes[1] == 1; }))
+            << workers;
+        ASSERT_EQ(runs[0].seen.size(), runs[1].seen.size()) << workers;
+        for (size_t i = 0; i < runs[0].seen.size(); ++i)
+        {
+            const Seen& a = runs[0].seen[i];
+            const Seen& b = runs[1].seen[i];
+            ASSERT_FALSE(a < b || b < a) << workers << " " << i;
+        }
+        ASSERT_EQ(runs[0].poses.size(), runs[1].poses.size());
+        for (size_t i = 0; i < runs[0].poses.size(); ++i)
+            EXPECT_EQ(std::memcmp(&runs[0].poses[i], &runs[1].poses[i], sizeof(Pose)), 0) << workers << " " << i;
     }
 }
 

@@ -5,6 +5,19 @@
 // on the calling thread; the scenes are built afresh, untimed, for each
 // iteration. Beside them: the same step with the job queue running, as the
 // player steps, and the start-up of 10,000 bodies.
+//
+// Aims: the fixed step within 1.3 of the plain world, the threaded step
+// within 1.5. Last measured, pinned to two cores of a shared machine, median
+// of eight runs: fixed step 1.15 (1.12 to 1.30; 1.25 before the kit's step
+// lost its per-manifold look-ups), threaded step 1.23 (0.97 to 1.35; 1.34
+// before it stopped waking every worker to read the manifolds).
+// Where the fixed step's time goes, as shares of the whole plain world's:
+// Bullet's own step 1.04 to 1.13 (the kit's world is not set up as the
+// plain one: Bullet's default ten solver iterations where it has six, and
+// the bodies' own friction, sleep threshold and damping), the poses written
+// to the transforms 0.07, the contact-added hook 0.04, reading the
+// manifolds 0.03, the reports' bookkeeping 0.015, sorting out contacts
+// 0.012, the pair filter under 0.01.
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Physics/PhysicsQuery.h"
@@ -84,7 +97,9 @@ BENCHMARK(BM_FallingBoxesFixedStep)->Unit(benchmark::kMillisecond);
 
 // The same boxes stepped the way the player steps them: with the job queue
 // running, so that the step is a task and the contact manifolds are read on
-// the workers too, against the same plain Bullet world.
+// up to four workers too, against the same plain Bullet world. Beyond the
+// fixed step's costs the time goes to waking the worker that takes the step
+// (the calling thread most often takes it itself) and the helpers.
 void BM_FallingBoxesThreadedStep(benchmark::State& state)
 {
     physics_benchmarks::SetUpProcess();
