@@ -35,8 +35,32 @@ inline void InitializeAnimatorClassesForTests()
     InstallAnimationSetBindingsHooks();
 }
 
-// Made on blob with the clips' table, kept in objects (the caller destroys
-// them), awakened so that its animation set bindings exist.
+// A controller asset over this state machine, in `layerCount` layers, made
+// on blob with the clips' table, kept in objects (the caller destroys them),
+// awakened so that its animation set bindings exist.
+inline AnimatorController& MakeTestControllerOver(StateMachineConstant* machine, AnimationBlobAllocator& blob,
+                                                  const Parameters& parameters, const TestClips& clips,
+                                                  std::vector<Object*>& objects, uint32_t layerCount = 1)
+{
+    std::vector<LayerConstant*> layers;
+    for (uint32_t i = 0; i < layerCount; ++i)
+        layers.push_back(CreateLayerConstant(0, 0, blob));
+    ControllerConstant* constant =
+        CreateControllerConstant(layerCount, layers.data(), 1, &machine, parameters.constant, parameters.values, blob);
+    AnimationClipVector clipReferences;
+    for (AnimationClip* clip : clips.m_Table)
+        clipReferences.push_back(PPtr<AnimationClip>(clip));
+    Object* object = Object::Produce(ClassID(AnimatorController), 0, kMemBaseObject, kCreateObjectDefault);
+    objects.push_back(object);
+    AnimatorController& controller = *static_cast<AnimatorController*>(object);
+    controller.SetAsset(constant, AnimatorController::TOSMap(), clipReferences, StateMachineBehaviourVector(),
+                        StateMachineBehaviourVectorDescription());
+    // The load's step: the animation set bindings.
+    controller.AwakeFromLoad(kAwakeDefault);
+    return controller;
+}
+
+// The two-state controller this file's heading describes.
 inline AnimatorController& MakeTwoStateTestController(AnimationBlobAllocator& blob, const Parameters& parameters,
                                                       const TestClips& clips, uint32_t go,
                                                       std::vector<Object*>& objects, uint32_t layerCount = 1)
@@ -56,21 +80,6 @@ inline AnimatorController& MakeTwoStateTestController(AnimationBlobAllocator& bl
     }
     SelectorStateConstant* entry = Selector(blob, true, 700, {{1, {}}});
     StateMachineConstant* machine = CreateStateMachineConstant(states.data(), 2, 0, nullptr, 0, &entry, 1, 1, blob);
-    std::vector<LayerConstant*> layers;
-    for (uint32_t i = 0; i < layerCount; ++i)
-        layers.push_back(CreateLayerConstant(0, 0, blob));
-    ControllerConstant* constant =
-        CreateControllerConstant(layerCount, layers.data(), 1, &machine, parameters.constant, parameters.values, blob);
-    AnimationClipVector clipReferences;
-    for (AnimationClip* clip : clips.m_Table)
-        clipReferences.push_back(PPtr<AnimationClip>(clip));
-    Object* object = Object::Produce(ClassID(AnimatorController), 0, kMemBaseObject, kCreateObjectDefault);
-    objects.push_back(object);
-    AnimatorController& controller = *static_cast<AnimatorController*>(object);
-    controller.SetAsset(constant, AnimatorController::TOSMap(), clipReferences, StateMachineBehaviourVector(),
-                        StateMachineBehaviourVectorDescription());
-    // The load's step: the animation set bindings.
-    controller.AwakeFromLoad(kAwakeDefault);
-    return controller;
+    return MakeTestControllerOver(machine, blob, parameters, clips, objects, layerCount);
 }
 } // namespace animator::testing

@@ -126,19 +126,7 @@ AnimatorController& MakeOneStateController(AnimationBlobAllocator& blob, const P
         CreateStateConstant(nullptr, 0, 1.0f, 0, true, true, false, 0, 0.0f, 0, &tree, 1, 10, 20, 30, 0, true, blob);
     SelectorStateConstant* entry = Selector(blob, true, 700, {{0, {}}});
     StateMachineConstant* machine = CreateStateMachineConstant(&state, 1, 0, nullptr, 0, &entry, 1, 1, blob);
-    LayerConstant* layer = CreateLayerConstant(0, 0, blob);
-    ControllerConstant* constant =
-        CreateControllerConstant(1, &layer, 1, &machine, parameters.constant, parameters.values, blob);
-    AnimationClipVector clipReferences;
-    for (AnimationClip* clip : clips.m_Table)
-        clipReferences.push_back(PPtr<AnimationClip>(clip));
-    Object* object = Object::Produce(ClassID(AnimatorController), 0, kMemBaseObject, kCreateObjectDefault);
-    objects.push_back(object);
-    AnimatorController& controller = *static_cast<AnimatorController*>(object);
-    controller.SetAsset(constant, AnimatorController::TOSMap(), clipReferences, StateMachineBehaviourVector(),
-                        StateMachineBehaviourVectorDescription());
-    controller.AwakeFromLoad(kAwakeDefault);
-    return controller;
+    return MakeTestControllerOver(machine, blob, parameters, clips, objects);
 }
 
 // The scene: kObjects animator rigs and kObjects legacy rigs, a time

@@ -361,19 +361,7 @@ AnimatorController& MakeCrossFadeController(AnimationBlobAllocator& blob, const 
     }
     SelectorStateConstant* entry = Selector(blob, true, 700, {{0, {}}});
     StateMachineConstant* machine = CreateStateMachineConstant(states, 2, 0, nullptr, 0, &entry, 1, 1, blob);
-    LayerConstant* layer = CreateLayerConstant(0, 0, blob);
-    ControllerConstant* constant =
-        CreateControllerConstant(1, &layer, 1, &machine, parameters.constant, parameters.values, blob);
-    AnimationClipVector references;
-    for (AnimationClip* clip : clips.m_Table)
-        references.push_back(PPtr<AnimationClip>(clip));
-    Object* object = Object::Produce(ClassID(AnimatorController), 0, kMemBaseObject, kCreateObjectDefault);
-    objects.push_back(object);
-    AnimatorController& controller = *static_cast<AnimatorController*>(object);
-    controller.SetAsset(constant, AnimatorController::TOSMap(), references, StateMachineBehaviourVector(),
-                        StateMachineBehaviourVectorDescription());
-    controller.AwakeFromLoad(kAwakeDefault);
-    return controller;
+    return MakeTestControllerOver(machine, blob, parameters, clips, objects);
 }
 
 struct SceneFrameRecord
