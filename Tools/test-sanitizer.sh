@@ -47,6 +47,8 @@ fi
 cd "$BUILD"
 # One shader cache for the run's players and device tests (Tools/test.sh).
 export MESA_SHADER_CACHE_DIR="${MESA_SHADER_CACHE_DIR:-$BUILD/mesa-shader-cache}"
+# Many tests build the same game's scripts: each is compiled once per tree.
+export QUELT_SCRIPT_COMPILE_CACHE="${QUELT_SCRIPT_COMPILE_CACHE:-$BUILD/script-compile-cache}"
 args=(-j"$(nproc)" --timeout 900)
 if [ "${CI:-}" = "true" ]; then
   args+=(--output-on-failure)

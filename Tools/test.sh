@@ -9,6 +9,8 @@ BUILD="${QUELT_BUILD_DIR:-$ROOT/build}"
 # uses; each player's own cache folder is new, so the tests share one cache
 # for the run, and a program the tests draw with is compiled once.
 export MESA_SHADER_CACHE_DIR="${MESA_SHADER_CACHE_DIR:-$BUILD/mesa-shader-cache}"
+# Many tests build the same game's scripts: each is compiled once per tree.
+export QUELT_SCRIPT_COMPILE_CACHE="${QUELT_SCRIPT_COMPILE_CACHE:-$BUILD/script-compile-cache}"
 cd "$BUILD"
 args=(-j"$(nproc)" --timeout 900)
 if [ "${CI:-}" = "true" ]; then

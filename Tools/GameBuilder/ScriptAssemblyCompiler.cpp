@@ -1,8 +1,10 @@
 #include "Tools/GameBuilder/ScriptAssemblyCompiler.h"
 
+#include "Tools/GameBuilder/ScriptCompileCache.h"
 #include "Tools/GameBuilder/ScriptingRuntimeFiles.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,48 @@ bool Fail(QueltStr* error, const std::string& text)
         *error = text.c_str();
     return false;
 }
+
+// The compiler's command line; the cache's key takes it without the folder.
+std::vector<std::string> CompilerCommandLine(const std::vector<ScriptSource>& sources, const std::string& folder,
+                                             const char* assemblyName)
+{
+    std::vector<std::string> arguments = {QUELT_MCS_PROGRAM,
+                                          "-nologo",
+                                          "-noconfig",
+                                          "-target:library",
+                                          "-out:" + folder + assemblyName,
+                                          "-r:" + folder + "QueltEngine.dll",
+                                          "-r:" + folder + "mscorlib.dll",
+                                          "-nostdlib"};
+    for (const char* assembly : kFrameworkAssemblies)
+        arguments.push_back("-r:" + folder + assembly);
+    // A path that starts like an option is given from the current folder.
+    for (const ScriptSource& source : sources)
+        arguments.push_back(source.path[0] == '-' ? "./" + source.path : source.path);
+    return arguments;
+}
+
+std::string ScriptCompileKeyFor(const std::vector<ScriptSource>& sources, const std::string& folder,
+                                const char* assemblyName)
+{
+    ScriptCompileInputs inputs;
+    inputs.assemblyName = assemblyName;
+    inputs.sources = &sources;
+    inputs.referencePaths = {folder + "/QueltEngine.dll", folder + "/mscorlib.dll"};
+    for (const char* assembly : kFrameworkAssemblies)
+        inputs.referencePaths.push_back(folder + "/" + assembly);
+    inputs.compilerPath = QUELT_MCS_PROGRAM;
+    inputs.arguments = CompilerCommandLine(sources, "", assemblyName);
+    return ScriptCompileKey(inputs);
+}
+
+bool WriteCompiledAssembly(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.close();
+    return bool(out);
+}
 } // namespace
 
 bool CompileScriptAssembly(const std::vector<ScriptSource>& sources, const char* managedFolder,
@@ -39,6 +83,21 @@ bool CompileScriptAssembly(const std::vector<ScriptSource>& sources, const char*
     // The compiler's messages go to a file beside the output, read back on
     // failure.
     const std::string messages = output + ".log";
+
+    // The test scripts set it: many tests build the same game's scripts.
+    const char* cacheSetting = std::getenv("QUELT_SCRIPT_COMPILE_CACHE");
+    const std::string cacheFolder = cacheSetting ? cacheSetting : "";
+    const std::string key = cacheFolder.empty() ? std::string() : ScriptCompileKeyFor(sources, folder, assemblyName);
+    if (!cacheFolder.empty() && !key.empty())
+    {
+        CachedScriptCompile entry;
+        if (LoadCachedScriptCompile(cacheFolder, key, &entry) && WriteCompiledAssembly(output, entry.assembly))
+        {
+            if (warnings)
+                *warnings = std::move(entry.warnings);
+            return true;
+        }
+    }
 
     // The sources' copies, in a new folder that the compiler runs in.
     std::string copies = folder + "/.sources-XXXXXX";
@@ -64,19 +123,7 @@ bool CompileScriptAssembly(const std::vector<ScriptSource>& sources, const char*
             return Fail(error, "Could not copy the script " + source.path + " to compile it");
     }
 
-    std::vector<std::string> arguments = {QUELT_MCS_PROGRAM,
-                                          "-nologo",
-                                          "-noconfig",
-                                          "-target:library",
-                                          "-out:" + output,
-                                          "-r:" + engine,
-                                          "-r:" + folder + "/mscorlib.dll",
-                                          "-nostdlib"};
-    for (const char* assembly : kFrameworkAssemblies)
-        arguments.push_back("-r:" + folder + "/" + assembly);
-    // A path that starts like an option is given from the current folder.
-    for (const ScriptSource& source : sources)
-        arguments.push_back(source.path[0] == '-' ? "./" + source.path : source.path);
+    std::vector<std::string> arguments = CompilerCommandLine(sources, folder + "/", assemblyName);
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -109,6 +156,14 @@ bool CompileScriptAssembly(const std::vector<ScriptSource>& sources, const char*
         shown.erase(at, prefix.size());
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return Fail(error, "The C# compiler failed on " + std::string(assemblyName) + ":\n" + shown);
+    if (!cacheFolder.empty() && !key.empty())
+    {
+        std::ifstream built(output, std::ios::binary);
+        std::stringstream bytes;
+        bytes << built.rdbuf();
+        if (built)
+            StoreCachedScriptCompile(cacheFolder, key, bytes.str(), shown);
+    }
     if (warnings)
         *warnings = shown;
     return true;

@@ -6,6 +6,9 @@
 // managed folder, each at the relative path the description gave it: the
 // compiler reads nothing the builder did not read itself, and its messages
 // name the files as the description does ("Scripts/Broken.cs(3,5): ...").
+// When QUELT_SCRIPT_COMPILE_CACHE names a folder, a compile whose inputs
+// match an earlier successful one takes that one's assembly and warnings
+// from there instead of running the compiler (ScriptCompileCache.h).
 // Main thread.
 
 #include "Runtime/Core/Utilities/QueltStr.h"
