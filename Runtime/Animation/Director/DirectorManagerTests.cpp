@@ -420,12 +420,16 @@ TEST_F(DirectorTest, InertPlayablesBelowTheRootStillSeeEveryChange)
     // The root's step connects a playable: prepared in the same walk, the
     // root once.
     const int before = root.prepared.load();
+    // Once: the callback is cleared after the frame, not from inside itself.
+    bool connected = false;
     root.onPrepare = [&]
     {
-        root.onPrepare = nullptr;
-        Playable::Connect(&fromRoot, &clock, 0, -1);
+        if (!connected)
+            Playable::Connect(&fromRoot, &clock, 0, -1);
+        connected = true;
     };
     Frame();
+    root.onPrepare = nullptr;
     EXPECT_EQ(root.prepared.load(), before + 1);
     EXPECT_EQ(fromRoot.prepared.load(), 1);
     EXPECT_EQ(m_Player->topologyChanges, 3);
