@@ -47,6 +47,13 @@ for exe in "${executables[@]}"; do
     cat "$OUT/$name.log" >&2
     exit 1
   fi
+  # A result file the table cannot read is named here, with its first bad
+  # line, rather than failing the table after every other run.
+  if ! error="$(jq empty "$OUT/$name.json" 2>&1)"; then
+    echo "$name wrote results that are not JSON: $error" >&2
+    grep -n -m 3 -P '[\x00-\x08\x0b\x0c\x0e-\x1f]' "$OUT/$name.json" | cut -c 1-300 | cat -v >&2 || true
+    exit 1
+  fi
 done
 
 # The whole player: a described game of N script behaviours (each a little
