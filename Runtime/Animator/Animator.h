@@ -513,10 +513,13 @@ private:
     // without a step).
     bool FastRecordEvaluable() const;
     void FastStep(float deltaTime);
+    // The evaluation layout's value count.
+    size_t FastRecordValueCount() const;
 
 public:
     // The flattened evaluation: touches only the animator's own records.
     static void FastEvaluateJob(Animator* animator);
+    static void PrefetchFastRecord(const Animator* animator);
 
 private:
     AnimatorFastRecord* m_FastRecord = nullptr;

@@ -83,6 +83,7 @@ struct AnimatorFastRecord
     const ValueArrayConstant* parameterConstant = nullptr;
     const ControllerBindingConstant* controllerSet = nullptr;
     const ValueArrayConstant* layout = nullptr;
+    uint32_t valueCount = 0;
     uint32_t destroyedClips = 0;
     uint32_t stateCount = 0;
     AnimatorFastState* states = nullptr;
@@ -399,10 +400,29 @@ void Animator::TryBuildFastRecord()
     const AnimationSetBindings* bindings = controller->GetAnimationSetBindings();
     record->controllerSet = bindings ? bindings->constant : nullptr;
     record->layout = context.m_ValueConstant;
+    record->valueCount = context.m_ValueConstant->m_Count;
     record->destroyedClips = AnimationClip::GetDestroyedClipCount();
     m_FastRecord = record;
     m_FastRejectedEpoch = ~m_FastEpoch;
     own->SetStepDeferred(true);
+}
+
+void Animator::PrefetchFastRecord(const Animator* animator)
+{
+    const AnimatorFastRecord* record = animator->m_FastRecord;
+    if (!record)
+        return;
+    __builtin_prefetch(record);
+    __builtin_prefetch(reinterpret_cast<const char*>(record) + 64);
+    __builtin_prefetch(reinterpret_cast<const char*>(record) + 128);
+    __builtin_prefetch(record->memory);
+    __builtin_prefetch(record->parameters);
+    __builtin_prefetch(record->states);
+}
+
+size_t Animator::FastRecordValueCount() const
+{
+    return m_FastRecord ? m_FastRecord->valueCount : 0;
 }
 
 void Animator::FastStep(float deltaTime)

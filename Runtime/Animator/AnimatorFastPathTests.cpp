@@ -8,6 +8,7 @@
 #include "Runtime/Animator/AnimatorFastPath.h"
 
 #include "Runtime/Animator/AnimatorForTests.h"
+#include "Runtime/Animator/AnimatorFrameUpdate.h"
 
 #include "Runtime/Animation/Binding/ControllerBindingSet.h"
 #include "Runtime/Animation/Clips/AnimationEvent.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Animator/Playables/ControllerPlayableRecords.h"
 #include "Runtime/Animator/StateMachine/ControllerRecords.h"
 #include "Runtime/Animator/StateMachine/StateMachineForTests.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Objects/Behaviours/BehaviourManager.h"
 #include "Runtime/Objects/ComponentRequirement.h"
@@ -184,7 +186,7 @@ protected:
         std::vector<std::vector<FrameRecord>> frames; // [rig][frame]
     };
     Run Play(bool fastPath, int frames, const ControllerShape& shape,
-             const std::function<void(int, int, Animator&)>& script, bool events = false)
+             const std::function<void(int, int, Animator&)>& script, bool events = false, int rigCount = kRigs)
     {
         SetAnimatorFastPathEnabled(fastPath);
         StillClock clock;
@@ -216,7 +218,7 @@ protected:
             std::vector<Quelt::GameObject*> rigs;
             std::vector<Quelt::GameObject*> cubes;
             std::vector<Animator*> animators;
-            for (int r = 0; r < kRigs; ++r)
+            for (int r = 0; r < rigCount; ++r)
             {
                 Quelt::GameObject& rig = CreateGameObject("Rig");
                 Quelt::GameObject& cube = CreateGameObject("Cube");
@@ -230,15 +232,15 @@ protected:
                 cubes.push_back(&cube);
                 animators.push_back(animator);
             }
-            run.frames.resize(kRigs);
+            run.frames.resize(size_t(rigCount));
             for (int frame = 1; frame <= frames; ++frame)
             {
-                for (int r = 0; r < kRigs; ++r)
+                for (int r = 0; r < rigCount; ++r)
                     if (script)
                         script(frame, r, *animators[size_t(r)]);
                 clock.now += 1.0 / 30.0;
                 PlayerLoop(true, false, nullptr);
-                for (int r = 0; r < kRigs; ++r)
+                for (int r = 0; r < rigCount; ++r)
                     run.frames[size_t(r)].push_back(
                         Record(*animators[size_t(r)], cubes[size_t(r)]->GetComponent<Transform>()));
             }
@@ -513,5 +515,23 @@ TEST_F(AnimatorFastPathTest, EachFallBackKeepsTheFramesOfTheGraph)
         const bool global = std::string(c.what).find("switched") != std::string::npos;
         EXPECT_EQ(flat.frames[1][kAt - 1].flat, c.flatAtEnd && !global) << c.what << ": another rig";
     }
+}
+
+// With the job queue and a job per value, the walks prepare the graphs in
+// jobs and the flat evaluations past the first spread over the workers:
+// the frames stay the graph's.
+TEST_F(AnimatorFastPathTest, FlatEvaluationsOnWorkersMatchTheGraph)
+{
+    if (JobQueueExists())
+        GTEST_SKIP() << "a job queue of another size runs already";
+    constexpr int kFrames = 90;
+    constexpr int kMany = 40;
+    CreateJobQueueWithWorkers(4);
+    const size_t valuesPerJob = SetAnimatorValuesPerJob(1);
+    const Run flat = Play(true, kFrames, ControllerShape(), &DriveParameters, false, kMany);
+    const Run graph = Play(false, kFrames, ControllerShape(), &DriveParameters, false, kMany);
+    SetAnimatorValuesPerJob(valuesPerJob);
+    DestroyJobQueue();
+    EXPECT_GE(ExpectSame(flat, graph, "workers"), kMany * (kFrames - 3));
 }
 } // namespace animator_fast_path_tests

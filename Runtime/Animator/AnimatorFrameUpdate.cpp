@@ -448,6 +448,7 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
         // (and their new clip nodes their bindings, which the walk's notice
         // of a changed graph would otherwise give them).
         std::vector<Animator*> flat;
+        size_t flatValues = 0;
         auto genericStep = [](Animator* animator, AnimatorControllerPlayable* own, float delta)
         {
             StateMachineBehaviourSender::Watch watch(own->GetBehaviourSender());
@@ -455,8 +456,12 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
             if (watch.IsAlive() && animator->m_ControllerPlayable == own)
                 own->AllocateBindingsRecursive(animator->m_EvaluationContext);
         };
-        for (Animator* animator : work)
+        for (size_t w = 0; w < work.size(); ++w)
         {
+            Animator* animator = work[w];
+            // The records a few animators ahead: the sweep waits on memory.
+            if (w + 2 < work.size())
+                Animator::PrefetchFastRecord(work[w + 2]);
             animator->m_FlatFrame = false;
             AnimatorControllerPlayable* own = animator->m_ControllerPlayable;
             if (!own || !own->IsStepDeferred())
@@ -470,7 +475,13 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
                 if (pending)
                     animator->FastStep(delta);
                 animator->m_FlatFrame = true;
-                flat.push_back(animator);
+                // The first job's worth evaluates at once, while the step's
+                // records are still in the caches; the rest as a group.
+                flatValues += animator->FastRecordValueCount();
+                if (flatValues <= gAnimatorValuesPerJob)
+                    Animator::FastEvaluateJob(animator);
+                else
+                    flat.push_back(animator);
                 continue;
             }
             animator->DropFastRecord();
@@ -505,7 +516,8 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
             AnimatorDeferDestructionScope defer;
             for (Animator* animator : work)
             {
-                if (!animator->IsBound())
+                // A flat record has no events and no behaviours.
+                if (!animator->IsBound() || animator->m_FlatFrame)
                     continue;
                 AnimatorFireEvents(*animator, animator->m_PendingEvents);
                 if (!animator->IsBound())
