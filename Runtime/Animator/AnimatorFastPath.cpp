@@ -239,7 +239,7 @@ bool Animator::FastRecordHolds() const
         (memory.m_InTransition && memory.m_NextStateIndex >= record->stateCount))
         return false;
     // An event added since: the graph collects it.
-    for (uint32_t i = 0; i < record->stateCount; ++i)
+    for (uint32_t i = 0; AnimationClip::AnyClipHadEvents() && i < record->stateCount; ++i)
         if (!record->states[i].clip->GetEvents().empty())
             return false;
     return true;

@@ -460,8 +460,8 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
         {
             Animator* animator = work[w];
             // The records a few animators ahead: the sweep waits on memory.
-            if (w + 2 < work.size())
-                Animator::PrefetchFastRecord(work[w + 2]);
+            if (w + 4 < work.size())
+                Animator::PrefetchFastRecord(work[w + 4]);
             animator->m_FlatFrame = false;
             AnimatorControllerPlayable* own = animator->m_ControllerPlayable;
             if (!own || !own->IsStepDeferred())
