@@ -393,6 +393,7 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
             if (!animator || !source || animator->m_BatchStamp == stamp)
                 continue;
             animator->m_BatchStamp = stamp;
+            animator->m_FlatFrame = false;
             entered.push_back(animator);
             animator->BindSourcePlayable(source);
             if (!animator->GetEnabled() && !forced)
@@ -462,7 +463,6 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
             // The records a few animators ahead: the sweep waits on memory.
             if (w + 4 < work.size())
                 Animator::PrefetchFastRecord(work[w + 4]);
-            animator->m_FlatFrame = false;
             AnimatorControllerPlayable* own = animator->m_ControllerPlayable;
             if (!own || !own->IsStepDeferred())
                 continue;
