@@ -575,16 +575,20 @@ void Animator::FastEvaluateJob(Animator* animator)
     ValueArray& values = *output.m_ValueArray;
     ValueArrayMask& mask = *output.m_ValueArrayMask;
     ClipOutput* sampled = record.ownOutput ? record.ownOutput : context.m_SharedClipOutput;
-    SetValueArrayMask(mask, false);
-
     // The layer's mixer: one input at weight 1 plays straight through,
-    // more blend by weight, none leaves nothing written.
+    // more blend by weight, none leaves nothing written. Straight through,
+    // the clip writes every value and mask entry (the defaults where it has
+    // no curve): neither the clear before nor the fill of unwritten values
+    // after changes anything.
     int weighted = 0;
     int only = 0;
     for (int k = 0; k < 2; ++k)
         if (record.present[k] && record.weights[k] > 0.0f && weighted++ == 0)
             only = k;
-    if (weighted == 1 && record.weights[only] == 1.0f)
+    const bool straight = weighted == 1 && record.weights[only] == 1.0f;
+    if (!straight)
+        SetValueArrayMask(mask, false);
+    if (straight)
         FastEvaluateClip(record.states[record.slots[only].state], record.slots[only], context, *sampled, values, mask);
     else if (weighted > 0)
     {
@@ -608,6 +612,13 @@ void Animator::FastEvaluateJob(Animator* animator)
         binding->parameterCount == record.parameterConstant->m_Count)
         CopyValuesByDestinationMap(*binding->values, values, *record.parameterConstant, *record.parameters,
                                    binding->parameterMapping);
+    if (straight)
+    {
+        for (uint32_t i = 0; i < values.m_QuaternionCount; ++i)
+            if (mask.m_QuaternionValues[i])
+                values.m_QuaternionValues[i] = NormalizeQuaternionFast(values.m_QuaternionValues[i]);
+        return;
+    }
     AnimationPlayableEvaluationInput input;
     input.m_DeltaTime = state.input->m_DeltaTime;
     input.m_VelocityGiven = true;

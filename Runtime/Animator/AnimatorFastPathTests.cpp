@@ -108,18 +108,40 @@ protected:
         Quelt::CleanupMessageHandlers();
     }
 
-    // The cube's position from four cubic segments per curve: clip 0 loops
-    // over 1 s, clip 1 plays once over 0.75 s.
+    // The cube's position and rotation from two cubic segments per curve:
+    // clip 0 loops over 1 s, clip 1 plays once over 0.75 s.
     AnimationClip* MakeClip(TestClips& clips, const char* name, float length, bool loop, float a, float b)
     {
         AnimationClip* clip = clips.Make(name, length);
         AnimationBlobAllocator blob;
+        // The rotation's curves (3 to 6) leave the unit sphere in between.
         const std::vector<StreamFrame> frames = {
-            {0.0f, {{0, a, -b, 2.0f, 1.0f}, {1, 0.5f * a, -1.0f, b, 0.0f}, {2, 0.0f, b, 0.0f, 3.0f}}},
-            {0.5f * length, {{0, -a, b, 1.0f, 2.0f}, {1, a, 0.5f, -b, 1.0f}, {2, b, 0.0f, -1.0f, 3.5f}}},
-            {length, {{0, 0.0f, 0.0f, 0.0f, 4.0f}, {1, 0.0f, 0.0f, 0.0f, -1.0f}, {2, 0.0f, 0.0f, 0.0f, 2.0f}}},
+            {0.0f,
+             {{0, a, -b, 2.0f, 1.0f},
+              {1, 0.5f * a, -1.0f, b, 0.0f},
+              {2, 0.0f, b, 0.0f, 3.0f},
+              {3, 0.0f, a, 0.25f, 0.0f},
+              {4, b, 0.0f, -0.5f, 0.25f},
+              {5, 0.0f, 0.0f, 0.5f, 0.0f},
+              {6, -a, 0.0f, 0.0f, 1.0f}}},
+            {0.5f * length,
+             {{0, -a, b, 1.0f, 2.0f},
+              {1, a, 0.5f, -b, 1.0f},
+              {2, b, 0.0f, -1.0f, 3.5f},
+              {3, a, 0.0f, -0.25f, 0.5f},
+              {4, 0.0f, -b, 0.0f, 0.0f},
+              {5, 0.0f, 0.25f, 0.0f, 0.5f},
+              {6, 0.0f, a, -0.5f, 0.75f}}},
+            {length,
+             {{0, 0.0f, 0.0f, 0.0f, 4.0f},
+              {1, 0.0f, 0.0f, 0.0f, -1.0f},
+              {2, 0.0f, 0.0f, 0.0f, 2.0f},
+              {3, 0.0f, 0.0f, 0.0f, 0.25f},
+              {4, 0.0f, 0.0f, 0.0f, -0.25f},
+              {5, 0.0f, 0.0f, 0.0f, 0.5f},
+              {6, 0.0f, 0.0f, 0.0f, 0.5f}}},
         };
-        ClipMuscleConstant* muscle = BuildMuscleConstant(blob, BuildClip(blob, StreamWords(frames), 3));
+        ClipMuscleConstant* muscle = BuildMuscleConstant(blob, BuildClip(blob, StreamWords(frames), 7));
         muscle->m_StopTime = length;
         muscle->m_LoopTime = loop;
         clip->SetMuscleClip(muscle);
@@ -128,6 +150,9 @@ protected:
         position.attribute = kBindPosition;
         position.classID = 4;
         clip->GetBindingConstant().genericBindings.push_back(position);
+        GenericBinding rotation = position;
+        rotation.attribute = kBindRotation;
+        clip->GetBindingConstant().genericBindings.push_back(rotation);
         return clip;
     }
 
@@ -267,6 +292,11 @@ protected:
         Push(w, p.x);
         Push(w, p.y);
         Push(w, p.z);
+        const Quaternionf q = cube.GetLocalRotation();
+        Push(w, q.x);
+        Push(w, q.y);
+        Push(w, q.z);
+        Push(w, q.w);
         const bool inTransition = animator.IsInTransition(0);
         w.push_back(inTransition ? 1u : 0u);
         AnimatorStateInfo info;
@@ -399,12 +429,12 @@ TEST_F(AnimatorFastPathTest, ParametersFromScriptsPlayTheSameThroughTheFlatRecor
     {
         bool seen = false;
         for (const FrameRecord& record : graph.frames[0])
-            seen = seen || record.words[4] == state;
+            seen = seen || record.words[8] == state;
         EXPECT_TRUE(seen) << state;
     }
     int transitions = 0;
     for (const FrameRecord& record : graph.frames[0])
-        transitions += int(record.words[3]);
+        transitions += int(record.words[7]);
     EXPECT_GE(transitions, 10);
 }
 
