@@ -21,15 +21,20 @@
 // go to the workers.
 // Last measured (a 15-core machine under a load of 14 to 20 from other
 // builds and benchmarks, pinned to two of cores 9 to 12, this build and
-// the one before the flat records interleaved, 10 to 12 rounds): medians
-// RATIOS_HERE
+// the one before the flat records interleaved, ten rounds): medians 1.73
+// (two-state, all cores; 1.57 to 2.02 over the rounds) to 1.86 (two-state,
+// one core; 1.70 to 2.28), the earlier build's 3.95 to 4.66 in the same
+// rounds; this build's ratio over the earlier one's has medians of 0.39 to
+// 0.44 on every row. When the other work presses on memory both builds'
+// ratios climb (the Animator frame waits on memory more than the legacy
+// frame does), so compare builds round by round.
 // Where the time goes now (sampled, the two-state row on one core, shares
-// of the Animator frame): the flat evaluation 27% (sampling the clip and
-// filling the values 13%, the finishing fill and normalisation 7%), the
-// flat step 20% (more than half of it the check that the record still
-// holds, where each animator's records are first touched), the write and
-// the change messages 22%, the root motion pass 7%, the director's walk
-// (the controller playable only) 9%, the batch's own sweeps the rest.
+// of the Animator frame): the flat step 21% (the transitions 3%, the check
+// that the record still holds 4%, where each animator's records are first
+// touched), the flat evaluation 17% (sampling the clip and writing the
+// values 12%), the write and the change messages 17%, the batch's own
+// sweeps 17%, the director's walk (the controller playable only) 11%, the
+// root motion pass 6%, the clocks the rest.
 // Still generic, and so at the earlier cost: layers, masks, blend trees,
 // behaviours, events, root motion, humans, override controllers,
 // interruptible transitions and scripted jumps (their animators fall back
@@ -40,7 +45,10 @@
 // the first-level caches together; the flat step and evaluation are small
 // enough to run one after the other); asking for the graph's memory link
 // by link ahead of the evaluation made it 10% slower; spreading 1,000
-// such animators over 14 workers made it 1.3 to 1.5 times slower.
+// such animators over 14 workers made it 1.3 to 1.5 times slower. With the
+// flat records, evaluating each animator straight after its step (kept)
+// took about a tenth off against a sweep per pass; asking for the records
+// two or four animators ahead could not be told apart in the noise.
 #include "Runtime/Animator/AnimatorForTests.h"
 
 #include "Runtime/Animation/Clips/AnimationUpdateLists.h"
