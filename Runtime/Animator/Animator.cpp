@@ -516,6 +516,9 @@ void Animator::FreeEvaluationMask(AnimatorAvatarState& state)
 
 void Animator::RebuildEvaluationContext()
 {
+    // The flattened record holds the old context's layout and clips.
+    DropFastRecord();
+    ++m_FastEpoch;
     // A new context may bring a new value layout.
     FreeEvaluationMask(m_AvatarState);
     AnimatorEvaluationContext context;
@@ -591,6 +594,7 @@ void Animator::ClearBindings()
 
 void Animator::DestroyOwnControllerPlayable()
 {
+    DropFastRecord();
     if (m_ControllerPlayable == nullptr)
         return;
     AnimatorControllerPlayable* playable = m_ControllerPlayable;

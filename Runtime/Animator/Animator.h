@@ -30,6 +30,7 @@
 
 class AnimationClip;
 class AnimatorControllerPlayable;
+struct AnimatorFastRecord;
 class Avatar;
 class Renderer;
 class RuntimeAnimatorController;
@@ -494,6 +495,40 @@ public:
 
 private:
     void StepTargetMatching();
+
+    // ---- AnimatorFastPath.cpp ----
+public:
+    // Whether this frame's step and evaluation went the flattened way.
+    bool IsOnFastPath() const { return m_FlatFrame; }
+
+private:
+    // Builds the record when the animator has the common shape (once per
+    // binding); the next frames' steps are then deferred to the batch.
+    void TryBuildFastRecord();
+    // Whether the record still describes the animator and its state
+    // machine is in a state the flattened step covers.
+    bool FastRecordHolds() const;
+    void DropFastRecord();
+    // Whether the record's last step can be evaluated again (a frame
+    // without a step).
+    bool FastRecordEvaluable() const;
+    void FastStep(float deltaTime);
+    // The evaluation layout's value count.
+    size_t FastRecordValueCount() const;
+
+public:
+    // The flattened evaluation: touches only the animator's own records.
+    static void FastEvaluateJob(Animator* animator);
+    static void PrefetchFastRecord(const Animator* animator);
+
+private:
+    AnimatorFastRecord* m_FastRecord = nullptr;
+    // This frame's evaluation is the record's (batch update only).
+    bool m_FlatFrame = false;
+    // Bumped by every rebuilt evaluation context; a shape found wanting is
+    // not looked at again in the same epoch.
+    uint32_t m_FastEpoch = 0;
+    uint32_t m_FastRejectedEpoch = ~0u;
 
     // ---- AnimatorRecorder.cpp ----
 public:

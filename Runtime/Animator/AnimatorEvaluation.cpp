@@ -631,7 +631,7 @@ void Animator::RootMotionPass()
             go.SendMessage(kAnimatorMove);
             handled = true;
         }
-        if (IsBound())
+        if (IsBound() && !m_FlatFrame)
         {
             AnimatorDeferDestructionScope defer;
             handled |= DispatchAnimatorStateMessages(GetControllerPlayables(), 8, [this] { return IsBound(); });

@@ -8,67 +8,47 @@
 // is the module's frame list. The job queue is either absent (one core: all
 // on the main thread) or the player's (every core but one as workers).
 // "ratio" is Animator frame time / legacy Animation frame time; the aim is
-// within 2: the Animator also steps a state machine and blends through a
-// playable graph that the legacy component does not have.
-// Last measured (a 15-core machine whose cores 10 to 14 other builds and
-// benchmarks shared, under a load of 4 to 50, pinned to two of them, this
-// build and the earlier one interleaved, six sets of ten to sixteen
-// rounds): medians 3.5 to 3.9 on the one-core rows in the quieter sets
-// (the earlier build 4.0 to 5.9), 4.0 to 4.5 on the all-cores rows in
-// busier ones (the earlier build 5.2 to 6.9); when the other work presses
-// on memory both builds' ratios climb by one to three (the Animator frame
-// waits on memory, the legacy frame hardly), so compare builds round by
-// round: this build's ratio over the earlier one's has medians of 0.74 to
-// 0.87 on every row, in every set.
-// The all-cores rows run on the main thread like the one-core rows: a
-// batch of animators this small does not go to the workers (spread over 14
-// workers in jobs of 16 to 250 animators the frame was 1.3 to 1.5 times
-// slower, since each job moves its animators' graphs and records to
-// another core and back for a fraction of a microsecond of work each), nor
-// do 1,000 graph players' clocks (in jobs of 256 they cost the frame 8%).
-// What this build no longer spends: the director's preparing walk below
-// each controller (its mixers and paused clips do nothing when prepared;
-// while no graph has changed since a walk that found so, only the
-// controller is prepared), and the wait on each controller's records in
-// turn (the walk asks for the next controllers' playables, connections,
-// records and clip and mixer tables a few entries ahead).
+// within 2: the Animator also steps a state machine that the legacy
+// component does not have.
+// Both controllers are of the plain shape, so from the second frame on
+// every animator steps and evaluates through its flat record
+// (AnimatorFastPath.cpp): one sweep in the batch update advances the
+// state's time, checks the transitions, samples the clip and writes the
+// values, without the controller's graph; the director's walk only notes
+// the step at the controller playable, and the write, the root motion pass
+// and the change messages stay the generic ones. The all-cores rows run
+// on the main thread like the one-core rows: a batch this small does not
+// go to the workers.
+// Last measured (a 15-core machine under a load of 14 to 20 from other
+// builds and benchmarks, pinned to two of cores 9 to 12, this build and
+// the one before the flat records interleaved, ten rounds): medians 1.73
+// (two-state, all cores; 1.57 to 2.02 over the rounds) to 1.86 (two-state,
+// one core; 1.70 to 2.28), the earlier build's 3.95 to 4.66 in the same
+// rounds; this build's ratio over the earlier one's has medians of 0.39 to
+// 0.44 on every row. When the other work presses on memory both builds'
+// ratios climb (the Animator frame waits on memory more than the legacy
+// frame does), so compare builds round by round.
 // Where the time goes now (sampled, the two-state row on one core, shares
-// of the Animator frame): the state machine step 30% (mostly first touches
-// of each animator's controller playable, records, state mixers and clip
-// playables, and the layer mixer's connections when its weight is set),
-// the evaluation 37% (the controller, layer, motion set and state mixers
-// and the clip: 23%, a fifth of it the first touch of each node as the
-// evaluation descends; clearing, finishing and copying the kept layer
-// output 8%), root motion 5% (the transform, the game object's message
-// check, the behaviours check), the write and the change messages 5%, the
-// two behaviour checks of the events and root motion passes 2% (each a
-// miss on the controller playable), the clocks and the batch's own sweeps
-// the rest. Under the cache simulator (32 KB first level, 512 KB last
-// level, per animated object) the earlier build ran 5,440 instructions on
-// the two-state row and 5,260 on the one-state row against the legacy
-// frame's 1,980, and missed the last level 157 to 166 times against 14 to
-// 15; that build's walk was 8% of the instructions.
-// Tried and not kept: stepping each animator's state machine just before
-// its evaluation, in the evaluation's sweep (the walk still hashing the
-// graphs), made the frame 1.45 times slower: the step's and the
-// evaluation's code do not stay in the first-level caches together, so a
-// sweep per pass wins even though each pass misses on the same nodes;
-// running each animator's evaluation, events and root motion one after the
-// other in one sweep made it 10% slower for the same reason. Asking for
-// the graph's memory link by link (nodes, then their inputs, a step an
-// animator) ahead of the evaluation made the frame 10% slower (the walks
-// that ask cost more than the misses they hide); asking for the component
-// and its records ahead of the evaluation, for the layer mixer and deeper
-// records ahead of the step, and for the component ahead of the batch's
-// other sweeps changed nothing measurable.
-// Meeting the aim still takes the flattened path: at bind time one
-// contiguous record per animator of the common shape (a state machine
-// whose states each play one clip, no layers' masks or IK, no behaviours),
-// clip bindings resolved once, and a sweep over the records per frame that
-// steps, samples, blends and writes with code small enough to stay in the
-// first-level cache across the 1,000 (not the generic step and evaluation
-// called per animator), falling back to the graph when the shape changes
-// or a script reaches the graph.
+// of the Animator frame): the flat step 21% (the transitions 3%, the check
+// that the record still holds 4%, where each animator's records are first
+// touched), the flat evaluation 17% (sampling the clip and writing the
+// values 12%), the write and the change messages 17%, the batch's own
+// sweeps 17%, the director's walk (the controller playable only) 11%, the
+// root motion pass 6%, the clocks the rest.
+// Still generic, and so at the earlier cost: layers, masks, blend trees,
+// behaviours, events, root motion, humans, override controllers,
+// interruptible transitions and scripted jumps (their animators fall back
+// to the graph for as long as they need it).
+// Tried before the flat records and not kept: stepping each animator's
+// state machine just before its generic evaluation made the frame 1.45
+// times slower (the generic step's and evaluation's code do not stay in
+// the first-level caches together; the flat step and evaluation are small
+// enough to run one after the other); asking for the graph's memory link
+// by link ahead of the evaluation made it 10% slower; spreading 1,000
+// such animators over 14 workers made it 1.3 to 1.5 times slower. With the
+// flat records, evaluating each animator straight after its step (kept)
+// took about a tenth off against a sweep per pass; asking for the records
+// two or four animators ahead could not be told apart in the noise.
 #include "Runtime/Animator/AnimatorForTests.h"
 
 #include "Runtime/Animation/Clips/AnimationUpdateLists.h"
@@ -178,6 +158,7 @@ public:
                 return;
             }
             animator->SetRuntimeAnimatorController(&controller);
+            m_Animators.push_back(animator);
         }
 
         m_Legacy = MakeLegacyClip();
@@ -238,6 +219,7 @@ public:
     // Where the first animated and the first legacy cube are, to check that
     // both ways did the work.
     Vector3f AnimatorCube() const { return Cube(0); }
+    bool AnimatorFlat() const { return !m_Animators.empty() && m_Animators[0]->IsOnFastPath(); }
     Vector3f LegacyCube() const { return Cube(kObjects); }
 
 private:
@@ -308,6 +290,7 @@ private:
     AnimationClip* m_Legacy = nullptr;
     std::vector<Quelt::GameObject*> m_Rigs;
     std::vector<Quelt::GameObject*> m_Cubes;
+    std::vector<Animator*> m_Animators;
     BenchClock m_Clock;
     Object* m_SavedTime = nullptr;
     TimeManager* m_Time = nullptr;
@@ -332,6 +315,11 @@ void BM_AnimatorFrameOf1000Animators(benchmark::State& state)
     if (scene.AnimatorCube().z != 3.0f || scene.LegacyCube().z != 3.0f)
     {
         state.SkipWithError("a cube was not animated");
+        return;
+    }
+    if (!scene.AnimatorFlat())
+    {
+        state.SkipWithError("the animators went through their graphs");
         return;
     }
     bench::ReportRatio(state, seconds, "legacy Animation", 2.0);

@@ -146,6 +146,7 @@ bool DispatchAnimatorStateMessages(const ControllerPlayableList& playables, int3
 // ---- The Animator's batch update ------------------------------------------
 
 #include "Runtime/Animator/Animator.h"
+#include "Runtime/Animator/AnimatorFastPath.h"
 #include "Runtime/Animator/Evaluation/AvatarRecords.h"
 #include "Runtime/Animation/Binding/ControllerBoundTargets.h"
 #include "Runtime/Animation/Director/GraphPlayer.h"
@@ -161,6 +162,10 @@ namespace
 void AnimatorEvaluationJobFunc(void* userData)
 {
     Animator::EvaluationJob(static_cast<Animator*>(userData));
+}
+void AnimatorFastEvaluateJobFunc(void* userData)
+{
+    Animator::FastEvaluateJob(static_cast<Animator*>(userData));
 }
 void AnimatorBodyPrePassJobFunc(void* userData)
 {
@@ -377,7 +382,9 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
         // pass until the director lets it go: each animator once.
         const uint32_t stamp = NextBatchStamp();
         std::vector<Animator*> work;
+        std::vector<Animator*> entered;
         work.reserve(count);
+        entered.reserve(count);
         for (size_t e = 0; e < count; ++e)
         {
             PlayerOutputEntry& entry = entries[e];
@@ -386,6 +393,8 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
             if (!animator || !source || animator->m_BatchStamp == stamp)
                 continue;
             animator->m_BatchStamp = stamp;
+            animator->m_FlatFrame = false;
+            entered.push_back(animator);
             animator->BindSourcePlayable(source);
             if (!animator->GetEnabled() && !forced)
                 continue;
@@ -435,20 +444,80 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
                 own->AllocateBindingsRecursive(animator->m_EvaluationContext);
         }
 
+        // Plain animators step here, in one sweep of their flat records; the
+        // others whose step the walk left to this batch take the generic one
+        // (and their new clip nodes their bindings, which the walk's notice
+        // of a changed graph would otherwise give them).
+        std::vector<Animator*> flat;
+        size_t flatValues = 0;
+        auto genericStep = [](Animator* animator, AnimatorControllerPlayable* own, float delta)
+        {
+            StateMachineBehaviourSender::Watch watch(own->GetBehaviourSender());
+            own->UpdateStateMachines(delta);
+            if (watch.IsAlive() && animator->m_ControllerPlayable == own)
+                own->AllocateBindingsRecursive(animator->m_EvaluationContext);
+        };
+        for (size_t w = 0; w < work.size(); ++w)
+        {
+            Animator* animator = work[w];
+            // The records a few animators ahead: the sweep waits on memory.
+            if (w + 4 < work.size())
+                Animator::PrefetchFastRecord(work[w + 4]);
+            AnimatorControllerPlayable* own = animator->m_ControllerPlayable;
+            if (!own || !own->IsStepDeferred())
+                continue;
+            float delta = 0.0f;
+            const bool pending = own->TakeDeferredStep(delta);
+            const bool stepsItself = forced || AnimatorPlaybackDriven(*animator);
+            // Without a step this frame the last one's slots evaluate again.
+            if (!stepsItself && (pending ? animator->FastRecordHolds() : animator->FastRecordEvaluable()))
+            {
+                if (pending)
+                    animator->FastStep(delta);
+                animator->m_FlatFrame = true;
+                // The first job's worth evaluates at once, while the step's
+                // records are still in the caches; the rest as a group.
+                flatValues += animator->FastRecordValueCount();
+                if (flatValues <= gAnimatorValuesPerJob)
+                    Animator::FastEvaluateJob(animator);
+                else
+                    flat.push_back(animator);
+                continue;
+            }
+            animator->DropFastRecord();
+            own->SetStepDeferred(false);
+            if (pending && !stepsItself)
+                genericStep(animator, own, delta);
+        }
+        // Animators that sit this frame out still take the step the walk
+        // would have given them.
+        for (Animator* animator : entered)
+        {
+            AnimatorControllerPlayable* own = animator->m_ControllerPlayable;
+            float delta = 0.0f;
+            if (!own || !own->IsStepDeferred() || !own->TakeDeferredStep(delta))
+                continue;
+            animator->DropFastRecord();
+            own->SetStepDeferred(false);
+            genericStep(animator, own, delta);
+        }
+
         deferStep.reset();
 
         std::vector<Animator*> bound;
         bound.reserve(work.size());
         for (Animator* animator : work)
-            if (animator->IsBound())
+            if (animator->IsBound() && !animator->m_FlatFrame)
                 bound.push_back(animator);
         AnimatorRunGroup(bound, &AnimatorEvaluationJobFunc);
+        AnimatorRunGroup(flat, &AnimatorFastEvaluateJobFunc);
 
         {
             AnimatorDeferDestructionScope defer;
             for (Animator* animator : work)
             {
-                if (!animator->IsBound())
+                // A flat record has no events and no behaviours.
+                if (!animator->IsBound() || animator->m_FlatFrame)
                     continue;
                 AnimatorFireEvents(*animator, animator->m_PendingEvents);
                 if (!animator->IsBound())
@@ -468,6 +537,10 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
                 if (playable)
                     playable->AdvanceActivationStage();
         }
+        if (!forced && IsAnimatorFastPathEnabled())
+            for (Animator* animator : work)
+                if (animator->IsBound() && !animator->m_FastRecord)
+                    animator->TryBuildFastRecord();
     }
 
     if (!phaseB)

@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Director/DirectorManager.h"
 #include "Runtime/Animator/Playables/PlayablesForTests.h"
+#include "Runtime/Core/Utilities/CRC32.h"
 
 #include <gtest/gtest.h>
 

@@ -158,6 +158,8 @@ void AnimatorControllerPlayable::ReleaseControllerMemory()
 void AnimatorControllerPlayable::BuildControllerGraph()
 {
     ++m_Generation;
+    m_StateNodesStale = false;
+    m_DeferredSlots = DeferredStateSlots();
     for (int i = GetInputCount() - 1; i >= 0; --i)
         if (GetInputSource(i))
             ControllerPlayableDropInput(*this, i);
@@ -373,6 +375,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
     // CheckControllerConstant.
     if (!m_Controller || !m_Controller->GetControllerConstant() || !m_RuntimeState || !m_Scratch || !m_GotoRequests)
         return;
+    DropStaleStateNodes();
     // State machine messages run scripts: an object destroyed there (the
     // animator with this playable) waits until the step is over.
     struct DeferDestruction
@@ -541,7 +544,49 @@ void AnimatorControllerPlayable::PrepareFrame(const DirectorFrameState& frame)
     const float delta = float(frame.currentTime - frame.previousTime);
     if (m_RuntimeState->m_FirstEval == 0 && delta != 0.0f)
         m_RuntimeState->m_FirstEval = 1;
+    if (m_StepDeferred)
+    {
+        m_StepPending = true;
+        m_PendingDelta = delta;
+        return;
+    }
     UpdateStateMachines(delta);
+}
+
+bool AnimatorControllerPlayable::TakeDeferredStep(float& delta)
+{
+    if (!m_StepPending)
+        return false;
+    m_StepPending = false;
+    delta = m_PendingDelta;
+    return true;
+}
+
+AnimatorControllerPlayable::DeferredStateSlots& AnimatorControllerPlayable::TakeOverStateNodes()
+{
+    m_StateNodesStale = true;
+    return m_DeferredSlots;
+}
+
+void AnimatorControllerPlayable::DropStaleStateNodes()
+{
+    if (!m_StateNodesStale)
+        return;
+    m_StateNodesStale = false;
+    m_DeferredSlots = DeferredStateSlots();
+    // The step connects the current state (and the next one while in a
+    // transition) again where it finds no node, with times from the records.
+    for (uint32_t k = 0; k < m_MotionSetMixerCount; ++k)
+        for (uint32_t m = 0; m < m_MotionSetMixers[k].m_Count; ++m)
+        {
+            StatePlayable* mixer = m_MotionSetMixers[k].m_Mixers[m];
+            for (int32_t input = 1; mixer && input >= 0; --input)
+                if (StatePlayable* old = mixer->GetInput(input))
+                {
+                    m_NodeAllocator.DisconnectPlayableInput(mixer, input);
+                    m_NodeAllocator.ReleasePlayableSubtree(old);
+                }
+        }
 }
 
 // --- Graph operations -----------------------------------------------------------

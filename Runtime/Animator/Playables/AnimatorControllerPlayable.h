@@ -152,6 +152,25 @@ public:
     int32_t GetActivationStage() const;
     bool IsFrozen() const;
 
+    // The owner's own sweep steps the records of a plain controller: the
+    // director's walk then only notes the frame's step for it.
+    void SetStepDeferred(bool deferred) { m_StepDeferred = deferred; }
+    bool IsStepDeferred() const { return m_StepDeferred; }
+    // The step the walk left this frame, once.
+    bool TakeDeferredStep(float& delta);
+    // What the owner's sweep put in place of the state nodes it no longer
+    // keeps up: the clip and weight at the layer mixer's inputs 0 and 1.
+    struct DeferredStateSlots
+    {
+        AnimationClip* clips[2] = {nullptr, nullptr};
+        float weights[2] = {1.0f, 1.0f};
+        bool present[2] = {false, false};
+    };
+    // The slots to fill; the state nodes are stale from then on.
+    DeferredStateSlots& TakeOverStateNodes();
+    // Drops stale state nodes so that the next step builds them anew.
+    void DropStaleStateNodes();
+
 private:
     struct MotionSetMixers
     {
@@ -209,4 +228,9 @@ private:
     std::vector<int32_t> m_ClipIDs;
     uint32_t m_ClipsResolvedAtDestroyedCount = 0;
     bool m_ClipsAllResolved = false;
+    bool m_StepDeferred = false;
+    bool m_StepPending = false;
+    bool m_StateNodesStale = false;
+    float m_PendingDelta = 0.0f;
+    DeferredStateSlots m_DeferredSlots;
 };

@@ -350,6 +350,17 @@ bool AnimatorControllerPlayable::GetAnimatorClipInfo(int32_t layer, bool current
             m_Scratch && k < m_Scratch->m_StateMachineCount ? m_Scratch->m_StateMachineOutputs[k] : nullptr;
         chosen = frame && (frame->m_CurrentStateMessageMask & 2) ? 1 : 0;
     }
+    if (m_StateNodesStale)
+    {
+        // The owner's sweep keeps the state nodes' places: one clip each.
+        const DeferredStateSlots& slots = m_DeferredSlots;
+        if (!slots.present[chosen])
+            return false;
+        const float factor = chosen == 0 ? slots.weights[0] : 1.0f - slots.weights[0];
+        if (AnimationClip* clip = slots.clips[chosen])
+            clips.push_back({clip->GetInstanceID(), 1.0f * factor});
+        return true;
+    }
     if (chosen >= mixer->GetInputCount())
         return false;
     AnimationPlayable* state = mixer->GetAnimationInput(chosen);
