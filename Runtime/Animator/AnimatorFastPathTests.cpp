@@ -452,16 +452,19 @@ TEST_F(AnimatorFastPathTest, EachFallBackKeepsTheFramesOfTheGraph)
     constexpr int kFrames = 120;
     constexpr int kAt = 50;
     constexpr float kNone = -std::numeric_limits<float>::infinity();
-    // Rig 0 out of view, each time flat and with no transition while out:
-    // in the state its graph last played (walk), in one whose clip its
-    // graph never held (jump), and in one after the graph went flat again
-    // in the middle of a cross-fade (slow).
+    // Rig 0 out of view, each time flat: in the state its graph last played
+    // (walk), in one whose clip its graph never held (jump), in one after
+    // the graph went flat again in the middle of a cross-fade (slow), each
+    // at rest, where nothing is written while out of view; and going out
+    // as a cross-fade starts, where the graph's notice of its new nodes
+    // resets the written values in the same frame either way.
     struct CulledFrames
     {
         int from;
         int to;
+        bool atRest;
     };
-    static constexpr CulledFrames kCulled[] = {{5, 9}, {20, 22}, {kAt, kAt + 20}};
+    static constexpr CulledFrames kCulled[] = {{5, 9, true}, {20, 22, true}, {kAt, kAt + 20, true}, {75, 80, false}};
     struct Case
     {
         const char* what;
@@ -569,6 +572,8 @@ TEST_F(AnimatorFastPathTest, EachFallBackKeepsTheFramesOfTheGraph)
              for (const CulledFrames& culled : kCulled)
              {
                  EXPECT_EQ(frames[size_t(culled.from - 2)].flat, flatRun) << run << ": before " << culled.from;
+                 if (!culled.atRest)
+                     continue;
                  const std::vector<uint32_t> last = CubePose(frames[size_t(culled.from - 2)]);
                  for (int f = culled.from; f < culled.to; ++f)
                      EXPECT_EQ(CubePose(frames[size_t(f - 1)]), last) << run << ": written while culled at " << f;
