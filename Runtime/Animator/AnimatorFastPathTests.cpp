@@ -330,6 +330,12 @@ protected:
         return record;
     }
 
+    // The cube's position and rotation bits.
+    static std::vector<uint32_t> CubePose(const FrameRecord& record)
+    {
+        return std::vector<uint32_t>(record.words.begin(), record.words.begin() + 7);
+    }
+
     // Every frame of every rig matches; returns the frames that went flat.
     static int ExpectSame(const Run& flat, const Run& graph, const std::string& what)
     {
@@ -446,6 +452,19 @@ TEST_F(AnimatorFastPathTest, EachFallBackKeepsTheFramesOfTheGraph)
     constexpr int kFrames = 120;
     constexpr int kAt = 50;
     constexpr float kNone = -std::numeric_limits<float>::infinity();
+    // Rig 0 out of view, each time flat: in the state its graph last played
+    // (walk), in one whose clip its graph never held (jump), in one after
+    // the graph went flat again in the middle of a cross-fade (slow), each
+    // at rest, where nothing is written while out of view; and going out
+    // as a cross-fade starts, where the graph's notice of its new nodes
+    // resets the written values in the same frame either way.
+    struct CulledFrames
+    {
+        int from;
+        int to;
+        bool atRest;
+    };
+    static constexpr CulledFrames kCulled[] = {{5, 9, true}, {20, 22, true}, {kAt, kAt + 20, true}, {75, 80, false}};
     struct Case
     {
         const char* what;
@@ -455,6 +474,8 @@ TEST_F(AnimatorFastPathTest, EachFallBackKeepsTheFramesOfTheGraph)
         // Whether rig 0 is flat at the last frame (and before kAt); at kAt
         // it never is.
         bool flatAtEnd;
+        // What rig 0's frames must show besides (null: nothing more).
+        std::function<void(const std::vector<FrameRecord>&, bool, const std::string&)> expect = nullptr;
     };
     ControllerShape interruptible;
     interruptible.interruptionSource = 1;
@@ -515,6 +536,51 @@ TEST_F(AnimatorFastPathTest, EachFallBackKeepsTheFramesOfTheGraph)
                  a.SetRuntimeAnimatorController(&other);
          },
          true},
+        {"another controller, at rest", ControllerShape(), false,
+         [](int frame, Animator& a, AnimatorController& other)
+         {
+             if (frame == kAt)
+                 a.SetRuntimeAnimatorController(&other);
+         },
+         true,
+         [](const std::vector<FrameRecord>& frames, bool, const std::string& run)
+         {
+             // The new clip nodes get their bindings: the cube moves on
+             // rather than keeping the values it had when bound.
+             for (int f = kAt; f < kFrames; ++f)
+                 EXPECT_NE(CubePose(frames[size_t(f)]), CubePose(frames[size_t(f - 1)])) << run << " frame " << f + 1;
+         }},
+        {"culled out of view and seen again", ControllerShape(), false,
+         [](int frame, Animator& a, AnimatorController&)
+         {
+             if (frame == 1)
+             {
+                 a.SetCullingMode(Animator::kCullCompletely);
+                 a.SetVisible(true);
+             }
+             for (const CulledFrames& culled : kCulled)
+             {
+                 if (frame == culled.from)
+                     a.SetVisible(false);
+                 if (frame == culled.to)
+                     a.SetVisible(true);
+             }
+         },
+         true,
+         [](const std::vector<FrameRecord>& frames, bool flatRun, const std::string& run)
+         {
+             for (const CulledFrames& culled : kCulled)
+             {
+                 EXPECT_EQ(frames[size_t(culled.from - 2)].flat, flatRun) << run << ": before " << culled.from;
+                 if (!culled.atRest)
+                     continue;
+                 const std::vector<uint32_t> last = CubePose(frames[size_t(culled.from - 2)]);
+                 for (int f = culled.from; f < culled.to; ++f)
+                     EXPECT_EQ(CubePose(frames[size_t(f - 1)]), last) << run << ": written while culled at " << f;
+                 EXPECT_NE(CubePose(frames[size_t(culled.to - 1)]), last)
+                     << run << ": not written once seen at " << culled.to;
+             }
+         }},
         {"interruptible transitions", interruptible, false, {}, false},
         {"a state speed parameter", speedParameter, false, {}, false},
         {"a state that keeps what it found", keepsValues, false, {}, false},
@@ -537,6 +603,11 @@ TEST_F(AnimatorFastPathTest, EachFallBackKeepsTheFramesOfTheGraph)
         const Run flat = Play(true, kFrames, c.shape, script(true), c.events);
         const Run graph = Play(false, kFrames, c.shape, script(false), c.events);
         ExpectSame(flat, graph, c.what);
+        if (c.expect)
+        {
+            c.expect(flat.frames[0], true, std::string(c.what) + ", flat");
+            c.expect(graph.frames[0], false, std::string(c.what) + ", graph");
+        }
         const std::vector<FrameRecord>& first = flat.frames[0];
         EXPECT_EQ(first[kAt - 2].flat, c.flatAtEnd) << c.what << ": before";
         EXPECT_FALSE(first[kAt - 1].flat) << c.what << ": at the trigger";

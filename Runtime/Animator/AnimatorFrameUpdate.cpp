@@ -500,6 +500,11 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
             animator->DropFastRecord();
             own->SetStepDeferred(false);
             genericStep(animator, own, delta);
+            // The walk would have stepped it and heard of the nodes the step
+            // connected in this frame; nothing evaluates them before the
+            // next walk, so it hears of them now.
+            if (animator->m_ControllerPlayable == own && animator->m_SourcePlayable == own && own->HasInputsChanged())
+                animator->OnSourcePlayableChanged();
         }
 
         deferStep.reset();

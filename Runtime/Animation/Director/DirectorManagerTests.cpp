@@ -20,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -188,7 +189,7 @@ protected:
 
 uint64_t DirectorTestSlotHash(const Playable* source, unsigned slot)
 {
-    const uint64_t v = uint64_t(reinterpret_cast<uintptr_t>(source)) * 0x106689D45497FDB5ull;
+    const uint64_t v = (source->GetSerial() + 3) * 0x106689D45497FDB5ull;
     const unsigned r = slot % 64;
     return r == 0 ? v : (v << r) | (v >> (64 - r));
 }
@@ -375,6 +376,26 @@ TEST_F(DirectorTest, ATopologyChangeIsToldOnceWithTheChangedFlag)
     a.Disconnect(0);
     Frame();
     EXPECT_EQ(m_Player->topologyChanges, 2);
+}
+
+// A playable destroyed and another made in its memory, connected in its
+// slot, is a new graph: its output must hear of it to bind what it plays.
+TEST_F(DirectorTest, APlayableRemadeInTheSameMemoryIsATopologyChange)
+{
+    CountingPlayable& root = Make();
+    CountingPlayable& a = Make();
+    ASSERT_TRUE(Playable::Connect(&a, &root, 0, -1));
+    m_Player->PlayInternal(&root, nullptr);
+    Frame();
+    EXPECT_EQ(m_Player->topologyChanges, 0);
+    root.Disconnect(0);
+    a.~CountingPlayable();
+    CountingPlayable* remade = new (&a) CountingPlayable(false);
+    ASSERT_EQ(remade, &a);
+    ASSERT_TRUE(Playable::Connect(remade, &root, 0, 0));
+    Frame();
+    EXPECT_EQ(m_Player->topologyChanges, 1);
+    EXPECT_EQ(remade->prepared.load(), 1);
 }
 
 // A main-thread graph whose playables below the root prepare inertly has

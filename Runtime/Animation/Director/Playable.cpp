@@ -7,11 +7,19 @@
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
 namespace
 {
+std::atomic<uint64_t> g_NextPlayableSerial{1};
+
+uint64_t PlayableTakeSerial()
+{
+    return g_NextPlayableSerial.fetch_add(1, std::memory_order_relaxed);
+}
+
 PlayableNode* PlayableTakeFreshNode()
 {
     PlayableNode* node = GetDirectorManager().GetNodePool().Take(0);
@@ -34,13 +42,13 @@ DirectorFrameData PlayableFrameDataOf(const DirectorFrameState& frame)
 
 Playable::Playable()
     : m_ManagedObject(nullptr), m_Node(PlayableTakeFreshNode()), m_PlayState(kPlayablePlaying),
-      m_ScriptCallbacksIndex(-1), m_GCHandle(0)
+      m_ScriptCallbacksIndex(-1), m_GCHandle(0), m_Serial(PlayableTakeSerial())
 {
 }
 
 Playable::Playable(ScriptingObjectPtr managed)
     : m_ManagedObject(managed), m_Node(PlayableTakeFreshNode()), m_PlayState(kPlayablePlaying),
-      m_ScriptCallbacksIndex(-1), m_GCHandle(0)
+      m_ScriptCallbacksIndex(-1), m_GCHandle(0), m_Serial(PlayableTakeSerial())
 {
     if (managed == nullptr)
         return;

@@ -134,6 +134,9 @@ public:
     // Set once by the animation playables' constructors: the animation
     // walks test it in place of a dynamic_cast per input per evaluation.
     bool IsAnimationPlayable() const { return m_IsAnimationPlayable; }
+    // Unique for the process's life: the topology hash mixes it, since a
+    // graph rebuilt in the same shape may get the freed playables' addresses.
+    uint64_t GetSerial() const { return m_Serial; }
 
 protected:
     void MarkAsAnimationPlayable() { m_IsAnimationPlayable = true; }
@@ -151,4 +154,5 @@ private:
     int16_t m_ScriptCallbacksIndex;
     bool m_IsAnimationPlayable = false;
     uint64_t m_GCHandle;
+    uint64_t m_Serial;
 };

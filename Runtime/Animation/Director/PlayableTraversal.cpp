@@ -6,7 +6,10 @@ namespace
 {
 uint64_t PlayableTraversalMixSlot(uint64_t hash, const Playable* source, uint32_t slot)
 {
-    const uint64_t value = uint64_t(reinterpret_cast<uintptr_t>(source)) * 0x106689D45497FDB5ull;
+    // Serials, not addresses: a graph rebuilt alike on freed memory is new.
+    const uint64_t id = source == nullptr || IsPlayerBoundOutput(source) ? uint64_t(reinterpret_cast<uintptr_t>(source))
+                                                                         : source->GetSerial() + 3;
+    const uint64_t value = id * 0x106689D45497FDB5ull;
     const uint32_t r = slot & 63u;
     const uint64_t rotated = r == 0 ? value : (value << r) | (value >> (64u - r));
     return hash ^ rotated;

@@ -11,6 +11,7 @@
 #include "Runtime/Animator/Evaluation/ValueArrayOperations.h"
 #include "Runtime/Animator/Playables/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animator/Playables/AnimationMixerPlayable.h"
+#include "Runtime/Animator/Playables/AnimationStatePlayableAllocator.h"
 #include "Runtime/Animator/StateMachine/ControllerRecords.h"
 #include "Runtime/Animator/StateMachine/StateMachineEvaluation.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -573,19 +574,50 @@ void AnimatorControllerPlayable::DropStaleStateNodes()
     if (!m_StateNodesStale)
         return;
     m_StateNodesStale = false;
+    const DeferredStateSlots slots = m_DeferredSlots;
     m_DeferredSlots = DeferredStateSlots();
-    // The step connects the current state (and the next one while in a
-    // transition) again where it finds no node, with times from the records.
+    // The graph is made to hold what it would hold had it stepped all along:
+    // a node that still plays its slot's clip stays, another one is made for
+    // the slot. Neither is a change of the graph's own: the owner would take
+    // the inputs-changed marks for a new graph and reset the pose, and the
+    // director sees no new playable where the node stayed.
     for (uint32_t k = 0; k < m_MotionSetMixerCount; ++k)
         for (uint32_t m = 0; m < m_MotionSetMixers[k].m_Count; ++m)
         {
             StatePlayable* mixer = m_MotionSetMixers[k].m_Mixers[m];
-            for (int32_t input = 1; mixer && input >= 0; --input)
-                if (StatePlayable* old = mixer->GetInput(input))
+            if (!mixer)
+                continue;
+            AnimationPlayable* layer = AnimationStatePlayableAllocator::ToAnimationPlayable(mixer);
+            const bool marked = layer->GetInputsChangedFlag();
+            for (int32_t input = 1; input >= 0; --input)
+            {
+                AnimationClip* wanted = slots.present[input] ? slots.clips[input] : nullptr;
+                StatePlayable* old = mixer->GetInput(input);
+                if (old && wanted && old->GetInputCount() == 1 && old->GetInput(0) &&
+                    old->GetInput(0)->GetClip() == wanted)
+                    continue;
+                if (old)
                 {
                     m_NodeAllocator.DisconnectPlayableInput(mixer, input);
                     m_NodeAllocator.ReleasePlayableSubtree(old);
                 }
+                // The step makes the node of a slot without a clip itself.
+                if (!wanted || input >= mixer->GetInputCount())
+                    continue;
+                StatePlayable* state = m_NodeAllocator.CreateMixerPlayable();
+                StatePlayable* clip = state ? m_NodeAllocator.CreateClipPlayable(wanted) : nullptr;
+                if (!clip)
+                {
+                    if (state)
+                        m_NodeAllocator.ReleasePlayableSubtree(state);
+                    continue;
+                }
+                clip->SetPlayState(0);
+                m_NodeAllocator.ConnectPlayables(clip, state, -1, -1);
+                m_NodeAllocator.ConnectPlayables(state, mixer, -1, input);
+                AnimationStatePlayableAllocator::ToAnimationPlayable(state)->SetInputsChangedFlag(false);
+            }
+            layer->SetInputsChangedFlag(marked);
         }
 }
 

@@ -168,7 +168,9 @@ public:
     };
     // The slots to fill; the state nodes are stale from then on.
     DeferredStateSlots& TakeOverStateNodes();
-    // Drops stale state nodes so that the next step builds them anew.
+    // Brings stale state nodes back to the slots, keeping those that still
+    // play their slot's clip, so that the next step finds the graph as it
+    // would have left it.
     void DropStaleStateNodes();
 
 private:
