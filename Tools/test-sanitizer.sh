@@ -49,6 +49,8 @@ cd "$BUILD"
 export MESA_SHADER_CACHE_DIR="${MESA_SHADER_CACHE_DIR:-$BUILD/mesa-shader-cache}"
 # Many tests build the same game's scripts: each is compiled once per tree.
 export QUELT_SCRIPT_COMPILE_CACHE="${QUELT_SCRIPT_COMPILE_CACHE:-$BUILD/script-compile-cache}"
+# Two software rasteriser threads for the tests' small windows (Tools/test.sh).
+export LP_NUM_THREADS="${LP_NUM_THREADS:-2}"
 args=(-j"$(nproc)" --timeout 900)
 if [ "${CI:-}" = "true" ]; then
   args+=(--output-on-failure)

@@ -11,7 +11,9 @@
 #include <memory>
 #include <sstream>
 
+#include <elf.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -205,6 +207,75 @@ std::string ScriptCompileKey(const ScriptCompileInputs& inputs)
     if (!hash.Finish(digest))
         return {};
     return HexDigits(digest, sizeof(digest));
+}
+
+std::string BuiltInCompileKey(std::string_view kind, const std::vector<std::string_view>& fields)
+{
+    const std::string& build = RunningProgramBuildId();
+    if (build.empty())
+        return {};
+    CacheSha256 hash;
+    hash.Field("built-in compile 1");
+    hash.Field(build);
+    hash.Field(kind);
+    hash.Number(fields.size());
+    for (std::string_view field : fields)
+        hash.Field(field);
+    uint8_t digest[kEntryDigestSize];
+    if (!hash.Finish(digest))
+        return {};
+    return HexDigits(digest, sizeof(digest));
+}
+
+namespace
+{
+// The GNU build-ID note among the main program's note segments.
+int FindBuildIdNote(dl_phdr_info* info, size_t, void* data)
+{
+    std::string& id = *static_cast<std::string*>(data);
+    for (ElfW(Half) i = 0; i < info->dlpi_phnum && id.empty(); ++i)
+    {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_NOTE)
+            continue;
+        const char* at = reinterpret_cast<const char*>(info->dlpi_addr + segment.p_vaddr);
+        const char* end = at + segment.p_memsz;
+        // Each name and description is padded to 4 bytes, as GNU tools lay
+        // them out, even in a segment aligned to 8 for the property note
+        // (whose fields fill 8-byte units anyway).
+        auto padded = [](size_t size) { return (size + 3) & ~size_t(3); };
+        while (at + sizeof(ElfW(Nhdr)) <= end)
+        {
+            ElfW(Nhdr) note;
+            std::memcpy(&note, at, sizeof(note));
+            const char* name = at + sizeof(note);
+            const char* desc = name + padded(note.n_namesz);
+            const char* next = desc + padded(note.n_descsz);
+            if (next > end)
+                break;
+            if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 && std::memcmp(name, "GNU", 4) == 0 &&
+                note.n_descsz > 0)
+            {
+                id = HexDigits(reinterpret_cast<const uint8_t*>(desc), note.n_descsz);
+                break;
+            }
+            at = next;
+        }
+    }
+    // The first object is the program itself; the libraries do not count.
+    return 1;
+}
+} // namespace
+
+const std::string& RunningProgramBuildId()
+{
+    static const std::string id = []
+    {
+        std::string found;
+        dl_iterate_phdr(FindBuildIdNote, &found);
+        return found;
+    }();
+    return id;
 }
 
 bool LoadCachedScriptCompile(const std::string& cacheFolder, const std::string& key, CachedScriptCompile* entry)

@@ -42,3 +42,13 @@ bool LoadCachedScriptCompile(const std::string& cacheFolder, const std::string& 
 // Best effort: a folder that cannot be written keeps nothing.
 void StoreCachedScriptCompile(const std::string& cacheFolder, const std::string& key, std::string_view assembly,
                               std::string_view warnings);
+
+// The same folder keeps what the builder makes from its own built-in
+// sources (the team-made shaders' programs): such an entry's key is the
+// kind of entry and its fields, hashed after the builder's build ID, so
+// that a rebuilt builder never reads what an older one made. Empty, and
+// nothing cached, when the running program carries no build ID.
+std::string BuiltInCompileKey(std::string_view kind, const std::vector<std::string_view>& fields);
+// The running program's build ID (its linker note) as hex digits; empty
+// without one.
+const std::string& RunningProgramBuildId();

@@ -9,12 +9,14 @@
 #include "Tools/GameBuilder/ShaderModel3Assembler.h"
 #include "Tools/GameBuilder/ShaderModel3DeferredPrograms.h"
 #include "Tools/GameBuilder/ShaderModel3Programs.h"
+#include "Tools/GameBuilder/ScriptCompileCache.h"
 
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/ShaderLang/SubProgramRecord.h"
 
 #include <lz4.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -3869,7 +3871,66 @@ std::vector<std::vector<uint8_t>> AssembleTeamMadeShaderRecords(const BuiltTeamM
         }
     return records;
 }
+
+// A list of records as one entry's bytes: the count, then each record's
+// size and bytes.
+std::string PackRecordList(const std::vector<std::vector<uint8_t>>& records)
+{
+    std::vector<uint8_t> bytes;
+    AppendU32(bytes, uint32_t(records.size()));
+    for (const std::vector<uint8_t>& record : records)
+    {
+        AppendU32(bytes, uint32_t(record.size()));
+        bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    return std::string(bytes.begin(), bytes.end());
+}
+
+bool UnpackRecordList(const std::string& bytes, std::vector<std::vector<uint8_t>>* records)
+{
+    size_t at = 0;
+    auto next = [&](uint32_t* value)
+    {
+        if (bytes.size() - at < 4)
+            return false;
+        *value = 0;
+        for (int i = 0; i < 4; ++i)
+            *value |= uint32_t(uint8_t(bytes[at + size_t(i)])) << (8 * i);
+        at += 4;
+        return true;
+    };
+    uint32_t count = 0;
+    if (!next(&count))
+        return false;
+    records->clear();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        uint32_t size = 0;
+        if (!next(&size) || bytes.size() - at < size)
+            return false;
+        records->emplace_back(bytes.begin() + ptrdiff_t(at), bytes.begin() + ptrdiff_t(at + size));
+        at += size;
+    }
+    return at == bytes.size();
+}
 } // namespace
+
+std::vector<std::vector<uint8_t>> TeamMadeShaderRecordsThroughCache(const char* fileName,
+                                                                    const std::string& cacheFolder)
+{
+    const BuiltTeamMadeShader* shader = FindTeamMadeShader(fileName);
+    if (shader == nullptr)
+        return {};
+    const std::string key = cacheFolder.empty() ? std::string() : BuiltInCompileKey("team-made shader", {fileName});
+    CachedScriptCompile entry;
+    std::vector<std::vector<uint8_t>> records;
+    if (!key.empty() && LoadCachedScriptCompile(cacheFolder, key, &entry) && UnpackRecordList(entry.assembly, &records))
+        return records;
+    records = AssembleTeamMadeShaderRecords(shader);
+    if (!key.empty())
+        StoreCachedScriptCompile(cacheFolder, key, PackRecordList(records), {});
+    return records;
+}
 
 std::vector<std::vector<uint8_t>> TeamMadeShaderRecords(const char* fileName)
 {
@@ -3877,13 +3938,18 @@ std::vector<std::vector<uint8_t>> TeamMadeShaderRecords(const char* fileName)
     if (shader == nullptr)
         return {};
     // The sources are fixed: each shader is assembled once a process, not
-    // for every game a process builds.
+    // for every game a process builds, and with the builder's compile cache
+    // once a build of the builder, not for every game the tests build.
     static std::mutex mutex;
     static std::map<const BuiltTeamMadeShader*, std::vector<std::vector<uint8_t>>> assembled;
     const std::lock_guard<std::mutex> lock(mutex);
     auto found = assembled.find(shader);
     if (found == assembled.end())
-        found = assembled.emplace(shader, AssembleTeamMadeShaderRecords(shader)).first;
+    {
+        const char* cacheFolder = std::getenv("QUELT_SCRIPT_COMPILE_CACHE");
+        found = assembled.emplace(shader, TeamMadeShaderRecordsThroughCache(fileName, cacheFolder ? cacheFolder : ""))
+                    .first;
+    }
     return found->second;
 }
 

@@ -142,7 +142,13 @@ extern const GLSLVersionLine kGLSLVersions[kGLSLVersionCount];
 std::vector<uint8_t> WriteGLSLSubProgramRecord(int programType, const std::string& code,
                                                const std::vector<std::string>& keywords = {});
 // The records a team-made shader's text refers to; empty for another name.
+// Assembled once a process, or taken from the builder's compile cache
+// (QUELT_SCRIPT_COMPILE_CACHE) when it holds this build's.
 std::vector<std::vector<uint8_t>> TeamMadeShaderRecords(const char* fileName);
+// The same records, taken from the cache folder when it holds this build's
+// and else assembled and kept there (no folder: assembled).
+std::vector<std::vector<uint8_t>> TeamMadeShaderRecordsThroughCache(const char* fileName,
+                                                                    const std::string& cacheFolder);
 // A team-made Direct3D program stage: its program type, its assembler text,
 // the size of its one constant buffer ("$Globals", slot 0; slot -1 none) with the
 // parameters at their byte offsets (float vectors or 4 x 4 matrices), and

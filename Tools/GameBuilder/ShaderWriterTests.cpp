@@ -9,6 +9,8 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderLang/SubProgramRecord.h"
 #include "Compat/D3D9/D3D9ShaderTranslator.h"
+#include "Runtime/Storage/FileSystem/TestFolderForTests.h"
+#include "Tools/GameBuilder/ScriptCompileCache.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +155,34 @@ TEST(ShaderWriter, EveryTeamMadeShaderStoresOneGLSLRecordPerProgramTypeAndVarian
         EXPECT_EQ(text.find('@'), std::string::npos) << file << ": every program's place is filled";
     }
     EXPECT_TRUE(TeamMadeShaderRecords("No-Such-Team-Shader.shader").empty());
+}
+
+// Through the builder's compile cache a team-made shader's records are its
+// assembled ones, whether the entry was just written, read back by a later
+// process, or damaged; a folder that cannot be made caches nothing.
+TEST(ShaderWriter, TeamMadeShaderRecordsThroughTheCacheAreTheAssembledOnes)
+{
+    ASSERT_FALSE(RunningProgramBuildId().empty()) << "the linker gave the test program no build ID";
+    const TestFolder folder;
+    const std::string cache = folder / "cache";
+    size_t entries = 0;
+    for (const char* file : kTeamMadeShaderFiles)
+    {
+        const std::vector<std::vector<uint8_t>> assembled = TeamMadeShaderRecordsThroughCache(file, "");
+        ASSERT_FALSE(assembled.empty()) << file;
+        EXPECT_EQ(TeamMadeShaderRecordsThroughCache(file, cache), assembled) << file << ": written";
+        EXPECT_EQ(TeamMadeShaderRecordsThroughCache(file, cache), assembled) << file << ": read back";
+        entries = size_t(std::distance(std::filesystem::directory_iterator(cache), {}));
+        // An entry intact as a file but not a list of records is a miss.
+        StoreCachedScriptCompile(cache, BuiltInCompileKey("team-made shader", {file}), std::string("\x02\0\0\0\x09", 5),
+                                 {});
+        EXPECT_EQ(TeamMadeShaderRecordsThroughCache(file, cache), assembled) << file << ": damaged";
+    }
+    EXPECT_EQ(entries, std::size(kTeamMadeShaderFiles)) << "one entry a shader";
+    TestFolder::WriteText(folder / "file", "not a folder");
+    EXPECT_EQ(TeamMadeShaderRecordsThroughCache(kTeamMadeShaderFiles[0], folder / "file"),
+              TeamMadeShaderRecordsThroughCache(kTeamMadeShaderFiles[0], ""));
+    EXPECT_TRUE(TeamMadeShaderRecordsThroughCache("No-Such-Team-Shader.shader", cache).empty());
 }
 
 // The Direct3D 9 records follow the GLSL ones, a vertex and a pixel record

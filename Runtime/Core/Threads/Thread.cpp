@@ -3,6 +3,7 @@
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -77,11 +78,13 @@ void PlatformThread::Create(Thread* thread, uint32_t stackSize, int /*processor*
         return;
     }
     __atomic_store_n(&m_HasHandle, true, __ATOMIC_RELEASE);
+    std::atomic_ref<bool>(m_HasHandle).notify_one();
     // CreateThread returns the ID at once; the kernel ID is known only on the
     // new thread, which publishes it once its start-up priority is applied
-    // (so that a SetPriority right after Run cannot be undone by it).
-    while (GetThreadID() == 0)
-        sched_yield();
+    // (so that a SetPriority right after Run cannot be undone by it). A
+    // blocking wait: on a busy machine the new thread may wait a while for a
+    // core, and yielding in a loop would burn this one meanwhile.
+    std::atomic_ref<ThreadID>(m_ThreadID).wait(0, std::memory_order_acquire);
 }
 
 void PlatformThread::Enter(Thread* thread)
@@ -183,8 +186,8 @@ void* Thread::RunThreadWrapper(void* self)
 
     // Lets Create return, then waits until the creator has stored the handle.
     __atomic_store_n(&thread->m_Thread.m_ThreadID, PlatformThread::GetCurrentThreadID(), __ATOMIC_RELEASE);
-    while (!thread->m_Thread.HasHandle())
-        sched_yield();
+    std::atomic_ref<ThreadID>(thread->m_Thread.m_ThreadID).notify_one();
+    std::atomic_ref<bool>(thread->m_Thread.m_HasHandle).wait(false, std::memory_order_acquire);
 
     // The debugger naming exception maps to pthread_setname_np, whose names
     // hold at most 15 characters.

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <thread>
+#include <vector>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -94,6 +96,50 @@ TEST(Thread, IdentityOfTheMainThreadAndOfOtherThreads)
     EXPECT_FALSE(seen.isMain.load());
     EXPECT_EQ(seen.id.load(), thread.GetThread().GetThreadID());
     EXPECT_FALSE(Thread::EqualsThreadID(seen.id.load(), Thread::mainThreadId));
+}
+
+// Run returns once the new thread's ID is known, however many threads start
+// at once from however many creators: none waits for ever, and each ID is
+// the one its thread has.
+TEST(Thread, RunKnowsTheIDOfEveryThreadWhileManyStartAtOnce)
+{
+    constexpr int kCreators = 4;
+    constexpr int kThreadsEach = 25;
+    struct Started
+    {
+        Thread thread;
+        std::atomic<Thread::ThreadID> ownID{0};
+        Thread::ThreadID knownAfterRun = 0;
+    };
+    std::vector<std::vector<Started>> started(kCreators);
+    std::vector<std::thread> creators;
+    for (int c = 0; c < kCreators; ++c)
+        creators.emplace_back(
+            [&started, c]
+            {
+                started[size_t(c)] = std::vector<Started>(kThreadsEach);
+                for (Started& s : started[size_t(c)])
+                {
+                    s.thread.Run(
+                        [](void* data) -> void*
+                        {
+                            static_cast<std::atomic<Thread::ThreadID>*>(data)->store(Thread::GetCurrentThreadID());
+                            return nullptr;
+                        },
+                        &s.ownID);
+                    s.knownAfterRun = s.thread.GetThread().GetThreadID();
+                }
+                for (Started& s : started[size_t(c)])
+                    s.thread.WaitForExit();
+            });
+    for (std::thread& creator : creators)
+        creator.join();
+    for (const std::vector<Started>& each : started)
+        for (const Started& s : each)
+        {
+            EXPECT_NE(s.knownAfterRun, 0u);
+            EXPECT_EQ(s.knownAfterRun, s.ownID.load());
+        }
 }
 
 TEST(Thread, RunSetsRunningAndWaitForExitSignalsQuitJoinsAndClears)
