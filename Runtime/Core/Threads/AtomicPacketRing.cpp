@@ -25,22 +25,26 @@ void* AtomicPacketRing::Reserve(uint32_t length)
     // never fills completely); without this it would wrap onto itself.
     if (4u + rounded >= m_Size)
         return nullptr;
-    uint32_t mask = m_Size - 1;
+    // Positions count bytes from the start and wrap only at 2^32, a multiple
+    // of the size: a writer held up between its loads and its exchange while
+    // the others go round the ring cannot match a position of an older lap.
     uint32_t write = __atomic_load_n(&m_ReservedPosition, __ATOMIC_RELAXED);
-    uint32_t end;
     for (;;)
     {
         uint32_t read = __atomic_load_n(&m_ReadPosition, __ATOMIC_ACQUIRE);
-        uint64_t fullEnd = uint64_t(write) + 4u + rounded;
-        end = uint32_t(fullEnd) & mask;
-        if (write < read && fullEnd >= read)
+        if (int32_t(write - read) < 0)
+        {
+            // The reader passed this writer's stale reservation point.
+            write = __atomic_load_n(&m_ReservedPosition, __ATOMIC_RELAXED);
+            continue;
+        }
+        if (uint64_t(write - read) + 4u + rounded >= m_Size)
             return nullptr;
-        if (write >= read && fullEnd != end && end >= read)
-            return nullptr;
-        if (__atomic_compare_exchange_n(&m_ReservedPosition, &write, end, true, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED))
+        if (__atomic_compare_exchange_n(&m_ReservedPosition, &write, write + 4u + uint32_t(rounded), true,
+                                        __ATOMIC_ACQ_REL, __ATOMIC_RELAXED))
             break;
     }
-    uint8_t* header = m_Buffer + write;
+    uint8_t* header = m_Buffer + (write & (m_Size - 1));
     std::memcpy(header, &length, sizeof(length));
     return header;
 }
@@ -67,12 +71,16 @@ void AtomicPacketRing::Commit(void* header, const void* source, uint32_t offset,
         WriteAt(header, source, offset, count);
     uint32_t length;
     std::memcpy(&length, header, sizeof(length));
-    uint32_t position = HeaderOffset(header);
-    uint32_t end = (position + 4u + RoundUp4(length)) & (m_Size - 1);
+    const uint32_t mask = m_Size - 1;
+    const uint32_t place = HeaderOffset(header);
+    const uint32_t span = 4u + RoundUp4(length);
     for (;;)
     {
-        uint32_t expected = position;
-        if (__atomic_compare_exchange_n(&m_CommittedPosition, &expected, end, false, __ATOMIC_RELEASE,
+        // The unpublished reservations before this one span less than the
+        // ring, so the published end reaches this place first at this packet.
+        uint32_t committed = __atomic_load_n(&m_CommittedPosition, __ATOMIC_RELAXED);
+        if ((committed & mask) == place &&
+            __atomic_compare_exchange_n(&m_CommittedPosition, &committed, committed + span, false, __ATOMIC_RELEASE,
                                         __ATOMIC_RELAXED))
             return;
         // An earlier reservation is not published yet.
@@ -89,10 +97,10 @@ bool AtomicPacketRing::Pop(void* destination, uint32_t capacity)
         if (read == __atomic_load_n(&m_CommittedPosition, __ATOMIC_ACQUIRE))
             return false;
         uint32_t length;
-        std::memcpy(&length, m_Buffer + read, sizeof(length));
+        std::memcpy(&length, m_Buffer + (read & mask), sizeof(length));
         uint32_t rounded = RoundUp4(length);
         uint32_t payload = (read + 4u) & mask;
-        uint32_t next = (read + 4u + rounded) & mask;
+        uint32_t next = read + 4u + rounded;
         if (rounded > capacity)
         {
             // Copying it would overrun the destination; skip the packet so

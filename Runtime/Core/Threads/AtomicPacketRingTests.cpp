@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -219,4 +220,76 @@ TEST(AtomicPacketRing, ManyWritersOneReaderKeepEveryPacketIntactAndInOrder)
     EXPECT_EQ(bad, 0u);
     uint8_t out[64];
     EXPECT_FALSE(ring.Pop(out, sizeof(out)));
+}
+
+// More writers than cores on a small ring: a writer is often preempted in
+// the middle of its reservation while the others and the reader go round
+// the ring many times. Every packet still arrives whole and in order, and
+// the run never stalls.
+TEST(AtomicPacketRing, PreemptedWritersOnASmallRingNeverOverwriteUnreadPackets)
+{
+#if defined(QUELT_THREAD_SANITIZER)
+    constexpr uint32_t kPerWriter = 2000;
+#else
+    constexpr uint32_t kPerWriter = 30000;
+#endif
+    constexpr uint32_t kWriters = 8;
+    AtomicPacketRing ring(64);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> writers;
+    for (uint32_t w = 0; w < kWriters; ++w)
+        writers.emplace_back(
+            [&, w]
+            {
+                for (uint32_t s = 0; s < kPerWriter && !stop.load(std::memory_order_relaxed); ++s)
+                {
+                    const uint32_t length = 8 + (s * 5 + w * 3) % 13;
+                    uint8_t payload[32];
+                    std::memcpy(payload, &w, 4);
+                    std::memcpy(payload + 4, &s, 4);
+                    for (uint32_t i = 8; i < length; ++i)
+                        payload[i] = uint8_t(w * 31 + s + i);
+                    void* header;
+                    while (!(header = ring.Reserve(length)))
+                    {
+                        if (stop.load(std::memory_order_relaxed))
+                            return;
+                        std::this_thread::yield();
+                    }
+                    ring.Commit(header, payload, 0, length);
+                }
+            });
+    std::vector<uint32_t> next(kWriters, 0);
+    uint32_t bad = 0, received = 0;
+    auto lastProgress = std::chrono::steady_clock::now();
+    while (received < kWriters * kPerWriter)
+    {
+        uint8_t out[32];
+        if (!ring.Pop(out, sizeof(out)))
+        {
+            if (std::chrono::steady_clock::now() - lastProgress > std::chrono::seconds(20))
+                break;
+            std::this_thread::yield();
+            continue;
+        }
+        lastProgress = std::chrono::steady_clock::now();
+        ++received;
+        uint32_t w, s;
+        std::memcpy(&w, out, 4);
+        std::memcpy(&s, out + 4, 4);
+        if (w >= kWriters || s != next[w])
+        {
+            ++bad;
+            continue;
+        }
+        ++next[w];
+        const uint32_t length = 8 + (s * 5 + w * 3) % 13;
+        for (uint32_t i = 8; i < length; ++i)
+            bad += out[i] != uint8_t(w * 31 + s + i);
+    }
+    stop = true;
+    for (auto& writer : writers)
+        writer.join();
+    EXPECT_EQ(received, kWriters * kPerWriter) << "the ring stalled";
+    EXPECT_EQ(bad, 0u);
 }
