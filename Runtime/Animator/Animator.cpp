@@ -514,6 +514,18 @@ void Animator::FreeEvaluationMask(AnimatorAvatarState& state)
     state.evaluationMaskLayout = nullptr;
 }
 
+animator::ValueArrayMask* Animator::EvaluationMaskFor(AnimatorAvatarState& state,
+                                                      const animator::ValueArrayConstant& layout)
+{
+    if (state.evaluationMaskLayout != &layout)
+    {
+        FreeEvaluationMask(state);
+        state.evaluationMask = CreateValueArrayMask(layout, state.allocator);
+        state.evaluationMaskLayout = state.evaluationMask ? &layout : nullptr;
+    }
+    return state.evaluationMask;
+}
+
 void Animator::RebuildEvaluationContext()
 {
     // The flattened record holds the old context's layout and clips.

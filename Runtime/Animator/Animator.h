@@ -400,6 +400,10 @@ private:
     void BindAvatarState(AnimatorAvatarState& state, const animator::AvatarConstant* constant, bool worldMatrices);
     static void FreeAvatarState(AnimatorAvatarState& state);
     static void FreeEvaluationMask(AnimatorAvatarState& state);
+    // The mask of the last evaluation while the value layout is the same (the
+    // evaluation clears it); a new one for a new layout. Null when none.
+    static animator::ValueArrayMask* EvaluationMaskFor(AnimatorAvatarState& state,
+                                                       const animator::ValueArrayConstant& layout);
     bool BindControllerState();
     void FreeControllerState();
     void BindControllerPlayable();

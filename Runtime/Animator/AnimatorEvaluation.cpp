@@ -393,15 +393,7 @@ void Animator::EvaluationJob(Animator* animator)
     {
         AnimationPlayableOutput output;
         output.m_ValueArray = state.output->m_ValueArray ? state.output->m_ValueArray : self.m_ControllerState.values;
-        // The mask of the last evaluation while the value layout is the
-        // same (ClearOutput below clears it); a new one for a new layout.
-        if (state.evaluationMaskLayout != context.m_ValueConstant)
-        {
-            FreeEvaluationMask(state);
-            state.evaluationMask = CreateValueArrayMask(*context.m_ValueConstant, state.allocator);
-            state.evaluationMaskLayout = state.evaluationMask ? context.m_ValueConstant : nullptr;
-        }
-        output.m_ValueArrayMask = state.evaluationMask;
+        output.m_ValueArrayMask = EvaluationMaskFor(state, *context.m_ValueConstant);
         output.m_MotionOutput = state.output->m_MotionOutput;
         output.m_HumanPose = state.output->m_HumanPose;
         output.m_HumanPoseBase = state.input->m_LayersAffectMassCenter ? nullptr : state.output->m_HumanPoseBase;

@@ -563,13 +563,7 @@ void Animator::FastEvaluateJob(Animator* animator)
     const AnimatorEvaluationContext& context = self.m_EvaluationContext;
     PlayableOutput output;
     output.m_ValueArray = state.output->m_ValueArray ? state.output->m_ValueArray : self.m_ControllerState.values;
-    if (state.evaluationMaskLayout != context.m_ValueConstant)
-    {
-        FreeEvaluationMask(state);
-        state.evaluationMask = CreateValueArrayMask(*context.m_ValueConstant, state.allocator);
-        state.evaluationMaskLayout = state.evaluationMask ? context.m_ValueConstant : nullptr;
-    }
-    output.m_ValueArrayMask = state.evaluationMask;
+    output.m_ValueArrayMask = EvaluationMaskFor(state, *context.m_ValueConstant);
     if (!output.m_ValueArray || !output.m_ValueArrayMask)
         return;
     ValueArray& values = *output.m_ValueArray;
