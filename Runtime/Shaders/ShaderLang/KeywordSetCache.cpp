@@ -38,11 +38,39 @@ bool KeywordSetCache::Find(const ShaderKeywordSet& key, SubProgram*& outValue) c
 {
     if (IsReservedKey(key))
         return false;
-    const Bucket& bucket = m_Buckets[FindSlot(key)];
-    if (IsReservedKey(bucket.key))
-        return false;
-    outValue = bucket.value;
-    return true;
+    // The index is as large as the buckets and as full, so it has a hole.
+    const size_t mask = m_Index.size() - 1;
+    for (size_t i = IndexHome(key);; i = (i + 1) & mask)
+    {
+        const uint32_t entry = m_Index[i];
+        if (entry == 0)
+            return false;
+        const Bucket& bucket = m_Buckets[entry - 1];
+        if (bucket.key == key)
+        {
+            outValue = bucket.value;
+            return true;
+        }
+    }
+}
+
+void KeywordSetCache::AddToIndex(size_t slot)
+{
+    const size_t mask = m_Index.size() - 1;
+    size_t i = IndexHome(m_Buckets[slot].key);
+    while (m_Index[i] != 0)
+        i = (i + 1) & mask;
+    m_Index[i] = uint32_t(slot + 1);
+}
+
+void KeywordSetCache::RebuildIndex()
+{
+    m_Index.clear_dealloc();
+    m_Index.resize_initialized(m_Buckets.size(), 0);
+    m_IndexShift = 64 - __builtin_ctzll(uint64_t(m_Buckets.size()));
+    for (size_t slot = 0; slot < m_Buckets.size(); ++slot)
+        if (!IsReservedKey(m_Buckets[slot].key))
+            AddToIndex(slot);
 }
 
 void KeywordSetCache::Insert(const ShaderKeywordSet& key, SubProgram* value)
@@ -64,6 +92,7 @@ void KeywordSetCache::Insert(const ShaderKeywordSet& key, SubProgram* value)
         slot = FindSlot(key);
     }
     m_Buckets[slot] = Bucket{key, value};
+    AddToIndex(slot);
     ++m_Count;
 }
 
@@ -75,6 +104,7 @@ void KeywordSetCache::Rehash(size_t bucketCount)
     for (const Bucket& bucket : old)
         if (!IsReservedKey(bucket.key))
             m_Buckets[FindSlot(bucket.key)] = bucket;
+    RebuildIndex();
 }
 
 void KeywordSetCache::Reset()
@@ -82,5 +112,6 @@ void KeywordSetCache::Reset()
     m_Buckets.clear_dealloc();
     m_Buckets.resize_initialized(kInitialBuckets, Bucket{ReservedKey(), nullptr});
     m_Count = 0;
+    RebuildIndex();
 }
 } // namespace ShaderLang

@@ -2,11 +2,16 @@
 // sets against a program of 64 variants, every choice already cached, beside
 // the same lookups in a std::unordered_map keyed by the 128-bit set. Requests
 // hold four of the first 64 keywords, where the built-in and most game
-// keywords lie. Aim: at most 3.5 times the standard map. The cache's bucket
-// formula only multiplies, adds and shifts down by 19, so at 2,048 buckets a
-// set's first bucket depends on keywords 0 to 29 alone and sets that differ
-// above share a run of buckets: these 1,000 sets take 11 probes a lookup on
-// average (123 at most), where the map's stronger hash finds a node in one.
+// keywords lie. Aim: at most 3.5 times the standard map. Last measured 1.49
+// (1.44 to 1.52) pinned to two cores and 1.48 (1.41 to 1.51) unpinned, six
+// runs each on a loaded 13-core machine, where the bucket-probing lookup
+// read 2.71 (2.48 to 2.81) and 2.83 (2.67 to 3.08). The cache's bucket
+// formula sees the first word alone and shifts down by 19, so at 2,048
+// buckets sets that differ above keyword 29 share runs of buckets (11 probes
+// a lookup on average, 123 at most); lookups now go through the cache's
+// index hashed on both words, one or two probes, and the time splits
+// between that probe with the bucket it names and the sub-program's keyword
+// set copied out, where the map pays its hash's division and a node.
 #include "Runtime/Shaders/GfxDeviceForShaderTests.h"
 #include "Runtime/Shaders/ShaderLang/ShaderProgram.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -280,4 +281,52 @@ TEST(KeywordSetCache, KeysSharingTheirFirstWordStayApart)
     EXPECT_FALSE(cache.Find(allLow, found)) << "the reserved key is never found";
     EXPECT_FALSE(cache.Find(Set({5}), found));
     EXPECT_FALSE(cache.Find(Set({4, 127}), found));
+}
+
+TEST(KeywordSetCache, SetsSharingTheirFirstBucketAreFoundAfterEveryInsertion)
+{
+    // Keywords 0 to 29 alone pick the first bucket: these sets differ only
+    // above them (in either word), so most share runs of buckets. Every key
+    // is looked for after each insertion, through each growth, and a
+    // replaced value takes no new entry.
+    ShaderLang::KeywordSetCache cache;
+    SubProgram* const marker = reinterpret_cast<SubProgram*>(uintptr_t(0x1000));
+    std::vector<ShaderKeywordSet> keys;
+    for (int i = 0; i < 300; ++i)
+        keys.push_back(Set({3, 17, 30 + i % 34, 30 + (i / 34) % 34, i % 3 == 0 ? 64 + i % 64 : 3}));
+    std::vector<ShaderKeywordSet> unique;
+    for (const ShaderKeywordSet& key : keys)
+        if (std::find(unique.begin(), unique.end(), key) == unique.end())
+            unique.push_back(key);
+    ASSERT_GT(unique.size(), 200u);
+    for (size_t i = 0; i < unique.size(); ++i)
+    {
+        cache.Insert(unique[i], marker + i);
+        ASSERT_EQ(cache.size(), i + 1);
+        for (size_t j = 0; j < unique.size(); ++j)
+        {
+            SubProgram* found = nullptr;
+            ASSERT_EQ(cache.Find(unique[j], found), j <= i) << i << " " << j;
+            if (j <= i)
+            {
+                ASSERT_EQ(found, marker + j) << i << " " << j;
+            }
+        }
+    }
+    for (size_t i = 0; i < unique.size(); i += 2)
+        cache.Insert(unique[i], nullptr);
+    EXPECT_EQ(cache.size(), unique.size());
+    for (size_t i = 0; i < unique.size(); ++i)
+    {
+        SubProgram* found = marker;
+        ASSERT_TRUE(cache.Find(unique[i], found)) << i;
+        EXPECT_EQ(found, i % 2 == 0 ? nullptr : marker + i) << i;
+    }
+    cache.Reset();
+    SubProgram* found = nullptr;
+    for (const ShaderKeywordSet& key : unique)
+        EXPECT_FALSE(cache.Find(key, found));
+    cache.Insert(unique[5], marker);
+    EXPECT_TRUE(cache.Find(unique[5], found));
+    EXPECT_FALSE(cache.Find(unique[6], found));
 }
