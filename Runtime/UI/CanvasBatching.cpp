@@ -1017,6 +1017,82 @@ __attribute__((always_inline)) inline void WriteCommonVertex(const CommonVertexL
     _mm_storeu_ps(reinterpret_cast<float*>(o + 44), l.tangentAll);
 }
 
+// The common record's indices, four at a time, the last four overlapping
+// those before when the count is not a multiple of four (a quad's six in
+// two).
+__attribute__((always_inline)) inline void CopyCommonIndices(const CanvasDrawRecord& record, uint16_t* to,
+                                                             uint32_t vertexStart, const SourceLayout& layout)
+{
+    const uint8_t* from = layout.indexData + record.firstIndexByte;
+    const size_t n = size_t(record.indexCount);
+    const __m128i shifts =
+        _mm_set1_epi16(int16_t(uint16_t(vertexStart - uint32_t(record.batchBaseVertex) - record.firstVertex)));
+    const auto four = [&](size_t at)
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + at),
+                         _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + at * 2)), shifts));
+    };
+    four(0);
+    for (size_t k = 4; k + 4 < n; k += 4)
+        four(k);
+    four(n - 4);
+}
+
+// What the common vertex of a small mesh is before its record's translation:
+// the position through the rotation and scale alone (MultiplyPoint3's
+// products and first two sums, so that adding the translation is its last
+// sum, the same bits), the normal with the tinted colour, and uv0. Records
+// that share the mesh, rotation, scale and tint differ only in the
+// translation, so a run of them moves each vertex with one add.
+struct CommonVertexTemplate
+{
+    static const uint32_t kMaxVertices = 64;
+    bool ready = false;
+    __m128 linear[kMaxVertices];
+    __m128i normalAndColor[kMaxVertices];
+    __m128i uv[kMaxVertices];
+
+    template <bool BGRA>
+    void Build(const CanvasDrawRecord& record, const ColorTable& table, const SourceLayout& layout,
+               const CanvasRecordFrame& frame)
+    {
+        const float* m = record.matrix.m_Data;
+        const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8);
+        const __m128i normal = _mm_castps_si128(frame.normalXYZ);
+        const uint8_t(&bytes)[4][256] = table.bytes;
+        const uint8_t* ps = layout.position;
+        for (uint32_t k = 0; k < layout.vertexCount; ++k, ps += layout.sp)
+        {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ps));
+            linear[k] =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_castsi128_ps(_mm_shuffle_epi32(p, _MM_SHUFFLE(0, 0, 0, 0)))),
+                                      _mm_mul_ps(c1, _mm_castsi128_ps(_mm_shuffle_epi32(p, _MM_SHUFFLE(1, 1, 1, 1))))),
+                           _mm_mul_ps(c2, _mm_castsi128_ps(_mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 2, 2)))));
+            const uint8_t* const c = ps + layout.colorOffset;
+            const uint32_t colorWord = uint32_t(bytes[BGRA ? 2 : 0][c[0]]) | (uint32_t(bytes[1][c[1]]) << 8) |
+                                       (uint32_t(bytes[BGRA ? 0 : 2][c[2]]) << 16) | (uint32_t(bytes[3][c[3]]) << 24);
+            normalAndColor[k] = _mm_or_si128(normal, _mm_slli_si128(_mm_cvtsi32_si128(int(colorWord)), 12));
+            uv[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ps + layout.uvOffset));
+        }
+        ready = true;
+    }
+
+    // The record's vertices in the four stores of WriteCommonVertex.
+    void Write(const CanvasDrawRecord& record, uint8_t* o, const CanvasRecordFrame& frame) const
+    {
+        const __m128 translation = _mm_loadu_ps(record.matrix.m_Data + 12);
+        const __m128 tangent = frame.tangentAll;
+        const uint32_t end = record.firstVertex + uint32_t(record.vertexCount);
+        for (uint32_t k = record.firstVertex; k < end; ++k, o += sizeof(CanvasVertex))
+        {
+            _mm_storeu_ps(reinterpret_cast<float*>(o), _mm_add_ps(linear[k], translation));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12), normalAndColor[k]);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 28), uv[k]);
+            _mm_storeu_ps(reinterpret_cast<float*>(o + 44), tangent);
+        }
+    }
+};
+
 // The common record: the last record's mesh in the common layout in one
 // stream, the last record's rotation, scale and colour, all its vertices and
 // indices inside the mesh's data. The per-record work is cut to the few
@@ -1049,21 +1125,7 @@ __attribute__((always_inline)) inline void FillCommonRecord(const CanvasDrawReco
     }
     if ((count & 1) != 0)
         WriteCommonVertex<BGRA, KeepsRGB, ColorAfterPosition>(lanes, table.bytes, ps, o);
-    // Four indices at a time, the last four overlapping those before when
-    // the count is not a multiple of four (a quad's six in two).
-    const uint8_t* from = layout.indexData + record.firstIndexByte;
-    const size_t n = size_t(record.indexCount);
-    const __m128i shifts =
-        _mm_set1_epi16(int16_t(uint16_t(vertexStart - uint32_t(record.batchBaseVertex) - record.firstVertex)));
-    const auto four = [&](size_t at)
-    {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + at),
-                         _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + at * 2)), shifts));
-    };
-    four(0);
-    for (size_t k = 4; k + 4 < n; k += 4)
-        four(k);
-    four(n - 4);
+    CopyCommonIndices(record, to, vertexStart, layout);
 }
 #endif
 
@@ -1088,6 +1150,10 @@ void FillCanvasRecords(const CanvasDrawRecord* records, int count, CanvasVertex*
     // worked out (the table only ever for this variant's colour space): the
     // next record of its mesh may be written inline.
     bool ready = false;
+    // Built at the second record of a run on a small mesh, dropped whenever
+    // a record goes out of line (which may change the layout, frame or
+    // table).
+    CommonVertexTemplate vertexTemplate;
 #endif
     for (int r = 0; r < count; ++r)
     {
@@ -1109,7 +1175,14 @@ void FillCanvasRecords(const CanvasDrawRecord* records, int count, CanvasVertex*
             record.indexCount >= 4 &&
             uint64_t(record.firstIndexByte) + 2 * uint64_t(uint32_t(record.indexCount)) <= layout.indexBytes &&
             frame.SameLinearBits(record.matrix) && std::memcmp(&record.color, &table.color, sizeof(table.color)) == 0;
-        if (common)
+        if (common && layout.vertexCount <= CommonVertexTemplate::kMaxVertices)
+        {
+            if (!vertexTemplate.ready)
+                vertexTemplate.Build<BGRA>(record, table, layout, frame);
+            vertexTemplate.Write(record, reinterpret_cast<uint8_t*>(out), frame);
+            CopyCommonIndices(record, to, vertexStart, layout);
+        }
+        else if (common)
         {
             uint8_t* const o = reinterpret_cast<uint8_t*>(out);
             // A colour right after the position (the order meshes store
@@ -1126,6 +1199,7 @@ void FillCanvasRecords(const CanvasDrawRecord* records, int count, CanvasVertex*
             FillCanvasRecord<BGRA, Linear>(record, out, to, vertexStart, table, layout, frame);
             // The frame and table are known once a record has been written.
             ready = layout.oneStream;
+            vertexTemplate.ready = false;
         }
 #else
         FillCanvasRecord<BGRA, Linear>(record, out, to, vertexStart, table, layout, frame);

@@ -17,22 +17,34 @@ namespace
 {
 const int kQuads = 10000;
 
-// Aim 2; measured about 1.8 (1.5 to 2.2 over 20 runs pinned to two cores of
-// a loaded 15-core machine; 2.4, 2.0 to 3.3, before the inline record), bound
-// by what the engine works out and writes. Each 60-byte vertex is built from
-// three source channels: its position through the element's matrix
-// (MultiplyPoint3's products and sums lane by lane, for the same bits), the
-// colour byte through the tint (alpha alone under a white tint), uv0, and the
+// Aim 2. Last measured, interleaved with the build before on a loaded
+// 15-core machine (load 16 to 26), 5 runs each at --benchmark_min_time=3:
+// 1.76 pinned to two cores (1.58 to 2.01) and 1.66 unpinned (1.61 to 2.01),
+// where the build before read 2.04 (1.82 to 2.46) and 2.00 (1.66 to 2.11); a
+// second set of 8 pinned runs read 1.75 against 1.83. An idle machine reads
+// higher (memcpy speeds up more than the engine), about 2.5 before.
+// Each 60-byte vertex is built from three source channels: its position
+// through the element's matrix (MultiplyPoint3's products and sums lane by
+// lane, for the same bits), the colour byte through the tint, uv0, and the
 // defaults for normal, uv1 and tangent; the peer copies bytes. A record that
 // shares the last one's mesh, rotation, scale and tint is written inline, any
-// other (here the first) out of line. A profile (perf,
-// --benchmark_min_time=3): the record loop 54% of all samples: the vertex
-// loop (24 instructions a vertex, two vertices a pass, four overlapping
-// 16-byte stores each) 32% and the per-record part 22% (the checks of mesh,
-// ranges, matrix and tint bits against the last record's, the six shifted
-// indices in two stores, the reference runs); the references the item job
-// would have taken (an atomic add per quad, in the engine's timing) 8%; the
-// tint's table 1%; memcpy 36%.
+// other (here the first) out of line; from the second such record on, a mesh
+// of up to 64 vertices has its vertices worked out once (position through
+// the rotation and scale, colour through the tint, uv0), and each record
+// adds its translation to the positions and stores the four parts.
+// A profile (perf, --benchmark_min_time=2): the record loop 50% of all
+// samples: writing the vertices from the worked-out ones (one add and four
+// overlapping 16-byte stores a vertex) 20%, the six shifted indices 12%
+// (mostly waiting on the record's second cache line), the per-record checks
+// of mesh, ranges, matrix and tint bits and the reference runs 19%; the
+// references the item job would have taken (an atomic add per quad, in the
+// engine's timing) 9%; memcpy 38%.
+// Tried without gain: four vertices in fifteen non-overlapping 16-byte
+// stores assembled by shifts (the shifts cost more than the stores saved),
+// the same with 32-byte stores, prefetching the records ahead, and the
+// record loop compiled for AVX2. Writing the worked-out vertices as
+// non-overlapping blocks measured about a tenth faster on that part alone,
+// a few hundredths of the whole.
 void BM_CanvasGeometryQuads(benchmark::State& state)
 {
     EnsureObjectModelForTests();

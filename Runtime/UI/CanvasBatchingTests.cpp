@@ -561,160 +561,166 @@ TEST_F(CanvasGeometryTest, EveryQuadFollowsItsOwnMatrixAndMesh)
 // vertex and index matches the rule, in both byte orders and colour spaces.
 TEST_F(CanvasGeometryTest, EveryRecordOfARunFollowsItsOwnRangeMatrixAndColour)
 {
-    const int count = 12;
-    Mesh& common = *Make<Mesh>();
-    std::vector<Vector3f> positions;
-    std::vector<ColorRGBA32> colors;
-    std::vector<Vector2f> uvs;
-    for (int i = 0; i < count; ++i)
+    // A small mesh, and one past the size whose vertices the writer keeps
+    // worked out from record to record.
+    for (const int count : {12, 100})
     {
-        positions.emplace_back(float(i) * 1.5f, float(i % 4) - 0.25f, float(i % 3) * 0.125f);
-        colors.emplace_back(uint8_t(20 * i + 3), uint8_t(255 - 7 * i), uint8_t(11 * i), uint8_t(130 + 9 * i));
-        uvs.emplace_back(float(i) * 0.25f, 1.0f - float(i) * 0.0625f);
-    }
-    common.SetVertices(positions.data(), positions.size());
-    common.SetColors(colors.data(), colors.size());
-    common.SetUv(0, uvs.data(), uvs.size());
-    std::vector<uint16_t> meshIndices;
-    for (int q = 0; q < count; q += 4)
-        for (int k : {0, 1, 2, 2, 3, 0})
-            meshIndices.push_back(uint16_t(q + k));
-    common.SetIndices(meshIndices.data(), meshIndices.size(), 0, 0);
-    Mesh& bare = MakeMesh(4, false);
-    SharedMeshData* meshes[2] = {common.AcquireSharedMeshData(), bare.AcquireSharedMeshData()};
-
-    Matrix4x4f moved = Matrix4x4f::identity;
-    moved.SetTranslate(Vector3f(3, -2, 1));
-    Matrix4x4f movedAgain = Matrix4x4f::identity;
-    movedAgain.SetTranslate(Vector3f(-7, 5, 0.5f));
-    Matrix4x4f rotated;
-    rotated.SetTRS(Vector3f(5, 6, 7), Quaternionf(0, 0, std::sin(0.35f), std::cos(0.35f)), Vector3f(2, 2, 2));
-    Matrix4x4f rotatedElsewhere = rotated;
-    rotatedElsewhere.SetPosition(Vector3f(-1, 2, -3));
-    Matrix4x4f signedZero = rotated;
-    signedZero.Get(2, 0) = -signedZero.Get(2, 0);
-    const ColorRGBAf white(1, 1, 1, 1), tinted(0.9f, 0.5f, 0.25f, 0.75f), faded(1, 1, 1, 0.5f);
-    struct Row
-    {
-        int mesh;
-        uint32_t firstVertex;
-        int32_t vertexCount;
-        uint32_t firstIndexByte;
-        int32_t indexCount;
-        const Matrix4x4f* matrix;
-        ColorRGBAf color;
-        int32_t batchBaseVertex;
-        bool valid;
-    };
-    const std::vector<Row> rows = {
-        {0, 0, 4, 0, 6, &moved, white, 0, true},
-        {0, 4, 4, 12, 6, &movedAgain, white, 0, true},
-        {0, 1, 3, 2, 5, &movedAgain, white, 0, true},
-        {0, 2, 5, 0, 9, &movedAgain, tinted, 0, true},
-        {0, 3, 7, 4, 7, &moved, tinted, 10, true},
-        {0, 5, 1, 6, 3, &moved, tinted, 10, true},
-        {0, 0, 4, 0, 6, &moved, tinted, 10, false},
-        {0, 0, 4, 0, 6, &rotated, tinted, 10, true},
-        {0, 8, 4, 24, 6, &rotatedElsewhere, tinted, 10, true},
-        {0, 6, 6, 12, 12, &rotatedElsewhere, tinted, 10, true},
-        {1, 0, 4, 0, 6, &rotatedElsewhere, tinted, 10, true},
-        {0, 0, 8, 0, 10, &rotated, tinted, 10, true},
-        {0, 9, 6, 30, 8, &rotated, tinted, 10, true},
-        {0, 1, 5, 2, 7, &signedZero, tinted, 10, true},
-        {0, 2, 4, 4, 6, &signedZero, faded, 16, true},
-        {0, 3, 4, 6, 6, &moved, faded, 16, true},
-    };
-    auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
-    for (const bool bgra : {false, true})
-        for (const bool linear : {false, true})
+        SCOPED_TRACE(testing::Message() << count << " vertices");
+        Mesh& common = *Make<Mesh>();
+        std::vector<Vector3f> positions;
+        std::vector<ColorRGBA32> colors;
+        std::vector<Vector2f> uvs;
+        for (int i = 0; i < count; ++i)
         {
-            SCOPED_TRACE(testing::Message() << "bgra " << bgra << " linear " << linear);
-            std::vector<CanvasDrawRecord> records(rows.size());
-            size_t vertexTotal = 0, indexTotal = 0;
-            for (size_t i = 0; i < rows.size(); ++i)
-            {
-                CanvasDrawRecord& r = records[i];
-                r.meshData = meshes[rows[i].mesh];
-                r.firstVertex = rows[i].firstVertex;
-                r.vertexCount = rows[i].vertexCount;
-                r.firstIndexByte = rows[i].firstIndexByte;
-                r.indexCount = rows[i].indexCount;
-                r.matrix = *rows[i].matrix;
-                r.color = rows[i].color;
-                r.batchBaseVertex = rows[i].batchBaseVertex;
-                r.valid = rows[i].valid;
-                if (r.valid)
-                {
-                    r.meshData->AddRef();
-                    vertexTotal += size_t(r.vertexCount);
-                    indexTotal += size_t(r.indexCount);
-                }
-            }
-            // One vertex more than needed, so that the writes start off a
-            // 16-byte boundary.
-            std::vector<CanvasVertex> storage(vertexTotal + 1);
-            CanvasVertex* vertices = storage.data() + 1;
-            std::vector<uint16_t> indices(indexTotal);
-            FillCanvasGeometry(records.data(), int(records.size()), vertices, indices.data(), linear, bgra);
-
-            uint32_t vertexStart = 0, indexStart = 0;
-            for (size_t i = 0; i < rows.size(); ++i)
-            {
-                const Row& row = rows[i];
-                if (!row.valid)
-                    continue;
-                const Matrix4x4f& m = *row.matrix;
-                const float length = Magnitude(m.GetAxisX());
-                const float scale = length > 1e-6f ? 1.0f / length : 1.0f;
-                const Vector3f normal = m.MultiplyVector3(Vector3f(0, 0, -1)) * scale;
-                const Vector3f tangent = m.MultiplyVector3(Vector3f(1, 0, 0)) * scale;
-                const int meshCount = row.mesh == 0 ? count : 4;
-                for (int32_t k = 0; k < row.vertexCount; ++k)
-                {
-                    SCOPED_TRACE(testing::Message() << "record " << i << " vertex " << k);
-                    const uint32_t v = row.firstVertex + uint32_t(k);
-                    const bool present = v < uint32_t(meshCount);
-                    const CanvasVertex& o = vertices[vertexStart + uint32_t(k)];
-                    const Vector3f p = !present        ? Vector3f(0, 0, 0)
-                                       : row.mesh == 0 ? positions[v]
-                                                       : Vector3f(float(v), float(v % 4), 0.0f);
-                    EXPECT_TRUE(same(o.position, m.MultiplyPoint3(p)));
-                    EXPECT_TRUE(same(o.normal, normal));
-                    EXPECT_TRUE(same(o.tangent, Vector4f(tangent.x, tangent.y, tangent.z, -1.0f)));
-                    // Byte j of the written colour: the source byte at j
-                    // (white without one) through the channel stored there.
-                    const ColorRGBA32 stored = row.mesh == 0 && present ? colors[v] : ColorRGBA32(255, 255, 255, 255);
-                    const uint8_t source[4] = {stored.r, stored.g, stored.b, stored.a};
-                    const float factor[4] = {bgra ? row.color.b : row.color.r, row.color.g,
-                                             bgra ? row.color.r : row.color.b, row.color.a};
-                    for (int j = 0; j < 4; ++j)
-                    {
-                        const float x = float(source[j]) / 255.0f;
-                        const float channel = linear && row.mesh == 0 && present && j < 3
-                                                  ? GammaToLinearColor(ColorRGBAf(x, x, x, x)).r
-                                                  : x;
-                        EXPECT_EQ(o.color[j], NormalizedFloatToByte(channel * factor[j])) << "byte " << j;
-                    }
-                    EXPECT_TRUE(same(o.uv0, row.mesh == 0 && present ? uvs[v] : Vector2f(0, 0)));
-                    EXPECT_TRUE(same(o.uv1, Vector2f(0, 0)));
-                }
-                const uint16_t shift = uint16_t(vertexStart - uint32_t(row.batchBaseVertex) - row.firstVertex);
-                const size_t meshIndexCount = row.mesh == 0 ? meshIndices.size() : 6;
-                for (int32_t k = 0; k < row.indexCount; ++k)
-                {
-                    const size_t at = row.firstIndexByte / 2 + size_t(k);
-                    const uint16_t from = at >= meshIndexCount ? 0
-                                          : row.mesh == 0      ? meshIndices[at]
-                                                               : uint16_t(std::vector<int>{0, 1, 2, 2, 3, 0}[at]);
-                    EXPECT_EQ(indices[indexStart + uint32_t(k)], uint16_t(from + shift))
-                        << "record " << i << " index " << k;
-                }
-                vertexStart += uint32_t(row.vertexCount);
-                indexStart += uint32_t(row.indexCount);
-            }
+            positions.emplace_back(float(i) * 1.5f, float(i % 4) - 0.25f, float(i % 3) * 0.125f);
+            colors.emplace_back(uint8_t(20 * i + 3), uint8_t(255 - 7 * i), uint8_t(11 * i), uint8_t(130 + 9 * i));
+            uvs.emplace_back(float(i) * 0.25f, 1.0f - float(i) * 0.0625f);
         }
-    for (SharedMeshData* mesh : meshes)
-        mesh->Release();
+        common.SetVertices(positions.data(), positions.size());
+        common.SetColors(colors.data(), colors.size());
+        common.SetUv(0, uvs.data(), uvs.size());
+        std::vector<uint16_t> meshIndices;
+        for (int q = 0; q < count; q += 4)
+            for (int k : {0, 1, 2, 2, 3, 0})
+                meshIndices.push_back(uint16_t(q + k));
+        common.SetIndices(meshIndices.data(), meshIndices.size(), 0, 0);
+        Mesh& bare = MakeMesh(4, false);
+        SharedMeshData* meshes[2] = {common.AcquireSharedMeshData(), bare.AcquireSharedMeshData()};
+
+        Matrix4x4f moved = Matrix4x4f::identity;
+        moved.SetTranslate(Vector3f(3, -2, 1));
+        Matrix4x4f movedAgain = Matrix4x4f::identity;
+        movedAgain.SetTranslate(Vector3f(-7, 5, 0.5f));
+        Matrix4x4f rotated;
+        rotated.SetTRS(Vector3f(5, 6, 7), Quaternionf(0, 0, std::sin(0.35f), std::cos(0.35f)), Vector3f(2, 2, 2));
+        Matrix4x4f rotatedElsewhere = rotated;
+        rotatedElsewhere.SetPosition(Vector3f(-1, 2, -3));
+        Matrix4x4f signedZero = rotated;
+        signedZero.Get(2, 0) = -signedZero.Get(2, 0);
+        const ColorRGBAf white(1, 1, 1, 1), tinted(0.9f, 0.5f, 0.25f, 0.75f), faded(1, 1, 1, 0.5f);
+        struct Row
+        {
+            int mesh;
+            uint32_t firstVertex;
+            int32_t vertexCount;
+            uint32_t firstIndexByte;
+            int32_t indexCount;
+            const Matrix4x4f* matrix;
+            ColorRGBAf color;
+            int32_t batchBaseVertex;
+            bool valid;
+        };
+        const std::vector<Row> rows = {
+            {0, 0, 4, 0, 6, &moved, white, 0, true},
+            {0, 4, 4, 12, 6, &movedAgain, white, 0, true},
+            {0, 1, 3, 2, 5, &movedAgain, white, 0, true},
+            {0, 2, 5, 0, 9, &movedAgain, tinted, 0, true},
+            {0, 3, 7, 4, 7, &moved, tinted, 10, true},
+            {0, 5, 1, 6, 3, &moved, tinted, 10, true},
+            {0, 0, 4, 0, 6, &moved, tinted, 10, false},
+            {0, 0, 4, 0, 6, &rotated, tinted, 10, true},
+            {0, 8, 4, 24, 6, &rotatedElsewhere, tinted, 10, true},
+            {0, 6, 6, 12, 12, &rotatedElsewhere, tinted, 10, true},
+            {1, 0, 4, 0, 6, &rotatedElsewhere, tinted, 10, true},
+            {0, 0, 8, 0, 10, &rotated, tinted, 10, true},
+            {0, 9, 6, 30, 8, &rotated, tinted, 10, true},
+            {0, 1, 5, 2, 7, &signedZero, tinted, 10, true},
+            {0, 2, 4, 4, 6, &signedZero, faded, 16, true},
+            {0, 3, 4, 6, 6, &moved, faded, 16, true},
+        };
+        auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+        for (const bool bgra : {false, true})
+            for (const bool linear : {false, true})
+            {
+                SCOPED_TRACE(testing::Message() << "bgra " << bgra << " linear " << linear);
+                std::vector<CanvasDrawRecord> records(rows.size());
+                size_t vertexTotal = 0, indexTotal = 0;
+                for (size_t i = 0; i < rows.size(); ++i)
+                {
+                    CanvasDrawRecord& r = records[i];
+                    r.meshData = meshes[rows[i].mesh];
+                    r.firstVertex = rows[i].firstVertex;
+                    r.vertexCount = rows[i].vertexCount;
+                    r.firstIndexByte = rows[i].firstIndexByte;
+                    r.indexCount = rows[i].indexCount;
+                    r.matrix = *rows[i].matrix;
+                    r.color = rows[i].color;
+                    r.batchBaseVertex = rows[i].batchBaseVertex;
+                    r.valid = rows[i].valid;
+                    if (r.valid)
+                    {
+                        r.meshData->AddRef();
+                        vertexTotal += size_t(r.vertexCount);
+                        indexTotal += size_t(r.indexCount);
+                    }
+                }
+                // One vertex more than needed, so that the writes start off a
+                // 16-byte boundary.
+                std::vector<CanvasVertex> storage(vertexTotal + 1);
+                CanvasVertex* vertices = storage.data() + 1;
+                std::vector<uint16_t> indices(indexTotal);
+                FillCanvasGeometry(records.data(), int(records.size()), vertices, indices.data(), linear, bgra);
+
+                uint32_t vertexStart = 0, indexStart = 0;
+                for (size_t i = 0; i < rows.size(); ++i)
+                {
+                    const Row& row = rows[i];
+                    if (!row.valid)
+                        continue;
+                    const Matrix4x4f& m = *row.matrix;
+                    const float length = Magnitude(m.GetAxisX());
+                    const float scale = length > 1e-6f ? 1.0f / length : 1.0f;
+                    const Vector3f normal = m.MultiplyVector3(Vector3f(0, 0, -1)) * scale;
+                    const Vector3f tangent = m.MultiplyVector3(Vector3f(1, 0, 0)) * scale;
+                    const int meshCount = row.mesh == 0 ? count : 4;
+                    for (int32_t k = 0; k < row.vertexCount; ++k)
+                    {
+                        SCOPED_TRACE(testing::Message() << "record " << i << " vertex " << k);
+                        const uint32_t v = row.firstVertex + uint32_t(k);
+                        const bool present = v < uint32_t(meshCount);
+                        const CanvasVertex& o = vertices[vertexStart + uint32_t(k)];
+                        const Vector3f p = !present        ? Vector3f(0, 0, 0)
+                                           : row.mesh == 0 ? positions[v]
+                                                           : Vector3f(float(v), float(v % 4), 0.0f);
+                        EXPECT_TRUE(same(o.position, m.MultiplyPoint3(p)));
+                        EXPECT_TRUE(same(o.normal, normal));
+                        EXPECT_TRUE(same(o.tangent, Vector4f(tangent.x, tangent.y, tangent.z, -1.0f)));
+                        // Byte j of the written colour: the source byte at j
+                        // (white without one) through the channel stored there.
+                        const ColorRGBA32 stored =
+                            row.mesh == 0 && present ? colors[v] : ColorRGBA32(255, 255, 255, 255);
+                        const uint8_t source[4] = {stored.r, stored.g, stored.b, stored.a};
+                        const float factor[4] = {bgra ? row.color.b : row.color.r, row.color.g,
+                                                 bgra ? row.color.r : row.color.b, row.color.a};
+                        for (int j = 0; j < 4; ++j)
+                        {
+                            const float x = float(source[j]) / 255.0f;
+                            const float channel = linear && row.mesh == 0 && present && j < 3
+                                                      ? GammaToLinearColor(ColorRGBAf(x, x, x, x)).r
+                                                      : x;
+                            EXPECT_EQ(o.color[j], NormalizedFloatToByte(channel * factor[j])) << "byte " << j;
+                        }
+                        EXPECT_TRUE(same(o.uv0, row.mesh == 0 && present ? uvs[v] : Vector2f(0, 0)));
+                        EXPECT_TRUE(same(o.uv1, Vector2f(0, 0)));
+                    }
+                    const uint16_t shift = uint16_t(vertexStart - uint32_t(row.batchBaseVertex) - row.firstVertex);
+                    const size_t meshIndexCount = row.mesh == 0 ? meshIndices.size() : 6;
+                    for (int32_t k = 0; k < row.indexCount; ++k)
+                    {
+                        const size_t at = row.firstIndexByte / 2 + size_t(k);
+                        const uint16_t from = at >= meshIndexCount ? 0
+                                              : row.mesh == 0      ? meshIndices[at]
+                                                                   : uint16_t(std::vector<int>{0, 1, 2, 2, 3, 0}[at]);
+                        EXPECT_EQ(indices[indexStart + uint32_t(k)], uint16_t(from + shift))
+                            << "record " << i << " index " << k;
+                    }
+                    vertexStart += uint32_t(row.vertexCount);
+                    indexStart += uint32_t(row.indexCount);
+                }
+            }
+        for (SharedMeshData* mesh : meshes)
+            mesh->Release();
+    }
 }
 
 TEST_F(CanvasGeometryTest, WithoutMemoryNothingIsWrittenButReferencesGo)

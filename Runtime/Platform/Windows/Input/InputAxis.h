@@ -2,8 +2,8 @@
 // InputAxis: one virtual axis of the input manager. It maps a name such as
 // "Horizontal" to up to four keys, the mouse movement or one joystick axis,
 // and each frame computes its value with gravity, dead zone, sensitivity,
-// snap and invert. The name carries its hash so that lookups by name compare
-// bytes only on a hash match. Value type, main thread.
+// snap and invert. The name carries its hash, and a key of its length and
+// outer bytes that lookups by name compare. Value type, main thread.
 
 #include "Runtime/Core/Utilities/QueltStr.h"
 #include "Runtime/Core/Utilities/StringHash32.h"
@@ -16,6 +16,39 @@
 
 class InputManager;
 class RemapPPtrTransfer;
+
+// A name's length with its first eight bytes and its last eight past the
+// first eight (each zero-padded): for names of up to 16 bytes equal keys are
+// equal names, so a lookup compares three words an axis and no hash of the
+// query, whose serial multiplies took longer than the whole scan.
+struct InputAxisNameKey
+{
+    uint64_t head = 0;
+    uint64_t tail = 0;
+    size_t length = 0;
+
+    InputAxisNameKey() = default;
+    InputAxisNameKey(const char* name, size_t size) : length(size)
+    {
+        // Only the name's own bytes are read.
+        if (size >= 8)
+        {
+            std::memcpy(&head, name, 8);
+            if (size > 8)
+                std::memcpy(&tail, name + size - 8, 8);
+        }
+        else if (size >= 4)
+        {
+            uint32_t first, last;
+            std::memcpy(&first, name, 4);
+            std::memcpy(&last, name + size - 4, 4);
+            head = uint64_t(first) | (uint64_t(last) << (8 * (size - 4)));
+        }
+        else
+            for (size_t i = 0; i < size; ++i)
+                head |= uint64_t(uint8_t(name[i])) << (8 * i);
+    }
+};
 
 class InputAxis
 {
@@ -45,10 +78,11 @@ public:
     const QueltStr& GetName() const { return m_Name; }
     void SetName(const char* name);
     int32_t GetNameHash() const { return m_NameHash; }
-    // Hash, length and bytes all equal.
-    bool MatchesName(const char* name, size_t length, uint32_t hash) const
+    // Length and bytes equal; the key is the name's (its length included).
+    bool MatchesName(const char* name, const InputAxisNameKey& key) const
     {
-        return uint32_t(m_NameHash) == hash && m_Name.size() == length && std::memcmp(m_Name.data(), name, length) == 0;
+        return m_NameKey.head == key.head && m_NameKey.tail == key.tail && m_NameKey.length == key.length &&
+               (key.length <= 16 || std::memcmp(m_Name.data() + 8, name + 8, key.length - 16) == 0);
     }
 
     float GetValue() const { return m_Value; }
@@ -82,13 +116,18 @@ public:
 private:
     void UpdateKeyAxis(const InputManager& input, float dt);
     void ApplyGravity(float dt);
-    void RehashName() { m_NameHash = int32_t(ComputeStringHash32(m_Name.data(), m_Name.size())); }
+    void RehashName()
+    {
+        m_NameHash = int32_t(ComputeStringHash32(m_Name.data(), m_Name.size()));
+        m_NameKey = InputAxisNameKey(m_Name.data(), m_Name.size());
+    }
     // A key stored by name: the name written, the code of the name read;
     // the tolerant reader keeps the key when the field is missing.
     template <class TransferFunction>
     static void TransferKey(TransferFunction& transfer, int32_t& code, const char* name);
 
     QueltStr m_Name;
+    InputAxisNameKey m_NameKey;
     int32_t m_NameHash;
     float m_Value;
     float m_RawValue;

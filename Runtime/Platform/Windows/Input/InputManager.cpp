@@ -344,12 +344,11 @@ void InputManager::ResetInputAxes()
 
 template <class Value> float InputManager::StrongestMatchingValue(const char* name, Value value) const
 {
-    size_t length = 0;
-    const uint32_t hash = ComputeStringHash32AndLength(name, length);
+    const InputAxisNameKey key(name, std::strlen(name));
     float result = 0.0f;
     for (const InputAxis& axis : m_Axes)
     {
-        if (!axis.MatchesName(name, length, hash))
+        if (!axis.MatchesName(name, key))
             continue;
         // Strictly stronger only: the first of equal magnitudes wins.
         const float v = value(axis);
@@ -361,11 +360,10 @@ template <class Value> float InputManager::StrongestMatchingValue(const char* na
 
 template <class Test> bool InputManager::AnyMatchingAxis(const char* name, bool keyAxesOnly, Test test) const
 {
-    size_t length = 0;
-    const uint32_t hash = ComputeStringHash32AndLength(name, length);
+    const InputAxisNameKey key(name, std::strlen(name));
     for (const InputAxis& axis : m_Axes)
     {
-        if (!axis.MatchesName(name, length, hash))
+        if (!axis.MatchesName(name, key))
             continue;
         if (keyAxesOnly && axis.type != InputAxis::kKeyOrMouseButton)
             continue;

@@ -1,8 +1,20 @@
 // Axis queries by name beside a hash map from name to value; "ratio" is
-// engine time / peer time. Aim: GetAxis over the 18 default axes (one name
-// hash, then a hash compare per axis, bytes only on a match, every axis
-// visited because several share a name) costs at most 3 x
-// std::unordered_map<std::string, float>::find of the same names.
+// engine time / peer time. What it measures: GetAxis over the 18 default
+// axes, 64 queries a round of the 11 distinct names, against
+// std::unordered_map<std::string, float>::find of the same names. Aim: at
+// most 3.
+// Last measured 2.09 pinned (2.08 to 2.11, 5 runs, taskset -c 10,11) and 2.13
+// unpinned (1.98 to 2.14, 5 runs) on a loaded 15-core machine, interleaved
+// with the build before, which read 3.24 (3.20 to 3.39) and 3.33 (3.22 to
+// 3.39) when each query hashed its name.
+// Where the time goes: the query's length (strlen, about 8% of all samples)
+// and a key of its first and last eight bytes, then the scan, which
+// compares three words an axis (length, head, tail) and reads bytes only for
+// names past 16 bytes; the scan is about half of all samples, most of it
+// on the branch of each compare, since every axis is visited (several share
+// a name). The peer's hash, bucket and string compare take the rest.
+// A branch-free scan (the compares and the strongest value taken with
+// masks) read twice as slow: it made the value a chain through every axis.
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Platform/Windows/Input/InputManager.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"

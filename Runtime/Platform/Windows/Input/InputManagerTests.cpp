@@ -602,6 +602,48 @@ TEST_F(InputManagerTest, GetAxisTakesTheStrongestAndTheEarlierOfEqualOnes)
     EXPECT_FALSE(m_Input->GetButton("Unknown"));
 }
 
+// Names of every length up to past 32 bytes, so that each way of comparing
+// them (short, one word, two words, two words and the middle) meets names
+// that differ from a query in a single byte anywhere, by one byte more or
+// less, or only after a rename.
+TEST_F(InputManagerTest, AxisNamesMatchOnlyTheirOwnBytesAtEveryLength)
+{
+    m_Input->GetAxes().clear();
+    std::vector<std::string> names;
+    for (size_t length = 1; length <= 35; ++length)
+    {
+        std::string name;
+        for (size_t i = 0; i < length; ++i)
+            name += char('a' + (i * 7 + length) % 26);
+        names.push_back(name);
+        InputAxis axis(name.c_str());
+        axis.SetValue(float(length));
+        m_Input->GetAxes().push_back(axis);
+    }
+    for (const std::string& name : names)
+    {
+        const float value = float(name.size());
+        EXPECT_EQ(m_Input->GetAxis(name.c_str()), value) << name;
+        EXPECT_EQ(m_Input->GetAxis((name + "x").c_str()), 0.0f) << name << " and one more byte";
+        EXPECT_EQ(m_Input->GetAxis(name.substr(0, name.size() - 1).c_str()), 0.0f) << name << " but its last byte";
+        for (size_t at = 0; at < name.size(); ++at)
+        {
+            std::string other = name;
+            other[at] = char(other[at] ^ 0x20);
+            EXPECT_EQ(m_Input->GetAxis(other.c_str()), 0.0f) << other << ", byte " << at;
+            other[at] = char(0xC3);
+            EXPECT_EQ(m_Input->GetAxis(other.c_str()), 0.0f) << "a high byte at " << at;
+        }
+    }
+    EXPECT_EQ(m_Input->GetAxis(""), 0.0f);
+
+    InputAxis& renamed = m_Input->GetAxes()[20];
+    const std::string before = renamed.GetName().c_str();
+    renamed.SetName("Renamed Axis");
+    EXPECT_EQ(m_Input->GetAxis(before.c_str()), 0.0f);
+    EXPECT_EQ(m_Input->GetAxis("Renamed Axis"), 21.0f);
+}
+
 TEST_F(InputManagerTest, ButtonsCombineEveryAxisOfTheirName)
 {
     // "Fire1" is "left ctrl" or "mouse 0", or joystick button 0 on another axis.
