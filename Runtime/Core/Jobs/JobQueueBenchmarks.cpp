@@ -36,6 +36,7 @@
 
 #include <cmath>
 #include <memory>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -45,10 +46,17 @@ constexpr double kAim = 1.5;
 constexpr double kEmptyJobsAim = 3.5;
 const char* const kPeer = "oneTBB";
 
+// The processors this process may run on, as oneTBB counts them: on a
+// pinned run the processors online would give the queue more workers than
+// cores, and its side would time the scheduler's turns.
 unsigned WorkerCount()
 {
-    unsigned hardware = std::thread::hardware_concurrency();
-    return hardware > 1 ? hardware - 1 : 1;
+    unsigned processors = std::thread::hardware_concurrency();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+        processors = unsigned(CPU_COUNT(&set));
+    return processors > 1 ? processors - 1 : 1;
 }
 
 template <typename Engine, typename Peer>
@@ -57,6 +65,10 @@ void RunBeside(benchmark::State& state, Engine engine, Peer peer, double aim = k
     const bench::BesideSeconds seconds = bench::TimeBeside(state, engine, peer);
     bench::ReportRatio(state, seconds, kPeer, aim);
     state.counters["workers"] = WorkerCount();
+    // Each side's time per run, to tell which side moved when the ratio does.
+    const double runs = double(state.iterations());
+    state.counters["engine_us"] = seconds.engine / runs * 1e6;
+    state.counters["peer_us"] = seconds.peer / runs * 1e6;
 }
 
 void EmptyJob(void*) {}
