@@ -27,6 +27,9 @@ AtomicStack* gSpareNodes = nullptr;
 // How long an idle worker watches for work before it sleeps: long enough to
 // span the gaps between the jobs of one burst, short against a frame.
 constexpr std::chrono::microseconds kSpinBeforeSleep(50);
+// Workers that take from the group queue at once: each group has one taker,
+// and every further worker at the head only takes its line from the others.
+constexpr int32_t kRacingDequeues = 1;
 using spinwait::CpuPause;
 using spinwait::PauseFor;
 
@@ -868,11 +871,27 @@ void JobQueue::ProcessJobs()
         // The group queue is looked at before its dequeue is counted: the
         // count is a write that idle workers would otherwise all make on
         // every round.
-        if (ExecuteJobFromHighPriorityStack() || (!m_GroupQueue->IsEmpty() && ExecuteJobFromQueue()))
+        if (ExecuteJobFromHighPriorityStack())
         {
             pauses = 1;
             watched = false;
             continue;
+        }
+        if (!m_GroupQueue->IsEmpty())
+        {
+            // A worker that finds the head taken waits its turn awake: the
+            // taker leaves the count before it runs the group's first job.
+            if (m_ActiveDequeues.load(std::memory_order_relaxed) >= kRacingDequeues)
+            {
+                PauseFor(pauses);
+                continue;
+            }
+            if (ExecuteJobFromQueue())
+            {
+                pauses = 1;
+                watched = false;
+                continue;
+            }
         }
         if (m_ActiveDequeues.load(std::memory_order_seq_cst) != 0)
         {
