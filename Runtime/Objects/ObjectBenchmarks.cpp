@@ -70,8 +70,29 @@ template <class Lookup> double TimeLookups(const std::vector<int>& ids, Lookup l
 }
 
 // Engine: IDToPointer (the optimistic read of the dense hash map). Peer:
-// std::unordered_map<int, Object*>. Also reported: the bare dense map (what
-// the safety against writers costs) and the lookup under the object lock.
+// std::unordered_map<int, Object*>. 4096 random IDs of a million live objects,
+// the same order on both sides; "ratio" is engine time / peer time, aim 1.1.
+// Also reported: the bare dense map (what the safety against writers costs)
+// and the lookup under the object lock.
+//
+// Where the time goes (perf, pinned): three quarters of the lookup's samples
+// are the first read of the bucket's key, a line of the 32 MB table (on huge
+// pages) that comes from the shared cache; the sequence and slot bookkeeping
+// around it makes the lookup 1.2 to 1.5 times the bare map's find, which the
+// loop inlines. The peer's nodes come from the engine's heap pools, which are
+// on huge pages as well.
+//
+// Last measured, five rounds each, interleaved with builds of the table's
+// huge-page change and of the commit before it, on the shared 15-core
+// machine (load 12 to 20): unpinned 1.07 to 1.26, median 1.18; with taskset
+// to two processors (which the machine widens back within a second) 1.07 to
+// 1.22, median 1.13. The huge-page build read 1.02 to 1.17 (medians 1.11 and
+// 1.04), within the spread of this one, with no change to the lookup, its
+// map or this benchmark since; the build before it read 1.36 to 1.53. Readings
+// near 0.6 come from a machine whose other work keeps both sides' lines out of
+// the shared cache: each lookup then waits on memory, once for the dense
+// table and two or three times in a row for the peer's buckets and nodes.
+// This build read 0.62 to 0.77 with a full build running beside it.
 void BM_IDToPointerVsUnorderedMap(benchmark::State& state)
 {
     LiveObjects& live = GetLiveObjects();

@@ -27,6 +27,9 @@ AtomicStack* gSpareNodes = nullptr;
 // How long an idle worker watches for work before it sleeps: long enough to
 // span the gaps between the jobs of one burst, short against a frame.
 constexpr std::chrono::microseconds kSpinBeforeSleep(50);
+// Workers that take from the group queue at once: each group has one taker,
+// and every further worker at the head only takes its line from the others.
+constexpr int32_t kRacingDequeues = 1;
 using spinwait::CpuPause;
 using spinwait::PauseFor;
 
@@ -41,11 +44,123 @@ void AcquireSharedPools()
     }
 }
 
+// A thread that creates groups takes the pools' records a whole chain at a
+// time into a cache of its own: one exchange on a pool's head per chain
+// instead of one per record, on a line that the workers' hand-backs keep
+// taking away. The caches are listed (under the pool lock) so that the last
+// queue's shut-down frees what they still hold; a thread's cache goes back
+// to the pools when the thread ends.
+struct RecordCache
+{
+    AtomicNode* groups = nullptr;
+    AtomicNode* jobs = nullptr;
+    RecordCache* nextListed = nullptr;
+    bool listed = false;
+
+    void List();
+    ~RecordCache();
+};
+
+RecordCache* gListedCaches = nullptr;
+thread_local RecordCache tRecordCache;
+
+void FreeGroupChain(AtomicNode* node)
+{
+    while (node)
+    {
+        AtomicNode* next = node->Next();
+        QUELT_FREE(kMemThread, GroupOfNode(node));
+        QUELT_FREE(kMemThread, node);
+        node = next;
+    }
+}
+
+void FreeJobChain(AtomicNode* job)
+{
+    while (job)
+    {
+        AtomicNode* next = job->Next();
+        QUELT_FREE(kMemThread, job);
+        job = next;
+    }
+}
+
+void RecordCache::List()
+{
+    if (listed)
+        return;
+    std::lock_guard<std::mutex> lock(gPoolLock);
+    nextListed = gListedCaches;
+    gListedCaches = this;
+    listed = true;
+}
+
+void PushChainBack(AtomicStack* pool, AtomicNode* first)
+{
+    if (!first)
+        return;
+    AtomicNode* last = first;
+    while (AtomicNode* next = last->Next())
+        last = next;
+    pool->PushAll(first, last);
+}
+
+RecordCache::~RecordCache()
+{
+    if (!listed)
+        return;
+    std::lock_guard<std::mutex> lock(gPoolLock);
+    // Held records exist only while the pools do (their last queue frees
+    // them with the pools).
+    if (JobQueue::g_GroupPool)
+    {
+        PushChainBack(JobQueue::g_GroupPool, groups);
+        PushChainBack(JobQueue::g_JobPool, jobs);
+    }
+    groups = jobs = nullptr;
+    for (RecordCache** link = &gListedCaches; *link; link = &(*link)->nextListed)
+    {
+        if (*link == this)
+        {
+            *link = nextListed;
+            break;
+        }
+    }
+}
+
+// The next record of the cache, refilled from the pool when empty; null when
+// both are. The record after it is fetched meanwhile: it was last written by
+// the worker that recycled it.
+AtomicNode* TakeRecord(AtomicNode*& cached, AtomicStack* pool)
+{
+    AtomicNode* node = cached;
+    if (!node)
+    {
+        if (pool->IsEmpty())
+            return nullptr;
+        tRecordCache.List();
+        node = pool->PopAll();
+        if (!node)
+            return nullptr;
+    }
+    AtomicNode* next = node->Next();
+    if (next)
+        __builtin_prefetch(next, 1);
+    cached = next;
+    return node;
+}
+
 void ReleaseSharedPools()
 {
     std::lock_guard<std::mutex> lock(gPoolLock);
     if (--gQueueCount != 0)
         return;
+    for (RecordCache* cache = gListedCaches; cache; cache = cache->nextListed)
+    {
+        FreeGroupChain(cache->groups);
+        FreeJobChain(cache->jobs);
+        cache->groups = cache->jobs = nullptr;
+    }
     while (AtomicNode* node = JobQueue::g_GroupPool->Pop())
     {
         QUELT_FREE(kMemThread, GroupOfNode(node));
@@ -177,7 +292,8 @@ JobQueue::~JobQueue()
 JobGroup* JobQueue::CreateGroup(unsigned jobCount, JobGroupID dependency)
 {
     JobGroup* group;
-    AtomicNode* node = g_GroupPool->Pop();
+    RecordCache& cache = tRecordCache;
+    AtomicNode* node = TakeRecord(cache.groups, g_GroupPool);
     if (node)
         group = GroupOfNode(node);
     else
@@ -209,7 +325,7 @@ JobGroup* JobQueue::CreateGroup(unsigned jobCount, JobGroupID dependency)
     JobInfo* previous = nullptr;
     for (unsigned i = 0; i < jobCount; ++i)
     {
-        JobInfo* job = static_cast<JobInfo*>(g_JobPool->Pop());
+        JobInfo* job = static_cast<JobInfo*>(TakeRecord(cache.jobs, g_JobPool));
         if (!job)
             job = new (QUELT_MALLOC_ALIGNED(kMemThread, sizeof(JobInfo), 16)) JobInfo();
         job->group = group;
@@ -755,11 +871,27 @@ void JobQueue::ProcessJobs()
         // The group queue is looked at before its dequeue is counted: the
         // count is a write that idle workers would otherwise all make on
         // every round.
-        if (ExecuteJobFromHighPriorityStack() || (!m_GroupQueue->IsEmpty() && ExecuteJobFromQueue()))
+        if (ExecuteJobFromHighPriorityStack())
         {
             pauses = 1;
             watched = false;
             continue;
+        }
+        if (!m_GroupQueue->IsEmpty())
+        {
+            // A worker that finds the head taken waits its turn awake: the
+            // taker leaves the count before it runs the group's first job.
+            if (m_ActiveDequeues.load(std::memory_order_relaxed) >= kRacingDequeues)
+            {
+                PauseFor(pauses);
+                continue;
+            }
+            if (ExecuteJobFromQueue())
+            {
+                pauses = 1;
+                watched = false;
+                continue;
+            }
         }
         if (m_ActiveDequeues.load(std::memory_order_seq_cst) != 0)
         {

@@ -1,29 +1,38 @@
 // The job queue beside oneTBB (Debian's libtbb-dev, benchmarks only) with the
 // same number of threads, doing the same work: the queue's workers plus the
 // waiting thread against a task arena of as many threads, the waiting one
-// among them. "ratio" is engine time / oneTBB time; aim: 1.5x, and 3.5x for
-// empty jobs: every worker takes from the one lock-free queue the job system
-// is built on (a tagged compare-and-swap on a single head), where oneTBB
-// gives each thread its own deque, and without work in the jobs that head
-// is the whole cost. A profile of the row (14 workers): the group queue's
-// dequeue and the first read of the dequeued group 29% (AtomicQueue::Dequeue
-// 15%, ExecuteJobFromQueue 15%: the head's line and a group record the
-// scheduling thread has just written), CreateGroup 13% (its pops from the
-// shared pools, whose records come back from the workers' caches), the
-// waiting thread pausing while a worker runs the awaited job 14%; each job
-// moves its group, its record and its pool node between caches twice, where
-// oneTBB's tasks stay with the thread that spawned them until stolen. Of the
-// dequeue's share most was the workers' compare-and-swaps on the head (the
-// idle ones all race for each group) and the scheduling thread's exchange on
-// the tail, which shared the head's line: the queue now keeps head and tail
-// on lines of their own and a consumer that loses the head pauses before it
-// tries again. Twelve runs beside the build before that change at a load of
-// 9 to 43 on the 15-core machine: medians 2.9 to 5.4, their middle 3.9,
-// from 3.6 to 5.9, middle 4.7; the for-each row stays at 0.93 to 1.08. The
-// empty jobs' row still misses its aim under load: its cost is the shared
-// head, which every worker polls and each group's taker writes. A wait that
-// offered its processor after a while (instead of pausing) made neither row
-// better.
+// among them. Both count the processors the process may run on (its affinity
+// mask), not those online. "ratio" is engine time / oneTBB time, with each
+// side's time per run beside it; aim: 1.5x, and 3.5x for empty jobs: every
+// worker takes from the one lock-free queue the job system is built on (a
+// tagged compare-and-swap on a single head), where oneTBB gives each thread
+// its own deque, and without work in the jobs that head is the whole cost.
+//
+// Empty jobs, where the time went (perf, 12 workers on 13 processors):
+// before, the scheduling thread spent two thirds of its time in CreateGroup's
+// pops from the shared pools (the exchange on a pool's head, which every
+// worker's hand-back took away, and the first read of each record) and the
+// workers over half of theirs racing for the queue's head. Now a thread that
+// creates groups takes a pool's records a chain at a time into a cache of its
+// own, and one worker at a time takes from the queue while the others wait
+// awake for their turn. The profile is then the workers' waiting (their loop,
+// the queue's emptiness check and yields, three quarters of the samples),
+// the dequeue and the first read of the dequeued group (17%); the scheduling
+// thread's own part is its stores into records a worker wrote last. Each job
+// still moves its group, its record and the queue's head between caches,
+// where oneTBB's tasks stay with the thread that spawned them until stolen.
+//
+// Last measured, interleaved with the build before these changes, six rounds
+// each at 2 s, on the shared 15-core machine (13 processors allowed, load 19
+// to 28): unpinned, empty jobs 2.66 to 3.08, median 2.91 (before 4.09 to
+// 5.05, median 4.17); for-each 1.09 to 1.19 (before 1.10 to 1.18). Pinned
+// with taskset to two processors, empty jobs 0.49 to 1.20 (before 1.00 to
+// 4.14, with 14 workers on two processors): the machine widens every
+// process's mask back to all 13 within a second, so pinned runs start pinned
+// only. Tried and left out: a worker that returns its recycled records only
+// before it sleeps (no change), and two or three workers at the head at once
+// (between one and none). A wait that offered its processor after a while
+// (instead of pausing) made neither row better.
 #include "Runtime/Core/Jobs/JobBlocks.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
@@ -36,6 +45,7 @@
 
 #include <cmath>
 #include <memory>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -45,10 +55,17 @@ constexpr double kAim = 1.5;
 constexpr double kEmptyJobsAim = 3.5;
 const char* const kPeer = "oneTBB";
 
+// The processors this process may run on, as oneTBB counts them: on a
+// pinned run the processors online would give the queue more workers than
+// cores, and its side would time the scheduler's turns.
 unsigned WorkerCount()
 {
-    unsigned hardware = std::thread::hardware_concurrency();
-    return hardware > 1 ? hardware - 1 : 1;
+    unsigned processors = std::thread::hardware_concurrency();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+        processors = unsigned(CPU_COUNT(&set));
+    return processors > 1 ? processors - 1 : 1;
 }
 
 template <typename Engine, typename Peer>
@@ -57,6 +74,10 @@ void RunBeside(benchmark::State& state, Engine engine, Peer peer, double aim = k
     const bench::BesideSeconds seconds = bench::TimeBeside(state, engine, peer);
     bench::ReportRatio(state, seconds, kPeer, aim);
     state.counters["workers"] = WorkerCount();
+    // Each side's time per run, to tell which side moved when the ratio does.
+    const double runs = double(state.iterations());
+    state.counters["engine_us"] = seconds.engine / runs * 1e6;
+    state.counters["peer_us"] = seconds.peer / runs * 1e6;
 }
 
 void EmptyJob(void*) {}
