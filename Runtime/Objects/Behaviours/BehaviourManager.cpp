@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
+#include "Runtime/Objects/GameObject.h"
 
 #include <cstdint>
 
@@ -70,9 +71,10 @@ inline void BehaviourListPrefetch(const void* object, uintptr_t offset = 0)
 // memory: while one behaviour's call runs, the memory of those after it is
 // fetched, a stage per step (the node after next; the next behaviour's
 // object; that one's game object and instance), so that no call starts on
-// a cold load. A call reads the first two lines of the behaviour and of
-// its game object (the active state lies in the second). Only reads; the
-// lists are not changed.
+// a cold load. A call reads the first two lines of the behaviour and, of
+// its game object, only the line of the active state: fetching more only
+// takes memory bandwidth from the lines that are waited on. Only reads;
+// the lists are not changed.
 inline void FetchAhead(BehaviourList& waiting)
 {
     BehaviourList::iterator next = waiting.begin();
@@ -80,8 +82,8 @@ inline void FetchAhead(BehaviourList& waiting)
         return;
     Behaviour* nextBehaviour = next->GetData();
     // Its object was fetched one step ago.
-    BehaviourListPrefetch(nextBehaviour->GetGameObjectPtr());
-    BehaviourListPrefetch(nextBehaviour->GetGameObjectPtr(), 64);
+    if (const Quelt::GameObject* gameObject = nextBehaviour->GetGameObjectPtr())
+        BehaviourListPrefetch(gameObject->GetActiveStateAddress());
     BehaviourListPrefetch(nextBehaviour->GetCachedScriptingObject());
     BehaviourList::iterator after = next;
     ++after;
