@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingMethodInvoker.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/ScriptingCallWithoutArguments.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/Behaviours/BehaviourManager.h"
 #include "Runtime/Objects/Behaviours/DelayedCallManager.h"
@@ -41,6 +42,22 @@ bool StillBound(ScriptingObjectPtr instance, const MonoBehaviour* behaviour)
     return instance != nullptr && Scripting::GetCachedPtrFromScriptingWrapper(instance) == behaviour;
 }
 
+// MonoBehaviour::CallSlotMethod, inline in the per-frame path: with many
+// behaviours each call's own cost counts beside the managed call.
+inline void CallSlot(MonoBehaviour& behaviour, int slot)
+{
+    const ScriptingMethodMono method = behaviour.GetMethod(slot);
+    Quelt::GameObject* go = behaviour.GetGameObjectPtr();
+    if (!method.IsValid() || go == nullptr || !go->IsActive())
+        return;
+    // Parameterless and unchecked: no call object or argument list is
+    // needed, and the class's native entry, when it has one, skips the
+    // runtime's invoke path. Exceptions are logged as Call logs them.
+    MonoScriptCache* cache = behaviour.GetScriptCache();
+    Scripting::InvokeWithoutArguments(method, cache ? cache->GetCallThunk(slot) : nullptr, behaviour.GetInstance(),
+                                      behaviour.GetInstanceID());
+}
+
 // The per-frame calls share one path; only the slot differs.
 void CallFrameSlot(MonoBehaviour& behaviour, int slot)
 {
@@ -54,7 +71,7 @@ void CallFrameSlot(MonoBehaviour& behaviour, int slot)
         if (!StillBound(instance, &behaviour))
             return;
     }
-    behaviour.CallSlotMethod(slot);
+    CallSlot(behaviour, slot);
 }
 
 void LogWithInstance(const QueltStr& text, int mode, int instanceID)
@@ -420,15 +437,7 @@ void MonoBehaviour::CallAwake()
 
 void MonoBehaviour::CallSlotMethod(int slot)
 {
-    const ScriptingMethodMono method = GetMethod(slot);
-    Quelt::GameObject* go = GetGameObjectPtr();
-    if (!method.IsValid() || go == nullptr || !go->IsActive())
-        return;
-    // Parameterless and unchecked: no call object or argument list is
-    // needed, and the class's native entry, when it has one, skips the
-    // runtime's invoke path. Exceptions are logged as Call logs them.
-    Scripting::InvokeWithoutArguments(method, m_ScriptCache ? m_ScriptCache->GetCallThunk(slot) : nullptr,
-                                      GetInstance(), GetInstanceID());
+    CallSlot(*this, slot);
 }
 
 void MonoBehaviour::CallStart()

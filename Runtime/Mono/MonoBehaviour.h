@@ -221,18 +221,21 @@ private:
     void StopAllCoroutines();
     static void DelayedStartCall(Object* object, void* userData);
 
-    PPtr<MonoScript> m_Script;
-    QueltStr m_Name;
-    MonoScriptCache* m_ScriptCache = nullptr;
-    const ScriptingMethodMono* m_MethodTable = nullptr;
-    int m_MethodCount = 0;
-    // Beside the method table: every frame's call reads these too.
+    // What every frame's call reads comes first, so that with the object's
+    // own first fields it spans two cache lines however the object lies
+    // (its start is 16-byte aligned): with 100,000 behaviours the walk waits
+    // on each line it reads. The first flags fill the base's tail padding.
     bool m_DidAwake = false;
     bool m_DidStart = false;
+    int m_MethodCount = 0;
+    ListNode<Behaviour> m_UpdateNode;
+    MonoScriptCache* m_ScriptCache = nullptr;
+    const ScriptingMethodMono* m_MethodTable = nullptr;
     bool m_UseGUILayout = true;
     bool m_IsDestroying = false;
+    PPtr<MonoScript> m_Script;
+    QueltStr m_Name;
     CoroutineList m_ActiveCoroutines;
-    ListNode<Behaviour> m_UpdateNode;
     ListNode<Behaviour> m_FixedUpdateNode;
     ListNode<Behaviour> m_LateUpdateNode;
     MonoBehaviourListNode m_GUINode;

@@ -25,66 +25,10 @@ ScriptingArguments& ScriptingArguments::operator=(const ScriptingArguments& othe
     return *this;
 }
 
-void ScriptingArguments::AddScalar(const void* value, size_t size, int type)
-{
-    if (Full())
-        return;
-    std::memcpy(m_ArgumentValues[m_ArgumentCount], value, size);
-    m_Arguments[m_ArgumentCount] = m_ArgumentValues[m_ArgumentCount];
-    m_ArgumentTypes[m_ArgumentCount] = type;
-    ++m_ArgumentCount;
-}
-
-void ScriptingArguments::AddPointer(void* pointer, int type)
-{
-    if (Full())
-        return;
-    m_Arguments[m_ArgumentCount] = pointer;
-    m_ArgumentTypes[m_ArgumentCount] = type;
-    ++m_ArgumentCount;
-}
-
-void ScriptingArguments::AddBoolean(bool value)
-{
-    const unsigned char byte = value ? 1 : 0;
-    AddScalar(&byte, 1, kArgumentBoolean);
-}
-void ScriptingArguments::AddInt(int32_t value)
-{
-    AddScalar(&value, sizeof(value), kArgumentInt);
-}
-void ScriptingArguments::AddFloat(float value)
-{
-    AddScalar(&value, sizeof(value), kArgumentFloat);
-}
 void ScriptingArguments::AddString(const char* utf8)
 {
     if (!Full())
         AddPointer(Scripting::NewManagedString(utf8), kArgumentString);
-}
-void ScriptingArguments::AddObject(ScriptingObjectPtr object)
-{
-    AddPointer(object, kArgumentObject);
-}
-void ScriptingArguments::AddStruct(void* valueTypeData)
-{
-    AddPointer(valueTypeData, kArgumentStruct);
-}
-void ScriptingArguments::AddArray(ScriptingArrayPtr array)
-{
-    AddPointer(array, kArgumentArray);
-}
-void ScriptingArguments::AddEnum(int32_t value)
-{
-    AddScalar(&value, sizeof(value), kArgumentEnum);
-}
-void ScriptingArguments::AddInt64(int64_t value)
-{
-    AddScalar(&value, sizeof(value), kArgumentInt64);
-}
-void ScriptingArguments::AddIntPtr(void* pointer)
-{
-    AddScalar(&pointer, sizeof(pointer), kArgumentIntPtr);
 }
 
 bool ScriptingArguments::GetBooleanAt(int i) const

@@ -6,6 +6,8 @@
 #include "Runtime/Core/Utilities/QueltStr.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
+#include <cstring>
+
 enum ScriptingArgumentType
 {
     kArgumentBoolean = 0,
@@ -33,18 +35,23 @@ public:
     // Copies the values and repoints scalar entries at this list's slots.
     ScriptingArguments& operator=(const ScriptingArguments& other);
 
-    // An eleventh argument is dropped, never written beyond the list.
-    void AddBoolean(bool value);
-    void AddInt(int32_t value);
-    void AddFloat(float value);
+    // An eleventh argument is dropped, never written beyond the list. Inline:
+    // a call's arguments are stack stores beside the call itself.
+    void AddBoolean(bool value)
+    {
+        const unsigned char byte = value ? 1 : 0;
+        AddScalar(&byte, 1, kArgumentBoolean);
+    }
+    void AddInt(int32_t value) { AddScalar(&value, sizeof(value), kArgumentInt); }
+    void AddFloat(float value) { AddScalar(&value, sizeof(value), kArgumentFloat); }
     void AddString(const char* utf8);
     void AddString(const QueltStr& utf8) { AddString(utf8.c_str()); }
-    void AddObject(ScriptingObjectPtr object);
-    void AddStruct(void* valueTypeData);
-    void AddArray(ScriptingArrayPtr array);
-    void AddEnum(int32_t value);
-    void AddInt64(int64_t value);
-    void AddIntPtr(void* pointer);
+    void AddObject(ScriptingObjectPtr object) { AddPointer(object, kArgumentObject); }
+    void AddStruct(void* valueTypeData) { AddPointer(valueTypeData, kArgumentStruct); }
+    void AddArray(ScriptingArrayPtr array) { AddPointer(array, kArgumentArray); }
+    void AddEnum(int32_t value) { AddScalar(&value, sizeof(value), kArgumentEnum); }
+    void AddInt64(int64_t value) { AddScalar(&value, sizeof(value), kArgumentInt64); }
+    void AddIntPtr(void* pointer) { AddScalar(&pointer, sizeof(pointer), kArgumentIntPtr); }
 
     bool GetBooleanAt(int i) const;
     int32_t GetIntAt(int i) const;
@@ -66,8 +73,23 @@ public:
 
 private:
     bool Full() const { return m_ArgumentCount >= kMaxArguments; }
-    void AddScalar(const void* value, size_t size, int type);
-    void AddPointer(void* pointer, int type);
+    void AddScalar(const void* value, size_t size, int type)
+    {
+        if (Full())
+            return;
+        std::memcpy(m_ArgumentValues[m_ArgumentCount], value, size);
+        m_Arguments[m_ArgumentCount] = m_ArgumentValues[m_ArgumentCount];
+        m_ArgumentTypes[m_ArgumentCount] = type;
+        ++m_ArgumentCount;
+    }
+    void AddPointer(void* pointer, int type)
+    {
+        if (Full())
+            return;
+        m_Arguments[m_ArgumentCount] = pointer;
+        m_ArgumentTypes[m_ArgumentCount] = type;
+        ++m_ArgumentCount;
+    }
 
     alignas(8) unsigned char m_ArgumentValues[kMaxArguments][8] = {};
     void* m_Arguments[kMaxArguments] = {};

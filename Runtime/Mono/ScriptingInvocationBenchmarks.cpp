@@ -3,6 +3,14 @@
 // invoker costs at most 1.2 x a bare mono_runtime_invoke (its checks and
 // argument list are stack work), and a 32-unit ASCII string converts in at
 // most 0.5 x mono_string_to_utf8 plus mono_free.
+// The invoker measured 1.12 (median of 5 runs, 1.11-1.13) pinned to two
+// cores and 1.10 (1.10-1.18) unpinned, load average 12-19, against 1.28
+// before the argument list's adds were inline and the typed calls reached
+// the invoke without a virtual call or a call into another file. Nearly all
+// of both sides is the runtime's invoke (its wrapper lookup,
+// mono_conc_hashtable_lookup, the thread-state and TLS calls); the
+// invoker's own part is building the call object and argument list on the
+// stack and the stack check.
 #include "Runtime/Mono/ScriptingMethodInvoker.h"
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"

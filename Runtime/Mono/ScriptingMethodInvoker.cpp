@@ -4,6 +4,7 @@
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingStackGuard.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/Object.h"
 
@@ -23,8 +24,14 @@ ScriptingObjectPtr ScriptingMethodCall::InvokeWith(ScriptingArguments& arguments
 
 ScriptingObjectPtr ScriptingMethodCall::InvokeWithArray(void** arguments, ScriptingExceptionPtr* exception)
 {
-    *exception = nullptr;
-    ScriptingObjectPtr result = Scripting::InvokeMethodWithArgumentArray(m_Method, m_Target, arguments, exception);
+    // As Scripting::InvokeMethodWithArgumentArray, here where the compiler
+    // sees it: a call that the stack has no room for fails as though the
+    // method threw.
+    ScriptingObjectPtr result = nullptr;
+    *exception = Scripting::CheckStackRoomForManagedCall(m_Method.method);
+    if (!*exception)
+        result =
+            gMono.mono_runtime_invoke(m_Method.method, m_Target, arguments, reinterpret_cast<MonoObject**>(exception));
     m_Exception = *exception;
     if (!*exception)
         return result;

@@ -49,7 +49,8 @@ public:
     ScriptingMethodInvoker(const char* assemblyName, const char* nameSpace, const char* className,
                            const char* methodName);
 
-    ScriptingObjectPtr Invoke(ScriptingExceptionPtr* exception) override;
+    // Final: the typed calls below reach it without the virtual call.
+    ScriptingObjectPtr Invoke(ScriptingExceptionPtr* exception) final;
     bool Check() override;
 
     void AdjustArguments() { m_Arguments.AdjustArgumentsToMatchMethod(m_Method); }

@@ -626,36 +626,11 @@ ScriptingNoArgumentThunk MakeNoArgumentThunk(const ScriptingMethodMono& method)
     return reinterpret_cast<ScriptingNoArgumentThunk>(getter(method.method));
 }
 
-namespace
-{
-bool gNoArgumentThunksEnabled = true;
-} // namespace
+bool Detail::gNoArgumentThunksEnabled = true;
 
 void SetNoArgumentThunksEnabled(bool enabled)
 {
-    gNoArgumentThunksEnabled = enabled;
-}
-
-bool AreNoArgumentThunksEnabled()
-{
-    return gNoArgumentThunksEnabled;
-}
-
-bool InvokeWithoutArguments(const ScriptingMethodMono& method, ScriptingNoArgumentThunk thunk,
-                            ScriptingObjectPtr target, int instanceID)
-{
-    ScriptingExceptionPtr exception = CheckStackRoomForManagedCall(method.method);
-    if (exception == nullptr)
-    {
-        if (thunk != nullptr && gNoArgumentThunksEnabled)
-            thunk(target, &exception);
-        else
-            gMono.mono_runtime_invoke(method.method, target, nullptr, reinterpret_cast<MonoObject**>(&exception));
-    }
-    if (exception == nullptr)
-        return false;
-    LogException(exception, instanceID);
-    return true;
+    Detail::gNoArgumentThunksEnabled = enabled;
 }
 
 void RunDefaultConstructor(ScriptingObjectPtr object, ScriptingExceptionPtr* exception)

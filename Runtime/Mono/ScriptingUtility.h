@@ -173,16 +173,19 @@ ScriptingObjectPtr InvokeMethodWithArgumentArray(const ScriptingMethodMono& meth
 // the runtime's invoke path), made by the runtime (once per method and domain; keep
 // it), or null when the runtime offers none or the method does not qualify.
 ScriptingNoArgumentThunk MakeNoArgumentThunk(const ScriptingMethodMono& method);
-// A call without arguments and without a call object: the stack check, the
-// call (through the thunk when there is one, else mono_runtime_invoke), and
-// an exception logged with the instance ID. Whether the method raised.
-bool InvokeWithoutArguments(const ScriptingMethodMono& method, ScriptingNoArgumentThunk thunk,
-                            ScriptingObjectPtr target, int instanceID);
-// Whether InvokeWithoutArguments takes the thunks it is given (on at start);
-// off, every such call goes through mono_runtime_invoke. For tests and
-// benchmarks that compare the two. Main thread.
+// InvokeWithoutArguments (ScriptingCallWithoutArguments.h) takes the thunks
+// it is given while this is on (at start); off, every such call goes through
+// mono_runtime_invoke. For tests and benchmarks that compare the two. Main
+// thread.
 void SetNoArgumentThunksEnabled(bool enabled);
-bool AreNoArgumentThunksEnabled();
+namespace Detail
+{
+extern bool gNoArgumentThunksEnabled;
+}
+inline bool AreNoArgumentThunksEnabled()
+{
+    return Detail::gNoArgumentThunksEnabled;
+}
 void RunDefaultConstructor(ScriptingObjectPtr object, ScriptingExceptionPtr* exception);
 void RunDefaultConstructorLogged(ScriptingObjectPtr object);
 MonoDomain* GetCurrentDomain();

@@ -11,22 +11,28 @@
 //   the entry's own transition;
 // - against one managed loop calling every Update: the whole cost of a
 //   behaviour's Update over the plain C# cost, aim 10.
-// The invoke path measured 1.21-1.34 (6 runs of 3 or 5 repetitions, load
-// average 15-24), at or just past its aim. Profile: the runtime's invoke
-// and its callees, on both sides (its lookup of the method's invoke wrapper,
-// mono_conc_hashtable_lookup, alone 14.5% of all samples); the engine's own
-// part about 15% of all samples: the manager's walk 8.8% (mostly waiting
-// on the next behaviours' memory behind its fetches), the slot call 2.3%,
-// the checked call 2.3%, Update 1.2%. Fetching each stage one behaviour
-// further ahead measured no faster here nor in the whole player, so the
-// walk is as it was. The whole player's row (Tools/bench.sh, 100,000
-// behaviours against one C# loop, aim 10) measured 7.7-14.5 from run to run
-// of one build: the frame is memory-bound, as the behaviours, their game
-// objects and their instances (two, two and one cache lines each) no longer
-// fit in the caches while the loop reads only the instances; in its frame
-// the walk takes 24% of the samples (on the fetches' address loads and the
-// virtual call), the slot call 7.3% (two thirds on the game object's
-// active state), Update 3.4%, the scripts' code about 7%.
+// The invoke path measured 1.17 (median of 5 runs, 1.15-1.29) pinned to two
+// cores and 1.17 (1.15-1.20) unpinned, load average 12-19, against
+// 1.25-1.26 before the per-frame call was made inline; the call object
+// row 0.44 / 0.43, the native entries 1.46 / 1.59, the C# loop 7.6 / 7.3.
+// Profile: the runtime's invoke and its callees, on both sides (its lookup
+// of the method's invoke wrapper, mono_conc_hashtable_lookup, alone about
+// 15% of all samples); the engine's own part is the walk (its node
+// relinking and its fetches ahead) and one inline call per behaviour: the
+// start and active checks, the stack check and the slot's thunk lookup.
+// Fetching the objects four and the game objects two behaviours ahead
+// measured no faster here nor in the whole player. The whole player's row
+// (Tools/bench.sh, 100,000 behaviours against one C# loop, aim 10) measured
+// a median 8.4 pinned (6.0-11.4) and 7.5 unpinned (5.2-9.8) over 7 runs at
+// load 12-16, against 9.7 and 11.0 before: the frame is memory-bound, as
+// the behaviours, their game objects and their instances no longer fit in
+// the caches while the loop reads only the instances. A behaviour's
+// per-frame fields and update node now lie in its first two lines and only
+// the game object's line with the active state is read; in the frame the
+// active check waits on that line about 30% of the samples, the walk 22%
+// (on the next behaviours' lines behind its fetches), the scripts' code
+// about 16%, the runtime's native-to-managed wrapper and its GC-region
+// calls about 12%.
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"

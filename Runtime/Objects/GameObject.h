@@ -178,6 +178,9 @@ class GameObject : public EditorExtension
     {
         return m_ActiveInHierarchyCache <= 1 ? m_ActiveInHierarchyCache != 0 : IsActiveWorkedOut();
     }
+    // The byte IsActive reads while its answer is cached: what a walk over
+    // many behaviours fetches of their game objects ahead of the calls.
+    const void* GetActiveStateAddress() const { return &m_ActiveInHierarchyCache; }
     bool IsActiveIgnoreImplicitPrefab() const;
     void ActivateAwakeRecursively(DeactivateOperation operation);
     void ActivateAwakeRecursivelyInternal(DeactivateOperation operation, AwakeFromLoadQueue& queue);

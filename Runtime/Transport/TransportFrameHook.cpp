@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingCallWithoutArguments.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 
