@@ -476,6 +476,9 @@ TEST_F(AnimatorFastPathTest, EachFallBackKeepsTheFramesOfTheGraph)
         bool flatAtEnd;
         // What rig 0's frames must show besides (null: nothing more).
         std::function<void(const std::vector<FrameRecord>&, bool, const std::string&)> expect = nullptr;
+        // Whether rig 0 leaves the flat frame at kAt (one not updated keeps
+        // its way until it is again).
+        bool leavesAtTrigger = true;
     };
     ControllerShape interruptible;
     interruptible.interruptionSource = 1;
@@ -581,6 +584,48 @@ TEST_F(AnimatorFastPathTest, EachFallBackKeepsTheFramesOfTheGraph)
                      << run << ": not written once seen at " << culled.to;
              }
          }},
+        {"the animator disabled and enabled again", ControllerShape(), false,
+         [](int frame, Animator& a, AnimatorController&)
+         {
+             if (frame == kAt - 1)
+                 a.SetTrigger(kT2);
+             if (frame == kAt)
+                 a.SetEnabled(false);
+             if (frame == kAt + 10)
+                 a.SetEnabled(true);
+         },
+         true, nullptr, false},
+        {"a rebind and another controller while disabled", ControllerShape(), false,
+         [](int frame, Animator& a, AnimatorController& other)
+         {
+             if (frame == kAt)
+                 a.SetEnabled(false);
+             if (frame == kAt + 4)
+                 a.Rebind();
+             if (frame == kAt + 6)
+                 a.SetRuntimeAnimatorController(&other);
+             if (frame == kAt + 10)
+                 a.SetEnabled(true);
+         },
+         true, nullptr, false},
+        {"the rig deactivated and activated again", ControllerShape(), false,
+         [](int frame, Animator& a, AnimatorController&)
+         {
+             if (frame == kAt)
+                 a.GetGameObject().SetSelfActive(false);
+             if (frame == kAt + 10)
+                 a.GetGameObject().SetSelfActive(true);
+         },
+         true, nullptr, false},
+        {"a rebind mid-fade", ControllerShape(), false,
+         [](int frame, Animator& a, AnimatorController&)
+         {
+             if (frame == kAt - 1)
+                 a.SetTrigger(kT2);
+             if (frame == kAt)
+                 a.Rebind();
+         },
+         true},
         {"interruptible transitions", interruptible, false, {}, false},
         {"a state speed parameter", speedParameter, false, {}, false},
         {"a state that keeps what it found", keepsValues, false, {}, false},
@@ -610,7 +655,10 @@ TEST_F(AnimatorFastPathTest, EachFallBackKeepsTheFramesOfTheGraph)
         }
         const std::vector<FrameRecord>& first = flat.frames[0];
         EXPECT_EQ(first[kAt - 2].flat, c.flatAtEnd) << c.what << ": before";
-        EXPECT_FALSE(first[kAt - 1].flat) << c.what << ": at the trigger";
+        if (c.leavesAtTrigger)
+        {
+            EXPECT_FALSE(first[kAt - 1].flat) << c.what << ": at the trigger";
+        }
         EXPECT_EQ(first[kFrames - 1].flat, c.flatAtEnd) << c.what << ": at the end";
         // The other rigs keep their own way.
         const bool global = std::string(c.what).find("switched") != std::string::npos;
