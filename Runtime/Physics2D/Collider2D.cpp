@@ -155,6 +155,8 @@ void Collider2D::FindEffector()
 
 void Collider2D::FindAttachedBody(Rigidbody2D* ignore, b2Body*& body, Matrix4x4f& matrix) const
 {
+    // Only a collider without fixtures can find the world empty.
+    RenewEmptyWorld2D();
     const Transform* t = QueryComponent<Transform>();
     auto usable = [ignore](Rigidbody2D* r)
     {

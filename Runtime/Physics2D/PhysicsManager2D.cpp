@@ -101,12 +101,10 @@ ContactTracker2D* GetContactTracker2D()
     return gWorld2D != nullptr ? &gWorld2D->tracker : nullptr;
 }
 
-void CreateBox2DWorld(const Vector2f& gravity)
+namespace
 {
-    if (gWorld2D == nullptr || gWorld2D->world != nullptr)
-        return;
-    b2_resetMassDataFunction = &ResetBodyMassData2D;
-    b2_maxContacts = PhysicsManager2D::kMaxContacts;
+void MakeBox2DWorld(const Vector2f& gravity)
+{
     gWorld2D->world = new b2World(b2Vec2(gravity.x, gravity.y));
     gWorld2D->world->SetContactListener(&gWorld2D->tracker);
     gWorld2D->world->SetContactFilter(&gWorld2D->filter);
@@ -121,6 +119,17 @@ void CreateBox2DWorld(const Vector2f& gravity)
     def.enabled = true;
     def.gravityScale = 1.0f;
     gWorld2D->groundBody = gWorld2D->world->CreateBody(&def);
+    gWorld2D->used = false;
+}
+} // namespace
+
+void CreateBox2DWorld(const Vector2f& gravity)
+{
+    if (gWorld2D == nullptr || gWorld2D->world != nullptr)
+        return;
+    b2_resetMassDataFunction = &ResetBodyMassData2D;
+    b2_maxContacts = PhysicsManager2D::kMaxContacts;
+    MakeBox2DWorld(gravity);
 }
 
 void DestroyBox2DWorld()
@@ -188,6 +197,29 @@ void RecreateEmptyWorld2D()
     DestroyBox2DWorld();
     const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
     CreateBox2DWorld(settings != nullptr ? settings->GetGravity() : Vector2f(0.0f, -9.81f));
+}
+
+void RenewEmptyWorld2D()
+{
+    if (gWorld2D == nullptr || gWorld2D->world == nullptr || gWorld2D->world->IsLocked())
+        return;
+    // Box2D hands out freed bodies, fixtures, contacts and tree nodes in the
+    // order they were destroyed: a scene built from them is scattered across
+    // the memory and steps some 15% slower than in a fresh world.
+    b2World* world = gWorld2D->world;
+    if (gWorld2D->used && world->GetBodyCount() == 1 && world->GetJointCount() == 0 &&
+        gWorld2D->groundBody->GetFixtureList() == nullptr && gWorld2D->groundBody->GetJointList() == nullptr)
+    {
+        // Only the world goes: Box2D's hooks stay as they were set.
+        std::unique_lock<std::mutex> lock;
+        if (PhysicsManager2D* manager = GetPhysicsManager2D())
+            lock = std::unique_lock<std::mutex>(manager->m_QueryMutex);
+        const b2Vec2 gravity = world->GetGravity();
+        world->DestroyBody(gWorld2D->groundBody);
+        delete world;
+        MakeBox2DWorld(Vector2f(gravity.x, gravity.y));
+    }
+    gWorld2D->used = true;
 }
 
 void CreatePhysicsManager2D()

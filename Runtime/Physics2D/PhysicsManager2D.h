@@ -125,8 +125,10 @@ private:
     void SetBodyTransformMessages(bool enabled);
     void WriteBackPoses();
 
-    // Held by the world step and by the particle jobs' batched casts.
+    // Held by the world step, the particle jobs' batched casts and the
+    // replacement of an emptied world.
     std::mutex m_QueryMutex;
+    friend void RenewEmptyWorld2D();
     ColliderPairTable<uint32_t> m_IgnoredPairs;
     List<Rigidbody2DDepthNode> m_BodiesByDepth[kDepthListCount];
     List<ListNode<RigidbodyMotionState2D>> m_InterpolatedBodies;
@@ -143,6 +145,8 @@ struct PhysicsWorld2D
     IPhysics2D* manager = nullptr;
     b2World* world = nullptr;
     b2Body* groundBody = nullptr;
+    // Whether the world has taken anything beside its ground body.
+    bool used = false;
     ContactTracker2D tracker;
     ContactFilter2D filter;
 };
@@ -158,6 +162,10 @@ void CreateBox2DWorld(const Vector2f& gravity);
 void DestroyBox2DWorld();
 // After all scenes were unloaded: a world with nothing in it is replaced.
 void RecreateEmptyWorld2D();
+// Before a body or collider goes into the world: one that has held things
+// and stands empty again is replaced first, so that a new scene is not built
+// from the free lists the old one's destruction left behind.
+void RenewEmptyWorld2D();
 
 // Null without a record or manager.
 PhysicsWorld2D* GetPhysicsWorld2D();

@@ -1,20 +1,27 @@
 // The engine's fixed step (world step, write-back into 1,000 transforms,
 // contact messages) against Box2D stepping the same world directly and
 // reading the poses out: 1,000 boxes falling onto a floor, 200 steps. Aim:
-// at most 1.3 times the direct step. Last measured 1.31 (1.23 to 1.40)
-// pinned to two cores and 1.33 (1.14 to 1.42) unpinned, five runs each on a
-// loaded 13-core machine: at the aim, within its swing. Both worlds end with
-// the same 3,847 contacts, 1,000 of them touching, every body awake. Of the
-// engine's time Box2D's step takes 87%, the message dispatch 7% (the walk of
-// the pair table, then two stay messages a touching pair, each a pass over
-// the receiver's components) and the write-back 5% (transform read, twist
-// replaced, write and its change message). Inside the step the contact
-// listener's pre-solve (pair lookup, world manifold, relative velocity) adds
-// 5%, and Box2D's own solver, island and impact loops run about 10% slower
-// than the peer's over the same contacts. Most of the excess comes with the
-// second iteration: the first alone reads 1.13 (1.01 to 1.24) pinned. A
-// peer world emptied and refilled between iterations reads no different,
-// so the reused world's allocator does not explain it.
+// at most 1.3 times the direct step. Last measured 1.21 (1.07 to 1.42)
+// pinned to two cores, 19 runs, and 1.19 (1.09 to 1.27) unpinned, 8 runs,
+// on a loaded 13-core machine, against 1.26 (1.17 to 1.46) and 1.26 (1.21
+// to 1.37) before an emptied world was replaced; with eight iterations a
+// run, where the second-iteration effect dominates, 1.15 (1.14 to 1.19)
+// against 1.31 (1.27 to 1.34) pinned. A run has one cold and one warm
+// iteration, so single runs swing widely. Both worlds end with the same
+// 3,847 contacts, 1,000 of them touching, every body awake. Of the
+// engine's time Box2D's step takes 87%, the message dispatch 7% (the walk
+// of the pair table, then two stay messages a touching pair, each a pass
+// over the receiver's components) and the write-back 5% (transform read,
+// twist replaced, write and its change message). Inside the step the
+// contact listener's pre-solve (pair lookup, world manifold, relative
+// velocity) adds 5%. The second iteration used to cost the engine some 15%
+// more than the first: it built its scene into the world the first had
+// emptied, whose free lists hand out bodies, fixtures, contacts and tree
+// nodes in the order they were destroyed, scattered, while the peer's world
+// is new each iteration; the island, impact and contact-update loops then
+// chase pointers across the memory (a peer world emptied and refilled
+// slows by as much). The engine now replaces a world that stands empty
+// before it takes new bodies, so every iteration reads like the first.
 // Keeping the message queue's storage between steps measured no different.
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/DestroyObject.h"

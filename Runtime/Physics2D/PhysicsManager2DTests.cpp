@@ -83,6 +83,51 @@ TEST_F(Physics2DWorldTest, TheHooksGoWithTheWorld)
     Physics2DSettings::InitializeClass();
 }
 
+TEST_F(Physics2DWorldTest, AWorldEmptiedOfWhatItHeldIsReplacedBeforeItTakesMore)
+{
+    struct Case
+    {
+        const char* name;
+        bool held;         // a body went in and out before
+        bool floorStays;   // a static collider outlives it
+        const char* added; // what goes in next
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"fresh world, body", false, false, "Rigidbody2D", false},
+        {"emptied world, body", true, false, "Rigidbody2D", true},
+        {"emptied world, static collider", true, false, "BoxCollider2D", true},
+        {"floor still there, body", true, true, "Rigidbody2D", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RecreateEmptyWorld2D();
+        GetPhysicsWorld2D()->used = false;
+        settings->SetGravity(Vector2f(0.0f, -5.0f));
+        Quelt::GameObject* floor = c.floorStays ? &Make("Floor", Vector3f(0, -10, 0), {"BoxCollider2D"}) : nullptr;
+        if (c.held)
+            Destroy(Make("Old", Vector3f(0, 0, 0), {"Rigidbody2D", "BoxCollider2D"}));
+        // A mark that only the old world carries: Box2D's default is on.
+        GetBox2DWorld()->SetAllowSleeping(false);
+        Quelt::GameObject& added = Make("New", Vector3f(0, 0, 0), {c.added});
+        b2World* world = GetBox2DWorld();
+        EXPECT_EQ(world->GetAllowSleeping(), c.replaced);
+        EXPECT_EQ(world->GetGravity().y, -5.0f);
+        EXPECT_EQ(world->GetBodyCount(), c.added == std::string("Rigidbody2D") ? 2 : 1);
+        if (c.added == std::string("Rigidbody2D"))
+        {
+            Step(5);
+            EXPECT_LT(Get<Transform>(added).GetPosition().y, 0.0f);
+        }
+        else
+            EXPECT_EQ(GetGroundBody()->GetFixtureList(), Get<BoxCollider2D>(added).GetFixtures()[0]);
+        Destroy(added);
+        if (floor != nullptr)
+            Destroy(*floor);
+    }
+}
+
 TEST_F(Physics2DWorldTest, AnEmptyWorldIsReplacedWithTheSettingsGravityAndAFullOneStays)
 {
     settings->SetGravity(Vector2f(1.0f, -3.0f));

@@ -191,8 +191,11 @@ template <class TransferFunction> void Rigidbody2D::Transfer(TransferFunction& t
 
 void Rigidbody2D::CreateBody()
 {
+    if (m_Body != nullptr)
+        return;
+    RenewEmptyWorld2D();
     b2World* world = GetBox2DWorld();
-    if (m_Body != nullptr || world == nullptr)
+    if (world == nullptr)
         return;
     b2BodyDef def;
     def.type = m_IsKinematic ? b2_kinematicBody : b2_dynamicBody;
