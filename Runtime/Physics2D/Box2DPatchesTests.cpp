@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace
@@ -54,6 +55,53 @@ private:
     b2ResetMassDataFunction m_Saved;
 };
 
+// Box2D's own tuning values for the patched runs, whatever the settings
+// tests before left in the globals; put back afterwards.
+class StockTuning
+{
+public:
+    StockTuning()
+    {
+        for (size_t i = 0; i < std::size(kValues); ++i)
+        {
+            m_Saved[i] = *kValues[i].variable;
+            *kValues[i].variable = kValues[i].stock;
+        }
+        m_SavedContacts = b2_maxContacts;
+        b2_maxContacts = 0;
+    }
+    ~StockTuning()
+    {
+        for (size_t i = 0; i < std::size(kValues); ++i)
+            *kValues[i].variable = m_Saved[i];
+        b2_maxContacts = m_SavedContacts;
+    }
+
+private:
+    struct Value
+    {
+        float* variable;
+        float stock;
+    };
+    static constexpr Value kValues[] = {
+        {&b2_polygonRadius, 2.0f * b2_linearSlop},
+        {&b2_velocityThreshold, 1.0f * b2_lengthUnitsPerMeter},
+        {&b2_maxLinearCorrection, 0.2f * b2_lengthUnitsPerMeter},
+        {&b2_maxAngularCorrection, 8.0f / 180.0f * b2_pi},
+        {&b2_maxTranslation, 2.0f * b2_lengthUnitsPerMeter},
+        {&b2_maxTranslationSquared, 2.0f * b2_lengthUnitsPerMeter * 2.0f * b2_lengthUnitsPerMeter},
+        {&b2_maxRotation, 0.5f * b2_pi},
+        {&b2_maxRotationSquared, 0.5f * b2_pi * 0.5f * b2_pi},
+        {&b2_baumgarte, 0.2f},
+        {&b2_toiBaumgarte, 0.75f},
+        {&b2_timeToSleep, 0.5f},
+        {&b2_linearSleepTolerance, 0.01f * b2_lengthUnitsPerMeter},
+        {&b2_angularSleepTolerance, 2.0f / 180.0f * b2_pi},
+    };
+    float m_Saved[std::size(kValues)];
+    int32 m_SavedContacts;
+};
+
 TEST(Box2DPatches, EachPatchChangesWhatStockBox2DDoes)
 {
     StockBox2D stock;
@@ -93,6 +141,7 @@ TEST(Box2DPatches, EachPatchChangesWhatStockBox2DDoes)
         {"ContactBudget", 100.5, 1e-9},
     };
     InstalledMassReset massReset;
+    StockTuning tuning;
     const Box2DScenario* patched = QueltBox2DScenarios();
     for (const Case& c : cases)
     {
