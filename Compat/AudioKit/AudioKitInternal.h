@@ -358,7 +358,8 @@ struct SystemImpl : System
     }
 
     void MixBlock(unsigned frames);
-    void MixGroup(GroupImpl& group, unsigned frames, int channels);
+    // False when the group's buffer is all zeros.
+    bool MixGroup(GroupImpl& group, unsigned frames, int channels);
     void ProcessUnit(GroupImpl& group, DSPImpl& dsp, unsigned frames, int channels);
     void MixConnections(GroupImpl& group, DSPImpl& dsp);
     void RenderChannel(ChannelImpl& channel, float* out, unsigned frames, int channels);

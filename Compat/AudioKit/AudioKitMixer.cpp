@@ -2,6 +2,8 @@
 // units, block by block; the channel groups and the DSP units.
 #include "Compat/AudioKit/AudioKitInternal.h"
 
+#include <cmath>
+
 namespace AudioKit
 {
 namespace kit_detail
@@ -266,12 +268,18 @@ void SystemImpl::MixConnections(GroupImpl& group, DSPImpl& dsp)
         b[i] = b[i] * wet + in[i] * dry;
 }
 
-void SystemImpl::MixGroup(GroupImpl& group, unsigned frames, int channels)
+bool SystemImpl::MixGroup(GroupImpl& group, unsigned frames, int channels)
 {
     const size_t samples = size_t(frames) * channels;
     group.buffer.assign(samples, 0.0f);
     if (group.head != nullptr && !group.head->active)
-        return;
+        return false;
+    // Whether the buffer may hold anything but zeros: a group with no
+    // channels, no running effect and only silent groups below stays
+    // silent, and its parent skips adding it (most groups, while nothing
+    // plays). Zero times a finite factor is zero; other factors count as
+    // heard.
+    bool heard = false;
     // What the groups above and this one do to the channels below: pitch
     // multiplies, and the gain scales the reverb sends.
     struct Scope
@@ -289,8 +297,11 @@ void SystemImpl::MixGroup(GroupImpl& group, unsigned frames, int channels)
                   (group.parent != nullptr ? group.connection.mix.load(std::memory_order_relaxed) : 1.0f);
     for (GroupImpl* child : group.children)
     {
-        MixGroup(*child, frames, channels);
+        const bool childHeard = MixGroup(*child, frames, channels);
         const float mix = child->connection.mix;
+        if (!childHeard && std::isfinite(mix))
+            continue;
+        heard = true;
         float* b = group.buffer.data();
         const float* c = child->buffer.data();
         for (size_t i = 0; i < samples; ++i)
@@ -298,19 +309,24 @@ void SystemImpl::MixGroup(GroupImpl& group, unsigned frames, int channels)
     }
     // A copy: an end inside the pass unlinks the channel from the list.
     std::vector<ChannelImpl*> members = group.channels;
+    heard = heard || !members.empty();
     for (ChannelImpl* channel : members)
         RenderChannel(*channel, group.buffer.data(), frames, channels);
     for (DSPImpl* dsp : group.dsps)
     {
         const bool connected = dsp->hasDry || dsp->wet.mix != 1.0f;
-        if (connected)
-            group.input = group.buffer;
         if (!dsp->active || dsp->bypass)
         {
-            if (connected)
-                MixConnections(group, *dsp);
+            if (!connected)
+                continue;
+            group.input = group.buffer;
+            MixConnections(group, *dsp);
+            heard = true;
             continue;
         }
+        heard = true;
+        if (connected)
+            group.input = group.buffer;
         if (connected)
         {
             ProcessUnit(group, *dsp, frames, channels);
@@ -333,9 +349,13 @@ void SystemImpl::MixGroup(GroupImpl& group, unsigned frames, int channels)
             group.buffer.swap(group.scratch);
     }
     const float gain = group.mute ? 0.0f : group.volume;
-    if (gain != 1.0f)
+    if (gain != 1.0f && (heard || !std::isfinite(gain)))
+    {
         for (float& v : group.buffer)
             v *= gain;
+        heard = true;
+    }
+    return heard;
 }
 
 void SystemImpl::MixBlock(unsigned frames)

@@ -147,6 +147,47 @@ TEST_F(KitTest, AConnectionsMixLevelAndABypassedOrInactiveDSPAct)
     dsp->release();
 }
 
+// Groups without channels are silent unless a unit of theirs or of a group
+// below makes sound: a unit that makes sound from silence two groups down
+// is heard through both groups' levels, and silent again once inactive.
+TEST_F(KitTest, AUnitMakingSoundUnderGroupsWithoutChannelsIsHeardThroughTheirLevels)
+{
+    ChannelGroup *outer = nullptr, *inner = nullptr;
+    ASSERT_EQ(system->createChannelGroup("outer", &outer), OK);
+    ASSERT_EQ(system->createChannelGroup("inner", &inner), OK);
+    ASSERT_EQ(master->addGroup(outer), OK);
+    DSPConnection* connection = nullptr;
+    ASSERT_EQ(outer->addGroup(inner, &connection), OK);
+    connection->setMix(0.5f);
+    outer->setVolume(0.5f);
+    DSPDescription tone{};
+    std::snprintf(tone.name, sizeof tone.name, "tone");
+    tone.read = [](DSPState*, float*, float* out, unsigned length, int inChannels, int) -> int
+    {
+        for (unsigned i = 0; i < length * unsigned(inChannels); ++i)
+            out[i] = 0.5f;
+        return 0;
+    };
+    DSP* dsp = nullptr;
+    ASSERT_EQ(system->createDSP(&tone, &dsp), OK);
+    ASSERT_EQ(inner->addDSP(dsp), OK);
+    const struct
+    {
+        bool active;
+        float expected;
+    } cases[] = {{true, 0.125f}, {false, 0.0f}, {true, 0.125f}};
+    for (const auto& k : cases)
+    {
+        dsp->setActive(k.active);
+        ASSERT_EQ(system->update(), OK);
+        const std::vector<float> out = Block();
+        ASSERT_FALSE(out.empty());
+        EXPECT_FLOAT_EQ(out.front(), k.expected) << k.active;
+        EXPECT_FLOAT_EQ(out.back(), k.expected) << k.active;
+    }
+    dsp->release();
+}
+
 TEST_F(KitTest, AStartDelayOfTTicksPutsTheFirstSampleAtT)
 {
     for (unsigned t : {0u, 1u, 100u, kBlock - 1, kBlock, kBlock + 37})

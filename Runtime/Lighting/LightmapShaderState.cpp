@@ -54,9 +54,11 @@ Vector4f LightmapSettings::GetDynamicLightmapDecodeValues() const
 
 void LightmapSettings::SetupLightmapDecodeValues(ShaderPassContext& context) const
 {
-    context.properties.SetVector(ShaderLang::FastPropertyName("quelt_Lightmap_HDR"), GetLightmapDecodeValues());
-    context.properties.SetVector(ShaderLang::FastPropertyName("quelt_DynamicLightmap_HDR"),
-                                 GetDynamicLightmapDecodeValues());
+    // Set for every forward pass of every frame: the names are interned once.
+    static const ShaderLang::FastPropertyName lightmapHDR("quelt_Lightmap_HDR");
+    static const ShaderLang::FastPropertyName dynamicLightmapHDR("quelt_DynamicLightmap_HDR");
+    context.properties.SetVector(lightmapHDR, GetLightmapDecodeValues());
+    context.properties.SetVector(dynamicLightmapHDR, GetDynamicLightmapDecodeValues());
 }
 
 void LightmapSettings::SetupLightmapShaderState(LightmapIndices indices, ShaderPassContext& context) const

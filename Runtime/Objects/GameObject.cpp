@@ -393,8 +393,9 @@ bool GameObject::IsActiveWorkedOut() const
 {
     // Up the chain to the first game object whose state is known or decided
     // by itself; every one below it takes its answer. A game object in an
-    // asset file is never active.
-    dynamic_array<const GameObject*> pending(kMemTempAlloc);
+    // asset file is never active. The chain is walked a second time to hand
+    // the answer down rather than kept in an array: every game object a load
+    // awakes comes here, and the array's allocation cost more than the walk.
     const GameObject* go = this;
     uint8_t state;
     for (;;)
@@ -412,10 +413,9 @@ bool GameObject::IsActiveWorkedOut() const
             go->m_ActiveInHierarchyCache = state;
             break;
         }
-        pending.push_back(go);
         go = parent;
     }
-    for (const GameObject* below : pending)
+    for (const GameObject* below = this; below != go; below = ParentGameObject(*below))
         below->m_ActiveInHierarchyCache = state;
     return state != 0;
 }

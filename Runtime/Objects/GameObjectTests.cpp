@@ -160,6 +160,46 @@ TEST_F(GameObjectTest, ActiveChildOfInactiveParentIsInactiveUntilReparented)
     EXPECT_EQ(gCalls, (std::vector<std::string>{"Child:Awake8"}));
 }
 
+// A chain answers from its first game object that decides for itself, and
+// every one asked on the way takes that answer, whichever end is asked first.
+TEST_F(GameObjectTest, ChainTakesTheStateOfItsNearestDecidingAncestor)
+{
+    struct Case
+    {
+        const char* what;
+        int inactiveLevel; // -1: all self-active
+        bool deepestFirst;
+    };
+    const Case cases[] = {
+        {"all active, deepest first", -1, true},   {"all active, root first", -1, false},
+        {"inactive root, deepest first", 0, true}, {"inactive middle, deepest first", 2, true},
+        {"inactive middle, root first", 2, false},
+    };
+    const int kLevels = 6;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Quelt::GameObject& root = Make("Root");
+        std::vector<Quelt::GameObject*> chain{&root};
+        for (int level = 1; level < kLevels; ++level)
+            chain.push_back(&Make("Level", chain.back()));
+        // Moved under a parent of its own state, so that the chain's answers
+        // are worked out again from the new parent up.
+        Quelt::GameObject& holder = Make("Holder", nullptr, c.inactiveLevel != 0);
+        if (c.inactiveLevel > 0)
+            chain[size_t(c.inactiveLevel)]->SetSelfActive(false);
+        root.QueryComponentTransform()->SetParent(holder.QueryComponentTransform());
+        std::vector<bool> answers(kLevels);
+        for (int i = 0; i < kLevels; ++i)
+        {
+            const int level = c.deepestFirst ? kLevels - 1 - i : i;
+            answers[size_t(level)] = chain[size_t(level)]->IsActive();
+        }
+        for (int level = 0; level < kLevels; ++level)
+            EXPECT_EQ(answers[size_t(level)], c.inactiveLevel < 0 || level < c.inactiveLevel) << "level " << level;
+    }
+}
+
 TEST_F(GameObjectTest, PersistentObjectIsNeverActiveInHierarchy)
 {
     Quelt::GameObject& go = Make("Asset", nullptr, false);

@@ -153,7 +153,8 @@ void Camera::SetCameraShaderProps(ShaderPassContext& context, const CameraRender
     reflection.SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
     Matrix4x4f flipY;
     flipY.SetScale(Vector3f(1.0f, -1.0f, 1.0f));
-    context.properties.SetMatrix(ShaderLang::FastPropertyName("_Reflection"), reflection * flipY);
+    static const ShaderLang::FastPropertyName reflectionName("_Reflection");
+    context.properties.SetMatrix(reflectionName, reflection * flipY);
     UpdateDeviceWorldClipPlanes(device);
 
     const float n = GetProjectionNear(), f = GetProjectionFar();

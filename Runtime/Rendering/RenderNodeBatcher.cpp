@@ -265,6 +265,9 @@ void SetReflectionProbeProperties(RenderNodeBatcher& batcher, const ReflectionPr
 {
     static const ProbeSlotIndices kIndices[2] = {LookUpProbeSlot(kProbeSlotNames[0]),
                                                  LookUpProbeSlot(kProbeSlotNames[1])};
+    // Set for every renderer's probes: the cube names are interned once.
+    static const ShaderLang::FastPropertyName kCubeNames[2] = {ShaderLang::FastPropertyName(kProbeSlotNames[0].cube),
+                                                               ShaderLang::FastPropertyName(kProbeSlotNames[1].cube)};
     if (batcher.HasPendingEntries())
         batcher.Flush();
     batcher.ReserveProperties(10);
@@ -276,7 +279,7 @@ void SetReflectionProbeProperties(RenderNodeBatcher& batcher, const ReflectionPr
         if (indices.cube >= 0)
             AssignTexturePropertyChecked(batcher.GetBuiltinParams().textures[indices.cube], probe.textureID,
                                          kTexDimCube, names.cube);
-        batcher.SetTextureFromID(ShaderLang::FastPropertyName(names.cube), probe.textureID, kTexDimCube);
+        batcher.SetTextureFromID(kCubeNames[slot], probe.textureID, kTexDimCube);
         const Vector3f boxMin = probe.boxCenter - probe.boxExtents;
         const Vector3f boxMax = probe.boxCenter + probe.boxExtents;
         // Slot 1's weight is implied: 1 - slot 0's.

@@ -25,6 +25,21 @@
 // 5% after. The rasteriser's extra time goes with the engine's lit program
 // and state for the same picture (the draw is one indexed draw of the same
 // 36 indices, as the bare side's); which of them costs it was not measured.
+// Measured again on a loaded 13-core machine (load average about 25), the
+// binaries before and after the two changes below in turns, four runs of
+// each: medians 1.39 before and 1.35 after pinned to two cores (ranges
+// 1.26-1.66 and 1.34-1.38), 1.56 and 1.59 unpinned (1.22-1.64 and
+// 1.59-1.66), about 0.6-0.7 ms against 0.4-0.55 ms a frame: no change the
+// load lets one see. The last quiet table read 1.71 (idle, unpinned). A
+// whole-process profile is four fifths llvmpipe's rasterising threads; the
+// player loop is a twentieth of the samples. Of the loop, the audio mixer
+// took 15%, adding and scaling its silent groups' zeros, and the lightmap,
+// camera and probe names interned from their strings in every pass 2%:
+// silent groups are now skipped and those names interned once, leaving the
+// mixer 11% (its master unit's pass and the copies around it) and culling
+// and the forward loop most of the rest. The bare side's time holds its two
+// context switches, in which Mesa copies the surface: a quarter of the main
+// thread's samples, none of them the engine's.
 #define GL_GLEXT_PROTOTYPES 1
 #include "Compat/WGL/WGL.h"
 #include "Runtime/Core/Logging/CommandLine.h"

@@ -3,6 +3,24 @@
 // reading the same file's bytes with read(); and as a scene (a reserved
 // instance-ID range, then integration through the awake queue), against a
 // floor that reads the file and allocates and hashes as many plain objects.
+//
+// The scene row's aim is a rate: at least 1e6 objects a second. Last quiet
+// table 9.92e5; on a loaded 13-core machine (load average about 25) it
+// reads 0.9e6-1.76e6 from run to run, pinned to two cores or not, a spread
+// far wider than any one change here (interleaved, before and after the
+// awake's change below: medians 1.42e6 and 1.40e6 pinned, 1.18e6 and
+// 1.29e6 unpinned, five and four runs). Where its time goes (a call-graph
+// profile of the timed side): reading the objects is about 70%, and of
+// that the references' lookups (the loading table under its lock, then
+// the object made for a reference ahead of its own read) about a third,
+// each object's allocation and its name's and component list's blocks
+// about a quarter, and the 7,168-byte cache blocks' requests to the read
+// manager's thread a tenth (on the loaded machine the thread had gone to
+// sleep for about a third of them, so each cost a wake-up); registering the
+// instance IDs and the awake queue make the rest, mostly hashed lookups of
+// the object table. Every game object's awake works out its state in the
+// hierarchy; that no longer allocates a temporary array (about 1.5% of
+// the timed side).
 
 #include "Runtime/Objects/AwakeFromLoadQueue.h"
 #include "Runtime/Objects/DestroyObject.h"

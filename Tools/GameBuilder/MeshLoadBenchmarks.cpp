@@ -1,6 +1,23 @@
 // Loading a builder-written file of 200 meshes of 10,000 vertices each
 // through the persistent manager and uploading them to a device that copies
 // what it is given, against reading the same file's bytes with read().
+//
+// Aim 2. Last quiet table 2.53 (loaded 2.06). On a loaded 13-core machine
+// (load average about 25), five runs of the same code pinned to two cores
+// read 2.10-2.56 (median 2.24) and unpinned 1.91-2.42 (median 2.27); single
+// runs went as high as 3.8 with the load, so a change of a few percent is
+// not seen here.
+// Where the time goes (a call-graph profile of the engine's side): about
+// half is the file's bytes read straight into each mesh's vertex and index
+// blocks (one direct read a block, served by the read manager's thread while
+// the loading thread waits: the peer's read() by another name), and about
+// as much is the awake's upload, which copies those blocks into the
+// device's buffers after all 200 meshes were read, so from memory long out
+// of the caches. The index consistency check and the object bookkeeping
+// make the last few percent. Read plus copy against read puts the floor of
+// this ratio near 2; going under it takes one copy less (reading into
+// memory the device owns) or uploading each mesh while its bytes are still
+// cached, both of which move the upload out of the awake.
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
