@@ -84,9 +84,9 @@ template <class Lookup> double TimeLookups(const std::vector<int>& ids, Lookup l
 //
 // Last measured, five rounds each, interleaved with builds of the table's
 // huge-page change and of the commit before it, on the shared 15-core
-// machine (load 12 to 20): unpinned 1.07 to 1.26, median 1.18; with taskset
-// to two processors (which the machine widens back within a second) 1.07 to
-// 1.22, median 1.13. The huge-page build read 1.02 to 1.17 (medians 1.11 and
+// machine (load 12 to 20): unpinned 1.07 to 1.26, median 1.18 (runs started
+// with taskset did not stay pinned: 1.07 to 1.22, median 1.13). The huge-page
+// build read 1.02 to 1.17 (medians 1.11 and
 // 1.04), within the spread of this one, with no change to the lookup, its
 // map or this benchmark since; the build before it read 1.36 to 1.53. Readings
 // near 0.6 come from a machine whose other work keeps both sides' lines out of

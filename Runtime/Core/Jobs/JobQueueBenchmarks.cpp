@@ -25,11 +25,10 @@
 // Last measured, interleaved with the build before these changes, six rounds
 // each at 2 s, on the shared 15-core machine (13 processors allowed, load 19
 // to 28): unpinned, empty jobs 2.66 to 3.08, median 2.91 (before 4.09 to
-// 5.05, median 4.17); for-each 1.09 to 1.19 (before 1.10 to 1.18). Pinned
-// with taskset to two processors, empty jobs 0.49 to 1.20 (before 1.00 to
-// 4.14, with 14 workers on two processors): the machine widens every
-// process's mask back to all 13 within a second, so pinned runs start pinned
-// only. Tried and left out: a worker that returns its recycled records only
+// 5.05, median 4.17); for-each 1.09 to 1.19 (before 1.10 to 1.18). Runs
+// started with taskset did not stay pinned (other work on the machine reset
+// every process's mask to keep two processors free), so no pinned figure is
+// given. Tried and left out: a worker that returns its recycled records only
 // before it sleeps (no change), and two or three workers at the head at once
 // (between one and none). A wait that offered its processor after a while
 // (instead of pausing) made neither row better.
