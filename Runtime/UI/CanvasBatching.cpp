@@ -1144,24 +1144,55 @@ int FillRecordRun(const CanvasDrawRecord* records, int count, int r, uint8_t* o,
     const __m128i indices = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern));
     const bool oneStore = indexCount <= 8;
     const int start = r;
-    for (;;)
+    const auto writeRun = [&](const auto& writeVertices)
     {
-        const CanvasDrawRecord& record = records[r];
-        vertexTemplate.Write(record, o, frame);
-        const bool more = ++r < count && key.Matches(records[r]);
-        if (more && oneStore)
+        for (;;)
         {
-            const uint16_t shift = uint16_t(vertexStart - uint32_t(record.batchBaseVertex) - first.firstVertex);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_add_epi16(indices, _mm_set1_epi16(int16_t(shift))));
+            const CanvasDrawRecord& record = records[r];
+            writeVertices(record);
+            const bool more = ++r < count && key.Matches(records[r]);
+            if (more && oneStore)
+            {
+                const uint16_t shift = uint16_t(vertexStart - uint32_t(record.batchBaseVertex) - first.firstVertex);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                                 _mm_add_epi16(indices, _mm_set1_epi16(int16_t(shift))));
+            }
+            else
+                CopyCommonIndices(record, to, vertexStart, layout);
+            if (!more)
+                return r - start;
+            vertexStart += vertexCount;
+            o += vertexBytes;
+            to += indexCount;
         }
-        else
-            CopyCommonIndices(record, to, vertexStart, layout);
-        if (!more)
-            return r - start;
-        vertexStart += vertexCount;
-        o += vertexBytes;
-        to += indexCount;
-    }
+    };
+    if (vertexCount != 4)
+        return writeRun([&](const CanvasDrawRecord& record) { vertexTemplate.Write(record, o, frame); });
+    // A quad's worked-out vertices stay in registers for the whole run.
+    const uint32_t v = first.firstVertex;
+    const __m128 l0 = vertexTemplate.linear[v], l1 = vertexTemplate.linear[v + 1], l2 = vertexTemplate.linear[v + 2],
+                 l3 = vertexTemplate.linear[v + 3];
+    const __m128i n0 = vertexTemplate.normalAndColor[v], n1 = vertexTemplate.normalAndColor[v + 1],
+                  n2 = vertexTemplate.normalAndColor[v + 2], n3 = vertexTemplate.normalAndColor[v + 3];
+    const __m128i u0 = vertexTemplate.uv[v], u1 = vertexTemplate.uv[v + 1], u2 = vertexTemplate.uv[v + 2],
+                  u3 = vertexTemplate.uv[v + 3];
+    const __m128 tangent = frame.tangentAll;
+    return writeRun(
+        [&](const CanvasDrawRecord& record)
+        {
+            const __m128 translation = _mm_loadu_ps(record.matrix.m_Data + 12);
+            const auto vertex = [&](uint8_t* at, __m128 linear, __m128i normalAndColor, __m128i uv)
+            {
+                _mm_storeu_ps(reinterpret_cast<float*>(at), _mm_add_ps(linear, translation));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 12), normalAndColor);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 28), uv);
+                _mm_storeu_ps(reinterpret_cast<float*>(at + 44), tangent);
+            };
+            vertex(o, l0, n0, u0);
+            vertex(o + sizeof(CanvasVertex), l1, n1, u1);
+            vertex(o + 2 * sizeof(CanvasVertex), l2, n2, u2);
+            vertex(o + 3 * sizeof(CanvasVertex), l3, n3, u3);
+        });
 }
 
 // The common record: the last record's mesh in the common layout in one
