@@ -1093,6 +1093,108 @@ struct CommonVertexTemplate
     }
 };
 
+// Records that differ from a run's first only in their translation and
+// batch base: the same mesh and ranges, rotation and scale, and tint, as
+// bits. One compare of their bytes replaces the per-record checks.
+struct RecordRunKey
+{
+    static_assert(offsetof(CanvasDrawRecord, matrix) == 24 && sizeof(Matrix4x4f) == 64,
+                  "the mesh, ranges and rotation and scale fill the record's first 72 bytes");
+    static const size_t kColor = offsetof(CanvasDrawRecord, color);
+    __m128i head[5];
+    __m128i color;
+
+    explicit RecordRunKey(const CanvasDrawRecord& record)
+    {
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(&record);
+        for (int k = 0; k < 4; ++k)
+            head[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * k));
+        head[4] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 56));
+        color = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + kColor));
+    }
+    bool Matches(const CanvasDrawRecord& record) const
+    {
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(&record);
+        const auto same = [&](size_t at, __m128i key)
+        { return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)), key); };
+        const __m128i all = _mm_and_si128(_mm_and_si128(_mm_and_si128(same(0, head[0]), same(16, head[1])),
+                                                        _mm_and_si128(same(32, head[2]), same(48, head[3]))),
+                                          _mm_and_si128(same(56, head[4]), same(kColor, color)));
+        return _mm_movemask_epi8(all) == 0xFFFF && record.valid;
+    }
+};
+
+// A run of records from records[r] on that match it, the first already
+// known to be common with its vertices worked out: each record adds its
+// translation to the worked-out vertices and its shift to the run's index
+// pattern. Up to eight indices go in one store that spills into the next
+// record's, which that record then overwrites; the run's last record keeps
+// to its own. Returns the number of records written.
+int FillRecordRun(const CanvasDrawRecord* records, int count, int r, uint8_t* o, uint16_t* to, uint32_t vertexStart,
+                  const SourceLayout& layout, const CommonVertexTemplate& vertexTemplate,
+                  const CanvasRecordFrame& frame)
+{
+    const CanvasDrawRecord& first = records[r];
+    const RecordRunKey key(first);
+    const uint32_t vertexCount = uint32_t(first.vertexCount);
+    const size_t indexCount = size_t(first.indexCount);
+    const size_t vertexBytes = size_t(vertexCount) * sizeof(CanvasVertex);
+    uint16_t pattern[8] = {};
+    std::memcpy(pattern, layout.indexData + first.firstIndexByte, std::min<size_t>(indexCount, 8) * 2);
+    const __m128i indices = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern));
+    const bool oneStore = indexCount <= 8;
+    const int start = r;
+    const auto writeRun = [&](const auto& writeVertices)
+    {
+        for (;;)
+        {
+            const CanvasDrawRecord& record = records[r];
+            writeVertices(record);
+            const bool more = ++r < count && key.Matches(records[r]);
+            if (more && oneStore)
+            {
+                const uint16_t shift = uint16_t(vertexStart - uint32_t(record.batchBaseVertex) - first.firstVertex);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                                 _mm_add_epi16(indices, _mm_set1_epi16(int16_t(shift))));
+            }
+            else
+                CopyCommonIndices(record, to, vertexStart, layout);
+            if (!more)
+                return r - start;
+            vertexStart += vertexCount;
+            o += vertexBytes;
+            to += indexCount;
+        }
+    };
+    if (vertexCount != 4)
+        return writeRun([&](const CanvasDrawRecord& record) { vertexTemplate.Write(record, o, frame); });
+    // A quad's worked-out vertices stay in registers for the whole run.
+    const uint32_t v = first.firstVertex;
+    const __m128 l0 = vertexTemplate.linear[v], l1 = vertexTemplate.linear[v + 1], l2 = vertexTemplate.linear[v + 2],
+                 l3 = vertexTemplate.linear[v + 3];
+    const __m128i n0 = vertexTemplate.normalAndColor[v], n1 = vertexTemplate.normalAndColor[v + 1],
+                  n2 = vertexTemplate.normalAndColor[v + 2], n3 = vertexTemplate.normalAndColor[v + 3];
+    const __m128i u0 = vertexTemplate.uv[v], u1 = vertexTemplate.uv[v + 1], u2 = vertexTemplate.uv[v + 2],
+                  u3 = vertexTemplate.uv[v + 3];
+    const __m128 tangent = frame.tangentAll;
+    return writeRun(
+        [&](const CanvasDrawRecord& record)
+        {
+            const __m128 translation = _mm_loadu_ps(record.matrix.m_Data + 12);
+            const auto vertex = [&](uint8_t* at, __m128 linear, __m128i normalAndColor, __m128i uv)
+            {
+                _mm_storeu_ps(reinterpret_cast<float*>(at), _mm_add_ps(linear, translation));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 12), normalAndColor);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 28), uv);
+                _mm_storeu_ps(reinterpret_cast<float*>(at + 44), tangent);
+            };
+            vertex(o, l0, n0, u0);
+            vertex(o + sizeof(CanvasVertex), l1, n1, u1);
+            vertex(o + 2 * sizeof(CanvasVertex), l2, n2, u2);
+            vertex(o + 3 * sizeof(CanvasVertex), l3, n3, u3);
+        });
+}
+
 // The common record: the last record's mesh in the common layout in one
 // stream, the last record's rotation, scale and colour, all its vertices and
 // indices inside the mesh's data. The per-record work is cut to the few
@@ -1179,8 +1281,23 @@ void FillCanvasRecords(const CanvasDrawRecord* records, int count, CanvasVertex*
         {
             if (!vertexTemplate.ready)
                 vertexTemplate.Build<BGRA>(record, table, layout, frame);
-            vertexTemplate.Write(record, reinterpret_cast<uint8_t*>(out), frame);
-            CopyCommonIndices(record, to, vertexStart, layout);
+            const int written = FillRecordRun(records, count, r, reinterpret_cast<uint8_t*>(out), to, vertexStart,
+                                              layout, vertexTemplate, frame);
+            vertexStart += uint32_t(written) * uint32_t(record.vertexCount);
+            vertices += ptrdiff_t(written) * record.vertexCount;
+            indices += ptrdiff_t(written) * record.indexCount;
+            // The run's records share the mesh.
+            if (record.meshData == runMesh)
+                run += written;
+            else
+            {
+                if (runMesh != nullptr)
+                    runMesh->Release(run);
+                runMesh = record.meshData;
+                run = written;
+            }
+            r += written - 1;
+            continue;
         }
         else if (common)
         {

@@ -17,12 +17,12 @@ namespace
 {
 const int kQuads = 10000;
 
-// Aim 2. Last measured, interleaved with the build before on a loaded
-// 15-core machine (load 16 to 26), 5 runs each at --benchmark_min_time=3:
-// 1.76 pinned to two cores (1.58 to 2.01) and 1.66 unpinned (1.61 to 2.01),
-// where the build before read 2.04 (1.82 to 2.46) and 2.00 (1.66 to 2.11); a
-// second set of 8 pinned runs read 1.75 against 1.83. An idle machine reads
-// higher (memcpy speeds up more than the engine), about 2.5 before.
+// Aim 2. Last measured, interleaved with the build before on a shared
+// 15-core machine (load 9 to 13), 5 runs each of three repetitions at
+// --benchmark_min_time=3, medians: 1.35 pinned to two cores (1.23 to 1.46)
+// and 1.35 unpinned (1.20 to 1.45), where the build before read 1.75 (1.56
+// to 1.83) and 1.64 (1.44 to 1.97). An idle machine reads higher (memcpy
+// speeds up more than the engine): about 2.5 two builds before.
 // Each 60-byte vertex is built from three source channels: its position
 // through the element's matrix (MultiplyPoint3's products and sums lane by
 // lane, for the same bits), the colour byte through the tint, uv0, and the
@@ -30,15 +30,17 @@ const int kQuads = 10000;
 // shares the last one's mesh, rotation, scale and tint is written inline, any
 // other (here the first) out of line; from the second such record on, a mesh
 // of up to 64 vertices has its vertices worked out once (position through
-// the rotation and scale, colour through the tint, uv0), and each record
-// adds its translation to the positions and stores the four parts.
-// A profile (perf, --benchmark_min_time=2): the record loop 50% of all
-// samples: writing the vertices from the worked-out ones (one add and four
-// overlapping 16-byte stores a vertex) 20%, the six shifted indices 12%
-// (mostly waiting on the record's second cache line), the per-record checks
-// of mesh, ranges, matrix and tint bits and the reference runs 19%; the
-// references the item job would have taken (an atomic add per quad, in the
-// engine's timing) 9%; memcpy 38%.
+// the rotation and scale, colour through the tint, uv0). The records after
+// it that differ only in translation and batch base are found by comparing
+// their bytes with the first's, and written in one loop: a quad's four
+// worked-out vertices kept in registers, one add and four overlapping
+// 16-byte stores a vertex, and its six indices as the run's pattern plus a
+// shift in one 16-byte store that the next record overwrites in part.
+// A profile (perf, --benchmark_min_time=2): the run loop 38% of all samples:
+// the vertex stores 29%, the compare of the next record 6% (mostly waiting
+// on its cache lines), the indices 3%; the references the item job would
+// have taken (an atomic add per quad, which the item step does for each
+// element it keeps, in the engine's timing) 11%; memcpy 47%.
 // Tried without gain: four vertices in fifteen non-overlapping 16-byte
 // stores assembled by shifts (the shifts cost more than the stores saved),
 // the same with 32-byte stores, prefetching the records ahead, and the

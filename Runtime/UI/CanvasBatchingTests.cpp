@@ -627,6 +627,25 @@ TEST_F(CanvasGeometryTest, EveryRecordOfARunFollowsItsOwnRangeMatrixAndColour)
             {0, 1, 5, 2, 7, &signedZero, tinted, 10, true},
             {0, 2, 4, 4, 6, &signedZero, faded, 16, true},
             {0, 3, 4, 6, 6, &moved, faded, 16, true},
+            // Runs that differ only in translation and batch base, broken by
+            // an invalid record, a range, and the end of the records; with
+            // fewer, exactly and more than eight indices a record.
+            {0, 4, 4, 12, 6, &movedAgain, faded, 16, true},
+            {0, 4, 4, 12, 6, &moved, faded, 20, true},
+            {0, 4, 4, 12, 6, &movedAgain, faded, 20, true},
+            {0, 4, 4, 12, 6, &moved, faded, 20, false},
+            {0, 4, 4, 12, 6, &movedAgain, faded, 20, true},
+            {0, 4, 4, 12, 6, &moved, faded, 20, true},
+            {0, 0, 4, 0, 8, &moved, faded, 20, true},
+            {0, 0, 4, 0, 8, &movedAgain, faded, 24, true},
+            {0, 0, 8, 0, 12, &moved, faded, 24, true},
+            {0, 0, 8, 0, 12, &movedAgain, faded, 24, true},
+            {0, 0, 8, 0, 12, &moved, faded, 28, true},
+            {0, 2, 4, 4, 6, &moved, faded, 28, true},
+            {0, 2, 4, 4, 6, &movedAgain, faded, 28, true},
+            {0, 2, 4, 4, 6, &moved, tinted, 28, true},
+            {0, 2, 4, 4, 6, &rotated, tinted, 28, true},
+            {0, 2, 4, 4, 6, &rotatedElsewhere, tinted, 28, true},
         };
         auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
         for (const bool bgra : {false, true})
@@ -658,8 +677,12 @@ TEST_F(CanvasGeometryTest, EveryRecordOfARunFollowsItsOwnRangeMatrixAndColour)
                 // 16-byte boundary.
                 std::vector<CanvasVertex> storage(vertexTotal + 1);
                 CanvasVertex* vertices = storage.data() + 1;
-                std::vector<uint16_t> indices(indexTotal);
+                // Room past the last index, which nothing may touch.
+                const uint16_t untouched = 0xBEEF;
+                std::vector<uint16_t> indices(indexTotal + 8, untouched);
                 FillCanvasGeometry(records.data(), int(records.size()), vertices, indices.data(), linear, bgra);
+                for (size_t k = indexTotal; k < indices.size(); ++k)
+                    EXPECT_EQ(indices[k], untouched) << "past the last index, at " << k;
 
                 uint32_t vertexStart = 0, indexStart = 0;
                 for (size_t i = 0; i < rows.size(); ++i)
