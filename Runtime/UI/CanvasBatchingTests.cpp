@@ -597,6 +597,9 @@ TEST_F(CanvasGeometryTest, EveryRecordOfARunFollowsItsOwnRangeMatrixAndColour)
         rotatedElsewhere.SetPosition(Vector3f(-1, 2, -3));
         Matrix4x4f signedZero = rotated;
         signedZero.Get(2, 0) = -signedZero.Get(2, 0);
+        // Differs from `rotated` only in the middle of its linear part.
+        Matrix4x4f tiltedTwin = rotated;
+        tiltedTwin.Get(2, 1) += 0.25f;
         const ColorRGBAf white(1, 1, 1, 1), tinted(0.9f, 0.5f, 0.25f, 0.75f), faded(1, 1, 1, 0.5f);
         struct Row
         {
@@ -646,6 +649,8 @@ TEST_F(CanvasGeometryTest, EveryRecordOfARunFollowsItsOwnRangeMatrixAndColour)
             {0, 2, 4, 4, 6, &moved, tinted, 28, true},
             {0, 2, 4, 4, 6, &rotated, tinted, 28, true},
             {0, 2, 4, 4, 6, &rotatedElsewhere, tinted, 28, true},
+            {0, 2, 4, 4, 6, &rotated, tinted, 28, true},
+            {0, 2, 4, 4, 6, &tiltedTwin, tinted, 28, true},
         };
         auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
         for (const bool bgra : {false, true})
