@@ -44,123 +44,11 @@ void AcquireSharedPools()
     }
 }
 
-// A thread that creates groups takes the pools' records a whole chain at a
-// time into a cache of its own: one exchange on a pool's head per chain
-// instead of one per record, on a line that the workers' hand-backs keep
-// taking away. The caches are listed (under the pool lock) so that the last
-// queue's shut-down frees what they still hold; a thread's cache goes back
-// to the pools when the thread ends.
-struct RecordCache
-{
-    AtomicNode* groups = nullptr;
-    AtomicNode* jobs = nullptr;
-    RecordCache* nextListed = nullptr;
-    bool listed = false;
-
-    void List();
-    ~RecordCache();
-};
-
-RecordCache* gListedCaches = nullptr;
-thread_local RecordCache tRecordCache;
-
-void FreeGroupChain(AtomicNode* node)
-{
-    while (node)
-    {
-        AtomicNode* next = node->Next();
-        QUELT_FREE(kMemThread, GroupOfNode(node));
-        QUELT_FREE(kMemThread, node);
-        node = next;
-    }
-}
-
-void FreeJobChain(AtomicNode* job)
-{
-    while (job)
-    {
-        AtomicNode* next = job->Next();
-        QUELT_FREE(kMemThread, job);
-        job = next;
-    }
-}
-
-void RecordCache::List()
-{
-    if (listed)
-        return;
-    std::lock_guard<std::mutex> lock(gPoolLock);
-    nextListed = gListedCaches;
-    gListedCaches = this;
-    listed = true;
-}
-
-void PushChainBack(AtomicStack* pool, AtomicNode* first)
-{
-    if (!first)
-        return;
-    AtomicNode* last = first;
-    while (AtomicNode* next = last->Next())
-        last = next;
-    pool->PushAll(first, last);
-}
-
-RecordCache::~RecordCache()
-{
-    if (!listed)
-        return;
-    std::lock_guard<std::mutex> lock(gPoolLock);
-    // Held records exist only while the pools do (their last queue frees
-    // them with the pools).
-    if (JobQueue::g_GroupPool)
-    {
-        PushChainBack(JobQueue::g_GroupPool, groups);
-        PushChainBack(JobQueue::g_JobPool, jobs);
-    }
-    groups = jobs = nullptr;
-    for (RecordCache** link = &gListedCaches; *link; link = &(*link)->nextListed)
-    {
-        if (*link == this)
-        {
-            *link = nextListed;
-            break;
-        }
-    }
-}
-
-// The next record of the cache, refilled from the pool when empty; null when
-// both are. The record after it is fetched meanwhile: it was last written by
-// the worker that recycled it.
-AtomicNode* TakeRecord(AtomicNode*& cached, AtomicStack* pool)
-{
-    AtomicNode* node = cached;
-    if (!node)
-    {
-        if (pool->IsEmpty())
-            return nullptr;
-        tRecordCache.List();
-        node = pool->PopAll();
-        if (!node)
-            return nullptr;
-    }
-    AtomicNode* next = node->Next();
-    if (next)
-        __builtin_prefetch(next, 1);
-    cached = next;
-    return node;
-}
-
 void ReleaseSharedPools()
 {
     std::lock_guard<std::mutex> lock(gPoolLock);
     if (--gQueueCount != 0)
         return;
-    for (RecordCache* cache = gListedCaches; cache; cache = cache->nextListed)
-    {
-        FreeGroupChain(cache->groups);
-        FreeJobChain(cache->jobs);
-        cache->groups = cache->jobs = nullptr;
-    }
     while (AtomicNode* node = JobQueue::g_GroupPool->Pop())
     {
         QUELT_FREE(kMemThread, GroupOfNode(node));
@@ -292,8 +180,7 @@ JobQueue::~JobQueue()
 JobGroup* JobQueue::CreateGroup(unsigned jobCount, JobGroupID dependency)
 {
     JobGroup* group;
-    RecordCache& cache = tRecordCache;
-    AtomicNode* node = TakeRecord(cache.groups, g_GroupPool);
+    AtomicNode* node = g_GroupPool->Pop();
     if (node)
         group = GroupOfNode(node);
     else
@@ -325,7 +212,7 @@ JobGroup* JobQueue::CreateGroup(unsigned jobCount, JobGroupID dependency)
     JobInfo* previous = nullptr;
     for (unsigned i = 0; i < jobCount; ++i)
     {
-        JobInfo* job = static_cast<JobInfo*>(TakeRecord(cache.jobs, g_JobPool));
+        JobInfo* job = static_cast<JobInfo*>(g_JobPool->Pop());
         if (!job)
             job = new (QUELT_MALLOC_ALIGNED(kMemThread, sizeof(JobInfo), 16)) JobInfo();
         job->group = group;

@@ -4,9 +4,7 @@
 // thread may create groups, schedule them, wait for them and run jobs; jobs
 // of main-thread groups run only on the main thread (or at shut-down). The
 // group and job records are recycled through two pools that every queue
-// shares; they are freed when the last queue is destroyed. A thread that
-// creates groups takes the pools' records a chain at a time and keeps what it
-// has not used until it ends (or the last queue goes).
+// shares; they are freed when the last queue is destroyed.
 
 #include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/Core/Threads/Semaphore.h"

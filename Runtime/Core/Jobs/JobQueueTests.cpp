@@ -1,6 +1,5 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 
-#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobGroup.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
@@ -11,7 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <random>
 #include <thread>
@@ -374,86 +372,6 @@ TEST(JobQueueShutdown, ThePoolsGoWithTheLastQueue)
     }
     EXPECT_EQ(nullptr, JobQueue::g_GroupPool);
     EXPECT_EQ(nullptr, JobQueue::g_JobPool);
-}
-
-// Records a thread takes from the pools are its own until it uses them: when
-// it ends they go back, and when the last queue goes they go with the pools,
-// so that the next queue's pools never meet them.
-size_t CountPoolRecords(AtomicStack* pool)
-{
-    AtomicNode* first = pool->PopAll();
-    if (!first)
-        return 0;
-    size_t count = 1;
-    AtomicNode* last = first;
-    while (AtomicNode* next = last->Next())
-    {
-        last = next;
-        ++count;
-    }
-    pool->PushAll(first, last);
-    return count;
-}
-
-// Runs count one-job groups at once from the calling thread: count records
-// of each kind are in use together.
-void RunGroupsTogether(JobQueue& queue, int count, std::atomic<int>& ran)
-{
-    std::vector<JobGroupID> ids;
-    for (int i = 0; i < count; ++i)
-        ids.push_back(queue.ScheduleJob(&CountJob, &ran, JobGroupID(), kHighJobPriority));
-    for (const JobGroupID& id : ids)
-        queue.WaitForJobGroup(id, false);
-}
-
-TEST(JobQueueRecords, AThreadsUnusedRecordsGoBackToThePoolsWhenItEnds)
-{
-    if (JobQueueExists())
-        GTEST_SKIP() << "the global queue shares the pools";
-    auto queue = MakeQueue(0);
-    std::atomic<int> ran{0};
-    // The second round takes the first round's records and uses half.
-    std::thread creator(
-        [&]
-        {
-            RunGroupsTogether(*queue, 64, ran);
-            RunGroupsTogether(*queue, 32, ran);
-        });
-    creator.join();
-    EXPECT_EQ(96, ran.load());
-    EXPECT_GE(CountPoolRecords(JobQueue::g_GroupPool), size_t(64));
-    EXPECT_GE(CountPoolRecords(JobQueue::g_JobPool), size_t(64));
-}
-
-TEST(JobQueueRecords, RecordsHeldWhenTheLastQueueGoesAreNotHandedOutAgain)
-{
-    if (JobQueueExists())
-        GTEST_SKIP() << "the global queue holds the pools";
-    std::atomic<int> ran{0};
-    std::vector<void*> scribbles;
-    for (int round = 0; round < 3; ++round)
-    {
-        {
-            auto queue = MakeQueue(round % 2);
-            RunGroupsTogether(*queue, 64, ran);
-            // Leaves this thread holding most of the records as the queue goes.
-            RunGroupsTogether(*queue, 8, ran);
-        }
-        // The freed records' memory is taken and scribbled over, so that a
-        // record handed out again would lead the next round astray.
-        for (size_t size : {sizeof(JobGroup), sizeof(JobInfo), sizeof(AtomicNode)})
-        {
-            for (int i = 0; i < 80; ++i)
-            {
-                void* block = QUELT_MALLOC_ALIGNED(kMemThread, size, 16);
-                memset(block, 0xA5, size);
-                scribbles.push_back(block);
-            }
-        }
-    }
-    for (void* block : scribbles)
-        QUELT_FREE(kMemThread, block);
-    EXPECT_EQ(3 * 72, ran.load());
 }
 
 // ---------------------------------------------------------------------------
