@@ -179,13 +179,15 @@ TEST_F(GameObjectTest, ChainTakesTheStateOfItsNearestDecidingAncestor)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
+        // Made first, so that the fixture destroys it after the chain it
+        // comes to hold.
+        Quelt::GameObject& holder = Make("Holder", nullptr, c.inactiveLevel != 0);
         Quelt::GameObject& root = Make("Root");
         std::vector<Quelt::GameObject*> chain{&root};
         for (int level = 1; level < kLevels; ++level)
             chain.push_back(&Make("Level", chain.back()));
         // Moved under a parent of its own state, so that the chain's answers
         // are worked out again from the new parent up.
-        Quelt::GameObject& holder = Make("Holder", nullptr, c.inactiveLevel != 0);
         if (c.inactiveLevel > 0)
             chain[size_t(c.inactiveLevel)]->SetSelfActive(false);
         root.QueryComponentTransform()->SetParent(holder.QueryComponentTransform());
