@@ -159,6 +159,42 @@ TEST(AtomicPacketRing, PopNeverWritesPastTheDestination)
     EXPECT_TRUE(ring.Pop(out, 8));
 }
 
+namespace
+{
+// Numbered packets of varying length: the writer and its sequence number,
+// then bytes that follow from both. Check takes a received packet against
+// each writer's next number and returns the faults found in it.
+struct NumberedPackets
+{
+    uint32_t sequenceStep, writerStep, lengthSpread, byteWriterStep;
+
+    uint32_t Length(uint32_t w, uint32_t s) const { return 8 + (s * sequenceStep + w * writerStep) % lengthSpread; }
+    uint8_t Byte(uint32_t w, uint32_t s, uint32_t i) const { return uint8_t(w * byteWriterStep + s + i); }
+    uint32_t Fill(uint8_t* payload, uint32_t w, uint32_t s) const
+    {
+        const uint32_t length = Length(w, s);
+        std::memcpy(payload, &w, 4);
+        std::memcpy(payload + 4, &s, 4);
+        for (uint32_t i = 8; i < length; ++i)
+            payload[i] = Byte(w, s, i);
+        return length;
+    }
+    uint32_t Check(const uint8_t* out, std::vector<uint32_t>& next) const
+    {
+        uint32_t w, s;
+        std::memcpy(&w, out, 4);
+        std::memcpy(&s, out + 4, 4);
+        if (w >= next.size() || s != next[w])
+            return 1;
+        ++next[w];
+        uint32_t bad = 0;
+        for (uint32_t i = 8; i < Length(w, s); ++i)
+            bad += out[i] != Byte(w, s, i);
+        return bad;
+    }
+};
+} // namespace
+
 // Several writers post numbered packets of varying length through a small
 // ring; the one reader must get every packet intact and each writer's in
 // order.
@@ -170,6 +206,7 @@ TEST(AtomicPacketRing, ManyWritersOneReaderKeepEveryPacketIntactAndInOrder)
     constexpr uint32_t kPerWriter = 20000;
 #endif
     constexpr uint32_t kWriters = 3;
+    const NumberedPackets packets{7, 1, 37, 1};
     AtomicPacketRing ring(256);
     std::vector<std::thread> writers;
     for (uint32_t w = 0; w < kWriters; ++w)
@@ -178,12 +215,8 @@ TEST(AtomicPacketRing, ManyWritersOneReaderKeepEveryPacketIntactAndInOrder)
             {
                 for (uint32_t s = 0; s < kPerWriter; ++s)
                 {
-                    uint32_t length = 8 + (s * 7 + w) % 37;
                     uint8_t payload[64];
-                    std::memcpy(payload, &w, 4);
-                    std::memcpy(payload + 4, &s, 4);
-                    for (uint32_t i = 8; i < length; ++i)
-                        payload[i] = uint8_t(w + s + i);
+                    const uint32_t length = packets.Fill(payload, w, s);
                     void* header;
                     while (!(header = ring.Reserve(length)))
                         std::this_thread::yield();
@@ -202,18 +235,7 @@ TEST(AtomicPacketRing, ManyWritersOneReaderKeepEveryPacketIntactAndInOrder)
             continue;
         }
         ++received;
-        uint32_t w, s;
-        std::memcpy(&w, out, 4);
-        std::memcpy(&s, out + 4, 4);
-        if (w >= kWriters || s != next[w])
-        {
-            ++bad;
-            continue;
-        }
-        ++next[w];
-        uint32_t length = 8 + (s * 7 + w) % 37;
-        for (uint32_t i = 8; i < length; ++i)
-            bad += out[i] != uint8_t(w + s + i);
+        bad += packets.Check(out, next);
     }
     for (auto& writer : writers)
         writer.join();
@@ -234,6 +256,7 @@ TEST(AtomicPacketRing, PreemptedWritersOnASmallRingNeverOverwriteUnreadPackets)
     constexpr uint32_t kPerWriter = 30000;
 #endif
     constexpr uint32_t kWriters = 8;
+    const NumberedPackets packets{5, 3, 13, 31};
     AtomicPacketRing ring(64);
     std::atomic<bool> stop{false};
     std::vector<std::thread> writers;
@@ -243,12 +266,8 @@ TEST(AtomicPacketRing, PreemptedWritersOnASmallRingNeverOverwriteUnreadPackets)
             {
                 for (uint32_t s = 0; s < kPerWriter && !stop.load(std::memory_order_relaxed); ++s)
                 {
-                    const uint32_t length = 8 + (s * 5 + w * 3) % 13;
                     uint8_t payload[32];
-                    std::memcpy(payload, &w, 4);
-                    std::memcpy(payload + 4, &s, 4);
-                    for (uint32_t i = 8; i < length; ++i)
-                        payload[i] = uint8_t(w * 31 + s + i);
+                    const uint32_t length = packets.Fill(payload, w, s);
                     void* header;
                     while (!(header = ring.Reserve(length)))
                     {
@@ -274,18 +293,7 @@ TEST(AtomicPacketRing, PreemptedWritersOnASmallRingNeverOverwriteUnreadPackets)
         }
         lastProgress = std::chrono::steady_clock::now();
         ++received;
-        uint32_t w, s;
-        std::memcpy(&w, out, 4);
-        std::memcpy(&s, out + 4, 4);
-        if (w >= kWriters || s != next[w])
-        {
-            ++bad;
-            continue;
-        }
-        ++next[w];
-        const uint32_t length = 8 + (s * 5 + w * 3) % 13;
-        for (uint32_t i = 8; i < length; ++i)
-            bad += out[i] != uint8_t(w * 31 + s + i);
+        bad += packets.Check(out, next);
     }
     stop = true;
     for (auto& writer : writers)
