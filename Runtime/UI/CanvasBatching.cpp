@@ -1247,6 +1247,18 @@ void FillCanvasRecords(const CanvasDrawRecord* records, int count, CanvasVertex*
     // once the run's vertices are written.
     SharedMeshData* runMesh = nullptr;
     int run = 0;
+    const auto countWritten = [&](SharedMeshData* mesh, int written)
+    {
+        if (mesh == runMesh)
+        {
+            run += written;
+            return;
+        }
+        if (runMesh != nullptr)
+            runMesh->Release(run);
+        runMesh = mesh;
+        run = written;
+    };
 #if defined(__SSE2__)
     // The layout is the common one in one stream, with its frame and table
     // worked out (the table only ever for this variant's colour space): the
@@ -1287,15 +1299,7 @@ void FillCanvasRecords(const CanvasDrawRecord* records, int count, CanvasVertex*
             vertices += ptrdiff_t(written) * record.vertexCount;
             indices += ptrdiff_t(written) * record.indexCount;
             // The run's records share the mesh.
-            if (record.meshData == runMesh)
-                run += written;
-            else
-            {
-                if (runMesh != nullptr)
-                    runMesh->Release(run);
-                runMesh = record.meshData;
-                run = written;
-            }
+            countWritten(record.meshData, written);
             r += written - 1;
             continue;
         }
@@ -1324,15 +1328,7 @@ void FillCanvasRecords(const CanvasDrawRecord* records, int count, CanvasVertex*
         vertexStart += uint32_t(record.vertexCount);
         vertices += record.vertexCount;
         indices += record.indexCount;
-        if (record.meshData == runMesh)
-            ++run;
-        else
-        {
-            if (runMesh != nullptr)
-                runMesh->Release(run);
-            runMesh = record.meshData;
-            run = 1;
-        }
+        countWritten(record.meshData, 1);
     }
     if (runMesh != nullptr)
         runMesh->Release(run);
