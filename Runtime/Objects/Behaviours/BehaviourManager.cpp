@@ -69,39 +69,33 @@ inline void BehaviourListPrefetch(const void* object, uintptr_t offset = 0)
 
 // Behaviours, their game objects and their managed instances lie apart in
 // memory: while one behaviour's call runs, the memory of those after it is
-// fetched, a stage per step (the node after the object's; the object
-// kObjectAhead behaviours on; the game object and instance of the one
-// kPointersAhead on, whose object came a step ago), so that no call starts
-// on a cold load. A call reads the first two lines of the behaviour and, of
+// fetched, a stage per step (the node after next; the next behaviour's
+// object; that one's game object and instance), so that no call starts on
+// a cold load. A call reads the first two lines of the behaviour and, of
 // its game object, only the line of the active state: fetching more only
 // takes memory bandwidth from the lines that are waited on. Fetching each
 // stage further ahead measured no faster with 100,000 behaviours. Only
 // reads; the lists are not changed.
-constexpr int kPointersAhead = 1;
-constexpr int kObjectAhead = 2;
-
 inline void FetchAhead(BehaviourList& waiting)
 {
-    BehaviourList::iterator it = waiting.begin();
-    for (int ahead = 1; ahead <= kObjectAhead + 1; ++ahead, ++it)
-    {
-        if (it == waiting.end())
-            return;
-        if (ahead == kPointersAhead)
-        {
-            const Behaviour* behaviour = it->GetData();
-            if (const Quelt::GameObject* gameObject = behaviour->GetGameObjectPtr())
-                BehaviourListPrefetch(gameObject->GetActiveStateAddress());
-            BehaviourListPrefetch(behaviour->GetCachedScriptingObject());
-        }
-        else if (ahead == kObjectAhead)
-        {
-            BehaviourListPrefetch(it->GetData());
-            BehaviourListPrefetch(it->GetData(), 64);
-        }
-        else if (ahead == kObjectAhead + 1)
-            BehaviourListPrefetch(&*it);
-    }
+    BehaviourList::iterator next = waiting.begin();
+    if (next == waiting.end())
+        return;
+    // Its object was fetched one step ago.
+    const Behaviour* nextBehaviour = next->GetData();
+    if (const Quelt::GameObject* gameObject = nextBehaviour->GetGameObjectPtr())
+        BehaviourListPrefetch(gameObject->GetActiveStateAddress());
+    BehaviourListPrefetch(nextBehaviour->GetCachedScriptingObject());
+    BehaviourList::iterator after = next;
+    ++after;
+    if (after == waiting.end())
+        return;
+    BehaviourListPrefetch(after->GetData());
+    BehaviourListPrefetch(after->GetData(), 64);
+    BehaviourList::iterator third = after;
+    ++third;
+    if (third != waiting.end())
+        BehaviourListPrefetch(&*third);
 }
 } // namespace
 
