@@ -121,6 +121,13 @@ void MakeBox2DWorld(const Vector2f& gravity)
     gWorld2D->groundBody = gWorld2D->world->CreateBody(&def);
     gWorld2D->used = false;
 }
+
+// Nothing in the world but its ground body, bare.
+bool HoldsNothing(const PhysicsWorld2D& record)
+{
+    return record.world->GetBodyCount() == 1 && record.world->GetJointCount() == 0 &&
+           record.groundBody->GetFixtureList() == nullptr && record.groundBody->GetJointList() == nullptr;
+}
 } // namespace
 
 void CreateBox2DWorld(const Vector2f& gravity)
@@ -190,9 +197,7 @@ void RecreateEmptyWorld2D()
 {
     if (gWorld2D == nullptr || gWorld2D->world == nullptr)
         return;
-    b2World* world = gWorld2D->world;
-    if (world->GetBodyCount() > 1 || world->GetJointCount() > 0 || gWorld2D->groundBody->GetFixtureList() != nullptr ||
-        gWorld2D->groundBody->GetJointList() != nullptr)
+    if (!HoldsNothing(*gWorld2D))
         return;
     DestroyBox2DWorld();
     const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
@@ -207,8 +212,7 @@ void RenewEmptyWorld2D()
     // order they were destroyed: a scene built from them is scattered across
     // the memory and steps some 15% slower than in a fresh world.
     b2World* world = gWorld2D->world;
-    if (gWorld2D->used && world->GetBodyCount() == 1 && world->GetJointCount() == 0 &&
-        gWorld2D->groundBody->GetFixtureList() == nullptr && gWorld2D->groundBody->GetJointList() == nullptr)
+    if (gWorld2D->used && HoldsNothing(*gWorld2D))
     {
         // Only the world goes: Box2D's hooks stay as they were set.
         std::unique_lock<std::mutex> lock;
