@@ -59,19 +59,24 @@ bool NearlyEqual(float a, float b)
 } // namespace
 
 ShaderPropertySheet::ShaderPropertySheet(MemLabelIdentifier label)
-    : m_Names(label), m_Offsets(label), m_Flags(label), m_Values(label)
+    : m_Names(label), m_Offsets(label), m_Flags(label), m_Values(label), m_OffsetIndex(label)
 {
 }
 
 ShaderPropertySheet::ShaderPropertySheet(MemLabelIdentifier label, const ShaderPropertySheet& source)
-    : m_Names(label), m_Offsets(label), m_Flags(label), m_Values(label), m_Hash(source.m_Hash)
+    : m_IndexMask(source.m_IndexMask), m_IndexShift(source.m_IndexShift), m_Names(label), m_Offsets(label),
+      m_Flags(label), m_Values(label), m_OffsetIndex(label), m_Hash(source.m_Hash)
 {
+    m_OffsetIndex.assign(source.m_OffsetIndex.begin(), source.m_OffsetIndex.end());
     std::copy(source.m_Bounds, source.m_Bounds + kShaderPropTypeCount + 1, m_Bounds);
     m_Names.assign(source.m_Names.begin(), source.m_Names.end());
     m_Offsets.assign(source.m_Offsets.begin(), source.m_Offsets.end());
     m_Flags.assign(source.m_Flags.begin(), source.m_Flags.end());
     m_Values.assign(source.m_Values.begin(), source.m_Values.end());
     std::copy(source.m_NameMasks, source.m_NameMasks + kShaderPropTypeCount, m_NameMasks);
+    // An attached view has none of its own.
+    if (m_IndexShift == 0 && GetPropertyCount() > kIndexedPropertyCount)
+        RebuildOffsetIndex();
 }
 
 ShaderPropertySheet::~ShaderPropertySheet() {}
@@ -85,6 +90,46 @@ void ShaderPropertySheet::RebuildNameMasks()
             mask |= NameMaskBit(m_Names[size_t(i)]);
         m_NameMasks[type] = mask;
     }
+}
+
+void ShaderPropertySheet::IndexOffset(int32_t name, ShaderPropertyType type, int offset)
+{
+    OffsetIndexEntry* entries = m_OffsetIndex.data();
+    for (uint32_t slot = IndexSlot(uint32_t(name) * kNameSpread, type);; slot = (slot + 1) & m_IndexMask)
+    {
+        OffsetIndexEntry& entry = entries[slot];
+        if (entry.offsetAndType < 0)
+        {
+            entry = OffsetIndexEntry{name, int32_t(offset) * 8 + int32_t(type)};
+            return;
+        }
+        if (entry.name == name && (entry.offsetAndType & 7) == type)
+            return;
+    }
+}
+
+void ShaderPropertySheet::RebuildOffsetIndex()
+{
+    const int count = GetPropertyCount();
+    if (count <= kIndexedPropertyCount)
+    {
+        m_OffsetIndex.clear();
+        m_IndexMask = 0;
+        m_IndexShift = 0;
+        return;
+    }
+    uint32_t bits = 5;
+    while ((uint32_t(1) << bits) < uint32_t(count) * 2)
+        ++bits;
+    m_OffsetIndex.clear();
+    m_OffsetIndex.resize_initialized(size_t(1) << bits, OffsetIndexEntry{0, -1});
+    m_IndexMask = (uint32_t(1) << bits) - 1;
+    m_IndexShift = 32 - bits;
+    // Section by section in array order, so that a repeated name keeps its
+    // first entry.
+    for (int type = 0; type < kShaderPropTypeCount; ++type)
+        for (int i = m_Bounds[type]; i < m_Bounds[type + 1]; ++i)
+            IndexOffset(m_Names[size_t(i)], ShaderPropertyType(type), m_Offsets[size_t(i)]);
 }
 
 void ShaderPropertySheet::Release()
@@ -103,6 +148,12 @@ void ShaderPropertySheet::CopyFrom(const ShaderPropertySheet& source)
     m_Flags.assign(source.m_Flags.begin(), source.m_Flags.end());
     m_Values.assign(source.m_Values.begin(), source.m_Values.end());
     std::copy(source.m_NameMasks, source.m_NameMasks + kShaderPropTypeCount, m_NameMasks);
+    m_OffsetIndex.assign(source.m_OffsetIndex.begin(), source.m_OffsetIndex.end());
+    m_IndexMask = source.m_IndexMask;
+    m_IndexShift = source.m_IndexShift;
+    // An attached view has none of its own.
+    if (m_IndexShift == 0 && GetPropertyCount() > kIndexedPropertyCount)
+        RebuildOffsetIndex();
     m_Hash = source.m_Hash;
 }
 
@@ -110,12 +161,15 @@ void ShaderPropertySheet::Clear(bool keepMemory)
 {
     std::fill(m_Bounds, m_Bounds + kShaderPropTypeCount + 1, 0);
     std::fill(m_NameMasks, m_NameMasks + kShaderPropTypeCount, 0);
+    m_IndexMask = 0;
+    m_IndexShift = 0;
     if (keepMemory)
     {
         m_Names.clear();
         m_Offsets.clear();
         m_Flags.clear();
         m_Values.clear();
+        m_OffsetIndex.clear();
     }
     else
     {
@@ -123,6 +177,7 @@ void ShaderPropertySheet::Clear(bool keepMemory)
         m_Offsets.clear_dealloc();
         m_Flags.clear_dealloc();
         m_Values.clear_dealloc();
+        m_OffsetIndex.clear_dealloc();
     }
     m_Hash = 0;
 }
@@ -175,6 +230,11 @@ int ShaderPropertySheet::AddProperty(FastPropertyName name, ShaderPropertyType t
     // Exactly the needed size: values never move relative to each other.
     m_Values.reserve(m_Values.size() + size_t(valueSize));
     m_Values.resize_initialized(m_Values.size() + size_t(valueSize), 0);
+    const int count = GetPropertyCount();
+    if (m_IndexShift != 0 && uint32_t(count) * 2 <= uint32_t(m_OffsetIndex.size()))
+        IndexOffset(name.index, type, offset);
+    else if (count > kIndexedPropertyCount)
+        RebuildOffsetIndex();
     return offset;
 }
 

@@ -125,10 +125,27 @@ public:
                 return i;
         return -1;
     }
-    // Its value offset, or -1.
+    // Its value offset, or -1. A sheet of more than kIndexedPropertyCount
+    // properties answers from its offset index (one probe, mostly) instead
+    // of the search; an attached view always searches.
     __attribute__((always_inline)) int FindPropertyOffset(ShaderLang::FastPropertyName name,
                                                           ShaderPropertyType type) const
     {
+        const uint32_t spread = uint32_t(name.index) * kNameSpread;
+        if ((m_NameMasks[type] & (uint64_t(1) << (spread >> 26))) == 0)
+            return -1;
+        if (m_IndexShift != 0)
+        {
+            const OffsetIndexEntry* entries = m_OffsetIndex.data();
+            for (uint32_t slot = IndexSlot(spread, type);; slot = (slot + 1) & m_IndexMask)
+            {
+                const OffsetIndexEntry entry = entries[slot];
+                if (entry.name == name.index && (entry.offsetAndType & 7) == type)
+                    return entry.offsetAndType >> 3;
+                if (entry.offsetAndType < 0)
+                    return -1;
+            }
+        }
         const int index = FindPropertyIndex(name, type);
         return index < 0 ? -1 : m_Offsets.data()[index];
     }
@@ -243,22 +260,49 @@ private:
     int CompanionOffset(int textureValueOffset, ShaderLang::FastPropertyName name,
                         int32_t ShaderPropertyTexture::*field, const char* suffix);
 
-    // One of 64 bits per name, spread by a multiplicative hash (interned
-    // names are numbered in order).
+    // Interned names are numbered in order: a multiplicative hash spreads
+    // them, its top bits picking the mask bit and the index slot.
+    static constexpr uint32_t kNameSpread = 0x9E3779B1u;
+    // One of 64 bits per name.
     static uint64_t NameMaskBit(int32_t nameIndex)
     {
-        return uint64_t(1) << ((uint32_t(nameIndex) * 0x9E3779B1u) >> 26);
+        return uint64_t(1) << ((uint32_t(nameIndex) * kNameSpread) >> 26);
     }
     // The masks of the names as the arrays hold them.
     void RebuildNameMasks();
+
+    // Up to this many properties the search is as quick as the index.
+    static constexpr int kIndexedPropertyCount = 8;
+    // The value offset of a (name, type): offset * 8 + type, -1 in an empty
+    // slot. Open addressing with linear probing, at most half full.
+    struct OffsetIndexEntry
+    {
+        int32_t name;
+        int32_t offsetAndType;
+    };
+    uint32_t IndexSlot(uint32_t spread, ShaderPropertyType type) const
+    {
+        return (spread + uint32_t(type) * 0x5BD1E995u) >> m_IndexShift;
+    }
+    // Adds the entry unless its (name, type) has one: the first entry of a
+    // name in a section is the one found.
+    void IndexOffset(int32_t name, ShaderPropertyType type, int offset);
+    // Sized for the properties the arrays hold (none up to the count above),
+    // filled from them.
+    void RebuildOffsetIndex();
 
     std::atomic<int> m_RefCount{1};
     int32_t m_Bounds[kShaderPropTypeCount + 1] = {};
     // Per section, the bits of every name it holds: a clear bit means absent.
     uint64_t m_NameMasks[kShaderPropTypeCount] = {};
+    // The offset index's slot count - 1, and 32 - log2 of the count.
+    uint32_t m_IndexMask = 0;
+    uint32_t m_IndexShift = 0;
     dynamic_array<int32_t> m_Names;
     dynamic_array<int32_t> m_Offsets;
     dynamic_array<uint8_t> m_Flags;
     dynamic_array<uint8_t> m_Values;
+    // Empty, with a shift of 0, when the sheet searches instead.
+    dynamic_array<OffsetIndexEntry> m_OffsetIndex;
     uint32_t m_Hash = 0;
 };

@@ -530,3 +530,173 @@ TEST(ShaderPropertySheet, EveryWayOfMakingASheetFindsItsNamesAndOnlyThem)
         }
     }
 }
+
+namespace
+{
+// The offset of the first entry of the name in the type's section, found
+// by walking the section: what any lookup must answer.
+int WalkedOffset(const ShaderPropertySheet& sheet, FastPropertyName name, ShaderPropertyType type)
+{
+    for (int i = sheet.GetTypeBegin(type); i < sheet.GetTypeEnd(type); ++i)
+        if (sheet.GetName(i).index == name.index)
+            return sheet.GetValueOffset(i);
+    return -1;
+}
+
+std::vector<FastPropertyName> NumberedNames(const char* prefix, int count)
+{
+    std::vector<FastPropertyName> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(Name((std::string(prefix) + std::to_string(i)).c_str()));
+    return out;
+}
+
+// Floats, vectors and a few matrices and textures (each texture with its
+// three companion vectors), count names in all.
+void FillMixed(ShaderPropertySheet& sheet, const std::vector<FastPropertyName>& names, int count, float base)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const FastPropertyName name = names[size_t(i)];
+        switch (i % 7)
+        {
+        case 0:
+        case 3:
+            sheet.SetFloat(name, base + float(i));
+            break;
+        case 5:
+            sheet.SetMatrix(name, Matrix4x4f::identity);
+            break;
+        case 6:
+            sheet.SetTextureFromIDWithSize(name, TextureID(i + 1), 4, 4, 0.25f, 0.25f);
+            break;
+        default:
+            sheet.SetVector(name, Vector4f(base + float(i), 0, 0, 0));
+        }
+    }
+}
+} // namespace
+
+TEST(ShaderPropertySheet, EveryChangeOfASheetKeepsItsLookupsToTheWalkedOffsets)
+{
+    const std::vector<FastPropertyName> shared = NumberedNames("_LookupShared", 60);
+    const std::vector<FastPropertyName> others = NumberedNames("_LookupOther", 60);
+    const std::vector<FastPropertyName> never = NumberedNames("_LookupNever", 40);
+
+    // One sheet laid out differently over the same names, so that a copy or
+    // a stale lookup would answer another sheet's offsets.
+    ShaderPropertySheet sharer(kMemShader);
+    for (int i = 59; i >= 0; --i)
+        sharer.SetVector(shared[size_t(i)], Vector4f(-1, 0, 0, 0));
+
+    const struct
+    {
+        const char* way;
+        void (*make)(ShaderPropertySheet& sheet, const std::vector<FastPropertyName>& shared,
+                     const std::vector<FastPropertyName>& others);
+    } ways[] = {
+        {"a few added", [](ShaderPropertySheet& s, const auto& names, const auto&) { FillMixed(s, names, 5, 0); }},
+        {"added past the search's size",
+         [](ShaderPropertySheet& s, const auto& names, const auto&) { FillMixed(s, names, 9, 0); }},
+        {"many added", [](ShaderPropertySheet& s, const auto& names, const auto&) { FillMixed(s, names, 60, 0); }},
+        {"replaced",
+         [](ShaderPropertySheet& s, const auto& names, const auto&)
+         {
+             FillMixed(s, names, 40, 0);
+             FillMixed(s, names, 40, 100);
+         }},
+        {"one name in two sections",
+         [](ShaderPropertySheet& s, const auto& names, const auto&)
+         {
+             for (int i = 0; i < 30; ++i)
+             {
+                 s.SetFloat(names[size_t(i)], float(i));
+                 s.SetVector(names[size_t(i)], Vector4f(float(i), 0, 0, 0));
+                 s.SetMatrix(names[size_t(i)], Matrix4x4f::identity);
+             }
+         }},
+        {"a name added twice to a section",
+         [](ShaderPropertySheet& s, const auto& names, const auto&)
+         {
+             FillMixed(s, names, 20, 0);
+             for (int i = 0; i < 20; ++i)
+                 s.AddProperty(names[size_t(i)], kShaderPropVector, 16, 0);
+         }},
+        {"cleared keeping memory, refilled",
+         [](ShaderPropertySheet& s, const auto& names, const auto& other)
+         {
+             FillMixed(s, other, 60, 0);
+             s.Clear(true);
+             FillMixed(s, names, 30, 0);
+         }},
+        {"cleared keeping memory, refilled with a few",
+         [](ShaderPropertySheet& s, const auto& names, const auto& other)
+         {
+             FillMixed(s, other, 60, 0);
+             s.Clear(true);
+             FillMixed(s, names, 4, 0);
+         }},
+        {"cleared freeing memory, refilled",
+         [](ShaderPropertySheet& s, const auto& names, const auto& other)
+         {
+             FillMixed(s, other, 60, 0);
+             s.Clear(false);
+             FillMixed(s, names, 30, 0);
+         }},
+        {"copied over another sheet's names",
+         [](ShaderPropertySheet& s, const auto& names, const auto& other)
+         {
+             FillMixed(s, other, 60, 0);
+             ShaderPropertySheet source(kMemShader);
+             FillMixed(source, names, 25, 0);
+             s.CopyFrom(source);
+         }},
+        {"copied from a few",
+         [](ShaderPropertySheet& s, const auto& names, const auto& other)
+         {
+             FillMixed(s, other, 60, 0);
+             ShaderPropertySheet source(kMemShader);
+             FillMixed(source, names, 3, 0);
+             s.CopyFrom(source);
+         }},
+        {"copied from an attached view, then added to",
+         [](ShaderPropertySheet& s, const auto& names, const auto& other)
+         {
+             ShaderPropertySheet source(kMemShader);
+             FillMixed(source, names, 30, 0);
+             std::vector<uint8_t> block(source.GetFlattenedSize());
+             source.Flatten(block.data());
+             ShaderPropertySheet view(kMemShader);
+             view.AttachFlattened(block.data(), block.size());
+             s.CopyFrom(view);
+             FillMixed(s, other, 10, 0);
+         }},
+    };
+    for (const auto& way : ways)
+    {
+        ShaderPropertySheet sheet(kMemMaterial);
+        way.make(sheet, shared, others);
+        ShaderPropertySheet copy(kMemMaterial, sheet);
+        std::vector<uint8_t> block(sheet.GetFlattenedSize());
+        sheet.Flatten(block.data());
+        ShaderPropertySheet attached(kMemMaterial);
+        attached.AttachFlattened(block.data(), block.size());
+        const ShaderPropertySheet* const views[] = {&sheet, &copy, &attached};
+        for (const ShaderPropertySheet* view : views)
+            for (const std::vector<FastPropertyName>* names : {&shared, &others, &never})
+                for (const FastPropertyName& name : *names)
+                    for (int type = 0; type < kShaderPropTypeCount; ++type)
+                    {
+                        const ShaderPropertyType t = ShaderPropertyType(type);
+                        ASSERT_EQ(view->FindPropertyOffset(name, t), WalkedOffset(*view, name, t))
+                            << way.way
+                            << (view == &copy       ? " (copy)"
+                                : view == &attached ? " (attached)"
+                                                    : "")
+                            << ": " << name.GetName() << " of type " << type;
+                    }
+        for (const FastPropertyName& name : shared)
+            ASSERT_EQ(sharer.FindPropertyOffset(name, kShaderPropVector), WalkedOffset(sharer, name, kShaderPropVector))
+                << way.way << ": the sharing sheet, " << name.GetName();
+    }
+}
