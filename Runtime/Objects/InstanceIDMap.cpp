@@ -64,6 +64,9 @@ thread_local uint32_t t_ReadDepth = 0;
 // This thread's lookup slot; the marker below when every slot is taken, and
 // the thread's lookups then walk instead.
 thread_local InstanceIDMapAccess::ReaderSlot* t_ReaderSlot = nullptr;
+// The slot again once the thread has one and lookups need no barrier of
+// their own: then one load says whether the short way may be taken.
+thread_local InstanceIDMapAccess::ReaderSlot* t_FastReaderSlot = nullptr;
 InstanceIDMapAccess::ReaderSlot gNoReaderSlot;
 // The thread holds the writer side: a table it lets go of waits for lookups.
 thread_local bool t_Writing = false;
@@ -121,9 +124,10 @@ inline const MapValue* ReadTable(InstanceIdToObjectPtrHashMap* const& map, size_
 // the part this lookup sees.
 inline Object* ProbeTable(const MapValue* table, size_t bucketCount, int32_t instanceID)
 {
+    // A power of two: probe <= bucketCount is probe - 1 <= mask.
     const size_t mask = bucketCount - 1;
     size_t bucket = InstanceIDHash()(instanceID) & mask;
-    for (size_t probe = 1; probe <= bucketCount; ++probe)
+    for (size_t probe = 1; probe - 1 <= mask; ++probe)
     {
         const int32_t key = table[bucket].first;
         if (key == instanceID)
@@ -212,6 +216,8 @@ InstanceIDMapAccess::ReaderSlot* InstanceIDMapAccess::ClaimReaderSlot()
         }
         pthread_setspecific(gReaderSlotKey, &slot);
         t_ReaderSlot = &slot;
+        if (!gLookupsFence)
+            t_FastReaderSlot = &slot;
         return &slot;
     }
     t_ReaderSlot = &gNoReaderSlot;
@@ -244,6 +250,39 @@ uint32_t InstanceIDMapAccess::StepAsideForWriter(ReaderSlot& slot, uint32_t stat
 }
 
 Object* InstanceIDMapAccess::Find(InstanceIdToObjectPtrHashMap* const& map, int32_t instanceID)
+{
+    // The short way: one try, without a loop, a call or a saved register;
+    // anything else (no slot yet, a writer under way, the reserved keys, no
+    // map) goes the long way and starts again from there.
+    ReaderSlot* const slot = t_FastReaderSlot;
+    if (__builtin_expect(slot == nullptr || uint32_t(instanceID) + 2u <= 1u, 0))
+        return FindWithRetries(map, instanceID);
+    const uint32_t state = slot->state.load(std::memory_order_relaxed) + 1;
+    slot->state.store(state, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    const uint32_t sequence = ms_Sequence.load(std::memory_order_acquire);
+    size_t bucketCount = 0;
+    const MapValue* table = ReadTable(map, bucketCount);
+    LoadFence();
+    // One branch for both: a writer under way, or one that came between.
+    const uint32_t moved = (sequence & 1u) | (ms_Sequence.load(std::memory_order_relaxed) ^ sequence);
+    if (__builtin_expect(moved != 0 || table == nullptr, 0))
+    {
+        slot->state.store(state + 1, std::memory_order_release);
+        return FindWithRetries(map, instanceID);
+    }
+    QUELT_IGNORE_READS_BEGIN();
+    Object* const result = ProbeTable(table, bucketCount, instanceID);
+    QUELT_IGNORE_READS_END();
+    LoadFence();
+    const bool unchanged = ms_Sequence.load(std::memory_order_relaxed) == sequence;
+    slot->state.store(state + 1, std::memory_order_release);
+    if (__builtin_expect(!unchanged, 0))
+        return FindWithRetries(map, instanceID);
+    return result;
+}
+
+Object* InstanceIDMapAccess::FindWithRetries(InstanceIdToObjectPtrHashMap* const& map, int32_t instanceID)
 {
     if (instanceID == InstanceIdToObjectPtrHashMap::kEmptyKey ||
         instanceID == InstanceIdToObjectPtrHashMap::kDeletedKey)

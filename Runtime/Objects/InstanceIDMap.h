@@ -116,6 +116,8 @@ public:
 
 private:
     static ReaderSlot* ClaimReaderSlot();
+    // Find's loop, for every case that its first try does not settle.
+    static Object* FindWithRetries(InstanceIdToObjectPtrHashMap* const& map, int32_t instanceID);
     static Object* FindUnderWalk(InstanceIdToObjectPtrHashMap* const& map, int32_t instanceID);
     static uint32_t StepAsideForWriter(ReaderSlot& slot, uint32_t state);
 

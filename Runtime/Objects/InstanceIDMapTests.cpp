@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -161,6 +162,75 @@ TEST_F(InstanceIDMapReaders, ANestedReadDoesNotWaitForAWaitingWriter)
     EXPECT_EQ(nested, object);
     EXPECT_TRUE(writerDone.load());
     DestroySingleObject(object);
+}
+
+// The IDs that name nothing (the map's two reserved keys, the extremes, a
+// destroyed object's) read null, and a live one its object: on a thread's
+// first lookup, on its later ones, from no map at all, and on a thread that
+// looks up while a writer holds the map (it waits, then reads the map as
+// the writer left it).
+TEST_F(InstanceIDMapReaders, LookupsAnswerEveryKindOfIDOnEveryWayIn)
+{
+    Object* live = Object::Produce(TestBaseObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+    Object* gone = Object::Produce(TestBaseObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+    const int goneID = gone->GetInstanceID();
+    DestroySingleObject(gone);
+    const struct
+    {
+        int id;
+        Object* expected;
+    } cases[] = {{InstanceIdToObjectPtrHashMap::kEmptyKey, nullptr},
+                 {InstanceIdToObjectPtrHashMap::kDeletedKey, nullptr},
+                 {std::numeric_limits<int>::min(), nullptr},
+                 {std::numeric_limits<int>::max(), nullptr},
+                 {0, nullptr},
+                 {goneID, nullptr},
+                 {live->GetInstanceID(), live}};
+    auto checkAll = [&](const char* where)
+    {
+        for (const auto& c : cases)
+            EXPECT_EQ(Object::IDToPointer(c.id), c.expected) << where << ", ID " << c.id;
+    };
+    checkAll("main thread");
+    // Twice on new threads: each reserved key first, then the live ID first,
+    // so each kind of ID is once a thread's first lookup.
+    std::thread([&] { checkAll("new thread"); }).join();
+    std::thread(
+        [&]
+        {
+            EXPECT_EQ(Object::IDToPointer(live->GetInstanceID()), live);
+            checkAll("new thread, live first");
+        })
+        .join();
+    InstanceIdToObjectPtrHashMap* noMap = nullptr;
+    EXPECT_EQ(InstanceIDMapAccess::Find(noMap, live->GetInstanceID()), nullptr);
+
+    const int liveID = live->GetInstanceID();
+    std::atomic<int> step{0};
+    std::atomic<Object*> readUnderWriter{nullptr};
+    std::thread reader(
+        [&]
+        {
+            EXPECT_EQ(Object::IDToPointer(liveID), live); // its slot is taken before the write
+            step = 1;
+            while (step.load() != 2)
+                std::this_thread::yield();
+            readUnderWriter = Object::IDToPointer(liveID);
+            step = 3;
+        });
+    while (step.load() != 1)
+        std::this_thread::yield();
+    {
+        InstanceIDMapWriteLock lock;
+        step = 2;
+        // The reader's lookup waits for the write: give it time to.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(step.load(), 2);
+    }
+    reader.join();
+    EXPECT_EQ(readUnderWriter.load(), live);
+    DestroySingleObject(live);
+    EXPECT_EQ(Object::IDToPointer(liveID), nullptr);
 }
 
 // Tables of every size the map passes through, from the smallest to those
