@@ -1,13 +1,17 @@
 // Writing the values of a draw: 24 parameters found in a material's sheet
 // and the global sheet, against the same values found in two
 // std::unordered_map<int, Vector4f> and copied out into the same stream.
-// Measured at 0.98-1.04 on a loaded machine (1.25-1.36 before each sheet
-// section kept a mask of its names' bits: a global parameter now skips the
-// material's sheet without a search, and the list is written without a
-// pass to size it). The engine still runs about a third more instructions
-// than the peer (callgrind), most in the sheets' linear search, four names a
-// compare, over the names a sheet holds; the peer's two hash lookups a
-// parameter cost about as much time through their bucket divisions.
+// Aim 1. Each sheet (16 properties) answers from its index of names, one
+// probe mostly, after the section's name mask has turned away the names it
+// lacks (a program's globals miss the material's sheet this way).
+// Last measured, five rounds each, interleaved with the build before the
+// index, on the shared 13-core machine (load 7 to 16, a sanitizer build
+// beside it): pinned to two cores 0.84 to 0.93, median 0.88 (before: 1.03
+// to 1.18, median 1.09); unpinned 0.79 to 0.94, median 0.80 (before: 0.95
+// to 1.15, median 1.04). Where the time goes (perf, pinned): two fifths in
+// WriteValueList, the index probes inlined there and the branches on each
+// parameter's kind; the rest is the peer's loop, whose two hash lookups a
+// parameter pay for their bucket divisions.
 #include "Runtime/GfxDevice/GfxDeviceStub.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"

@@ -4,7 +4,9 @@
 // the global properties). Values are kept in five sections by kind (floats,
 // vectors, matrices, textures, buffers), each section a list of names with
 // byte offsets into one value buffer. Values are only ever appended, so an
-// offset stays valid until Clear. Colours and gamma floats are stored as the
+// offset stays valid until Clear. A sheet of more than a few properties also
+// keeps an index from (name, kind) to value offset, which every add, copy and
+// clear keeps exact; an attached view has none and searches. Colours and gamma floats are stored as the
 // GPU receives them (linear in a linear-space project) and read back as set.
 //
 // No lock; only the reference count is atomic. A sheet that other threads
@@ -94,11 +96,10 @@ public:
     uint8_t GetFlags(int index) const { return m_Flags[size_t(index)]; }
     bool IsEmpty() const { return GetPropertyCount() == 0; }
 
-    // The first entry of that name in the type's section, or -1. Every
-    // parameter of every draw looks its value up here: a name whose bit is
-    // not in the section's name mask is absent without a search (a program's
-    // globals miss the material's sheet this way); otherwise four names are
-    // compared at a time, so the search takes one branch per four entries.
+    // The first entry of that name in the type's section, or -1. A name
+    // whose bit is not in the section's name mask is absent without a
+    // search; otherwise four names are compared at a time, so the search
+    // takes one branch per four entries.
     __attribute__((always_inline)) int FindPropertyIndex(ShaderLang::FastPropertyName name,
                                                          ShaderPropertyType type) const
     {
@@ -125,9 +126,10 @@ public:
                 return i;
         return -1;
     }
-    // Its value offset, or -1. A sheet of more than kIndexedPropertyCount
-    // properties answers from its offset index (one probe, mostly) instead
-    // of the search; an attached view always searches.
+    // Its value offset, or -1. Every parameter of every draw looks its value
+    // up here: past the name mask (a program's globals miss the material's
+    // sheet there), a sheet of more than kIndexedPropertyCount properties
+    // answers from its offset index, one probe mostly, instead of searching.
     __attribute__((always_inline)) int FindPropertyOffset(ShaderLang::FastPropertyName name,
                                                           ShaderPropertyType type) const
     {
