@@ -251,9 +251,9 @@ uint32_t InstanceIDMapAccess::StepAsideForWriter(ReaderSlot& slot, uint32_t stat
 
 Object* InstanceIDMapAccess::Find(InstanceIdToObjectPtrHashMap* const& map, int32_t instanceID)
 {
-    // The short way: one try, without a loop, a call or a saved register;
-    // anything else (no slot yet, a writer under way, the reserved keys, no
-    // map) goes the long way and starts again from there.
+    // The short way: one try, without the retry loop or a call; anything
+    // else (no slot yet, a writer under way or come between, the reserved
+    // keys, no map) goes the long way and starts again from there.
     ReaderSlot* const slot = t_FastReaderSlot;
     if (__builtin_expect(slot == nullptr || uint32_t(instanceID) + 2u <= 1u, 0))
         return FindWithRetries(map, instanceID);

@@ -75,24 +75,26 @@ template <class Lookup> double TimeLookups(const std::vector<int>& ids, Lookup l
 // Also reported: the bare dense map (what the safety against writers costs)
 // and the lookup under the object lock.
 //
-// Where the time goes (perf, pinned): three quarters of the lookup's samples
+// Where the time goes (perf, pinned): two thirds of the lookup's samples
 // are the first read of the bucket's key, a line of the 32 MB table (on huge
-// pages) that comes from the shared cache; the sequence and slot bookkeeping
-// around it makes the lookup 1.2 to 1.5 times the bare map's find, which the
-// loop inlines. The peer's nodes come from the engine's heap pools, which are
-// on huge pages as well.
+// pages) that comes from the shared cache. The lookups of the loop overlap
+// their misses, as many as the core holds their instructions: the lookup's
+// first try is one straight pass (the slot mark, the sequence read twice
+// around the table's address and once after the probe), with the retries,
+// the slot claim and the reserved keys in a function of their own, and runs
+// 1.1 to 1.2 times the bare map's find, which the loop inlines. The peer's
+// nodes come from the engine's heap pools, which are on huge pages as well.
 //
-// Last measured, five rounds each, interleaved with builds of the table's
-// huge-page change and of the commit before it, on the shared 15-core
-// machine (load 12 to 20): unpinned 1.07 to 1.26, median 1.18 (runs started
-// with taskset did not stay pinned: 1.07 to 1.22, median 1.13). The huge-page
-// build read 1.02 to 1.17 (medians 1.11 and
-// 1.04), within the spread of this one, with no change to the lookup, its
-// map or this benchmark since; the build before it read 1.36 to 1.53. Readings
-// near 0.6 come from a machine whose other work keeps both sides' lines out of
-// the shared cache: each lookup then waits on memory, once for the dense
-// table and two or three times in a row for the peer's buckets and nodes.
-// This build read 0.62 to 0.77 with a full build running beside it.
+// Last measured, seven rounds each, interleaved with the build before the
+// one-try lookup, on the shared 13-core machine (load 5 to 7): pinned to two
+// cores 0.96 to 1.00, median 0.98 (before: 1.04 to 1.11, median 1.05);
+// unpinned 0.96 to 1.05, median 1.03 (before: 1.04 to 1.10, median 1.06);
+// against the bare map 1.12 to 1.22 (before: 1.20 to 1.36). Under heavier
+// load (12 to 16) the rows swing more: 1.01 to 1.15 against 1.04 to 1.24.
+// Readings near 0.6 come from a machine whose other work keeps both sides'
+// lines out of the shared cache: each lookup then waits on memory, once for
+// the dense table and two or three times in a row for the peer's buckets
+// and nodes.
 void BM_IDToPointerVsUnorderedMap(benchmark::State& state)
 {
     LiveObjects& live = GetLiveObjects();
