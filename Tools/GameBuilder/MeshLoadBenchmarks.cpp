@@ -1,23 +1,31 @@
 // Loading a builder-written file of 200 meshes of 10,000 vertices each
 // through the persistent manager and uploading them to a device that copies
 // what it is given, against reading the same file's bytes with read().
+// One untimed load first touches the heap's pools and the device's memory
+// (as the peer's buffer is touched) and checks that the device holds each
+// mesh's stream and index bytes, so that the upload timed is a whole copy.
 //
-// Aim 2. Last quiet table 2.53 (loaded 2.06). On a loaded 13-core machine
-// (load average about 25), five runs of the same code pinned to two cores
-// read 2.10-2.56 (median 2.24) and unpinned 1.91-2.42 (median 2.27); single
-// runs went as high as 3.8 with the load, so a change of a few percent is
-// not seen here.
-// Where the time goes (a call-graph profile of the engine's side): about
-// half is the file's bytes read straight into each mesh's vertex and index
-// blocks (one direct read a block, served by the read manager's thread while
-// the loading thread waits: the peer's read() by another name), and about
-// as much is the awake's upload, which copies those blocks into the
-// device's buffers after all 200 meshes were read, so from memory long out
-// of the caches. The index consistency check and the object bookkeeping
-// make the last few percent. Read plus copy against read puts the floor of
-// this ratio near 2; going under it takes one copy less (reading into
-// memory the device owns) or uploading each mesh while its bytes are still
-// cached, both of which move the upload out of the awake.
+// Aim 2. Last quiet table 2.26 (an earlier one 2.53). Five interleaved runs
+// each on a loaded 13-core machine: pinned to two idle cores 1.86-2.09
+// (median 1.89; before the warm-up load 1.81-1.95, median 1.88), unpinned
+// 1.72-2.25 (median 2.01; before 1.80-2.35, median 2.03); pinned to cores
+// that other work shared, single runs read up to 5. The row sits at its
+// floor and swings across the aim with the load.
+// Where the time goes (a call-graph profile pinned to two cores, in units
+// of the peer's read): the file's bytes read straight into each mesh's
+// vertex and index blocks by the read manager's thread, 0.9 of copying and
+// 0.25 of system calls for about six requests a mesh (two direct reads, two
+// cache blocks and their read-aheads, as the cached reader's steps make
+// them) while the loading thread waits; the loading thread's own work, 0.4,
+// of which the index check takes 0.17 (it reads indices that the other core
+// wrote, from memory); and the awake's upload, 0.85, copying each block into
+// the device's buffers from memory long out of the caches. Read plus copy
+// against read puts the floor near 1.85. Uploading each mesh right after
+// its own read (tried, outside the awake) read the same or worse: the bytes
+// were written on the read manager's core and are no nearer to the loading
+// thread's. The meshes are readable, so the device's copy cannot replace the
+// mesh's own; a mesh that keeps no CPU copy could be read into memory the
+// device owns and skip one copy.
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
@@ -93,6 +101,12 @@ public:
         NullGfxDevice::DeleteBuffer(buffer);
     }
     size_t GetUploadedBuffers() const { return m_Contents.size(); }
+    bool Holds(GfxBuffer* buffer, const void* bytes, size_t size) const
+    {
+        auto found = m_Contents.find(buffer);
+        return found != m_Contents.end() && found->second.size >= size &&
+               std::memcmp(found->second.bytes.get(), bytes, size) == 0;
+    }
 
 private:
     struct Contents
@@ -129,26 +143,16 @@ void LoadAndUploadMeshes(benchmark::State& state)
     const QueltStr path(file.path.c_str());
     std::vector<char> buffer(file.bytes + 1);
 
-    bench::BesideSeconds seconds;
-    int result = 0;
-    for (auto _ : state)
+    const auto load = [&]
     {
-        bench::TimeBesideOnce(
-            seconds,
-            [&]
-            {
-                manager.Lock();
-                result = manager.LoadFileCompletely(path);
-                manager.Unlock();
-            },
-            [&] { bench::ReadWithSystemCall(file.path, buffer); });
-        state.PauseTiming();
+        manager.Lock();
+        const int result = manager.LoadFileCompletely(path);
+        manager.Unlock();
         // Two buffers a mesh: its stream and its indices.
-        if (result != 0 || device.GetUploadedBuffers() != size_t(2 * kMeshes))
-        {
-            state.SkipWithError("the meshes did not load and upload");
-            break;
-        }
+        return result == 0 && device.GetUploadedBuffers() == size_t(2 * kMeshes);
+    };
+    const auto unload = [&]
+    {
         std::set<int> loaded;
         manager.GetLoadedInstanceIDsAtPath(path, loaded);
         for (int instanceID : loaded)
@@ -157,6 +161,50 @@ void LoadAndUploadMeshes(benchmark::State& state)
         manager.Lock();
         manager.UnloadStream(path, true);
         manager.Unlock();
+    };
+    // The device holds a copy of each mesh's stream and indices, so the
+    // upload timed is a whole copy (the meshes stay readable).
+    const auto uploadedWhole = [&]
+    {
+        std::set<int> loaded;
+        manager.GetLoadedInstanceIDsAtPath(path, loaded);
+        int meshes = 0;
+        for (int instanceID : loaded)
+        {
+            Mesh* mesh = dynamic_cast<Mesh*>(Object::IDToPointer(instanceID));
+            if (mesh == nullptr)
+                continue;
+            const VertexData& vertices = mesh->GetVertexData();
+            const SharedMeshRenderingData& rendering = mesh->GetSharedMeshRenderingData();
+            const size_t streamBytes = size_t(vertices.GetStream(0).stride) * vertices.GetVertexCount();
+            if (streamBytes == 0 ||
+                !device.Holds(rendering.streams[0].buffer, vertices.GetDataPtr() + vertices.GetStream(0).offset,
+                              streamBytes) ||
+                !device.Holds(rendering.indexBuffer, mesh->GetIndexBuffer().data(), mesh->GetIndexBuffer().size()))
+                return false;
+            ++meshes;
+        }
+        return meshes == kMeshes;
+    };
+    // One load untimed: the heap's pools and the device's memory are then
+    // touched, as the peer's buffer is, and no timed load pays fresh pages.
+    const bool warmed = load() && uploadedWhole();
+    unload();
+    bench::ReadWithSystemCall(file.path, buffer);
+
+    bench::BesideSeconds seconds;
+    bool loadedAndUploaded = false;
+    for (auto _ : state)
+    {
+        bench::TimeBesideOnce(
+            seconds, [&] { loadedAndUploaded = load(); }, [&] { bench::ReadWithSystemCall(file.path, buffer); });
+        state.PauseTiming();
+        if (!warmed || !loadedAndUploaded)
+        {
+            state.SkipWithError("the meshes did not load and upload");
+            break;
+        }
+        unload();
         state.ResumeTiming();
     }
     ReleasePersistentManager();
