@@ -59,6 +59,13 @@ void CopyTileInterleaved(const Image& tile, Image& result, int n, int column, in
     }
 }
 
+// A device that reads nothing (the null device leaves the buffer as it was)
+// must give a black picture, not the heap's old bytes in the file.
+void ClearPixels(Image& image)
+{
+    std::memset(image.GetImageData(), 0, size_t(image.GetRowBytes()) * size_t(image.GetHeight()));
+}
+
 std::unique_ptr<Image> CaptureSuperSized(int w, int h, int n)
 {
     // (w x n) x (h x n) x 4 bytes passes 2^31 at n = 16 on a large screen:
@@ -76,6 +83,7 @@ std::unique_ptr<Image> CaptureSuperSized(int w, int h, int n)
     Image tile(w, h, kTexFormatRGBA32);
     if (!result->HasPixels() || !tile.HasPixels())
         return nullptr;
+    ClearPixels(tile);
     GfxDevice& device = GetGfxDevice();
     const bool sRGBWrite = device.GetSRGBWrite();
     RenderManager& manager = GetRenderManager();
@@ -177,8 +185,10 @@ std::unique_ptr<Image> CaptureScreenImage(int superSize)
     if (superSize >= 2)
         return CaptureSuperSized(rect.width, rect.height, std::min(superSize, kMaxScreenshotSuperSize));
     std::unique_ptr<Image> image(new Image(rect.width, rect.height, kTexFormatRGBA32));
-    if (!image->HasPixels() ||
-        !GetGfxDevice().CaptureScreenshot(rect.x, rect.y, rect.width, rect.height, image->GetImageData()))
+    if (!image->HasPixels())
+        return nullptr;
+    ClearPixels(*image);
+    if (!GetGfxDevice().CaptureScreenshot(rect.x, rect.y, rect.width, rect.height, image->GetImageData()))
         return nullptr;
     return image;
 }

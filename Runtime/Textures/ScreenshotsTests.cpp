@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -140,6 +141,29 @@ TEST_F(ScreenshotsTest, PlainCapturesReadTheScreenOnce)
         EXPECT_EQ(image->GetHeight(), 6);
         EXPECT_EQ(image->GetFormat(), kTexFormatRGBA32);
         EXPECT_EQ(m_Reads, 1);
+    }
+}
+
+// As the null device does: the read succeeds and leaves the buffer as it was.
+// The heap's blocks of the images' sizes held other bytes just before.
+TEST_F(ScreenshotsTest, AReadThatWritesNothingGivesABlackPictureNotOldMemory)
+{
+    m_Recording->capture = [](int, int, int, int, uint8_t*) { return true; };
+    for (int superSize : {0, 3})
+    {
+        SCOPED_TRACE(superSize);
+        for (int width : {8, 8 * superSize})
+            for (int height : {6, 6 * superSize})
+            {
+                std::unique_ptr<Image> old(new Image(width, height, kTexFormatRGBA32));
+                if (old->HasPixels())
+                    std::memset(old->GetImageData(), 0xAB, size_t(old->GetRowBytes()) * size_t(height));
+            }
+        std::unique_ptr<Image> image = CaptureScreenImage(superSize);
+        ASSERT_TRUE(image);
+        const uint8_t* pixels = image->GetImageData();
+        const size_t bytes = size_t(image->GetRowBytes()) * size_t(image->GetHeight());
+        EXPECT_EQ(std::count(pixels, pixels + bytes, uint8_t(0)), std::ptrdiff_t(bytes));
     }
 }
 
