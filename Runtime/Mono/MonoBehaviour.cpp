@@ -42,36 +42,13 @@ bool StillBound(ScriptingObjectPtr instance, const MonoBehaviour* behaviour)
     return instance != nullptr && Scripting::GetCachedPtrFromScriptingWrapper(instance) == behaviour;
 }
 
-} // namespace
-
-inline bool MonoBehaviour::IsGameObjectActiveForFrameCall()
-{
-    Quelt::GameObject* go = GetGameObjectPtr();
-    if (go == nullptr)
-        return false;
-    // With many behaviours the game object's line is one more wait per call;
-    // in a steady frame nothing moves the generation and it is not read.
-    const uint32_t generation = Quelt::GetActiveStateGeneration();
-    if (go == m_SeenActiveGameObject && generation == m_SeenActiveGeneration) [[likely]]
-        return true;
-    if (!go->IsActive())
-        return false;
-    if (go->IsActiveAndCached())
-    {
-        m_SeenActiveGameObject = go;
-        m_SeenActiveGeneration = generation;
-    }
-    return true;
-}
-
-namespace
-{
 // MonoBehaviour::CallSlotMethod, inline in the per-frame path: with many
 // behaviours each call's own cost counts beside the managed call.
 inline void CallSlot(MonoBehaviour& behaviour, int slot)
 {
     const ScriptingMethodMono method = behaviour.GetMethod(slot);
-    if (!method.IsValid() || !behaviour.IsGameObjectActiveForFrameCall())
+    Quelt::GameObject* go = behaviour.GetGameObjectPtr();
+    if (!method.IsValid() || go == nullptr || !go->IsActive())
         return;
     // Parameterless and unchecked: no call object or argument list is
     // needed, and the class's native entry, when it has one, skips the

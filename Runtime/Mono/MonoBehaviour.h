@@ -142,10 +142,6 @@ public:
     bool DidAwake() const { return m_DidAwake; }
     bool DidStart() const { return m_DidStart; }
     bool IsDestroying() const { return m_IsDestroying; }
-    // The game object is active, read from it only when the active-state
-    // generation or the game object changed since it last was: the check
-    // of every per-frame call. False without game object.
-    bool IsGameObjectActiveForFrameCall();
     // For the unloading of unused assets and reloads: OnDisable of a live
     // scriptable-object-like behaviour; whether the instance is still alive.
     bool DisableScriptableObject();
@@ -226,19 +222,15 @@ private:
     static void DelayedStartCall(Object* object, void* userData);
 
     // What every frame's call reads comes first, so that with the object's
-    // own first fields it spans the first 112 bytes, the lines the walk
-    // fetches ahead: with 100,000 behaviours the walk waits on each line it
-    // reads. The first flags fill the base's tail padding.
+    // own first fields it spans two cache lines however the object lies
+    // (its start is 16-byte aligned): with 100,000 behaviours the walk waits
+    // on each line it reads. The first flags fill the base's tail padding.
     bool m_DidAwake = false;
     bool m_DidStart = false;
     int m_MethodCount = 0;
     ListNode<Behaviour> m_UpdateNode;
     MonoScriptCache* m_ScriptCache = nullptr;
     const ScriptingMethodMono* m_MethodTable = nullptr;
-    // The game object last seen active by a per-frame call and the
-    // active-state generation then: while both hold it is still active.
-    Quelt::GameObject* m_SeenActiveGameObject = nullptr;
-    uint32_t m_SeenActiveGeneration = 0;
     bool m_UseGUILayout = true;
     bool m_IsDestroying = false;
     PPtr<MonoScript> m_Script;

@@ -17,9 +17,6 @@ QUELT_IMPLEMENT_OBJECT_SERIALIZE(Quelt::GameObject)
 
 namespace Quelt
 {
-// From 1: a behaviour's 0 means never seen.
-std::atomic<uint32_t> Detail::gActiveStateGeneration{1};
-
 namespace
 {
 // Two circular list heads: tagged, then untagged.
@@ -118,8 +115,6 @@ GameObject::GameObject(MemLabelIdentifier label, ObjectCreationMode mode)
 
 GameObject::~GameObject()
 {
-    // A later game object at this address must not pass for this one.
-    MoveActiveStateGeneration();
     // Never left linked, whatever the destruction path did.
     m_ActiveListNode.RemoveFromList();
     m_Name.Release();
@@ -462,7 +457,6 @@ bool GameObject::BeginActivation(ActivationFrame& frame)
     {
         const uint8_t before = m_ActiveInHierarchyCache;
         m_ActiveInHierarchyCache = 255;
-        MoveActiveStateGeneration();
         frame.nowActive = IsActive();
         frame.changed = before != m_ActiveInHierarchyCache;
     }
@@ -622,7 +616,6 @@ void GameObject::CopyProperties(GameObject& target) const
     target.m_Tag = m_Tag;
     target.m_IsActive = m_IsActive;
     target.m_ActiveInHierarchyCache = 255;
-    MoveActiveStateGeneration();
     target.m_Name = m_Name;
 }
 

@@ -15,7 +15,6 @@
 #include "Runtime/Serialization/Transfer/TransferMacros.h"
 #include "Runtime/Core/Utilities/TransferMetaFlags.h"
 
-#include <atomic>
 #include <cstdint>
 
 class Transform;
@@ -24,23 +23,6 @@ struct GarbageCollectorThreadState;
 
 namespace Quelt
 {
-
-namespace Detail
-{
-extern std::atomic<uint32_t> gActiveStateGeneration;
-}
-// A count that moves on whenever a game object's cached active state is
-// dropped (activation, copying, destruction). While it holds, a game object
-// seen active with its state cached is still active, so a behaviour called
-// every frame need not read the game object again. Any thread may move it.
-inline uint32_t GetActiveStateGeneration()
-{
-    return Detail::gActiveStateGeneration.load(std::memory_order_relaxed);
-}
-inline void MoveActiveStateGeneration()
-{
-    Detail::gActiveStateGeneration.fetch_add(1, std::memory_order_relaxed);
-}
 
 // An intrusive node of the active game object lists.
 struct GameObjectListNode
@@ -196,9 +178,9 @@ class GameObject : public EditorExtension
     {
         return m_ActiveInHierarchyCache <= 1 ? m_ActiveInHierarchyCache != 0 : IsActiveWorkedOut();
     }
-    // Active with the answer cached: true stays true until the active-state
-    // generation moves.
-    bool IsActiveAndCached() const { return m_ActiveInHierarchyCache == 1; }
+    // The byte IsActive reads while its answer is cached: what a walk over
+    // many behaviours fetches of their game objects ahead of the calls.
+    const void* GetActiveStateAddress() const { return &m_ActiveInHierarchyCache; }
     bool IsActiveIgnoreImplicitPrefab() const;
     void ActivateAwakeRecursively(DeactivateOperation operation);
     void ActivateAwakeRecursivelyInternal(DeactivateOperation operation, AwakeFromLoadQueue& queue);

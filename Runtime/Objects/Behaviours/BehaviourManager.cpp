@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
+#include "Runtime/Objects/GameObject.h"
 
 #include <cstdint>
 
@@ -66,13 +67,12 @@ inline void BehaviourListPrefetch(const void* object, uintptr_t offset = 0)
 #endif
 }
 
-// Behaviours and their managed instances lie apart in memory: while one
-// behaviour's call runs, the memory of those after it is fetched, a stage
-// per step (the node after next; the next behaviour's object; that one's
-// instance), so that no call starts on a cold load. A call reads the first
-// 112 bytes of the behaviour, two or three lines as the object lies; a
-// script behaviour reads its game object only when an activation somewhere
-// may have changed it, so in a steady frame fetching the game object only
+// Behaviours, their game objects and their managed instances lie apart in
+// memory: while one behaviour's call runs, the memory of those after it is
+// fetched, a stage per step (the node after next; the next behaviour's
+// object; that one's game object and instance), so that no call starts on
+// a cold load. A call reads the first two lines of the behaviour and, of
+// its game object, only the line of the active state: fetching more only
 // takes memory bandwidth from the lines that are waited on. Fetching each
 // stage further ahead measured no faster with 100,000 behaviours. Only
 // reads; the lists are not changed.
@@ -82,14 +82,16 @@ inline void FetchAhead(BehaviourList& waiting)
     if (next == waiting.end())
         return;
     // Its object was fetched one step ago.
-    BehaviourListPrefetch(next->GetData()->GetCachedScriptingObject());
+    const Behaviour* nextBehaviour = next->GetData();
+    if (const Quelt::GameObject* gameObject = nextBehaviour->GetGameObjectPtr())
+        BehaviourListPrefetch(gameObject->GetActiveStateAddress());
+    BehaviourListPrefetch(nextBehaviour->GetCachedScriptingObject());
     BehaviourList::iterator after = next;
     ++after;
     if (after == waiting.end())
         return;
     BehaviourListPrefetch(after->GetData());
     BehaviourListPrefetch(after->GetData(), 64);
-    BehaviourListPrefetch(after->GetData(), 111);
     BehaviourList::iterator third = after;
     ++third;
     if (third != waiting.end())
