@@ -65,8 +65,9 @@ done
 # memory-bound: the update walk reads two lines of each behaviour, the line
 # of its game object with the active state and its instance, where the loop
 # reads only the instances; it measured a median 8.4 (pinned to two cores)
-# and 7.5 (unpinned) against the aim 10 at load average 12-16, and swings
-# by about a third from run to run (see UpdateBehavioursBenchmarks.cpp).
+# and 7.5 (unpinned) against the aim 10 at load average 12-16, but 11.1 and
+# 13.4 at load 4-5, and swings by about a third from run to run (see
+# UpdateBehavioursBenchmarks.cpp).
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
 for count in ${QUELT_BENCH_PLAYER_SIZES-1000 100000}; do
   echo "Playing a game of $count behaviours ..." >&2

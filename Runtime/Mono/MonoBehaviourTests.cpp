@@ -432,6 +432,60 @@ TEST_F(MonoBehaviourTest, PerFrameCallsGiveTheSameCallsAndLogsThroughEitherPath)
     EXPECT_NE(invoked.log[1].find("update failed"), std::string::npos) << invoked.log[1];
 }
 
+// A behaviour left in the update list while its game object is not active
+// gets no Update, however its last call saw the game object.
+TEST_F(MonoBehaviourTest, AListedBehaviourOfAnInactiveGameObjectGetsNoUpdate)
+{
+    QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();
+    LoadAssemblies();
+    struct Case
+    {
+        const char* name;
+        // Makes the behaviour's game object inactive with the behaviour
+        // still listed; undoes it.
+        void (*leave)(MonoBehaviour& behaviour, Quelt::GameObject& go, Quelt::GameObject& inactive);
+        void (*undo)(MonoBehaviour& behaviour, Quelt::GameObject& go);
+    };
+    const Case cases[] = {
+        {"the game object is deactivated and the behaviour linked again",
+         [](MonoBehaviour& behaviour, Quelt::GameObject& go, Quelt::GameObject&)
+         {
+             go.SetSelfActive(false);
+             behaviour.AddToManager();
+         },
+         [](MonoBehaviour& behaviour, Quelt::GameObject& go)
+         {
+             behaviour.RemoveFromManager();
+             go.SetSelfActive(true);
+         }},
+        {"the behaviour moves to an inactive game object",
+         [](MonoBehaviour& behaviour, Quelt::GameObject&, Quelt::GameObject& inactive)
+         { behaviour.SetGameObjectInternal(&inactive); },
+         [](MonoBehaviour& behaviour, Quelt::GameObject& go) { behaviour.SetGameObjectInternal(&go); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Quelt::GameObject& go = Root("Seen");
+        Quelt::GameObject& inactive = Root("Inactive", false);
+        MonoBehaviour* behaviour = Add(go, "NamedUpdate");
+        ASSERT_NE(behaviour, nullptr);
+        const std::string update = "Update " + std::to_string(behaviour->GetInstanceID());
+        Journal();
+        GetBehaviourManager().Tick();
+        GetBehaviourManager().Tick();
+        EXPECT_EQ(Journal(), update + "," + update);
+        c.leave(*behaviour, go, inactive);
+        GetBehaviourManager().Tick();
+        EXPECT_EQ(Journal(), "");
+        c.undo(*behaviour, go);
+        GetBehaviourManager().Tick();
+        EXPECT_EQ(Journal(), update) << "active again";
+        Finish(inactive);
+        Finish(go);
+    }
+}
+
 TEST_F(MonoBehaviourTest, TheConstructorRunsOnceWithTheInConstructorCountRaised)
 {
     QUELT_SKIP_WITHOUT_SCRIPTING_RUNTIME();

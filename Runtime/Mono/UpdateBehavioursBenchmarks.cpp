@@ -11,28 +11,40 @@
 //   the entry's own transition;
 // - against one managed loop calling every Update: the whole cost of a
 //   behaviour's Update over the plain C# cost, aim 10.
-// The invoke path measured 1.17 (median of 5 runs, 1.15-1.29) pinned to two
-// cores and 1.17 (1.15-1.20) unpinned, load average 12-19, against
-// 1.25-1.26 before the per-frame call was made inline; the call object
-// row 0.44 / 0.43, the native entries 1.46 / 1.59, the C# loop 7.6 / 7.3.
-// Profile: the runtime's invoke and its callees, on both sides (its lookup
-// of the method's invoke wrapper, mono_conc_hashtable_lookup, alone about
-// 15% of all samples); the engine's own part is the walk (its node
-// relinking and its fetches ahead) and one inline call per behaviour: the
-// start and active checks, the stack check and the slot's thunk lookup.
-// Fetching the objects four and the game objects two behaviours ahead
-// measured no faster here nor in the whole player. The whole player's row
-// (Tools/bench.sh, 100,000 behaviours against one C# loop, aim 10) measured
-// a median 8.4 pinned (6.0-11.4) and 7.5 unpinned (5.2-9.8) over 7 runs at
-// load 12-16, against 9.7 and 11.0 before: the frame is memory-bound, as
-// the behaviours, their game objects and their instances no longer fit in
-// the caches while the loop reads only the instances. A behaviour's
-// per-frame fields and update node now lie in its first two lines and only
-// the game object's line with the active state is read; in the frame the
-// active check waits on that line about 30% of the samples, the walk 22%
-// (on the next behaviours' lines behind its fetches), the scripts' code
-// about 16%, the runtime's native-to-managed wrapper and its GC-region
-// calls about 12%.
+// The invoke path measured a median 1.17 (1.15-1.18, 5 runs, each binary
+// in turn) pinned to two cores at load average 2-3 and 1.18 (1.15-1.27)
+// unpinned at load 3-12, against 1.17 (1.15-1.29) before at load 12-19: the
+// row swings by +-0.05 from run to run, more than any change below moved
+// it; the call object row 0.47 / 0.47, the native entries 1.60 / 1.57, the
+// C# loop 7.3 / 7.3.
+// Profile (invoke path, pinned): the runtime's invoke and its callees on
+// both sides, its lookup of the method's invoke wrapper
+// (mono_conc_hashtable_lookup) alone 17-21% of all samples, and the
+// runtime's invoke costs a little less on the engine's side, whose walk
+// fetched the instance ahead. The engine's own part is about a tenth of
+// the samples: the walk (CommonTick, 5-6%, mostly waiting on the next
+// behaviour's lines just after a call returns), the checks and the call
+// (CallSlot 3.5%, MonoBehaviour::Update 2%); there is no handle lookup per
+// call, the instance is the object's cached pointer. Tried, none measured
+// faster in interleaved runs: the whole per-frame call as one function with
+// no thunk lookup when entries are off; fetching the behaviours three steps
+// ahead; skipping the game object's active-state read while no activation
+// happened since the call last saw it active (a generation count): leaving
+// the game object unread altogether made this row about 0.04 lower, but
+// the exact check, with its two more fields, came out even here, 0.4 worse
+// in the C# loop row and no clearer than +-30% in the whole player.
+// The whole player's row (Tools/bench.sh, 100,000 behaviours against one
+// C# loop, aim 10) swings most: a median 11.1 pinned (6.4-16.7) and 13.4
+// unpinned (7.5-19.8) over 14 runs at load 4-5, where it read 8.4 and 7.5
+// at load 12-16: with the machine quiet the C# loop gains more than the
+// frame. The frame is memory-bound, as the behaviours, their game objects
+// and their instances no longer fit in the caches while the loop reads only
+// the instances. A behaviour's per-frame fields and update node lie in its
+// first two lines and only the game object's line with the active state is
+// read; in the frame the active check waits on that line about 30% of the
+// samples, the walk 22% (on the next behaviours' lines behind its fetches),
+// the scripts' code about 16%, the runtime's native-to-managed wrapper and
+// its GC-region calls about 12%.
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"
