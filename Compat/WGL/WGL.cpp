@@ -316,7 +316,11 @@ bool MakeEglContext(Context& context)
     }
     attributes.push_back(EGL_NONE);
     eglBindAPI(context.es ? EGL_OPENGL_ES_API : EGL_OPENGL_API);
-    const EGLConfig config = gNoConfigContexts ? EGL_NO_CONFIG_KHR : context.config;
+    // A context has the config of the format it was made for, as a WGL
+    // context has its pixel format. Made without one, Mesa gives it a
+    // single-buffered visual: it then draws to the front of a pbuffer and
+    // copies the whole surface out at every flush and finish.
+    const EGLConfig config = context.config == nullptr && gNoConfigContexts ? EGL_NO_CONFIG_KHR : context.config;
     context.egl =
         eglCreateContext(gDisplay, config, context.share ? context.share->egl : EGL_NO_CONTEXT, attributes.data());
     return context.egl != EGL_NO_CONTEXT;
@@ -379,6 +383,14 @@ BOOL MakeCurrent(HDC dc, Context& context)
     if (context.current && context.owner != std::this_thread::get_id())
     {
         SetLastError(ERROR_BUSY);
+        return FALSE;
+    }
+    // Only on a window of the context's own format, as on Windows (EGL
+    // refuses a surface of another config).
+    const Format* format = FormatAt(state->format);
+    if (context.config != nullptr && (format == nullptr || format->config != context.config))
+    {
+        SetLastError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }
     if (context.egl == EGL_NO_CONTEXT && !MakeEglContext(context))

@@ -297,6 +297,58 @@ TEST_F(WGLTest, AWindowsFormatIsSetOnceAndNeededForAContext)
     EXPECT_FALSE(wglDeleteContext(reinterpret_cast<HGLRC>(&notAContext)));
 }
 
+// A context takes its window's format: it draws to the back buffer of a
+// double-buffered one (a context drawing to the front of a window without
+// a display has the whole surface copied out at every finish), its frame
+// reads back from it, and it is current only on windows of that format.
+TEST_F(WGLTest, AContextDrawsToTheBackOfItsOwnFormatAndOnlyOnThatFormat)
+{
+    SKIP_WITHOUT_EGL();
+    HDC dc = MakeWindowDC();
+    ASSERT_NE(dc, nullptr);
+    HGLRC legacy = Keep(wglCreateContext(dc));
+    ASSERT_TRUE(wglMakeCurrent(dc, legacy));
+    HGLRC core = MakeAttribContext(dc, nullptr, 3, 2, WGL_CONTEXT_CORE_PROFILE_BIT_ARB);
+    ASSERT_NE(core, nullptr);
+    for (HGLRC context : {legacy, core})
+    {
+        ASSERT_TRUE(wglMakeCurrent(dc, context));
+        GLint drawBuffer = 0;
+        Entry<PFNGLGETINTEGERVPROC>("glGetIntegerv")(GL_DRAW_BUFFER, &drawBuffer);
+        EXPECT_EQ(drawBuffer, GL_BACK);
+        Entry<PFNGLCLEARCOLORPROC>("glClearColor")(0.0f, 1.0f, 0.0f, 1.0f);
+        Entry<PFNGLCLEARPROC>("glClear")(GL_COLOR_BUFFER_BIT);
+        Entry<PFNGLFINISHPROC>("glFinish")();
+        unsigned char pixel[4] = {};
+        Entry<PFNGLREADPIXELSPROC>("glReadPixels")(4, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        EXPECT_EQ(pixel[0], 0);
+        EXPECT_EQ(pixel[1], 255);
+        EXPECT_EQ(pixel[2], 0);
+        EXPECT_EQ(Entry<PFNGLGETERRORPROC>("glGetError")(), GLenum(GL_NO_ERROR));
+    }
+
+    // A second window in the format with 4 samples: the first window's
+    // contexts are refused there, the current one stays.
+    auto choose = Entry<PFNWGLCHOOSEPIXELFORMATARBPROC>("wglChoosePixelFormatARB");
+    ASSERT_NE(choose, nullptr);
+    const int wanted[] = {WGL_DRAW_TO_WINDOW_ARB, 1, WGL_DOUBLE_BUFFER_ARB, 1, WGL_SAMPLES_ARB, 4, 0};
+    int format = 0;
+    UINT count = 0;
+    ASSERT_TRUE(choose(dc, wanted, nullptr, 1, &format, &count));
+    ASSERT_EQ(count, 1u);
+    ASSERT_NE(format, GetPixelFormat(dc));
+    HWND window =
+        CreateWindowExW(0, u"WGLTestClass", u"Multisampled", 0, 0, 0, 32, 32, nullptr, nullptr, nullptr, nullptr);
+    m_Windows.push_back(window);
+    HDC multisampled = GetDC(window);
+    ASSERT_TRUE(SetPixelFormat(multisampled, format, nullptr));
+    EXPECT_FALSE(wglMakeCurrent(multisampled, legacy));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PIXEL_FORMAT));
+    EXPECT_EQ(wglGetCurrentContext(), core);
+    HGLRC own = Keep(wglCreateContext(multisampled));
+    EXPECT_TRUE(wglMakeCurrent(multisampled, own));
+}
+
 TEST_F(WGLTest, SharedContextsSeeEachOthersObjects)
 {
     SKIP_WITHOUT_EGL();

@@ -227,9 +227,13 @@ int ShaderPropertySheet::AddProperty(FastPropertyName name, ShaderPropertyType t
     m_NameMasks[type] |= NameMaskBit(name.index);
     InsertAt(m_Offsets, insertAt, int32_t(offset));
     InsertAt(m_Flags, insertAt, flags);
-    // Exactly the needed size: values never move relative to each other.
-    m_Values.reserve(m_Values.size() + size_t(valueSize));
-    m_Values.resize_initialized(m_Values.size() + size_t(valueSize), 0);
+    // Grown by doubling, as the name lists: a sheet filled property by
+    // property every frame (a renderer's light probes, its reflection
+    // probes) would otherwise move all its values at every add.
+    const size_t needed = m_Values.size() + size_t(valueSize);
+    if (needed > m_Values.capacity() || !m_Values.owns_data())
+        m_Values.reserve(std::max(needed, m_Values.capacity() * 2));
+    m_Values.resize_initialized(needed, 0);
     const int count = GetPropertyCount();
     if (m_IndexShift != 0 && uint32_t(count) * 2 <= uint32_t(m_OffsetIndex.size()))
         IndexOffset(name.index, type, offset);

@@ -11,35 +11,39 @@
 // script does not run here (this process loads no managed runtime), so its
 // frames do not sleep.
 //
-// Aim 1.3; measured 1.33-1.50 on a loaded machine. Timed apart (a local
-// split of each side at its glFinish), the engine's frame is about 0.13 ms
-// of its own work on the main thread against 0.025 ms for the bare side's
-// calls, and about 0.1 ms more of llvmpipe's rasterising before glFinish
-// returns (0.40-0.42 ms against 0.29-0.30 ms): each side adds about half of
-// the gap. The main thread's share (a call-graph profile of the player loop)
-// is the forward loop, culling and the per-frame systems; the audio mixer
-// mixing its groups while nothing plays takes about 15% of it, and names
-// looked up by their strings (built-in values, property names, keywords)
-// took about 9% before the built-in name lists were searched by bisection
-// and the batcher's built-in vectors named by their table numbers, about
-// 5% after. The rasteriser's extra time goes with the engine's lit program
-// and state for the same picture (the draw is one indexed draw of the same
-// 36 indices, as the bare side's); which of them costs it was not measured.
-// Measured again on a loaded 13-core machine (load average about 25), the
-// binaries before and after the two changes below in turns, four runs of
-// each: medians 1.39 before and 1.35 after pinned to two cores (ranges
-// 1.26-1.66 and 1.34-1.38), 1.56 and 1.59 unpinned (1.22-1.64 and
-// 1.59-1.66), about 0.6-0.7 ms against 0.4-0.55 ms a frame: no change the
-// load lets one see. The last quiet table read 1.71 (idle, unpinned). A
-// whole-process profile is four fifths llvmpipe's rasterising threads; the
-// player loop is a twentieth of the samples. Of the loop, the audio mixer
-// took 15%, adding and scaling its silent groups' zeros, and the lightmap,
-// camera and probe names interned from their strings in every pass 2%:
-// silent groups are now skipped and those names interned once, leaving the
-// mixer 11% (its master unit's pass and the copies around it) and culling
-// and the forward loop most of the rest. The bare side's time holds its two
-// context switches, in which Mesa copies the surface: a quarter of the main
-// thread's samples, none of them the engine's.
+// Aim 1.3. What each side asks of the driver per frame, traced below the GL
+// layer: one clear, one indexed draw of the same 36 indices, the finish;
+// the same depth, blend, rasteriser and sampler states, nothing re-made or
+// re-validated from frame to frame. The differences left: the engine's lit
+// program lights per pixel (its material's program) where the bare one
+// lights per vertex, which on the bare side measured within the noise;
+// the bare pbuffer's config has 10-bit colour and no stencil against the
+// engine's 8-bit colour and stencil (also within the noise when swapped);
+// 16-bit indices against 32-bit. The rasteriser's time is the two clears
+// of colour and depth (three fifths of the whole process) and the draw.
+// Its extra 0.1 ms on the engine's side was the stand-in WGL's contexts
+// being made without a config: Mesa gave them a single-buffered visual, so
+// they drew to the front of the pbuffer and every finish (and every switch
+// away from the context) copied the whole 640 x 480 surface out through
+// the EGL loader, with fresh pages each time. With the format's config the
+// engine's finish waits as long as the bare one's.
+// Measured on a shared 13-core machine (load average 5-10), the binaries
+// before and after in turns, five runs of each: pinned to two cores,
+// medians 1.37 before and 1.18 after (ranges 1.36-1.38 and 1.15-1.20);
+// unpinned 1.61 and 1.31 (1.59-1.71 and 1.25-1.34). The property sheets'
+// values now grow by doubling (each renderer's light and reflection probe
+// values were added one by one, each add moving all of them): in turns
+// again, four runs of each, no change the load lets one see (pinned 1.20
+// before and after, unpinned 1.36 and 1.33, ranges 1.34-1.37 and
+// 1.25-1.38). Unpinned, the row sits at its aim, not under it.
+// The main thread's share is what is left (about 0.12 ms against 0.04 ms
+// for the bare side's calls and its two context switches, unpinned): of
+// the player loop, the forward loop's draw and clear calls into the driver
+// (about a fifth, Mesa's own validation and binning), culling (a tenth),
+// the audio mixer (a tenth, its block mixing and the zero fills and
+// copies of its buffers), the per-renderer probe values set into the
+// property sheet (a twentieth before the change above) and built-in names
+// looked up by their strings (2-3%).
 #define GL_GLEXT_PROTOTYPES 1
 #include "Compat/WGL/WGL.h"
 #include "Runtime/Core/Logging/CommandLine.h"
