@@ -10,6 +10,7 @@
 #include "Runtime/Storage/Platform/NativeErrors.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -164,6 +165,61 @@ bool ReadAll(int fd, uint64_t size, void* buffer, uint64_t& count)
     while (count < size)
     {
         const ssize_t got = read(fd, out + count, size_t(std::min<uint64_t>(size - count, 1u << 30)));
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0)
+            break;
+        count += uint64_t(got);
+    }
+    return true;
+}
+
+// A read at a position is one pread, not a seek and a read: a system call
+// costs most of a microsecond on these machines, and a loader makes a few
+// reads per object. The seek's effect, the descriptor's
+// offset left just past the bytes read, is owed until an operation that
+// relies on the offset pays it. Indexed by descriptor and touched only by
+// the thread using it, as the offset itself is; descriptors past the table
+// seek at once.
+const int kOwedOffsets = 1024;
+std::atomic<uint64_t> gOwedOffsets[kOwedOffsets]; // offset + 1; 0 when none
+
+void ForgetOwedOffset(int fd)
+{
+    if (fd >= 0 && fd < kOwedOffsets)
+        gOwedOffsets[fd].store(0, std::memory_order_relaxed);
+}
+
+// Before anything that reads or moves the offset relative to where it is.
+bool PayOwedOffset(int fd)
+{
+    if (fd < 0 || fd >= kOwedOffsets)
+        return true;
+    const uint64_t owed = gOwedOffsets[fd].exchange(0, std::memory_order_relaxed);
+    return owed == 0 || lseek(fd, off_t(owed - 1), SEEK_SET) >= 0;
+}
+
+void OweOffset(int fd, uint64_t offset)
+{
+    if (fd < kOwedOffsets)
+        gOwedOffsets[fd].store(offset + 1, std::memory_order_relaxed);
+    else
+        lseek(fd, off_t(offset), SEEK_SET);
+}
+
+// As ReadAll, from position on; the descriptor's offset stays.
+bool PreadAll(int fd, uint64_t position, uint64_t size, void* buffer, uint64_t& count)
+{
+    count = 0;
+    char* out = static_cast<char*>(buffer);
+    while (count < size)
+    {
+        const ssize_t got =
+            pread(fd, out + count, size_t(std::min<uint64_t>(size - count, 1u << 30)), off_t(position + count));
         if (got < 0)
         {
             if (errno == EINTR)
@@ -376,6 +432,7 @@ bool LocalFileSystemHandler::Open(FileSystemEntry& entry, FileOpenMode mode, int
             errno = EINVAL;
             break;
         }
+        ForgetOwedOffset(fd);
         StoreDescriptor(entry, fd);
         SetEntryError(entry, fd >= 0);
     }
@@ -392,7 +449,7 @@ bool LocalFileSystemHandler::Read(FileSystemEntry& entry, uint64_t size, void* b
     bool ok = false;
     if (fd < 0)
         errno = EBADF;
-    else
+    else if (PayOwedOffset(fd))
         ok = ReadAll(fd, size, buffer, count);
     *countOut = count;
     SetEntryError(entry, ok);
@@ -405,9 +462,18 @@ bool LocalFileSystemHandler::ReadAt(FileSystemEntry& entry, uint64_t position, u
     const int fd = DescriptorOf(entry);
     if (fd < 0)
         errno = EBADF;
-    if (fd < 0 || lseek(fd, off_t(position), SEEK_SET) < 0)
+    else if (position > uint64_t(INT64_MAX))
+        errno = EINVAL; // the seek's own refusal
+    if (fd < 0 || position > uint64_t(INT64_MAX))
         return SetEntryError(entry, false);
-    return Read(entry, size, buffer, countOut);
+    uint64_t count = 0;
+    const bool ok = PreadAll(fd, position, size, buffer, count);
+    if (!ok && count == 0 && errno == ESPIPE)
+        return SetEntryError(entry, false); // the seek failed: count untouched
+    OweOffset(fd, position + count);
+    *countOut = count;
+    SetEntryError(entry, ok);
+    return ok && count > 0;
 }
 
 bool LocalFileSystemHandler::Write(FileSystemEntry& entry, uint64_t size, const void* buffer, uint64_t* countOut)
@@ -417,7 +483,7 @@ bool LocalFileSystemHandler::Write(FileSystemEntry& entry, uint64_t size, const 
     bool ok = false;
     if (fd < 0)
         errno = EBADF;
-    else
+    else if (PayOwedOffset(fd))
         ok = WriteAll(fd, size, buffer, count);
     if (countOut)
         *countOut = count;
@@ -433,6 +499,7 @@ bool LocalFileSystemHandler::WriteAt(FileSystemEntry& entry, uint64_t position, 
         errno = EBADF;
     if (fd < 0 || lseek(fd, off_t(position), SEEK_SET) < 0)
         return SetEntryError(entry, false);
+    ForgetOwedOffset(fd);
     return Write(entry, size, buffer, countOut);
 }
 
@@ -441,6 +508,7 @@ bool LocalFileSystemHandler::Close(FileSystemEntry& entry)
     const int fd = DescriptorOf(entry);
     if (fd < 0)
         return true;
+    ForgetOwedOffset(fd);
     const bool ok = close(fd) == 0;
     entry.SetHandlerData(nullptr);
     return SetEntryError(entry, ok);
@@ -456,7 +524,13 @@ bool LocalFileSystemHandler::Seek(FileSystemEntry& entry, int64_t offset, int or
     }
     // From the end the offset is added to the size (FILE_END).
     const int whence = origin == kSeekCurrent ? SEEK_CUR : origin == kSeekEnd ? SEEK_END : SEEK_SET;
-    return SetEntryError(entry, lseek(fd, off_t(offset), whence) >= 0);
+    // A failed move keeps the offset where it was, owed or not.
+    if (whence == SEEK_CUR && !PayOwedOffset(fd))
+        return SetEntryError(entry, false);
+    const bool moved = lseek(fd, off_t(offset), whence) >= 0;
+    if (moved)
+        ForgetOwedOffset(fd);
+    return SetEntryError(entry, moved);
 }
 
 uint64_t LocalFileSystemHandler::GetPosition(FileSystemEntry& entry)
@@ -464,7 +538,7 @@ uint64_t LocalFileSystemHandler::GetPosition(FileSystemEntry& entry)
     const int fd = DescriptorOf(entry);
     if (fd < 0)
         return 0;
-    const off_t position = lseek(fd, 0, SEEK_CUR);
+    const off_t position = PayOwedOffset(fd) ? lseek(fd, 0, SEEK_CUR) : off_t(-1);
     SetEntryError(entry, position >= 0);
     return position >= 0 ? uint64_t(position) : 0;
 }

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include "Runtime/Core/Utilities/PathUtilities.h"
 #include <string>
@@ -101,6 +102,96 @@ TEST_F(LocalHandlerTest, ReadingAtTheEndFailsWithCountZeroAndTheLastBytesComeSho
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(accessor.GetEntry().GetLastError(), kFileErrorNone);
     EXPECT_EQ(accessor.Size(), 10u);
+}
+
+// A read at a position leaves the file's position just past the bytes read,
+// for whatever comes next: reads, writes, relative and failed moves.
+TEST_F(LocalHandlerTest, EveryOperationAfterAReadAtStartsJustPastTheBytesRead)
+{
+    const auto readOne = [](FileAccessor& accessor)
+    {
+        char c = 0;
+        uint64_t count = 0;
+        return accessor.Read(1, &c, &count) && count == 1 ? std::string(1, c) : std::string("-");
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<std::string(FileAccessor&)> then;
+        const char* result;
+        const char* contents;
+    } cases[] = {
+        {"read", readOne, "5", "0123456789"},
+        {"position", [](FileAccessor& a) { return std::to_string(a.GetPosition()); }, "5", "0123456789"},
+        {"relative seek", [&](FileAccessor& a) { return a.Seek(2, kSeekCurrent) ? readOne(a) : "failed"; }, "7",
+         "0123456789"},
+        {"failed relative seek",
+         [&](FileAccessor& a) { return a.Seek(-20, kSeekCurrent) ? "moved" : std::to_string(a.GetPosition()); }, "5",
+         "0123456789"},
+        {"failed seek from the start", [&](FileAccessor& a) { return a.Seek(-20, kSeekBegin) ? "moved" : readOne(a); },
+         "5", "0123456789"},
+        {"seek from the end", [&](FileAccessor& a) { return a.Seek(-1, kSeekEnd) ? readOne(a) : "failed"; }, "9",
+         "0123456789"},
+        {"write",
+         [](FileAccessor& a)
+         {
+             uint64_t count = 0;
+             return a.Write(2, "ab", &count) ? std::to_string(a.GetPosition()) : "failed";
+         },
+         "7", "01234ab789"},
+        {"write at a position",
+         [&](FileAccessor& a)
+         {
+             uint64_t count = 0;
+             return a.WriteAt(8, 1, "Z", &count) ? readOne(a) : "failed";
+         },
+         "9", "01234567Z9"},
+        {"read at a position again",
+         [&](FileAccessor& a)
+         {
+             char buffer[4];
+             uint64_t count = 0;
+             return a.ReadAt(0, 1, buffer, &count) ? readOne(a) : "failed";
+         },
+         "1", "0123456789"},
+        {"read at the end",
+         [](FileAccessor& a)
+         {
+             char buffer[4];
+             uint64_t count = 99;
+             const bool read = a.ReadAt(12, 3, buffer, &count);
+             return (read ? "read " : "none ") + std::to_string(count) + " " + std::to_string(a.GetPosition());
+         },
+         "none 0 12", "0123456789"},
+        {"read at a position no seek can reach",
+         [](FileAccessor& a)
+         {
+             char buffer[4];
+             uint64_t count = 99;
+             const bool read = a.ReadAt(uint64_t(1) << 63, 3, buffer, &count);
+             return (read ? "read " : "none ") + std::to_string(count) + " " + std::to_string(a.GetPosition());
+         },
+         "none 99 5", "0123456789"},
+    };
+    for (const Case& c : cases)
+    {
+        MakeFile("at.bin", "0123456789");
+        {
+            FileAccessor accessor;
+            ASSERT_TRUE(accessor.OpenPath(Disk("at.bin").c_str(), kFileModeReadWrite, 0));
+            char buffer[4] = {};
+            uint64_t count = 0;
+            ASSERT_TRUE(accessor.ReadAt(2, 3, buffer, &count)) << c.name;
+            EXPECT_EQ(std::string(buffer, count), "234") << c.name;
+            EXPECT_EQ(c.then(accessor), c.result) << c.name;
+            EXPECT_TRUE(accessor.Close());
+        }
+        EXPECT_EQ(TestFolder::ReadText(Disk("at.bin")), c.contents) << c.name;
+        // The next open, likely given the same descriptor, starts at 0.
+        FileAccessor reopened;
+        ASSERT_TRUE(reopened.OpenPath(Disk("at.bin").c_str(), kFileModeRead, 0));
+        EXPECT_EQ(readOne(reopened), "0") << c.name;
+    }
 }
 
 TEST_F(LocalHandlerTest, SeekMovesFromTheStartTheCurrentPositionOrTheEnd)
