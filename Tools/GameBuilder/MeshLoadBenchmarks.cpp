@@ -5,19 +5,23 @@
 // (as the peer's buffer is touched) and checks that the device holds each
 // mesh's stream and index bytes, so that the upload timed is a whole copy.
 //
-// Aim 2. Last quiet table 2.26 (an earlier one 2.53). Five interleaved runs
-// each on a loaded 13-core machine: pinned to two idle cores 1.86-2.09
-// (median 1.89; before the warm-up load 1.81-1.95, median 1.88), unpinned
-// 1.72-2.25 (median 2.01; before 1.80-2.35, median 2.03); pinned to cores
-// that other work shared, single runs read up to 5. The row sits at its
-// floor and swings across the aim with the load.
+// Aim 2. Last quiet table 2.26 (an earlier one 2.53). Fifteen interleaved
+// runs each on a 13-core machine under a changing load, with each request's
+// read one pread in place of a seek and a read: pinned to two cores that
+// the other work also reached at times, 1.70-2.22 (median 2.07; before
+// 1.86-2.41, median 2.10); unpinned 1.82-2.22 (median 1.96; before
+// 1.76-2.22, median 2.15); pinned to one core (five runs) 2.81-3.08 (median
+// 2.96; before 2.84-3.24, median 2.97); on cores that other work held,
+// single runs read up to 5. The row sits at its floor and swings across the
+// aim with the load.
 // Where the time goes (a call-graph profile pinned to two cores, in units
 // of the peer's read): the file's bytes read straight into each mesh's
-// vertex and index blocks by the read manager's thread, 0.9 of copying and
-// 0.25 of system calls for about six requests a mesh (two direct reads, two
-// cache blocks and their read-aheads, as the cached reader's steps make
-// them) while the loading thread waits; the loading thread's own work, 0.4,
-// of which the index check takes 0.17 (it reads indices that the other core
+// vertex and index blocks by the read manager's thread, 0.9 of copying (at
+// the peer's own speed, 10.7 us for a request's 80 KB) and about 0.2 of
+// system calls for about six requests a mesh (two direct reads, two cache
+// blocks and their read-aheads, as the cached reader's steps make them)
+// while the loading thread waits; the loading thread's own work, 0.4, of
+// which the index check takes 0.17 (it reads indices that the other core
 // wrote, from memory); and the awake's upload, 0.85, copying each block into
 // the device's buffers from memory long out of the caches. Read plus copy
 // against read puts the floor near 1.85. Uploading each mesh right after
@@ -26,6 +30,18 @@
 // thread's. The meshes are readable, so the device's copy cannot replace the
 // mesh's own; a mesh that keeps no CPU copy could be read into memory the
 // device owns and skip one copy.
+// The hand-offs (about 1,270 requests a load, counted pinned to two cores
+// and unpinned alike): the read manager's thread meets 99.6% of them within
+// its spin and sleeps before 0.2%; the waiter finds 18% already done, sees
+// 81% finish within its spin and blocks on under 0.05%. A request waits
+// 0.9-1.2 us from its queueing to the start of its read and its waiter sees
+// it done 0.1-0.3 us after, about 0.1 of the peer's read a load: waking a
+// sleeping thread costs only where spinning cannot help, pinned to one core,
+// where every hand-off sleeps and the row reads 0.9 higher. A longer spin
+// has nothing left to meet. The unpinned runs that read higher serve the
+// same reads slower (12.2 us a request against 10.7): where the threads run,
+// not wake-ups. A system call costs about 0.7 us here, so the seek that each
+// request's read no longer makes was about 0.06.
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
