@@ -382,9 +382,16 @@ void SystemImpl::Update3D()
     Vector right{u.y * f.z - u.z * f.y, u.z * f.x - u.x * f.z, u.x * f.y - u.y * f.x};
     const float rightLength = std::sqrt(right.x * right.x + right.y * right.y + right.z * right.z);
     const double speed = kSpeedOfSound * double(distanceFactor);
-    for (ChannelImpl* c : pool)
+    // The pool is large and mostly free: the walk ends at the last playing
+    // channel.
+    int left = playingChannels;
+    for (auto at = pool.begin(); left > 0 && at != pool.end(); ++at)
     {
-        if (!c->inUse || c->ending || c->sound == nullptr || !(c->sound->mode & MODE_3D))
+        ChannelImpl* c = *at;
+        if (!c->inUse || c->ending)
+            continue;
+        --left;
+        if (c->sound == nullptr || !(c->sound->mode & MODE_3D))
             continue;
         const float dx = c->position3D.x - listenerPosition.x, dy = c->position3D.y - listenerPosition.y,
                     dz = c->position3D.z - listenerPosition.z;
@@ -502,6 +509,7 @@ Result System::init(int maxChannels, unsigned, void*)
     s->master = new GroupImpl();
     s->master->system = s;
     s->master->name = "ChannelGroup";
+    s->masterInBlock = false;
     ++gLiveObjects;
     s->clock = 0;
     s->initialized = true;
@@ -859,7 +867,7 @@ Result System::playSound(int, Sound* sound, bool paused, Channel** channel)
         c->frequency = snd->frequency;
         c->loop = (snd->mode & MODE_LOOP_NORMAL) != 0;
         c->group = s->master;
-        s->master->channels.push_back(c);
+        s->master->EditChannels().push_back(c);
         ++snd->playing;
         ++gLiveObjects;
         if (channel)

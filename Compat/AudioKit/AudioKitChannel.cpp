@@ -169,7 +169,7 @@ Result Channel::setChannelGroup(ChannelGroup* group)
     GroupImpl* g = group != nullptr ? Impl(group) : c->system->master;
     c->system->DetachChannel(*c);
     c->group = g;
-    g->channels.push_back(c);
+    g->EditChannels().push_back(c);
     return OK;
 }
 

@@ -262,8 +262,26 @@ struct GroupImpl : ChannelGroup
     std::vector<DSPImpl*> dsps;
     std::vector<ChannelImpl*> channels;
     std::vector<float> buffer;
+    // Whether `buffer` holds only zeros: a silent group's next block then
+    // needs no fill. Cleared wherever the buffer is written or moved out.
+    bool bufferZeroed = false;
     std::vector<float> scratch;
     std::vector<float> input;
+    // The mixer renders the channels from the list in place; the first
+    // change to the list while it does (a channel that ends, a callback that
+    // moves one) keeps the list as the pass began in `walked`.
+    bool walking = false;
+    bool walkedKept = false;
+    std::vector<ChannelImpl*> walked;
+    std::vector<ChannelImpl*>& EditChannels()
+    {
+        if (walking && !walkedKept)
+        {
+            walked = channels;
+            walkedKept = true;
+        }
+        return channels;
+    }
     float audibilityFactor = 1.0f;
     float pitch = 1.0f;
     DSPImpl* head = nullptr; // made on first ask, owned
@@ -304,6 +322,13 @@ struct SystemImpl : System
     FileReadCallback fileRead = nullptr;
     FileSeekCallback fileSeek = nullptr;
     std::vector<float> block;
+    // The master's last block was handed to `block` (no reverb added), so
+    // the master's wave data reads it there.
+    bool masterInBlock = false;
+    const std::vector<float>& GroupOutput(const GroupImpl& group) const
+    {
+        return &group == master && masterInBlock ? block : group.buffer;
+    }
     FILE* capture = nullptr;
     uint64_t capturedFrames = 0;
     void* alsa = nullptr;

@@ -12,7 +12,7 @@ void SystemImpl::DetachChannel(ChannelImpl& channel)
 {
     if (channel.group != nullptr)
     {
-        auto& list = channel.group->channels;
+        auto& list = channel.group->EditChannels();
         list.erase(std::remove(list.begin(), list.end(), &channel), list.end());
         channel.group = nullptr;
     }
@@ -271,7 +271,9 @@ void SystemImpl::MixConnections(GroupImpl& group, DSPImpl& dsp)
 bool SystemImpl::MixGroup(GroupImpl& group, unsigned frames, int channels)
 {
     const size_t samples = size_t(frames) * channels;
-    group.buffer.assign(samples, 0.0f);
+    if (!group.bufferZeroed || group.buffer.size() != samples)
+        group.buffer.assign(samples, 0.0f);
+    group.bufferZeroed = true;
     if (group.head != nullptr && !group.head->active)
         return false;
     // Whether the buffer may hold anything but zeros: a group with no
@@ -307,11 +309,26 @@ bool SystemImpl::MixGroup(GroupImpl& group, unsigned frames, int channels)
         for (size_t i = 0; i < samples; ++i)
             b[i] += c[i] * mix;
     }
-    // A copy: an end inside the pass unlinks the channel from the list.
-    std::vector<ChannelImpl*> members = group.channels;
-    heard = heard || !members.empty();
-    for (ChannelImpl* channel : members)
-        RenderChannel(*channel, group.buffer.data(), frames, channels);
+    // An end inside the pass unlinks the channel from the list: the walk
+    // goes on over the list as it began (kept at the first change).
+    heard = heard || !group.channels.empty();
+    if (group.walking)
+    {
+        // A mix from inside a channel's callback, while the outer one walks.
+        const std::vector<ChannelImpl*> members = group.channels;
+        for (ChannelImpl* channel : members)
+            RenderChannel(*channel, group.buffer.data(), frames, channels);
+    }
+    else
+    {
+        group.walking = true;
+        group.walkedKept = false;
+        const size_t members = group.channels.size();
+        for (size_t i = 0; i < members; ++i)
+            RenderChannel(group.walkedKept ? *group.walked[i] : *group.channels[i], group.buffer.data(), frames,
+                          channels);
+        group.walking = false;
+    }
     for (DSPImpl* dsp : group.dsps)
     {
         const bool connected = dsp->hasDry || dsp->wet.mix != 1.0f;
@@ -355,6 +372,8 @@ bool SystemImpl::MixGroup(GroupImpl& group, unsigned frames, int channels)
             v *= gain;
         heard = true;
     }
+    // Unheard, nothing wrote the buffer since its fill.
+    group.bufferZeroed = !heard;
     return heard;
 }
 
@@ -364,16 +383,33 @@ void SystemImpl::MixBlock(unsigned frames)
     // The first softwareChannels channels that play are heard; the others
     // advance as virtual voices.
     int heard = 0;
-    for (ChannelImpl* channel : pool)
-        if (channel->inUse && !channel->ending)
-            channel->audible = !channel->paused && heard < softwareChannels && (++heard, true);
+    int left = playingChannels;
+    for (auto at = pool.begin(); left > 0 && at != pool.end(); ++at)
+    {
+        ChannelImpl* channel = *at;
+        if (!channel->inUse || channel->ending)
+            continue;
+        --left;
+        channel->audible = !channel->paused && heard < softwareChannels && (++heard, true);
+    }
     renderPitch = renderGain = 1.0f;
     if (zoneReverbHeard)
         reverbSend.assign(frames, 0.0f);
+    masterInBlock = false;
     if (master != nullptr)
     {
         MixGroup(*master, frames, channels);
-        block = master->buffer;
+        if (zoneReverbHeard && reverbSend.size() >= frames)
+            block = master->buffer;
+        else
+        {
+            // Nothing joins the master's output: it is the block, handed
+            // over; the master's buffer takes the old block and is filled
+            // again next time.
+            block.swap(master->buffer);
+            master->bufferZeroed = false;
+            masterInBlock = true;
+        }
     }
     else
         block.assign(size_t(frames) * channels, 0.0f);
@@ -406,7 +442,7 @@ Result ChannelGroup::release()
     for (ChannelImpl* c : g->channels)
     {
         c->group = s->master;
-        s->master->channels.push_back(c);
+        s->master->EditChannels().push_back(c);
     }
     for (DSPImpl* d : g->dsps)
         d->owner = nullptr;
@@ -487,12 +523,13 @@ Result ChannelGroup::getWaveData(float* data, int count, int channelOffset)
     const int channels = g->system->OutputChannels();
     if (channelOffset < 0 || channelOffset >= channels)
         return ERR_INVALID_PARAM;
-    const size_t frames = channels > 0 ? g->buffer.size() / size_t(channels) : 0;
+    const std::vector<float>& output = g->system->GroupOutput(*g);
+    const size_t frames = channels > 0 ? output.size() / size_t(channels) : 0;
     const size_t n = size_t(count);
     const size_t copied = std::min(n, frames);
     std::fill(data, data + (n - copied), 0.0f);
     for (size_t i = 0; i < copied; ++i)
-        data[n - copied + i] = g->buffer[(frames - copied + i) * size_t(channels) + size_t(channelOffset)];
+        data[n - copied + i] = output[(frames - copied + i) * size_t(channels) + size_t(channelOffset)];
     return OK;
 }
 

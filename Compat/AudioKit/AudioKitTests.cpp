@@ -281,6 +281,58 @@ TEST_F(KitTest, StopReturnsAfterTheEndCallbackAndASoundsEndCallsBackFromUpdate)
     EXPECT_EQ(c->isPlaying(&playing), ERR_INVALID_HANDLE);
 }
 
+// A channel that ends inside a block leaves the group's other channels
+// rendered, a channel in a slot past a freed one is still heard, and a group
+// that falls silent reads zeros (its own and the master's wave data) until
+// a channel plays in it again.
+TEST_F(KitTest, ChannelsAfterAnEndStillPlayAndASilentGroupReadsZerosUntilItPlaysAgain)
+{
+    ChannelGroup* group = nullptr;
+    ASSERT_EQ(system->createChannelGroup("g", &group), OK);
+    ASSERT_EQ(master->addGroup(group), OK);
+    auto play = [&](float value, unsigned frames, bool paused)
+    {
+        Channel* channel = nullptr;
+        EXPECT_EQ(system->playSound(-1, MakeSound(std::vector<float>(frames, value)), true, &channel), OK);
+        channel->setChannelGroup(group);
+        channel->setPaused(paused);
+        return channel;
+    };
+    auto waveOf = [](ChannelGroup* g)
+    {
+        std::vector<float> wave(kBlock);
+        EXPECT_EQ(g->getWaveData(wave.data(), int(kBlock), 0), OK);
+        return wave;
+    };
+    auto expectBlock = [&](float firstHalf, float secondHalf, const char* what)
+    {
+        ASSERT_EQ(system->update(), OK);
+        const std::vector<float> out = Block(), groupWave = waveOf(group), masterWave = waveOf(master);
+        ASSERT_EQ(out.size(), kBlock * 2) << what;
+        for (unsigned i = 0; i < kBlock; ++i)
+        {
+            const float expected = i < kBlock / 2 ? firstHalf : secondHalf;
+            ASSERT_EQ(out[2 * i], expected) << what << " frame " << i;
+            ASSERT_EQ(out[2 * i + 1], expected) << what << " frame " << i;
+            ASSERT_EQ(groupWave[i], expected) << what << " frame " << i;
+            ASSERT_EQ(masterWave[i], expected) << what << " frame " << i;
+        }
+    };
+    play(1.0f, kBlock / 2, false);
+    play(2.0f, 2 * kBlock, false);
+    play(4.0f, 2 * kBlock, false);
+    Channel* late = play(8.0f, kBlock, true);
+    expectBlock(7.0f, 6.0f, "the first channel ends halfway");
+    // The first slot is free now; the paused channel after it is not.
+    late->setPaused(false);
+    expectBlock(14.0f, 14.0f, "the paused channel joins");
+    for (const char* what : {"silent", "still silent"})
+        expectBlock(0.0f, 0.0f, what);
+    play(16.0f, kBlock / 2, false);
+    expectBlock(16.0f, 0.0f, "a channel plays again");
+    expectBlock(0.0f, 0.0f, "silent again");
+}
+
 // The playing count is kept by the kit: every way a channel starts or ends
 // moves it, and the groups' answer follows it.
 TEST_F(KitTest, ThePlayingCountFollowsEveryWayAChannelStartsAndEnds)

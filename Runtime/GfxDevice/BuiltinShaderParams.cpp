@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace
 {
@@ -197,6 +199,22 @@ const char* const kPerDrawMatrixNames[kShaderPerDrawMatrixCount] = {
 
 BuiltinPropertyNameLists* gBuiltinNameLists = nullptr;
 
+// Name to index for each list: the render loop looks names up every frame.
+// A name listed twice keeps its first entry, the sorted list's first match.
+typedef std::unordered_map<std::string_view, int> BuiltinNameIndex;
+struct BuiltinNameIndices
+{
+    BuiltinNameIndex perDrawMatrices, vectors, matrices, textures;
+};
+BuiltinNameIndices* gBuiltinNameIndices = nullptr;
+
+void IndexNames(BuiltinNameIndex& index, const BuiltinPropertyNameList& list)
+{
+    index.reserve(list.size());
+    for (const std::pair<const char*, int>& entry : list)
+        index.emplace(entry.first, entry.second);
+}
+
 void FillSortedNames(BuiltinPropertyNameList& list, const char* const* names, int count,
                      const std::pair<const char*, int>* aliases, int aliasCount)
 {
@@ -209,17 +227,13 @@ void FillSortedNames(BuiltinPropertyNameList& list, const char* const* names, in
               { return std::strcmp(a.first, b.first) < 0; });
 }
 
-bool FindBuiltinName(const BuiltinPropertyNameList BuiltinPropertyNameLists::*which, const char* name, int& outIndex)
+bool FindBuiltinName(const BuiltinNameIndex BuiltinNameIndices::*which, const char* name, int& outIndex)
 {
-    if (gBuiltinNameLists == nullptr || name == nullptr)
+    if (gBuiltinNameIndices == nullptr || name == nullptr)
         return false;
-    // The lists are sorted by name: the first entry not below the name is
-    // the first match a scan would find.
-    const BuiltinPropertyNameList& list = gBuiltinNameLists->*which;
-    const auto found = std::lower_bound(list.begin(), list.end(), name,
-                                        [](const std::pair<const char*, int>& entry, const char* key)
-                                        { return std::strcmp(entry.first, key) < 0; });
-    if (found == list.end() || std::strcmp(found->first, name) != 0)
+    const BuiltinNameIndex& index = gBuiltinNameIndices->*which;
+    const auto found = index.find(std::string_view(name));
+    if (found == index.end())
         return false;
     outIndex = found->second;
     return true;
@@ -255,33 +269,41 @@ void InitBuiltinParamNames()
     FillSortedNames(lists->matrices, kBuiltinMatrixNames, kShaderMatBuiltinCount, kMatrixAliases,
                     int(sizeof(kMatrixAliases) / sizeof(kMatrixAliases[0])));
     FillSortedNames(lists->textures, kBuiltinTexNames, kShaderTexBuiltinCount, nullptr, 0);
+    BuiltinNameIndices* indices = new BuiltinNameIndices();
+    IndexNames(indices->perDrawMatrices, lists->perDrawMatrices);
+    IndexNames(indices->vectors, lists->vectors);
+    IndexNames(indices->matrices, lists->matrices);
+    IndexNames(indices->textures, lists->textures);
     gBuiltinNameLists = lists;
+    gBuiltinNameIndices = indices;
 }
 
 void CleanupBuiltinParamNames()
 {
+    delete gBuiltinNameIndices;
+    gBuiltinNameIndices = nullptr;
     delete gBuiltinNameLists;
     gBuiltinNameLists = nullptr;
 }
 
 bool IsBuiltinPerDrawMatrixParam(const char* name, int& outIndex)
 {
-    return FindBuiltinName(&BuiltinPropertyNameLists::perDrawMatrices, name, outIndex);
+    return FindBuiltinName(&BuiltinNameIndices::perDrawMatrices, name, outIndex);
 }
 
 bool IsBuiltinVectorParam(const char* name, int& outIndex)
 {
-    return FindBuiltinName(&BuiltinPropertyNameLists::vectors, name, outIndex);
+    return FindBuiltinName(&BuiltinNameIndices::vectors, name, outIndex);
 }
 
 bool IsBuiltinMatrixParam(const char* name, int& outIndex)
 {
-    return FindBuiltinName(&BuiltinPropertyNameLists::matrices, name, outIndex);
+    return FindBuiltinName(&BuiltinNameIndices::matrices, name, outIndex);
 }
 
 bool IsBuiltinTexParam(const char* name, int& outIndex)
 {
-    return FindBuiltinName(&BuiltinPropertyNameLists::textures, name, outIndex);
+    return FindBuiltinName(&BuiltinNameIndices::textures, name, outIndex);
 }
 
 int FindBuiltinVectorParamIndex(const char* name)

@@ -37,13 +37,30 @@
 // before and after, unpinned 1.36 and 1.33, ranges 1.34-1.37 and
 // 1.25-1.38). Unpinned, the row sits at its aim, not under it.
 // The main thread's share is what is left (about 0.12 ms against 0.04 ms
-// for the bare side's calls and its two context switches, unpinned): of
-// the player loop, the forward loop's draw and clear calls into the driver
-// (about a fifth, Mesa's own validation and binning), culling (a tenth),
-// the audio mixer (a tenth, its block mixing and the zero fills and
-// copies of its buffers), the per-renderer probe values set into the
-// property sheet (a twentieth before the change above) and built-in names
-// looked up by their strings (2-3%).
+// for the bare side's calls and its two context switches, unpinned). Of
+// the player loop, by its profile pinned to two cores: the forward loop's
+// draw and clear calls into the driver (about a fifth, Mesa's own
+// validation and binning), culling (an eighth, spread over the LOD data,
+// the frustum planes, the light lists' per-frame arrays and the job
+// hand-offs), the renderer's probe values added to the batcher's property
+// sheet one by one (a twentieth), the realtime GI's per-frame light and
+// environment keys (3%), the physics step's job wake-ups (3%). The audio
+// mixer took a tenth: without an output device every update mixes a whole
+// block, and each block zero-filled every group's buffer, copied the
+// master's buffer into the block and walked every slot of the channel
+// pool (512 by default, each its own allocation) twice for the few
+// playing.
+// Silent groups now keep their zeroed buffers, the master's block is
+// handed over, the pool walks stop at the last playing channel: a
+// twentieth is left, the master's fill and its unit's copy (the unit
+// runs every block, its clock with it). Built-in names looked up by their
+// strings (2%) now go through a hash of the name.
+// In turns with the binary before (five runs each, load average 5-10):
+// pinned to two cores, medians 1.23 before and 1.20 after the mixer
+// change (ranges 1.21-1.23 and 1.20-1.23), unpinned 1.31 and 1.27
+// (1.30-1.35 and 1.23-1.31); with the names too, pinned 1.23 and 1.19
+// (1.21-1.25 and 1.19-1.22), unpinned 1.33 and 1.28 (1.29-1.36 and
+// 1.27-1.31). Unpinned, the row is under its aim, not under 1.25.
 #define GL_GLEXT_PROTOTYPES 1
 #include "Compat/WGL/WGL.h"
 #include "Runtime/Core/Logging/CommandLine.h"
