@@ -289,6 +289,57 @@ TEST_F(BehaviourTest, DestroyingBehavioursDuringATick)
     EXPECT_EQ(c->removeCount, 0);
 }
 
+// Longer lists than the walk looks ahead: what one tick met, the next one
+// may find freed, moved or new, and still calls exactly what is linked.
+TEST_F(BehaviourTest, LongListsChangingBetweenTicksCallWhatIsLinked)
+{
+    std::vector<RecordingBehaviour*> linked;
+    std::vector<std::string> labels;
+    for (int i = 0; i < 60; ++i)
+        labels.push_back("b" + std::to_string(i));
+    for (const std::string& label : labels)
+        linked.push_back(Make(label.c_str(), 0));
+    auto expected = [&linked]
+    {
+        CallLog log;
+        for (RecordingBehaviour* b : linked)
+            log.push_back(b->label + ".Update");
+        return log;
+    };
+    EXPECT_EQ(Tick(), expected());
+    // Every third destroyed, every fifth moved to the end, new ones added.
+    for (size_t i = linked.size(); i-- > 0;)
+        if (i % 3 == 0)
+        {
+            Destroy(linked[i]);
+            linked.erase(linked.begin() + i);
+        }
+    std::vector<RecordingBehaviour*> moved;
+    for (size_t i = linked.size(); i-- > 0;)
+        if (i % 5 == 0)
+        {
+            moved.insert(moved.begin(), linked[i]);
+            linked.erase(linked.begin() + i);
+        }
+    for (RecordingBehaviour* b : moved)
+    {
+        b->SetEnabled(false);
+        b->SetEnabled(true);
+        linked.push_back(b);
+    }
+    for (int i = 0; i < 30; ++i)
+        linked.push_back(Make("new", 0));
+    EXPECT_EQ(Tick(), expected());
+    // A shorter list than the last tick's.
+    while (linked.size() > 10)
+    {
+        Destroy(linked.back());
+        linked.pop_back();
+    }
+    EXPECT_EQ(Tick(), expected());
+    EXPECT_EQ(Tick(), expected());
+}
+
 TEST_F(BehaviourTest, DeactivatingAGameObjectDuringATickSkipsItsBehaviour)
 {
     RecordingBehaviour* a = Make("a", 0);
