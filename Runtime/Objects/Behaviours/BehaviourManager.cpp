@@ -80,6 +80,9 @@ inline void BehaviourListPrefetch(const void* object, uintptr_t offset = 0)
 // the behaviour and, of its game object, only the line of the active state.
 // Only reads; the lists are not changed.
 const size_t kFetchDistance = 16;
+// Below this many nodes what a walk reads stays in the caches from frame to
+// frame, and writing and fetching the hints would only cost.
+const size_t kHintedLength = 16384;
 
 inline void FetchAhead(BehaviourList& waiting)
 {
@@ -137,12 +140,21 @@ template <void (Behaviour::*Call)()> void BaseBehaviourManager::CommonTick()
         // one added goes to the pending list for the next tick.
         BehaviourList waiting;
         waiting.append(lists->active);
+        const bool hinted = lists->lastLength >= kHintedLength;
+        if (!hinted)
+            lists->hints.clear();
         size_t step = 0;
         while (!waiting.empty())
         {
             BehaviourListNode& node = waiting.front();
             lists->active.push_back(node);
             FetchAhead(waiting);
+            if (!hinted)
+            {
+                ++step;
+                (node.GetData()->*Call)();
+                continue;
+            }
             FetchHinted(lists->hints, step + kFetchDistance);
             // Read before the call, which may destroy the behaviour.
             Behaviour* behaviour = node.GetData();
@@ -160,6 +172,7 @@ template <void (Behaviour::*Call)()> void BaseBehaviourManager::CommonTick()
         }
         if (step < lists->hints.size())
             lists->hints.resize(step);
+        lists->lastLength = step;
     }
 }
 

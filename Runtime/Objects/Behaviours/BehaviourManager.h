@@ -8,6 +8,7 @@
 #include "Runtime/Core/Allocator/STLAllocator.h"
 #include "Runtime/Core/Containers/LinkedList.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -57,6 +58,8 @@ protected:
             uintptr_t instance;
         };
         std::vector<StepHint, stl_allocator<StepHint, kMemNewDelete, 16>> hints;
+        // Nodes the last walk called.
+        size_t lastLength = 0;
     };
     typedef std::map<int32_t, Lists*, std::less<int32_t>,
                      stl_allocator<std::pair<const int32_t, Lists*>, kMemNewDelete, 16>>
