@@ -33,18 +33,34 @@
 // the game object unread altogether made this row about 0.04 lower, but
 // the exact check, with its two more fields, came out even here, 0.4 worse
 // in the C# loop row and no clearer than +-30% in the whole player.
+// Since then, with behaviours aligned to a cache line and the walk's hints
+// (below) used only for lists longer than the caches hold, 4 rounds each
+// binary in turn at load 6-8: the invoke path 1.14 (1.13-1.15) pinned and
+// 1.14 (1.14-1.15) unpinned against 1.15 (1.13-1.17) and 1.17 (1.12-1.20)
+// before; the C# loop 7.4 (7.0-8.2) and 6.9 (6.7-6.9) against 7.1
+// (6.9-7.7) and 7.2 (6.8-7.8): no change beyond the swing. Writing and
+// using the hints at 10,000 behaviours too had cost the invoke path about
+// 0.04 (1.18-1.22 against 1.15-1.16), their lines being in the caches.
 // The whole player's row (Tools/bench.sh, 100,000 behaviours against one
-// C# loop, aim 10) swings most: a median 11.1 pinned (6.4-16.7) and 13.4
-// unpinned (7.5-19.8) over 14 runs at load 4-5, where it read 8.4 and 7.5
-// at load 12-16: with the machine quiet the C# loop gains more than the
-// frame. The frame is memory-bound, as the behaviours, their game objects
-// and their instances no longer fit in the caches while the loop reads only
-// the instances. A behaviour's per-frame fields and update node lie in its
-// first two lines and only the game object's line with the active state is
-// read; in the frame the active check waits on that line about 30% of the
-// samples, the walk 22% (on the next behaviours' lines behind its fetches),
-// the scripts' code about 16%, the runtime's native-to-managed wrapper and
-// its GC-region calls about 12%.
+// C# loop, aim 10) swings most. Why it read worse on a quieter machine: the
+// C# loop reads only the instances and their list, about 4 MB, which stays
+// in the 32 MB last-level cache while the machine is quiet and is evicted
+// by other work when it is loaded, while the walk's 25-30 MB (two lines of
+// each behaviour, the game object's line with the active state, the
+// instance) misses the cache either way; the loop measured 0.43-0.44 ms a
+// frame in every run here. The walk was latency bound on the list itself:
+// the next node's address lies in the node before, so fetching the live
+// list a few steps ahead still waited on one cold load per behaviour (in
+// the profile, the read of the next behaviour's game object pointer just
+// after its fetch). Each walk now writes down the addresses it met and the
+// next fetches them 16 steps ahead, independently (4 and 8 steps measured
+// no faster than before, 24 and 32 no faster than 16); a behaviour is
+// aligned to a line, so that its per-frame fields never take a third; and
+// the node's fetch takes the line of its links. Interleaved, old and new
+// binary in turn at load 6-8, 100,000 behaviours: a median 7.4 (6.5-8.3,
+// 8 runs) pinned and 8.1 (7.1-11.5) unpinned, against 10.8 (9.3-11.6) and
+// 9.9 (7.3-11.6) before; an earlier set (7 runs) gave 6.5 / 6.6 against
+// 7.3 / 7.8. The frame fell from 4.9 to 3.4 ms pinned, 4.7 to 3.9 unpinned.
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"
