@@ -65,11 +65,12 @@ done
 # memory-bound: the walk reads two lines of each behaviour, the line of its
 # game object with the active state and its instance, 25-30 MB that miss
 # the cache, where the loop reads only the instances, about 4 MB that stay
-# in the cache on a quiet machine (so the row reads worse when the machine
-# is quiet). With the walk fetching 16 steps ahead from the addresses the
-# last walk met, it measured a median 7.4 pinned to two cores and 8.1
-# unpinned at load 6-8, against 10.8 and 9.9 before in the same runs, and
-# still swings by about a third (see UpdateBehavioursBenchmarks.cpp).
+# in the cache on a quiet machine (likely why the row read worse when the
+# machine was quiet). With the walk fetching 16 steps ahead from what the
+# last walk met, it measured a median 7.4 pinned to two cores and 7.7
+# unpinned over 21 runs at load 6-8, against 9.6 and 10.0 before in the
+# same runs, and still swings by about a third, at times above the aim
+# unpinned (see UpdateBehavioursBenchmarks.cpp).
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
 for count in ${QUELT_BENCH_PLAYER_SIZES-1000 100000}; do
   echo "Playing a game of $count behaviours ..." >&2

@@ -42,7 +42,7 @@
 // using the hints at 10,000 behaviours too had cost the invoke path about
 // 0.04 (1.18-1.22 against 1.15-1.16), their lines being in the caches.
 // The whole player's row (Tools/bench.sh, 100,000 behaviours against one
-// C# loop, aim 10) swings most. Why it read worse on a quieter machine: the
+// C# loop, aim 10) swings most. Likely why it read worse when quiet: the
 // C# loop reads only the instances and their list, about 4 MB, which stays
 // in the 32 MB last-level cache while the machine is quiet and is evicted
 // by other work when it is loaded, while the walk's 25-30 MB (two lines of
@@ -57,10 +57,13 @@
 // no faster than before, 24 and 32 no faster than 16); a behaviour is
 // aligned to a line, so that its per-frame fields never take a third; and
 // the node's fetch takes the line of its links. Interleaved, old and new
-// binary in turn at load 6-8, 100,000 behaviours: a median 7.4 (6.5-8.3,
-// 8 runs) pinned and 8.1 (7.1-11.5) unpinned, against 10.8 (9.3-11.6) and
-// 9.9 (7.3-11.6) before; an earlier set (7 runs) gave 6.5 / 6.6 against
-// 7.3 / 7.8. The frame fell from 4.9 to 3.4 ms pinned, 4.7 to 3.9 unpinned.
+// binary in turn at load 6-8, 100,000 behaviours, 21 rounds: a median 7.4
+// (4.5-8.9, all under the aim) pinned and 7.7 (5.8-11.5, 18 under) unpinned,
+// against 9.6 (6.2-12.2) and 10.0 (6.9-11.6) before, 11 of 21 under; the
+// frame 3.5 / 3.9 ms against 4.5 / 4.7, the loop unchanged. Without the
+// line alignment (6 rounds in the same runs) it read 7.1 / 7.0 against
+// 7.4 / 6.9 with it: the hints carry the gain. The 1,000-behaviour row
+// (no hints) read 6.6 / 6.8 against 6.4 / 6.5 before, within its swing.
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"
