@@ -62,12 +62,15 @@ done
 # (launch to the first Update) and the frame over the same work done as one
 # plain C# loop in the same player (the floor). QUELT_BENCH_PLAYER_SIZES
 # lists the sizes (empty: none). At 100,000 behaviours the frame is
-# memory-bound: the update walk reads two lines of each behaviour, the line
-# of its game object with the active state and its instance, where the loop
-# reads only the instances; it measured a median 8.4 (pinned to two cores)
-# and 7.5 (unpinned) against the aim 10 at load average 12-16, but 11.1 and
-# 13.4 at load 4-5, and swings by about a third from run to run (see
-# UpdateBehavioursBenchmarks.cpp).
+# memory-bound: the walk reads two lines of each behaviour, the line of its
+# game object with the active state and its instance, 25-30 MB that miss
+# the cache, where the loop reads only the instances, about 4 MB that stay
+# in the cache on a quiet machine (likely why the row read worse when the
+# machine was quiet). With the walk fetching 16 steps ahead from what the
+# last walk met, it measured a median 7.4 pinned to two cores and 7.7
+# unpinned over 21 runs at load 6-8, against 9.6 and 10.0 before in the
+# same runs, and still swings by about a third, at times above the aim
+# unpinned (see UpdateBehavioursBenchmarks.cpp).
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
 for count in ${QUELT_BENCH_PLAYER_SIZES-1000 100000}; do
   echo "Playing a game of $count behaviours ..." >&2

@@ -74,7 +74,9 @@ struct MonoBehaviourCoroutineHooks
 void SetMonoBehaviourCoroutineHooks(const MonoBehaviourCoroutineHooks& hooks);
 const MonoBehaviourCoroutineHooks& GetMonoBehaviourCoroutineHooks();
 
-class MonoBehaviour : public Behaviour
+// Aligned to a cache line: the fields every frame's call reads then lie in
+// two lines wherever the object is, never three.
+class alignas(64) MonoBehaviour : public Behaviour
 {
     QUELT_DECLARE_SEALED_OBJECT_CLASS(MonoBehaviour, Behaviour, ClassID(MonoBehaviour), "MonoBehaviour")
 public:
@@ -222,9 +224,9 @@ private:
     static void DelayedStartCall(Object* object, void* userData);
 
     // What every frame's call reads comes first, so that with the object's
-    // own first fields it spans two cache lines however the object lies
-    // (its start is 16-byte aligned): with 100,000 behaviours the walk waits
-    // on each line it reads. The first flags fill the base's tail padding.
+    // own first fields it fills the object's first two cache lines: with
+    // 100,000 behaviours the walk waits on each line it reads. The first
+    // flags fill the base's tail padding.
     bool m_DidAwake = false;
     bool m_DidStart = false;
     int m_MethodCount = 0;

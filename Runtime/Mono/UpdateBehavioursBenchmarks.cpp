@@ -33,18 +33,37 @@
 // the game object unread altogether made this row about 0.04 lower, but
 // the exact check, with its two more fields, came out even here, 0.4 worse
 // in the C# loop row and no clearer than +-30% in the whole player.
+// Since then, with behaviours aligned to a cache line and the walk's hints
+// (below) used only for lists longer than the caches hold, 4 rounds each
+// binary in turn at load 6-8: the invoke path 1.14 (1.13-1.15) pinned and
+// 1.14 (1.14-1.15) unpinned against 1.15 (1.13-1.17) and 1.17 (1.12-1.20)
+// before; the C# loop 7.4 (7.0-8.2) and 6.9 (6.7-6.9) against 7.1
+// (6.9-7.7) and 7.2 (6.8-7.8): no change beyond the swing. Writing and
+// using the hints at 10,000 behaviours too had cost the invoke path about
+// 0.04 (1.18-1.22 against 1.15-1.16), their lines being in the caches.
 // The whole player's row (Tools/bench.sh, 100,000 behaviours against one
-// C# loop, aim 10) swings most: a median 11.1 pinned (6.4-16.7) and 13.4
-// unpinned (7.5-19.8) over 14 runs at load 4-5, where it read 8.4 and 7.5
-// at load 12-16: with the machine quiet the C# loop gains more than the
-// frame. The frame is memory-bound, as the behaviours, their game objects
-// and their instances no longer fit in the caches while the loop reads only
-// the instances. A behaviour's per-frame fields and update node lie in its
-// first two lines and only the game object's line with the active state is
-// read; in the frame the active check waits on that line about 30% of the
-// samples, the walk 22% (on the next behaviours' lines behind its fetches),
-// the scripts' code about 16%, the runtime's native-to-managed wrapper and
-// its GC-region calls about 12%.
+// C# loop, aim 10) swings most. Likely why it read worse when quiet: the
+// C# loop reads only the instances and their list, about 4 MB, which stays
+// in the 32 MB last-level cache while the machine is quiet and is evicted
+// by other work when it is loaded, while the walk's 25-30 MB (two lines of
+// each behaviour, the game object's line with the active state, the
+// instance) misses the cache either way; the loop measured 0.43-0.44 ms a
+// frame in every run here. The walk was latency bound on the list itself:
+// the next node's address lies in the node before, so fetching the live
+// list a few steps ahead still waited on one cold load per behaviour (in
+// the profile, the read of the next behaviour's game object pointer just
+// after its fetch). Each walk now writes down the addresses it met and the
+// next fetches them 16 steps ahead, independently (4 and 8 steps measured
+// no faster than before, 24 and 32 no faster than 16); a behaviour is
+// aligned to a line, so that its per-frame fields never take a third; and
+// the node's fetch takes the line of its links. Interleaved, old and new
+// binary in turn at load 6-8, 100,000 behaviours, 21 rounds: a median 7.4
+// (4.5-8.9, all under the aim) pinned and 7.7 (5.8-11.5, 18 under) unpinned,
+// against 9.6 (6.2-12.2) and 10.0 (6.9-11.6) before, 11 of 21 under; the
+// frame 3.5 / 3.9 ms against 4.5 / 4.7, the loop unchanged. Without the
+// line alignment (6 rounds in the same runs) it read 7.1 / 7.0 against
+// 7.4 / 6.9 with it: the hints carry the gain. The 1,000-behaviour row
+// (no hints) read 6.6 / 6.8 against 6.4 / 6.5 before, within its swing.
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"

@@ -68,14 +68,22 @@ inline void BehaviourListPrefetch(const void* object, uintptr_t offset = 0)
 }
 
 // Behaviours, their game objects and their managed instances lie apart in
-// memory: while one behaviour's call runs, the memory of those after it is
-// fetched, a stage per step (the node after next; the next behaviour's
-// object; that one's game object and instance), so that no call starts on
-// a cold load. A call reads the first two lines of the behaviour and, of
-// its game object, only the line of the active state: fetching more only
-// takes memory bandwidth from the lines that are waited on. Fetching each
-// stage further ahead measured no faster with 100,000 behaviours. Only
-// reads; the lists are not changed.
+// memory, and the list can only be followed one node at a time: a walk that
+// found each next address in the node before would wait on one cold load per
+// behaviour. So each walk writes down, step by step, the addresses it met
+// (the list's hints), and the next walk fetches them kFetchDistance steps
+// ahead, independently of one another: the lists change rarely between
+// frames, and a stale hint costs only a useless fetch. Near the front, the
+// live nodes are also fetched a stage per step (the node after next; the
+// next behaviour's object; that one's game object and instance), which
+// covers the steps the hints missed. A call reads the first two lines of
+// the behaviour and, of its game object, only the line of the active state.
+// Only reads; the lists are not changed.
+const size_t kFetchDistance = 16;
+// Below this many nodes what a walk reads stays in the caches from frame to
+// frame, and writing and fetching the hints would only cost.
+const size_t kHintedLength = 16384;
+
 inline void FetchAhead(BehaviourList& waiting)
 {
     BehaviourList::iterator next = waiting.begin();
@@ -94,8 +102,24 @@ inline void FetchAhead(BehaviourList& waiting)
     BehaviourListPrefetch(after->GetData(), 64);
     BehaviourList::iterator third = after;
     ++third;
+    // The line of its links and object, which the start of the node may
+    // not share.
     if (third != waiting.end())
-        BehaviourListPrefetch(&*third);
+        BehaviourListPrefetch(&*third, sizeof(void*));
+}
+
+template <class Hints> inline void FetchHinted(const Hints& hints, size_t step)
+{
+    if (step >= hints.size())
+        return;
+    const auto& hint = hints[step];
+    BehaviourListPrefetch(reinterpret_cast<const void*>(hint.node), sizeof(void*));
+    BehaviourListPrefetch(reinterpret_cast<const void*>(hint.behaviour));
+    BehaviourListPrefetch(reinterpret_cast<const void*>(hint.behaviour), 64);
+    if (hint.activeState != 0)
+        BehaviourListPrefetch(reinterpret_cast<const void*>(hint.activeState));
+    if (hint.instance != 0)
+        BehaviourListPrefetch(reinterpret_cast<const void*>(hint.instance));
 }
 } // namespace
 
@@ -116,13 +140,39 @@ template <void (Behaviour::*Call)()> void BaseBehaviourManager::CommonTick()
         // one added goes to the pending list for the next tick.
         BehaviourList waiting;
         waiting.append(lists->active);
+        const bool hinted = lists->lastLength >= kHintedLength;
+        if (!hinted)
+            lists->hints.clear();
+        size_t step = 0;
         while (!waiting.empty())
         {
             BehaviourListNode& node = waiting.front();
             lists->active.push_back(node);
             FetchAhead(waiting);
-            (node.GetData()->*Call)();
+            if (!hinted)
+            {
+                ++step;
+                (node.GetData()->*Call)();
+                continue;
+            }
+            FetchHinted(lists->hints, step + kFetchDistance);
+            // Read before the call, which may destroy the behaviour.
+            Behaviour* behaviour = node.GetData();
+            const Quelt::GameObject* gameObject = behaviour->GetGameObjectPtr();
+            const Lists::StepHint hint = {
+                reinterpret_cast<uintptr_t>(&node), reinterpret_cast<uintptr_t>(behaviour),
+                gameObject != nullptr ? reinterpret_cast<uintptr_t>(gameObject->GetActiveStateAddress()) : 0,
+                reinterpret_cast<uintptr_t>(behaviour->GetCachedScriptingObject())};
+            if (step < lists->hints.size())
+                lists->hints[step] = hint;
+            else
+                lists->hints.push_back(hint);
+            ++step;
+            (behaviour->*Call)();
         }
+        if (step < lists->hints.size())
+            lists->hints.resize(step);
+        lists->lastLength = step;
     }
 }
 

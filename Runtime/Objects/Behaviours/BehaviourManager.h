@@ -8,9 +8,11 @@
 #include "Runtime/Core/Allocator/STLAllocator.h"
 #include "Runtime/Core/Containers/LinkedList.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <utility>
+#include <vector>
 
 class Behaviour;
 
@@ -44,6 +46,20 @@ protected:
     {
         BehaviourList active;
         BehaviourList pending;
+        // What the last walk met at each step, in its order: the addresses
+        // that the next walk fetches well ahead, since the list itself can
+        // only be followed one node at a time. Hints only: never
+        // dereferenced, so a stale entry costs a useless fetch.
+        struct StepHint
+        {
+            uintptr_t node;
+            uintptr_t behaviour;
+            uintptr_t activeState;
+            uintptr_t instance;
+        };
+        std::vector<StepHint, stl_allocator<StepHint, kMemNewDelete, 16>> hints;
+        // Nodes the last walk called.
+        size_t lastLength = 0;
     };
     typedef std::map<int32_t, Lists*, std::less<int32_t>,
                      stl_allocator<std::pair<const int32_t, Lists*>, kMemNewDelete, 16>>

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -140,10 +141,10 @@ protected:
         b->Deactivate(Quelt::kDeactivateToDestroy);
         Quelt::GameObject::RemoveComponentFromGameObjectInternal(*b);
         DestroySingleObject(b);
-        for (RecordingBehaviour*& entry : m_Behaviours)
-            if (entry == b)
-                entry = nullptr;
-        std::erase(m_Behaviours, nullptr);
+        // From the back: the latest made are the likeliest to go.
+        auto entry = std::find(m_Behaviours.rbegin(), m_Behaviours.rend(), b);
+        if (entry != m_Behaviours.rend())
+            m_Behaviours.erase(std::next(entry).base());
     }
 
     CallLog Tick(BaseBehaviourManager& manager)
@@ -287,6 +288,53 @@ TEST_F(BehaviourTest, DestroyingBehavioursDuringATick)
     EXPECT_EQ(Tick(), (CallLog{"a.Update", "b.Update", "c.Update", "e.Update"}));
     EXPECT_EQ(Tick(), (CallLog{"c.Update", "e.Update"}));
     EXPECT_EQ(c->removeCount, 0);
+}
+
+// Lists long enough for the walk to fetch ahead from what the last walk met:
+// the next walk may find those behaviours freed, moved or new, and still
+// calls exactly what is linked.
+TEST_F(BehaviourTest, LongListsChangingBetweenTicksCallWhatIsLinked)
+{
+    const int kCount = 20000;
+    std::vector<RecordingBehaviour*> linked;
+    for (int i = 0; i < kCount; ++i)
+        linked.push_back(Make(("b" + std::to_string(i)).c_str(), 0));
+    auto expected = [&linked]
+    {
+        CallLog log;
+        for (RecordingBehaviour* b : linked)
+            log.push_back(b->label + ".Update");
+        return log;
+    };
+    EXPECT_EQ(Tick(), expected());
+    EXPECT_EQ(Tick(), expected());
+    // Every third destroyed, every fifth of the rest moved to the end, new
+    // ones added behind them.
+    std::vector<RecordingBehaviour*> kept, moved;
+    for (size_t i = 0; i < linked.size(); ++i)
+        if (i % 3 == 0)
+            Destroy(linked[i]);
+        else
+            (kept.size() % 5 == 0 ? moved : kept).push_back(linked[i]);
+    linked = kept;
+    for (RecordingBehaviour* b : moved)
+    {
+        b->SetEnabled(false);
+        b->SetEnabled(true);
+        linked.push_back(b);
+    }
+    for (int i = 0; i < 100; ++i)
+        linked.push_back(Make(("new" + std::to_string(i)).c_str(), 0));
+    EXPECT_EQ(Tick(), expected());
+    EXPECT_EQ(Tick(), expected());
+    // Far shorter than the last walk.
+    while (linked.size() > 10)
+    {
+        Destroy(linked.back());
+        linked.pop_back();
+    }
+    EXPECT_EQ(Tick(), expected());
+    EXPECT_EQ(Tick(), expected());
 }
 
 TEST_F(BehaviourTest, DeactivatingAGameObjectDuringATickSkipsItsBehaviour)
