@@ -158,13 +158,15 @@ void ClearReadOnly(const QueltStr& nativePath)
     chmod(nativePath.c_str(), st.st_mode | S_IWUSR);
 }
 
-bool ReadAll(int fd, uint64_t size, void* buffer, uint64_t& count)
+// Reads until size bytes, the end or an error, retrying interrupted reads:
+// readChunk(out, n, done) reads at most n bytes of the rest.
+template <class ReadChunk> bool ReadAllWith(uint64_t size, void* buffer, uint64_t& count, ReadChunk readChunk)
 {
     count = 0;
     char* out = static_cast<char*>(buffer);
     while (count < size)
     {
-        const ssize_t got = read(fd, out + count, size_t(std::min<uint64_t>(size - count, 1u << 30)));
+        const ssize_t got = readChunk(out + count, size_t(std::min<uint64_t>(size - count, 1u << 30)), count);
         if (got < 0)
         {
             if (errno == EINTR)
@@ -176,6 +178,11 @@ bool ReadAll(int fd, uint64_t size, void* buffer, uint64_t& count)
         count += uint64_t(got);
     }
     return true;
+}
+
+bool ReadAll(int fd, uint64_t size, void* buffer, uint64_t& count)
+{
+    return ReadAllWith(size, buffer, count, [fd](char* out, size_t n, uint64_t) { return read(fd, out, n); });
 }
 
 // A read at a position is one pread, not a seek and a read: a system call
@@ -214,23 +221,9 @@ void OweOffset(int fd, uint64_t offset)
 // As ReadAll, from position on; the descriptor's offset stays.
 bool PreadAll(int fd, uint64_t position, uint64_t size, void* buffer, uint64_t& count)
 {
-    count = 0;
-    char* out = static_cast<char*>(buffer);
-    while (count < size)
-    {
-        const ssize_t got =
-            pread(fd, out + count, size_t(std::min<uint64_t>(size - count, 1u << 30)), off_t(position + count));
-        if (got < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (got == 0)
-            break;
-        count += uint64_t(got);
-    }
-    return true;
+    return ReadAllWith(size, buffer, count,
+                       [fd, position](char* out, size_t n, uint64_t done)
+                       { return pread(fd, out, n, off_t(position + done)); });
 }
 
 bool WriteAll(int fd, uint64_t size, const void* buffer, uint64_t& count)
