@@ -382,43 +382,39 @@ void SystemImpl::Update3D()
     Vector right{u.y * f.z - u.z * f.y, u.z * f.x - u.x * f.z, u.x * f.y - u.y * f.x};
     const float rightLength = std::sqrt(right.x * right.x + right.y * right.y + right.z * right.z);
     const double speed = kSpeedOfSound * double(distanceFactor);
-    // The pool is large and mostly free: the walk ends at the last playing
-    // channel.
-    int left = playingChannels;
-    for (auto at = pool.begin(); left > 0 && at != pool.end(); ++at)
-    {
-        ChannelImpl* c = *at;
-        if (!c->inUse || c->ending)
-            continue;
-        --left;
-        if (c->sound == nullptr || !(c->sound->mode & MODE_3D))
-            continue;
-        const float dx = c->position3D.x - listenerPosition.x, dy = c->position3D.y - listenerPosition.y,
-                    dz = c->position3D.z - listenerPosition.z;
-        const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
-        c->attenuation3D = rolloff != nullptr ? rolloff(c, distance) : 1.0f;
-        c->pan3D =
-            distance > 1e-6f && rightLength > 1e-6f
-                ? std::clamp((dx * right.x + dy * right.y + dz * right.z) / (distance * rightLength), -1.0f, 1.0f)
-                : 0.0f;
-        c->pan3D *= SpreadNarrowing(c->spread);
-        // Doppler along the line from the listener to the channel: each
-        // speed is kept below 0.9 times that of sound, so the factor stays
-        // within [0.1 / 1.9, 1.9 / 0.1].
-        double ratio = 1.0;
-        if (distance > 1e-6f)
+    ForEachPlayingChannel(
+        [&](ChannelImpl& channel)
         {
-            const double scale = double(dopplerScale) * double(c->dopplerLevel);
-            const double ux = dx / distance, uy = dy / distance, uz = dz / distance;
-            const double away = (c->velocity3D.x * ux + c->velocity3D.y * uy + c->velocity3D.z * uz) * scale;
-            const double toward = (listenerVelocity.x * ux + listenerVelocity.y * uy + listenerVelocity.z * uz) * scale;
-            if (std::isfinite(away) && std::isfinite(toward) && speed > 0.0)
-                ratio = (speed + std::clamp(toward, -0.9 * speed, 0.9 * speed)) /
-                        (speed + std::clamp(away, -0.9 * speed, 0.9 * speed));
-        }
-        const float blend = std::clamp(c->panLevel, 0.0f, 1.0f);
-        c->doppler3D = ratio == 1.0 ? 1.0f : float(1.0 + double(blend) * (ratio - 1.0));
-    }
+            ChannelImpl* c = &channel;
+            if (c->sound == nullptr || !(c->sound->mode & MODE_3D))
+                return;
+            const float dx = c->position3D.x - listenerPosition.x, dy = c->position3D.y - listenerPosition.y,
+                        dz = c->position3D.z - listenerPosition.z;
+            const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+            c->attenuation3D = rolloff != nullptr ? rolloff(c, distance) : 1.0f;
+            c->pan3D =
+                distance > 1e-6f && rightLength > 1e-6f
+                    ? std::clamp((dx * right.x + dy * right.y + dz * right.z) / (distance * rightLength), -1.0f, 1.0f)
+                    : 0.0f;
+            c->pan3D *= SpreadNarrowing(c->spread);
+            // Doppler along the line from the listener to the channel: each
+            // speed is kept below 0.9 times that of sound, so the factor stays
+            // within [0.1 / 1.9, 1.9 / 0.1].
+            double ratio = 1.0;
+            if (distance > 1e-6f)
+            {
+                const double scale = double(dopplerScale) * double(c->dopplerLevel);
+                const double ux = dx / distance, uy = dy / distance, uz = dz / distance;
+                const double away = (c->velocity3D.x * ux + c->velocity3D.y * uy + c->velocity3D.z * uz) * scale;
+                const double toward =
+                    (listenerVelocity.x * ux + listenerVelocity.y * uy + listenerVelocity.z * uz) * scale;
+                if (std::isfinite(away) && std::isfinite(toward) && speed > 0.0)
+                    ratio = (speed + std::clamp(toward, -0.9 * speed, 0.9 * speed)) /
+                            (speed + std::clamp(away, -0.9 * speed, 0.9 * speed));
+            }
+            const float blend = std::clamp(c->panLevel, 0.0f, 1.0f);
+            c->doppler3D = ratio == 1.0 ? 1.0f : float(1.0 + double(blend) * (ratio - 1.0));
+        });
 }
 
 // Each active 3D reverb weighs 1 while the listener is within its minimum

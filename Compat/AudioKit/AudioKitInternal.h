@@ -310,6 +310,20 @@ struct SystemImpl : System
     // Channels in use and not ending: kept, so that a tree with none
     // answers without a walk.
     int playingChannels = 0;
+    // Calls f for each channel in use and not ending, in pool order; the
+    // pool is large and mostly free, so the walk ends at the last of them.
+    template <class F> void ForEachPlayingChannel(F f)
+    {
+        int left = playingChannels;
+        for (auto at = pool.begin(); left > 0 && at != pool.end(); ++at)
+        {
+            ChannelImpl* channel = *at;
+            if (!channel->inUse || channel->ending)
+                continue;
+            --left;
+            f(*channel);
+        }
+    }
     std::vector<GroupImpl*> groups;
     // Everything made and not yet released: the system frees what is left.
     std::vector<SoundImpl*> sounds;

@@ -383,15 +383,8 @@ void SystemImpl::MixBlock(unsigned frames)
     // The first softwareChannels channels that play are heard; the others
     // advance as virtual voices.
     int heard = 0;
-    int left = playingChannels;
-    for (auto at = pool.begin(); left > 0 && at != pool.end(); ++at)
-    {
-        ChannelImpl* channel = *at;
-        if (!channel->inUse || channel->ending)
-            continue;
-        --left;
-        channel->audible = !channel->paused && heard < softwareChannels && (++heard, true);
-    }
+    ForEachPlayingChannel([&](ChannelImpl& channel)
+                          { channel.audible = !channel.paused && heard < softwareChannels && (++heard, true); });
     renderPitch = renderGain = 1.0f;
     if (zoneReverbHeard)
         reverbSend.assign(frames, 0.0f);
