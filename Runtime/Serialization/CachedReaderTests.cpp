@@ -1,4 +1,5 @@
 #include "Runtime/Serialization/Transfer/CachedReader.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Serialization/Transfer/CachedWriter.h"
 
 #include "Runtime/Serialization/FileCacheReader.h"
@@ -354,4 +355,116 @@ TEST_F(FileCacheReaderTest, ResourceImageHoldsTheWholeFile)
     EXPECT_EQ(reinterpret_cast<uintptr_t>(image->GetData()) % 16, 0u);
     ExpectPattern(image->GetData(), 0, 777);
     DestroyResourceImage(image);
+}
+
+namespace
+{
+// Records the pieces shown to it and the thread that showed each.
+struct RecordingWatcher final : ReadWatcher
+{
+    struct Piece
+    {
+        uint64_t offset, size;
+        std::vector<uint8_t> bytes;
+        bool onReadThread;
+    };
+    void See(const uint8_t* bytes, uint64_t offset, uint64_t size) override
+    {
+        const AsyncReadManager* manager = GetAsyncReadManager();
+        const bool onReadThread =
+            manager != nullptr && Thread::EqualsCurrentThreadID(manager->GetThread().GetThread().GetThreadID());
+        pieces.push_back({offset, size, std::vector<uint8_t>(bytes, bytes + size), onReadThread});
+    }
+    // The pieces in order, joined, when they cover [0, size) once each.
+    bool Covers(const std::vector<uint8_t>& delivered) const
+    {
+        std::vector<uint8_t> joined;
+        for (const Piece& piece : pieces)
+        {
+            if (piece.offset != joined.size())
+                return false;
+            joined.insert(joined.end(), piece.bytes.begin(), piece.bytes.end());
+        }
+        return joined == delivered;
+    }
+    std::vector<Piece> pieces;
+};
+} // namespace
+
+TEST_F(FileCacheReaderTest, AWatchedReadShowsEachDeliveredPieceOnceAndTheDirectOneOnTheReadThread)
+{
+    struct Case
+    {
+        const char* name;
+        uint64_t start, size;
+        size_t pieces;   // shown
+        int directPiece; // the one read straight into the destination, or -1
+    };
+    // Blocks of 1024 over a file of 10000 bytes.
+    const Case cases[] = {
+        {"inside one block", 17, 100, 1, -1},
+        {"across two blocks", 1000, 100, 2, -1},
+        {"head, whole blocks and tail", 17, 5000, 3, 1},
+        {"whole blocks from a block start", 2048, 3072, 1, 0},
+        {"up to the end of the file", 17, 9983, 3, 1},
+    };
+    const std::string path = MakeFile(10000);
+    for (const Case& c : cases)
+    {
+        FileCacheReader file(path.c_str(), 1024);
+        CachedReader reader;
+        reader.StartReading(file, 0, 10000);
+        reader.SetPosition(c.start);
+        std::vector<uint8_t> buffer(c.size, 0xCD);
+        RecordingWatcher watcher;
+        reader.Read(buffer.data(), c.size, watcher);
+        EXPECT_EQ(reader.FinishReading(), c.start + c.size) << c.name;
+        EXPECT_FALSE(reader.IsOutOfBounds()) << c.name;
+        ExpectPattern(buffer.data(), c.start, c.size);
+        EXPECT_TRUE(watcher.Covers(buffer)) << c.name;
+        ASSERT_EQ(watcher.pieces.size(), c.pieces) << c.name;
+        for (size_t p = 0; p < watcher.pieces.size(); ++p)
+            EXPECT_EQ(watcher.pieces[p].onReadThread, int(p) == c.directPiece) << c.name << ", piece " << p;
+    }
+
+    // A memory back-end shows its direct reads on the reading thread.
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    for (uint64_t i = 0; i < 5000; ++i)
+        bytes.push_back(PatternByte(i));
+    MemoryCacheReader memory(bytes);
+    CachedReader reader;
+    reader.StartReading(memory, 0, bytes.size());
+    std::vector<uint8_t> buffer(4990, 0xCD);
+    RecordingWatcher watcher;
+    reader.SetPosition(10);
+    reader.Read(buffer.data(), buffer.size(), watcher);
+    reader.FinishReading();
+    ExpectPattern(buffer.data(), 10, buffer.size());
+    EXPECT_TRUE(watcher.Covers(buffer));
+    for (const RecordingWatcher::Piece& piece : watcher.pieces)
+        EXPECT_FALSE(piece.onReadThread);
+}
+
+TEST_F(FileCacheReaderTest, AWatchedReadThatFailsShowsTheZerosDelivered)
+{
+    const std::string path = MakeFile(10000);
+    FileCacheReader file(path.c_str(), 1024);
+    CachedReader reader;
+    reader.StartReading(file, 0, 10000);
+    reader.SetPosition(17);
+    // The file shrinks behind the reader's back: the direct read fails.
+    ASSERT_EQ(truncate(path.c_str(), 1500), 0);
+    CloseCachedFile(path.c_str());
+    LogCapture log;
+    std::vector<uint8_t> buffer(5000, 0xCD);
+    RecordingWatcher watcher;
+    reader.Read(buffer.data(), buffer.size(), watcher);
+    reader.FinishReading();
+    EXPECT_TRUE(reader.IsOutOfBounds());
+    EXPECT_TRUE(log.Contains(kCorrupted));
+    EXPECT_TRUE(watcher.Covers(buffer));
+    for (const RecordingWatcher::Piece& piece : watcher.pieces)
+        EXPECT_FALSE(piece.onReadThread) << "a failed read is not shown where it was read";
+    for (size_t i = 1007; i < buffer.size(); ++i)
+        ASSERT_EQ(buffer[i], 0) << "at " << i;
 }

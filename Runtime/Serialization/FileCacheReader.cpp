@@ -103,6 +103,25 @@ void FileCacheReader::UnlockCacheBlock(int32_t block)
         }
 }
 
+namespace
+{
+void ShowReadToWatcher(AsyncReadCommand& request)
+{
+    static_cast<ReadWatcher*>(request.afterReadContext)
+        ->See(static_cast<const uint8_t*>(request.buffer), 0, request.size);
+}
+} // namespace
+
+bool FileCacheReader::DirectReadWatched(void* destination, uint64_t position, uint64_t size, ReadWatcher& watcher)
+{
+    m_DirectRequest.afterRead = &ShowReadToWatcher;
+    m_DirectRequest.afterReadContext = &watcher;
+    const bool delivered = DirectRead(destination, position, size);
+    m_DirectRequest.afterRead = nullptr;
+    m_DirectRequest.afterReadContext = nullptr;
+    return delivered;
+}
+
 bool FileCacheReader::DirectRead(void* destination, uint64_t position, uint64_t size)
 {
     if (position > m_FileLength || m_FileLength - position < size)

@@ -22,6 +22,8 @@ public:
     FileCacheReader& operator=(const FileCacheReader&) = delete;
 
     bool DirectRead(void* destination, uint64_t position, uint64_t size) override;
+    // The watcher sees the bytes on the read manager's thread, just read.
+    bool DirectReadWatched(void* destination, uint64_t position, uint64_t size, ReadWatcher& watcher) override;
     bool LockCacheBlock(int32_t block, uint8_t** start, uint8_t** end) override;
     void UnlockCacheBlock(int32_t block) override;
     uint64_t GetCacheSize() const override { return m_BlockSize; }

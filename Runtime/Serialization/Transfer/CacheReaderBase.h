@@ -5,6 +5,20 @@
 
 #include <cstdint>
 
+// Shown each piece of a read once its bytes are final, on whichever thread
+// delivered them (a file back-end's reading thread for its direct reads), so
+// that a pass over the bytes can run where they are still in the caches.
+// offset is the piece's place in the read's destination. Pieces that were
+// not delivered (zero-filled after a failure) are not shown.
+class ReadWatcher
+{
+public:
+    virtual void See(const uint8_t* bytes, uint64_t offset, uint64_t size) = 0;
+
+protected:
+    ~ReadWatcher() = default;
+};
+
 class CacheReaderBase
 {
 public:
@@ -13,6 +27,15 @@ public:
     // when the data could not be delivered (the destination is then
     // zero-filled where it was not read).
     virtual bool DirectRead(void* destination, uint64_t position, uint64_t size) = 0;
+    // DirectRead, showing the delivered bytes to the watcher (offset 0); by
+    // default on this thread once read.
+    virtual bool DirectReadWatched(void* destination, uint64_t position, uint64_t size, ReadWatcher& watcher)
+    {
+        const bool delivered = DirectRead(destination, position, size);
+        if (delivered)
+            watcher.See(static_cast<const uint8_t*>(destination), 0, size);
+        return delivered;
+    }
     // Makes block b available; start/end bound its valid bytes. Returns false
     // when the block could not be delivered; start/end then describe a
     // zero-filled block (or are null when nothing is held).

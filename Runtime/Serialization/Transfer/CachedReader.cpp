@@ -150,21 +150,32 @@ void CachedReader::ReadAcrossBlocks(void* destination, uint64_t size)
     std::memset(dst + (tailStart - position) + copied, 0, tail - copied);
 }
 
-void CachedReader::ReadSlow(void* destination, uint64_t size)
+void CachedReader::ReadSlow(void* destination, uint64_t size, ReadWatcher* watcher)
 {
-    uint8_t* dst = static_cast<uint8_t*>(destination);
+    uint8_t* const start = static_cast<uint8_t*>(destination);
+    uint8_t* dst = start;
     uint64_t position = GetPosition();
     OutOfBoundsError(position, size);
     if (m_OutOfBounds)
     {
         std::memset(dst, 0, size);
+        if (watcher != nullptr && size != 0)
+            watcher->See(dst, 0, size);
         return;
     }
+    // Cached pieces are final once copied; failed ones are zeros and shown
+    // as they are, so that the watcher sees exactly what was delivered.
+    const auto show = [&](const uint8_t* piece, uint64_t pieceSize)
+    {
+        if (watcher != nullptr && pieceSize != 0)
+            watcher->See(piece, uint64_t(piece - start), pieceSize);
+    };
     const uint64_t offsetInBlock = position % m_BlockSize;
     if (offsetInBlock != 0)
     {
         const uint64_t head = std::min(size, m_BlockSize - offsetInBlock);
         ReadAcrossBlocks(dst, head);
+        show(dst, head);
         dst += head;
         position += head;
         size -= head;
@@ -175,13 +186,21 @@ void CachedReader::ReadSlow(void* destination, uint64_t size)
     {
         // Whole blocks go straight into the destination; the locked block
         // stays and the next slow path re-locks.
-        if (!m_OutOfBounds && !m_Cacher->DirectRead(dst, position, direct))
+        if (!m_OutOfBounds)
         {
-            LogCorruptedFile(m_Cacher->GetPathName(), "Failed to read data!");
-            m_OutOfBounds = true;
+            const bool delivered = watcher != nullptr ? DirectReadShown(dst, position, direct, start, *watcher)
+                                                      : m_Cacher->DirectRead(dst, position, direct);
+            if (!delivered)
+            {
+                LogCorruptedFile(m_Cacher->GetPathName(), "Failed to read data!");
+                m_OutOfBounds = true;
+            }
         }
         if (m_OutOfBounds)
+        {
             std::memset(dst, 0, direct);
+            show(dst, direct);
+        }
         m_Cur += direct;
         dst += direct;
         position += direct;
@@ -191,7 +210,26 @@ void CachedReader::ReadSlow(void* destination, uint64_t size)
     {
         const uint64_t piece = std::min(m_BlockSize, size);
         ReadAcrossBlocks(dst, piece);
+        show(dst, piece);
         dst += piece;
         size -= piece;
     }
+}
+
+bool CachedReader::DirectReadShown(uint8_t* destination, uint64_t position, uint64_t size, const uint8_t* start,
+                                   ReadWatcher& watcher)
+{
+    // The back-end shows the piece at offset 0 of its own destination.
+    struct Shifted final : ReadWatcher
+    {
+        ReadWatcher& inner;
+        uint64_t shift;
+        Shifted(ReadWatcher& watcher, uint64_t offset) : inner(watcher), shift(offset) {}
+        void See(const uint8_t* bytes, uint64_t offset, uint64_t pieceSize) override
+        {
+            inner.See(bytes, shift + offset, pieceSize);
+        }
+    };
+    Shifted shifted(watcher, uint64_t(destination - start));
+    return m_Cacher->DirectReadWatched(destination, position, size, shifted);
 }

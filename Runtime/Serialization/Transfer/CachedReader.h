@@ -63,6 +63,19 @@ public:
         else
             ReadSlow(destination, size);
     }
+    // Read, showing each delivered piece to the watcher: cached pieces on
+    // this thread, direct ones where the back-end reads them.
+    void Read(void* destination, uint64_t size, ReadWatcher& watcher)
+    {
+        if (m_Cur + size <= m_BlockEnd)
+        {
+            std::memcpy(destination, m_Cur, size);
+            m_Cur += size;
+            watcher.See(static_cast<const uint8_t*>(destination), 0, size);
+        }
+        else
+            ReadSlow(destination, size, &watcher);
+    }
     // size must not exceed the block size.
     void ReadAcrossBlocks(void* destination, uint64_t size);
 
@@ -93,7 +106,9 @@ public:
     void SetResourceImage(int kind, ResourceImage* image) { m_ResourceImages[kind] = image; }
 
 private:
-    void ReadSlow(void* destination, uint64_t size);
+    void ReadSlow(void* destination, uint64_t size, ReadWatcher* watcher = nullptr);
+    bool DirectReadShown(uint8_t* destination, uint64_t position, uint64_t size, const uint8_t* start,
+                         ReadWatcher& watcher);
     // Logs and sets the sticky flag for each failing test.
     void OutOfBoundsError(uint64_t position, uint64_t size);
     void LockBlock(int32_t block);

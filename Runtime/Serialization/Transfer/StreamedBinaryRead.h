@@ -28,6 +28,7 @@ public:
     {
         m_Flags = flags;
         m_UserData = nullptr;
+        m_Watcher = nullptr;
         return m_Cache;
     }
     CachedReader& GetCachedReader() { return m_Cache; }
@@ -53,7 +54,16 @@ public:
             SwapEndianBytes(data);
     }
 
-    void ReadDirect(void* data, uint64_t byteCount) { m_Cache.Read(data, byteCount); }
+    void ReadDirect(void* data, uint64_t byteCount)
+    {
+        if (m_Watcher != nullptr)
+            m_Cache.Read(data, byteCount, *m_Watcher);
+        else
+            m_Cache.Read(data, byteCount);
+    }
+    // Shows the bytes of every block read (ReadDirect) to the watcher until
+    // reset with null.
+    void SetReadWatcher(ReadWatcher* watcher) { m_Watcher = watcher; }
     void Align() { m_Cache.Align4(); }
 
     template <class Container> void TransferSTLStyleArray(Container& data, uint32_t = kNoTransferFlags)
@@ -221,4 +231,5 @@ private:
     }
 
     CachedReader m_Cache;
+    ReadWatcher* m_Watcher = nullptr;
 };

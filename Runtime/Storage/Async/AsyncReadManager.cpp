@@ -153,6 +153,8 @@ void AsyncReadManager::Serve(AsyncReadCommand& request)
         if (File* file = GetFile(request.path))
             status = file->ReadAt(request.offset, request.buffer, request.size) == request.size ? kAsyncReadDone
                                                                                                 : kAsyncReadFailed;
+        if (status == kAsyncReadDone && request.afterRead != nullptr)
+            request.afterRead(request);
         break;
     case kAsyncReadCloseFile:
         for (int i = 0; i < kCachedFileCount; ++i)

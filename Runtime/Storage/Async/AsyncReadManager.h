@@ -45,6 +45,10 @@ struct AsyncReadCommand
     bool waiting = false;
     // Signalled when a waited-for request finishes; null to wait by polling.
     AutoResetEvent* event = nullptr;
+    // Called on the thread after a whole read, before the request is done,
+    // while the bytes are in its caches; null for none.
+    void (*afterRead)(AsyncReadCommand& request) = nullptr;
+    void* afterReadContext = nullptr;
 };
 
 class AsyncReadManager

@@ -317,3 +317,57 @@ TEST_F(AsyncReadManagerTest, SpinsBetweenRequestsFarApartUseLittleOfTheThreadsTi
     EXPECT_LT(cpu, kRequests * AsyncReadManager::kThreadSpinSeconds / 2);
 }
 } // namespace
+
+TEST_F(AsyncReadManagerTest, TheAfterReadStepSeesAWholeReadOnTheThreadBeforeItIsDone)
+{
+    struct Seen
+    {
+        int calls = 0;
+        std::string bytes;
+        bool onThread = false;
+        int statusThen = -1;
+    };
+    struct Case
+    {
+        const char* name;
+        uint64_t offset, size;
+        int status;
+        int calls;
+    };
+    const Case cases[] = {
+        {"a whole read", 2, 5, kAsyncReadDone, 1},
+        {"a short read", 4, 10, kAsyncReadFailed, 0},
+        {"past the end", 12, 1, kAsyncReadFailed, 0},
+    };
+    const std::string path = MakeFile("after.bin", "0123456789");
+    for (const Case& c : cases)
+    {
+        Seen seen;
+        std::string out(size_t(c.size), '\0');
+        AutoResetEvent event;
+        AsyncReadCommand request;
+        request.path = path.c_str();
+        request.buffer = &out[0];
+        request.size = c.size;
+        request.offset = c.offset;
+        request.event = &event;
+        request.afterReadContext = &seen;
+        request.afterRead = [](AsyncReadCommand& read)
+        {
+            Seen& into = *static_cast<Seen*>(read.afterReadContext);
+            ++into.calls;
+            into.bytes.assign(static_cast<const char*>(read.buffer), size_t(read.size));
+            into.onThread = Thread::EqualsCurrentThreadID(GetAsyncReadManager()->GetThread().GetThread().GetThreadID());
+            into.statusThen = read.status.load();
+        };
+        GetAsyncReadManager()->QueueRequest(request);
+        WaitForAsyncRead(request);
+        EXPECT_EQ(request.status.load(), c.status) << c.name;
+        ASSERT_EQ(seen.calls, c.calls) << c.name;
+        if (c.calls == 0)
+            continue;
+        EXPECT_EQ(seen.bytes, "23456") << c.name;
+        EXPECT_TRUE(seen.onThread) << c.name;
+        EXPECT_EQ(seen.statusThen, int(kAsyncReadQueued)) << c.name;
+    }
+}
