@@ -450,6 +450,9 @@ public:
 private:
     friend class MeshVertexStoreOfMesh;
     template <class TransferFunction> void TransferVertexArraysVersion5(TransferFunction& transfer);
+    // knownLargestIndex: the largest index, found as the indices were read,
+    // or -1 to look for it here.
+    bool CheckConsistency(QueltStr& reason, int32_t knownLargestIndex) const;
     // Drops vertices, indices, sub-meshes, skin and blend shapes.
     void DropInconsistentData();
     void SetFlag(uint32_t flag, bool set) { m_MeshFlags = set ? (m_MeshFlags | flag) : (m_MeshFlags & ~flag); }

@@ -39,6 +39,72 @@ template <class TransferFunction> constexpr bool IsWriter()
            std::is_same_v<TransferFunction, StreamedBinaryWrite<true>>;
 }
 
+typedef uint16_t IndexLanes __attribute__((vector_size(16)));
+
+// Four vectors of eight lanes a block with no early exit, kept in
+// registers (an array of lanes went through the stack at every block): an
+// unsigned lane maximum takes two dependent steps without SSE4.1, so four
+// chains keep both loads a cycle busy where the bytes are in the caches.
+uint16_t LargestIndex(const uint8_t* bytes, size_t count)
+{
+    const size_t kLanes = 4 * sizeof(IndexLanes) / sizeof(uint16_t);
+    IndexLanes low = {}, high = {}, low2 = {}, high2 = {};
+    size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+    {
+        IndexLanes a, b, c, d;
+        std::memcpy(&a, bytes + 2 * i, sizeof(a));
+        std::memcpy(&b, bytes + 2 * i + sizeof(a), sizeof(b));
+        std::memcpy(&c, bytes + 2 * i + 2 * sizeof(a), sizeof(c));
+        std::memcpy(&d, bytes + 2 * i + 3 * sizeof(a), sizeof(d));
+        low = a > low ? a : low;
+        high = b > high ? b : high;
+        low2 = c > low2 ? c : low2;
+        high2 = d > high2 ? d : high2;
+    }
+    low = low2 > low ? low2 : low;
+    high = high2 > high ? high2 : high;
+    low = high > low ? high : low;
+    uint16_t largest = 0;
+    for (size_t l = 0; l < sizeof(IndexLanes) / sizeof(uint16_t); ++l)
+        largest = low[l] > largest ? low[l] : largest;
+    for (; i < count; ++i)
+    {
+        uint16_t index;
+        std::memcpy(&index, bytes + 2 * i, sizeof(index));
+        largest = index > largest ? index : largest;
+    }
+    return largest;
+}
+
+// The largest index of the pieces of the index buffer as they are read: the
+// file reader shows its direct reads on its own thread, where the bytes are
+// still in the caches, and the loading thread does not read them again from
+// memory. Known only when the pieces covered the buffer in order at even
+// offsets.
+class LargestIndexWatcher final : public ReadWatcher
+{
+public:
+    void See(const uint8_t* bytes, uint64_t offset, uint64_t size) override
+    {
+        if (((offset | size) & 1) != 0 || offset != m_Next)
+        {
+            m_Broken = true;
+            return;
+        }
+        m_Next += size;
+        const uint16_t largest = LargestIndex(bytes, size_t(size / 2));
+        m_Largest = largest > m_Largest ? largest : m_Largest;
+    }
+    // -1 unless the pieces seen were exactly the buffer's bytes.
+    int32_t GetLargest(size_t bufferSize) const { return !m_Broken && m_Next == bufferSize ? m_Largest : -1; }
+
+private:
+    uint64_t m_Next = 0;
+    uint16_t m_Largest = 0;
+    bool m_Broken = false;
+};
+
 // Whether the last field was in the stored data (always, for the streamed kinds).
 template <class TransferFunction> bool DidRead(const TransferFunction& transfer)
 {
@@ -182,6 +248,8 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
     transfer.Align();
 
     const bool raw = m_MeshCompression == 0 || transfer.HasFlag(kIsCloningObject);
+    [[maybe_unused]] LargestIndexWatcher largestIndex;
+    [[maybe_unused]] int32_t knownLargestIndex = -1;
     if (raw)
     {
         // 16-bit values in a byte array: the transfer leaves them alone. The
@@ -189,7 +257,14 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
         const bool swap = transfer.ConvertEndianess();
         if (IsWriter<TransferFunction>() && swap)
             ByteSwapIndices();
+        if constexpr (std::is_same_v<TransferFunction, StreamedBinaryRead<false>>)
+            transfer.SetReadWatcher(&largestIndex);
         transfer.Transfer(data.m_IndexBuffer, "m_IndexBuffer", kFieldFlags);
+        if constexpr (std::is_same_v<TransferFunction, StreamedBinaryRead<false>>)
+        {
+            transfer.SetReadWatcher(nullptr);
+            knownLargestIndex = largestIndex.GetLargest(data.m_IndexBuffer.size());
+        }
         transfer.Align();
         if (swap)
             ByteSwapIndices();
@@ -261,7 +336,7 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
         m_CollisionMesh.SetFromCookedData(bakedConvex, bakedTriangles);
         m_MeshFlags |= kVertexDataDirty | kIndexDataDirty;
         QueltStr reason;
-        if (!CheckConsistency(reason))
+        if (!CheckConsistency(reason, knownLargestIndex))
         {
             ErrorStringObject(Format("Mesh '%s' is inconsistent (%s); its vertex and index data are dropped", GetName(),
                                      reason.c_str())
@@ -272,40 +347,12 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
     }
 }
 
-namespace
-{
-typedef uint16_t IndexLanes __attribute__((vector_size(16)));
-
-// Two vectors of eight lanes a block with no early exit, kept in registers:
-// an array of lanes went through the stack at every block.
-uint16_t LargestIndex(const uint8_t* bytes, size_t count)
-{
-    const size_t kLanes = 2 * sizeof(IndexLanes) / sizeof(uint16_t);
-    IndexLanes low = {}, high = {};
-    size_t i = 0;
-    for (; i + kLanes <= count; i += kLanes)
-    {
-        IndexLanes a, b;
-        std::memcpy(&a, bytes + 2 * i, sizeof(a));
-        std::memcpy(&b, bytes + 2 * i + sizeof(a), sizeof(b));
-        low = a > low ? a : low;
-        high = b > high ? b : high;
-    }
-    low = high > low ? high : low;
-    uint16_t largest = 0;
-    for (size_t l = 0; l < sizeof(IndexLanes) / sizeof(uint16_t); ++l)
-        largest = low[l] > largest ? low[l] : largest;
-    for (; i < count; ++i)
-    {
-        uint16_t index;
-        std::memcpy(&index, bytes + 2 * i, sizeof(index));
-        largest = index > largest ? index : largest;
-    }
-    return largest;
-}
-} // namespace
-
 bool Mesh::CheckConsistency(QueltStr& reason) const
+{
+    return CheckConsistency(reason, -1);
+}
+
+bool Mesh::CheckConsistency(QueltStr& reason, int32_t knownLargestIndex) const
 {
     const uint32_t vertexCount = GetVertexCount();
     // A count that no channel's bytes back sizes nothing that follows from it.
@@ -324,7 +371,10 @@ bool Mesh::CheckConsistency(QueltStr& reason) const
     // there is one.
     const uint8_t* indexBytes = indexBuffer.data();
     const size_t indexCount = indexBuffer.size() / 2;
-    if (indexCount != 0 && LargestIndex(indexBytes, indexCount) >= vertexCount)
+    const uint32_t largest = knownLargestIndex >= 0 ? uint32_t(knownLargestIndex)
+                             : indexCount != 0      ? LargestIndex(indexBytes, indexCount)
+                                                    : 0;
+    if (indexCount != 0 && largest >= vertexCount)
         for (size_t i = 0; i < indexCount; ++i)
         {
             uint16_t index;

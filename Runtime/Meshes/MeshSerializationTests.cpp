@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/CookingPhysicsForTests.h"
 #include "Runtime/Serialization/CompressedMesh.h"
+#include "Runtime/Serialization/FileCacheReader.h"
 #include "Runtime/Serialization/MemorySerialization.h"
 #include "Runtime/Serialization/Transfer/MathSerializeTraits.h"
 #include "Runtime/Serialization/Transfer/MemoryCacheReader.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Serialization/Transfer/StreamedBinaryRead.h"
 #include "Runtime/Serialization/Transfer/StreamedBinaryWrite.h"
 #include "Runtime/Serialization/Transfer/TypeTree.h"
+#include "Runtime/Storage/FileSystem/TestFolderForTests.h"
 #include "Tests/Support/Meshes/MeshTestFixture.h"
 
 #include <cstring>
@@ -202,6 +204,35 @@ protected:
         cache.FinishReading();
         return mesh;
     }
+
+    // Through a file and the read manager, in blocks of blockSize: whole
+    // blocks of a large array are read straight into it on the manager's
+    // thread.
+    Mesh* ReadFromFile(StoredMesh& stored, uint64_t blockSize)
+    {
+        TypeTree tree;
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        Store(stored, tree, bytes);
+        TestFolder folder;
+        const std::string path = folder / "mesh.bin";
+        TestFolder::WriteText(path, std::string(bytes.begin(), bytes.end()));
+        const bool created = GetAsyncReadManager() == nullptr;
+        if (created)
+            CreateAsyncReadManager();
+        Mesh* mesh = NewMesh();
+        {
+            FileCacheReader backEnd(path.c_str(), blockSize);
+            StreamedBinaryRead<false> reader;
+            CachedReader& cache = reader.Init(0);
+            cache.StartReading(backEnd, 0, bytes.size());
+            mesh->VirtualRedirectTransfer(reader);
+            EXPECT_FALSE(cache.IsOutOfBounds());
+            cache.FinishReading();
+        }
+        if (created)
+            DestroyAsyncReadManager();
+        return mesh;
+    }
 };
 } // namespace
 
@@ -216,12 +247,25 @@ TEST_F(MeshSerializationTest, AMeshWhoseRecordsDoNotFitItsVerticesLosesItsDataWi
     const Case cases[] = {
         {"consistent", nullptr, [](StoredMesh&) {}},
         {"index past the last vertex", "index 8 names vertex 8", [](StoredMesh& s) { s.indexBuffer[16] = 8; }},
-        // Forty indices: two whole blocks of sixteen and a tail of eight.
+        // Forty indices: one whole block of thirty-two and a tail of eight.
         {"largest index in a block", "index 21 names vertex 65535",
          [](StoredMesh& s)
          {
              s.indexBuffer.resize(80);
              s.indexBuffer[42] = s.indexBuffer[43] = 0xff;
+         }},
+        {"largest index in the block's last lanes", "index 29 names vertex 40000",
+         [](StoredMesh& s)
+         {
+             s.indexBuffer.resize(80);
+             s.indexBuffer[58] = 40000 & 0xff;
+             s.indexBuffer[59] = 40000 >> 8;
+         }},
+        {"index past the last vertex in the block's first lanes", "index 1 names vertex 8",
+         [](StoredMesh& s)
+         {
+             s.indexBuffer.resize(80);
+             s.indexBuffer[2] = 8;
          }},
         {"index past the last vertex in the tail", "index 35 names vertex 9",
          [](StoredMesh& s)
@@ -284,6 +328,56 @@ TEST_F(MeshSerializationTest, AMeshWhoseRecordsDoNotFitItsVerticesLosesItsDataWi
             EXPECT_EQ(mesh->GetPrimitiveCount(), 0) << what;
         }
     }
+}
+
+TEST_F(MeshSerializationTest, ABadIndexReadFromAFileIsRefusedWhereverTheBlocksSplitTheIndices)
+{
+    // 900 indices below the 8 vertices, spoiled at one place or two.
+    const size_t kIndices = 900;
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<size_t, uint16_t>> spoiled;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"consistent", {}, nullptr},
+        {"the first index at the vertex count", {{0, 8}}, "index 0 names vertex 8 of 8"},
+        {"an index among the whole blocks", {{500, 9}}, "index 500 names vertex 9 of 8"},
+        {"the largest value", {{333, 0xffff}}, "index 333 names vertex 65535 of 8"},
+        {"the last index", {{kIndices - 1, 8}}, "index 899 names vertex 8 of 8"},
+        {"the first of two is named", {{700, 0xffff}, {301, 8}}, "index 301 names vertex 8 of 8"},
+    };
+    // Blocks that split the indices at different places.
+    for (uint64_t blockSize : {256u, 260u, 1028u, 7168u})
+        for (const Case& c : cases)
+        {
+            StoredMesh stored;
+            FillConsistentMesh(stored);
+            const size_t kept = stored.indexBuffer.size();
+            stored.indexBuffer.resize(2 * kIndices);
+            for (size_t i = kept / 2; i < kIndices; ++i)
+                stored.indexBuffer[2 * i] = uint8_t(i % 8);
+            for (const auto& [index, value] : c.spoiled)
+            {
+                stored.indexBuffer[2 * index] = uint8_t(value & 0xff);
+                stored.indexBuffer[2 * index + 1] = uint8_t(value >> 8);
+            }
+            LogCapture log;
+            Mesh* mesh = ReadFromFile(stored, blockSize);
+            const std::string what = std::string(c.name) + ", blocks of " + std::to_string(blockSize);
+            if (c.reason == nullptr)
+            {
+                EXPECT_EQ(log.Count(), 0u) << what;
+                EXPECT_EQ(mesh->GetVertexCount(), 8u) << what;
+                EXPECT_EQ(mesh->GetIndexBuffer().size(), 2 * kIndices) << what;
+                continue;
+            }
+            EXPECT_TRUE(log.Contains("Mesh 'Stored' is inconsistent")) << what;
+            EXPECT_TRUE(log.Contains(c.reason)) << what;
+            EXPECT_EQ(mesh->GetVertexCount(), 0u) << what;
+            EXPECT_TRUE(mesh->GetIndexBuffer().empty()) << what;
+        }
 }
 
 TEST_F(MeshSerializationTest, VersionFiveArraysBecomeChannels)
