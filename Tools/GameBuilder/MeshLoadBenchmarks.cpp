@@ -5,31 +5,38 @@
 // (as the peer's buffer is touched) and checks that the device holds each
 // mesh's stream and index bytes, so that the upload timed is a whole copy.
 //
-// Aim 2. Last quiet table 2.26 (an earlier one 2.53). Fifteen interleaved
-// runs each on a 13-core machine under a changing load, with each request's
-// read one pread in place of a seek and a read: pinned to two cores that
-// the other work also reached at times, 1.70-2.22 (median 2.07; before
-// 1.86-2.41, median 2.10); unpinned 1.82-2.22 (median 1.96; before
-// 1.76-2.22, median 2.15); pinned to one core (five runs) 2.81-3.08 (median
-// 2.96; before 2.84-3.24, median 2.97); on cores that other work held,
-// single runs read up to 5. The row sits at its floor and swings across the
+// Aim 2. Interleaved runs on a 15-core machine under a changing load (load
+// average 5-9), with the largest index found on the read manager's thread
+// as it reads the indices: pinned to three cores, fourteen runs each,
+// 1.59-2.13 (median 1.89; before 1.69-2.43, median 1.96), and at load 5 a
+// single quiet run read 1.62; unpinned, seven each, 1.73-2.21 (median 1.92;
+// before 1.71-2.29, median 2.08). Earlier, with each request's read one
+// pread in place of a seek and a read, pinned to two cores: 1.70-2.22
+// (median 2.07; before 1.86-2.41, median 2.10); pinned to one core 2.81-3.08
+// (median 2.96). The row sits near its floor and still swings towards the
 // aim with the load.
-// Where the time goes (a call-graph profile pinned to two cores, in units
+// Where the time goes (a call-graph profile pinned to three cores, in units
 // of the peer's read): the file's bytes read straight into each mesh's
-// vertex and index blocks by the read manager's thread, 0.9 of copying (at
-// the peer's own speed, 10.7 us for a request's 80 KB) and about 0.2 of
-// system calls for about six requests a mesh (two direct reads, two cache
-// blocks and their read-aheads, as the cached reader's steps make them)
-// while the loading thread waits; the loading thread's own work, 0.4, of
-// which the index check takes 0.17 (it reads indices that the other core
-// wrote, from memory); and the awake's upload, 0.85, copying each block into
-// the device's buffers from memory long out of the caches. Read plus copy
-// against read puts the floor near 1.85. Uploading each mesh right after
-// its own read (tried, outside the awake) read the same or worse: the bytes
-// were written on the read manager's core and are no nearer to the loading
-// thread's. The meshes are readable, so the device's copy cannot replace the
-// mesh's own; a mesh that keeps no CPU copy could be read into memory the
-// device owns and skip one copy.
+// vertex and index blocks by the read manager's thread, 0.7-0.9 of copying
+// (at the peer's own speed) and about 0.1 of system calls for about six
+// requests a mesh (two direct reads, two cache blocks and their read-aheads,
+// as the cached reader's steps make them; each read-ahead is of the block
+// that the next direct read reads again) while the loading thread waits;
+// the index check, 0.04, now on the read manager's thread right after its
+// read of the indices, where they are nearer than on the loading thread
+// (0.08 quiet and 0.17 loaded there, reading indices that the other core
+// wrote, from memory), with four chains of lanes, since an unsigned lane
+// maximum takes two dependent steps without SSE4.1; the loading thread's
+// own work, about 0.15; and the awake's upload, 0.65-0.85, copying each
+// block into the device's buffers from memory long out of the caches. Read
+// plus copy against read puts the floor near 1.8. The four chains on the
+// loading thread alone read no different (seven pinned runs, median 2.03):
+// there the bytes come from memory at its speed. Uploading each mesh right
+// after its own read (tried, outside the awake) read the same or worse: the
+// bytes were written on the read manager's core and are no nearer to the
+// loading thread's. The meshes are readable, so the device's copy cannot
+// replace the mesh's own; a mesh that keeps no CPU copy could be read into
+// memory the device owns and skip one copy.
 // The hand-offs (about 1,270 requests a load, counted pinned to two cores
 // and unpinned alike): the read manager's thread meets 99.6% of them within
 // its spin and sleeps before 0.2%; the waiter finds 18% already done, sees
