@@ -6,15 +6,15 @@
 // mesh's stream and index bytes, so that the upload timed is a whole copy.
 //
 // Aim 2. Interleaved runs on a 15-core machine under a changing load (load
-// average 5-9), with the largest index found on the read manager's thread
-// as it reads the indices: pinned to three cores, fourteen runs each,
+// average 5-11), with the largest index found on the read manager's thread
+// as it reads the indices, fourteen runs each: pinned to three cores
 // 1.59-2.13 (median 1.89; before 1.69-2.43, median 1.96), and at load 5 a
-// single quiet run read 1.62; unpinned, seven each, 1.73-2.21 (median 1.92;
-// before 1.71-2.29, median 2.08). Earlier, with each request's read one
-// pread in place of a seek and a read, pinned to two cores: 1.70-2.22
-// (median 2.07; before 1.86-2.41, median 2.10); pinned to one core 2.81-3.08
-// (median 2.96). The row sits near its floor and still swings towards the
-// aim with the load.
+// single quiet run read 1.62; unpinned 1.70-2.21 (median 1.83; before
+// 1.71-2.29, median 1.98). Earlier, with each request's read one pread in
+// place of a seek and a read, pinned to two cores: 1.70-2.22 (median 2.07;
+// before 1.86-2.41, median 2.10); pinned to one core 2.81-3.08 (median
+// 2.96). The row sits near its floor and still swings towards the aim with
+// the load.
 // Where the time goes (a call-graph profile pinned to three cores, in units
 // of the peer's read): the file's bytes read straight into each mesh's
 // vertex and index blocks by the read manager's thread, 0.7-0.9 of copying
