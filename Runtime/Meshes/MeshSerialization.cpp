@@ -78,10 +78,9 @@ uint16_t LargestIndex(const uint8_t* bytes, size_t count)
 }
 
 // The largest index of the pieces of the index buffer as they are read: the
-// file reader shows its direct reads on its own thread, where the bytes are
-// still in the caches, and the loading thread does not read them again from
-// memory. Known only when the pieces covered the buffer in order at even
-// offsets.
+// file reader shows its direct reads on its own thread, right after writing
+// them, and the loading thread does not read them again from memory. Known
+// only when the pieces covered the buffer in order at even offsets.
 class LargestIndexWatcher final : public ReadWatcher
 {
 public:

@@ -7,9 +7,10 @@
 
 // Shown each piece of a read once its bytes are final, on whichever thread
 // delivered them (a file back-end's reading thread for its direct reads), so
-// that a pass over the bytes can run where they are still in the caches.
-// offset is the piece's place in the read's destination. Pieces that were
-// not delivered (zero-filled after a failure) are not shown.
+// that a pass over the bytes can run where they were just written. offset is
+// the piece's place in the read's destination. A back-end shows only a
+// direct read that it delivered; the cached reader shows every byte it
+// delivers once, the zeros of a failed read included.
 class ReadWatcher
 {
 public:
