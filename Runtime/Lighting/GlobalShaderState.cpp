@@ -48,6 +48,15 @@ void SetKeywordByName(ShaderPassContext& context, const char* keyword, bool enab
         context.keywords.Disable(index);
 }
 
+void SetKeyword(ShaderPassContext& context, const CachedShaderKeyword& keyword, bool enabled)
+{
+    const int index = keyword.Get();
+    if (enabled)
+        context.keywords.Enable(index);
+    else
+        context.keywords.Disable(index);
+}
+
 bool IsKeywordEnabledByName(const ShaderPassContext& context, const char* keyword)
 {
     return context.keywords.IsEnabled(GetOrCreateShaderKeyword(keyword));

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Vector4f.h"
 
+class CachedShaderKeyword;
 struct ShaderPassContext;
 
 void SetBuiltinVectorByName(const char* name, const Vector4f& value);
@@ -16,4 +17,6 @@ void SetBuiltinMatrixByName(const char* name, const Matrix4x4f& value);
 // unknown name.
 Matrix4x4f GetBuiltinMatrixByName(const char* name);
 void SetKeywordByName(ShaderPassContext& context, const char* keyword, bool enabled);
+// The same for a name whose index is kept (set every frame).
+void SetKeyword(ShaderPassContext& context, const CachedShaderKeyword& keyword, bool enabled);
 bool IsKeywordEnabledByName(const ShaderPassContext& context, const char* keyword);

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/GlobalShaderState.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/ActiveColorSpace.h"
 #include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
@@ -20,15 +21,20 @@ void AssignBuiltinTexture(const char* name, TextureID id)
     AssignTexturePropertyChecked(GetGfxDevice().GetBuiltinParamValues().textures[index], id, 2, name);
 }
 
-void SetExclusive(ShaderPassContext& context, const char* const* keywords, int count, int chosen)
+void SetExclusive(ShaderPassContext& context, const CachedShaderKeyword* keywords, int count, int chosen)
 {
     for (int i = 0; i < count; ++i)
-        SetKeywordByName(context, keywords[i], i == chosen);
+        SetKeyword(context, keywords[i], i == chosen);
 }
 
-const char* const kDirectionalKeywords[3] = {"DIRLIGHTMAP_OFF", "DIRLIGHTMAP_COMBINED", "DIRLIGHTMAP_SEPARATE"};
-const char* const kStaticKeywords[2] = {"LIGHTMAP_OFF", "LIGHTMAP_ON"};
-const char* const kRealtimeKeywords[2] = {"DYNAMICLIGHTMAP_OFF", "DYNAMICLIGHTMAP_ON"};
+// Set for every renderer of every frame: the indices are kept.
+const CachedShaderKeyword kDirectionalKeywords[3] = {CachedShaderKeyword("DIRLIGHTMAP_OFF"),
+                                                     CachedShaderKeyword("DIRLIGHTMAP_COMBINED"),
+                                                     CachedShaderKeyword("DIRLIGHTMAP_SEPARATE")};
+const CachedShaderKeyword kStaticKeywords[2] = {CachedShaderKeyword("LIGHTMAP_OFF"),
+                                                CachedShaderKeyword("LIGHTMAP_ON")};
+const CachedShaderKeyword kRealtimeKeywords[2] = {CachedShaderKeyword("DYNAMICLIGHTMAP_OFF"),
+                                                  CachedShaderKeyword("DYNAMICLIGHTMAP_ON")};
 } // namespace
 
 Vector4f LightmapSettings::GetLightmapDecodeValues() const

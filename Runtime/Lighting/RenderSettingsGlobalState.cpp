@@ -3,6 +3,7 @@
 // reflection.
 #include "Runtime/Core/Math/SRGBCurves.h"
 #include "Runtime/Lighting/GlobalShaderState.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/ReflectionProbeManager.h"
 #include "Runtime/Lighting/LightingServices.h"
@@ -70,9 +71,10 @@ void RenderSettings::ApplyFogParams()
     SetBuiltinVectorByName("quelt_FogParams", params);
     SetBuiltinVectorByName("quelt_FogColor", ToVector(LinearisedInLinearSpace(m_FogColor)));
     ShaderPassContext& context = CreateSharedPassContext();
-    SetKeywordByName(context, "FOG_LINEAR", mode == kFogModeLinear);
-    SetKeywordByName(context, "FOG_EXP", mode == kFogModeExponential);
-    SetKeywordByName(context, "FOG_EXP2", mode == kFogModeExponentialSquared);
+    static const CachedShaderKeyword fogLinear("FOG_LINEAR"), fogExp("FOG_EXP"), fogExp2("FOG_EXP2");
+    SetKeyword(context, fogLinear, mode == kFogModeLinear);
+    SetKeyword(context, fogExp, mode == kFogModeExponential);
+    SetKeyword(context, fogExp2, mode == kFogModeExponentialSquared);
 }
 
 float RenderSettings::CalcFogFactor(float distance) const

@@ -127,8 +127,9 @@ void Camera::SetupRender(const CameraRenderingParams& params, int flags)
     GfxDevice& device = GetGfxDevice();
     ShaderPassContext& context = CreateSharedPassContext();
     m_UsingHDR = CalculateUsingHDR();
-    const int hdrKeyword = GetOrCreateShaderKeyword("QUELT_HDR_ON");
-    const int gammaKeyword = GetOrCreateShaderKeyword("QUELT_COLORSPACE_GAMMA");
+    static const CachedShaderKeyword hdrOn("QUELT_HDR_ON"), colorSpaceGamma("QUELT_COLORSPACE_GAMMA");
+    const int hdrKeyword = hdrOn.Get();
+    const int gammaKeyword = colorSpaceGamma.Get();
     if (m_UsingHDR)
         context.keywords.Enable(hdrKeyword);
     else

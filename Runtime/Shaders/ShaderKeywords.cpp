@@ -124,6 +124,14 @@ private:
 namespace
 {
 ShaderKeywordRegistry* gKeywords = nullptr;
+std::atomic<uint32_t> gKeywordsGeneration{1};
+
+void NextGeneration()
+{
+    // Skips 0, which cached keywords start with.
+    if (gKeywordsGeneration.fetch_add(1, std::memory_order_relaxed) + 1 == 0)
+        gKeywordsGeneration.fetch_add(1, std::memory_order_relaxed);
+}
 // The shader runtime's start-up step registers the keywords before any other.
 StaticInitCleanupRegistrar gShaderKeywordsRegistration(&InitShaderKeywords, &CleanupShaderKeywords, 0);
 
@@ -139,6 +147,7 @@ void InitShaderKeywords(void*)
 {
     CleanupShaderKeywords();
     gKeywords = QUELT_NEW(ShaderKeywordRegistry, kMemShader)();
+    NextGeneration();
 }
 
 void CleanupShaderKeywords(void*)
@@ -146,13 +155,31 @@ void CleanupShaderKeywords(void*)
     if (gKeywords != nullptr)
         QUELT_DELETE(gKeywords, kMemShader);
     gKeywords = nullptr;
+    NextGeneration();
 }
 
 ShaderKeywordRegistry* ExchangeShaderKeywordRegistry(ShaderKeywordRegistry* registry)
 {
     ShaderKeywordRegistry* previous = gKeywords;
     gKeywords = registry;
+    NextGeneration();
     return previous;
+}
+
+uint32_t GetShaderKeywordRegistryGeneration()
+{
+    return gKeywordsGeneration.load(std::memory_order_relaxed);
+}
+
+int CachedShaderKeyword::Refresh() const
+{
+    // Kept only when no registry came or went during the look-up (the
+    // look-up itself may make the first one).
+    const uint32_t generation = GetShaderKeywordRegistryGeneration();
+    const int index = GetOrCreateShaderKeyword(m_Name);
+    if (generation == GetShaderKeywordRegistryGeneration())
+        m_Kept.store(uint64_t(generation) << 32 | uint32_t(index), std::memory_order_relaxed);
+    return index;
 }
 
 int GetOrCreateShaderKeyword(const char* name)

@@ -11,6 +11,7 @@
 #include "Runtime/Core/Utilities/QueltStr.h"
 #include "Runtime/Core/Utilities/QueltStrArray.h"
 
+#include <atomic>
 #include <cstdint>
 
 const int kMaxShaderKeywords = 128;
@@ -73,6 +74,34 @@ void CleanupShaderKeywords(void* = nullptr);
 // a new name is refused (kInvalidShaderKeyword), and the error naming it and
 // every registered keyword is logged once.
 int GetOrCreateShaderKeyword(const char* name);
+// Changes whenever the registry is made, removed or exchanged: an index
+// looked up under one value names nothing under another.
+uint32_t GetShaderKeywordRegistryGeneration();
+
+// A constant name whose index is looked up once per registry rather than by
+// its string on every call (the render loop sets the same keywords each
+// frame). Any thread may call Get.
+class CachedShaderKeyword
+{
+public:
+    explicit constexpr CachedShaderKeyword(const char* name) : m_Name(name) {}
+    int Get() const
+    {
+        const uint64_t kept = m_Kept.load(std::memory_order_relaxed);
+        if (uint32_t(kept >> 32) == GetShaderKeywordRegistryGeneration())
+            return int(int32_t(uint32_t(kept)));
+        return Refresh();
+    }
+    const char* GetName() const { return m_Name; }
+
+private:
+    int Refresh() const;
+    const char* m_Name;
+    // The generation in the high half, the index in the low; generation 0
+    // is never current.
+    mutable std::atomic<uint64_t> m_Kept{0};
+};
+
 // The empty text for an index no name has. Creates the registry when none
 // exists. Valid until CleanupShaderKeywords.
 const char* GetShaderKeywordName(int index);

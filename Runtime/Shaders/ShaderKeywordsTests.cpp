@@ -164,3 +164,94 @@ TEST_F(FreshShaderKeywordsTest, ThreadsRegisteringTheSameNamesAgree)
         all.Enable(index);
     EXPECT_EQ(all.Count(), kNames);
 }
+
+namespace
+{
+// Registers names ahead of the cached one, so that a registry made after the
+// change gives it another index.
+void RegisterFillers()
+{
+    for (int i = 0; i < 3; ++i)
+        GetOrCreateShaderKeyword(("FILLER_" + std::to_string(i)).c_str());
+}
+
+// Frees a registry the fixture does not own: it goes in, is cleaned up and
+// the current one comes back.
+void DropRegistry(ShaderKeywordRegistry* registry)
+{
+    ShaderKeywordRegistry* current = ExchangeShaderKeywordRegistry(registry);
+    CleanupShaderKeywords();
+    ExchangeShaderKeywordRegistry(current);
+}
+} // namespace
+
+TEST_F(FreshShaderKeywordsTest, CachedKeywordFollowsEveryRegistryChange)
+{
+    struct Change
+    {
+        const char* what;
+        // Leaves another registry current; returns one to drop afterwards.
+        ShaderKeywordRegistry* (*apply)();
+    };
+    const Change changes[] = {
+        {"made again by Init",
+         []() -> ShaderKeywordRegistry*
+         {
+             InitShaderKeywords();
+             RegisterFillers();
+             return nullptr;
+         }},
+        {"cleaned up, then made on first use",
+         []() -> ShaderKeywordRegistry*
+         {
+             CleanupShaderKeywords();
+             RegisterFillers();
+             return nullptr;
+         }},
+        {"exchanged for another",
+         []() -> ShaderKeywordRegistry*
+         {
+             ShaderKeywordRegistry* before = ExchangeShaderKeywordRegistry(nullptr);
+             InitShaderKeywords();
+             RegisterFillers();
+             return before;
+         }},
+    };
+    for (const Change& change : changes)
+    {
+        SCOPED_TRACE(change.what);
+        InitShaderKeywords();
+        const CachedShaderKeyword keyword("CACHED_KEYWORD");
+        const int before = keyword.Get();
+        EXPECT_EQ(before, GetOrCreateShaderKeyword("CACHED_KEYWORD"));
+        // Names registered later leave its index as it was.
+        GetOrCreateShaderKeyword("LATER_NAME");
+        EXPECT_EQ(keyword.Get(), before);
+
+        ShaderKeywordRegistry* dropped = change.apply();
+        const int after = keyword.Get();
+        EXPECT_NE(after, before);
+        EXPECT_EQ(after, GetOrCreateShaderKeyword("CACHED_KEYWORD"));
+        EXPECT_STREQ(GetShaderKeywordName(after), "CACHED_KEYWORD");
+        if (dropped != nullptr)
+        {
+            // Back to the first registry: its index again.
+            ShaderKeywordRegistry* other = ExchangeShaderKeywordRegistry(dropped);
+            EXPECT_EQ(keyword.Get(), before);
+            DropRegistry(other);
+        }
+    }
+}
+
+TEST_F(FreshShaderKeywordsTest, CachedKeywordAgreesAcrossThreads)
+{
+    static const CachedShaderKeyword keyword("SHARED_CACHED");
+    std::vector<int> seen(4, kInvalidShaderKeyword);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < seen.size(); ++t)
+        threads.emplace_back([&seen, t] { seen[t] = keyword.Get(); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int index : seen)
+        EXPECT_EQ(index, GetOrCreateShaderKeyword("SHARED_CACHED"));
+}
