@@ -444,6 +444,11 @@ private:
     void ResetTargetToBackBuffer();
 
     mutable Matrix4x4f m_WorldToCameraMatrix;
+    // The last inverse handed out and the matrix it inverts (culling, the
+    // shadow sphere and the shader values each ask for it every frame).
+    mutable Matrix4x4f m_CameraToWorldMatrix;
+    mutable Matrix4x4f m_CameraToWorldSource;
+    mutable bool m_HasCameraToWorldMatrix = false;
     mutable Matrix4x4f m_ProjectionMatrix;
     mutable Matrix4x4f m_WorldToClipMatrix;
     mutable Matrix4x4f m_SkyboxProjectionMatrix;

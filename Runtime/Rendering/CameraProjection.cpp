@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -59,9 +60,16 @@ const Matrix4x4f& Camera::GetWorldToCameraMatrix() const
 
 Matrix4x4f Camera::GetCameraToWorldMatrix() const
 {
-    Matrix4x4f out;
-    Matrix4x4f::Invert_Full(GetWorldToCameraMatrix(), out);
-    return out;
+    // Kept against the bits it came from, so that whatever sets the matrix
+    // (the transform, an explicit one, a reset) gets a fresh inverse.
+    const Matrix4x4f& worldToCamera = GetWorldToCameraMatrix();
+    if (!m_HasCameraToWorldMatrix || std::memcmp(&m_CameraToWorldSource, &worldToCamera, sizeof(Matrix4x4f)) != 0)
+    {
+        Matrix4x4f::Invert_Full(worldToCamera, m_CameraToWorldMatrix);
+        m_CameraToWorldSource = worldToCamera;
+        m_HasCameraToWorldMatrix = true;
+    }
+    return m_CameraToWorldMatrix;
 }
 
 const Matrix4x4f& Camera::GetProjectionMatrix() const

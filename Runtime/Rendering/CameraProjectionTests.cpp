@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 namespace
 {
@@ -372,4 +374,85 @@ TEST_F(CameraProjectionTest, ShadowDistanceAndWhetherShadowsCanBeDrawn)
     SetShadowsPossibleFunc(nullptr);
     SetRenderShadowDistanceFunc(nullptr);
     EXPECT_FALSE(AreShadowsPossible(true)) << "the default quality level has no shadows";
+}
+
+namespace
+{
+bool SameBits(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    return std::memcmp(a.m_Data, b.m_Data, sizeof a.m_Data) == 0;
+}
+
+Matrix4x4f FreshInverse(const Camera& camera)
+{
+    Matrix4x4f out;
+    Matrix4x4f::Invert_Full(camera.GetWorldToCameraMatrix(), out);
+    return out;
+}
+} // namespace
+
+TEST_F(CameraProjectionTest, CameraToWorldFollowsEveryChangeOfTheView)
+{
+    Matrix4x4f explicitView;
+    explicitView.SetTranslate(Vector3f(4.0f, -2.0f, 7.0f));
+    Matrix4x4f otherView;
+    otherView.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    otherView.Get(0, 3) = 3.0f;
+    struct Change
+    {
+        const char* what;
+        std::function<void(Camera&)> apply;
+        bool changesView;
+    };
+    const Change changes[] = {
+        {"nothing", [](Camera&) {}, false},
+        // The transform's change message marks the view dirty.
+        {"moved",
+         [](Camera& c)
+         {
+             c.GetComponent<Transform>().SetPosition(Vector3f(-1, 5, 2));
+             c.TransformChanged();
+         },
+         true},
+        {"turned",
+         [](Camera& c)
+         {
+             c.GetComponent<Transform>().SetRotation(Quaternionf(std::sin(0.4f), 0, 0, std::cos(0.4f)));
+             c.TransformChanged();
+         },
+         true},
+        {"given a view matrix", [&](Camera& c) { c.SetWorldToCameraMatrix(explicitView); }, true},
+        {"given another view matrix",
+         [&](Camera& c)
+         {
+             c.SetWorldToCameraMatrix(explicitView);
+             c.GetCameraToWorldMatrix();
+             c.SetWorldToCameraMatrix(otherView);
+         },
+         true},
+        {"reset to the transform's view",
+         [&](Camera& c)
+         {
+             c.SetWorldToCameraMatrix(explicitView);
+             c.GetCameraToWorldMatrix();
+             c.ResetWorldToCameraMatrix();
+         },
+         false},
+    };
+    for (const Change& change : changes)
+    {
+        SCOPED_TRACE(change.what);
+        Camera* c = MakeCameraObject();
+        Transform& t = c->GetComponent<Transform>();
+        t.SetPosition(Vector3f(2, 1, -4));
+        t.SetRotation(Quaternionf(0.0f, std::sin(0.2f), 0.0f, std::cos(0.2f)));
+        const Matrix4x4f before = c->GetCameraToWorldMatrix();
+        EXPECT_TRUE(SameBits(before, FreshInverse(*c)));
+        change.apply(*c);
+        const Matrix4x4f after = c->GetCameraToWorldMatrix();
+        EXPECT_TRUE(SameBits(after, FreshInverse(*c)));
+        EXPECT_EQ(!SameBits(after, before), change.changesView);
+        // Asked again without a change: the same matrix.
+        EXPECT_TRUE(SameBits(c->GetCameraToWorldMatrix(), after));
+    }
 }
