@@ -14,6 +14,9 @@
 namespace
 {
 bool gBuildSettingsDynamicBatching = true;
+// The properties set between two draws: the probes' ten, the SH's seven and a
+// few more.
+constexpr size_t kReservedProperties = 32;
 
 // Source channel 0, the vertex position.
 bool UsesVertexPosition(const ChannelAssigns& channels)
@@ -69,6 +72,10 @@ RenderNodeBatcher::RenderNodeBatcher(void* userData)
     : ShaderPropertySheet(kMemTempAlloc), m_Batch(kMemTempAlloc), m_UserData(userData)
 {
     m_Batch.reserve(128);
+    // A loop's batcher lives for one frame: room up front for a renderer's
+    // probe, SH and lightmap values rather than growing to it at each draw
+    // of every frame.
+    ReserveProperties(kReservedProperties, kReservedProperties * sizeof(Vector4f));
     SetGfxDevice(::GetGfxDevice());
 }
 

@@ -189,6 +189,12 @@ void ShaderPropertySheet::ReserveProperties(size_t count)
     m_Flags.reserve(count);
 }
 
+void ShaderPropertySheet::ReserveProperties(size_t count, size_t valueBytes)
+{
+    ReserveProperties(count);
+    m_Values.reserve(valueBytes);
+}
+
 FastPropertyName ShaderPropertySheet::GetName(int index) const
 {
     FastPropertyName name;

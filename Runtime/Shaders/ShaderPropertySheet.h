@@ -86,6 +86,8 @@ public:
     // Without keepMemory the owned arrays are freed.
     void Clear(bool keepMemory);
     void ReserveProperties(size_t count);
+    // Room for count properties and valueBytes of their values.
+    void ReserveProperties(size_t count, size_t valueBytes);
 
     // Entries of type t have indices [GetTypeBegin(t), GetTypeEnd(t)).
     int GetTypeBegin(ShaderPropertyType type) const { return m_Bounds[type]; }
