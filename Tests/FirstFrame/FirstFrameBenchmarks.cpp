@@ -61,6 +61,29 @@
 // (1.30-1.35 and 1.23-1.31); with the names too, pinned 1.23 and 1.19
 // (1.21-1.25 and 1.19-1.22), unpinned 1.33 and 1.28 (1.29-1.36 and
 // 1.27-1.31). Unpinned, the row is under its aim, not under 1.25.
+// The player loop's profile again, pinned to three cores: the engine's own
+// code is spread thin, nothing above an eighth. Gone from it: the camera
+// set-up's, the lightmaps' and the fog's keywords looked up by name each
+// frame (a lock and a map search each, 1.3% of the loop; the indices are
+// now kept per keyword registry), the camera-to-world matrix inverted five
+// times a frame (1.5%; now kept with the view matrix it inverts), and the
+// forward loop's batcher growing its sheet step by step at each frame's
+// first draws (under 1%; it starts with room for them). In turns with the
+// binary before (ten runs each, load average 3.5-9): pinned to three
+// cores, medians 1.213 before and 1.205 after (ranges 1.17-1.24 and
+// 1.18-1.23), lower after in seven of the ten turns: the 3-4% of the loop
+// is below what the load lets one see. What is left of the loop: the
+// draw and clear calls into the driver (a fifth), culling (an eighth: the
+// cull results' and light lists' arrays allocated afresh each frame, the
+// LOD data, the frustum planes and shadow cull data, the job hand-offs),
+// the probe and SH values added to the sheet property by property for
+// every draw (5%), the mixer (4%, half of it the master unit's scratch and
+// the master's buffer zeroed each block), the realtime GI's light and
+// environment keys (3%), the physics step (2%), the preload manager's
+// upload step (2%), the input axes (1.5%) and the frame-rate limit (1.3%).
+// The clear's scissor (on and off again every frame, 0.5% and the driver's
+// revalidation after it) covers the whole target here, but leaving it out
+// needs the bound surface's own size, not the camera's idea of it.
 #define GL_GLEXT_PROTOTYPES 1
 #include "Compat/WGL/WGL.h"
 #include "Runtime/Core/Logging/CommandLine.h"
