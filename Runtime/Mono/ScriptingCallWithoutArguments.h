@@ -10,6 +10,16 @@
 
 namespace Scripting
 {
+namespace Detail
+{
+// Out of line and cold: kept apart, the log's string and frame leave the
+// hot call with fewer registers to save.
+[[gnu::noinline, gnu::cold]] inline void LogNoArgumentCallException(ScriptingExceptionPtr exception, int instanceID)
+{
+    LogException(exception, instanceID);
+}
+} // namespace Detail
+
 // The stack check, the call (through the thunk when there is one and thunks
 // are on, else mono_runtime_invoke), and an exception logged with the
 // instance ID. Whether the method raised.
@@ -24,9 +34,9 @@ inline bool InvokeWithoutArguments(const ScriptingMethodMono& method, ScriptingN
         else
             gMono.mono_runtime_invoke(method.method, target, nullptr, reinterpret_cast<MonoObject**>(&exception));
     }
-    if (exception == nullptr)
+    if (__builtin_expect(exception == nullptr, 1))
         return false;
-    LogException(exception, instanceID);
+    Detail::LogNoArgumentCallException(exception, instanceID);
     return true;
 }
 } // namespace Scripting
