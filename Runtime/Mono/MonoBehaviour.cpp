@@ -53,9 +53,11 @@ inline void CallSlot(MonoBehaviour& behaviour, int slot)
     // Parameterless and unchecked: no call object or argument list is
     // needed, and the class's native entry, when it has one, skips the
     // runtime's invoke path. Exceptions are logged as Call logs them.
+    // The entry is looked up only where it would be taken.
     MonoScriptCache* cache = behaviour.GetScriptCache();
-    Scripting::InvokeWithoutArguments(method, cache ? cache->GetCallThunk(slot) : nullptr, behaviour.GetInstance(),
-                                      behaviour.GetInstanceID());
+    ScriptingNoArgumentThunk thunk =
+        cache != nullptr && Scripting::AreNoArgumentThunksEnabled() ? cache->GetCallThunk(slot) : nullptr;
+    Scripting::InvokeWithoutArguments(method, thunk, behaviour.GetInstance(), behaviour.GetInstanceID());
 }
 
 // The per-frame calls share one path; only the slot differs.
