@@ -41,6 +41,27 @@
 // (6.9-7.7) and 7.2 (6.8-7.8): no change beyond the swing. Writing and
 // using the hints at 10,000 behaviours too had cost the invoke path about
 // 0.04 (1.18-1.22 against 1.15-1.16), their lines being in the caches.
+// Each side alone (the tick with entries off; the bare loop), 10,000
+// behaviours, pinned: 0.47-0.48 ms against 0.41-0.43, the runtime's own
+// part about 5 ns a call cheaper on the engine's side (its instance was
+// fetched ahead) and the engine's own part about 11 ns a call: the walk
+// 12% of its samples, the checked call 9%, Update 2.5%. The per-frame call
+// now logs a raised exception through a cold function of its own, which
+// leaves it five registers to save instead of six and lets Update take the
+// call inline, and looks up the class's entry only while entries are on.
+// Interleaved, old and new binary in turn, 5 rounds each: the invoke path
+// 1.141 (1.133-1.153) against 1.153 (1.147-1.189) pinned at load 6-7, 1.148
+// (1.135-1.157) against 1.159 (1.136-1.169) pinned at load 13, and 1.129
+// (1.118-1.131) against 1.145 (1.136-1.166) unpinned at load 13; the native
+// entries 1.42 (1.39-1.50) / 1.39 (1.38-1.44) against 1.48 (1.47-1.52) /
+// 1.48 (1.45-1.49); the call object row 0.43 / 0.44, the C# loop 6.9 / 6.7
+// against 6.8 / 6.8. What is left (invoke path, pinned): the runtime's
+// invoke-wrapper lookup 19%, the rest of its invoke about 65%, the walk
+// 6% and Update with the call 5%. Tried and dropped: walking the active
+// list in place instead of moving each node to it (no faster); forcing the
+// call inline into every caller (1.21-1.25, the same code laid out
+// otherwise: the row moves by that much with layout alone); the tick's
+// stack depth, 0 to 2 KB deeper (no change).
 // The whole player's row (Tools/bench.sh, 100,000 behaviours against one
 // C# loop, aim 10) swings most. Likely why it read worse when quiet: the
 // C# loop reads only the instances and their list, about 4 MB, which stays
