@@ -196,13 +196,18 @@ protected:
         Store(stored, tree, bytes);
         Mesh* mesh = NewMesh();
         MemoryCacheReader backEnd(bytes);
+        ReadInto(*mesh, backEnd, bytes.size());
+        return mesh;
+    }
+
+    static void ReadInto(Mesh& mesh, CacheReaderBase& backEnd, uint64_t size)
+    {
         StreamedBinaryRead<false> reader;
         CachedReader& cache = reader.Init(0);
-        cache.StartReading(backEnd, 0, bytes.size());
-        mesh->VirtualRedirectTransfer(reader);
+        cache.StartReading(backEnd, 0, size);
+        mesh.VirtualRedirectTransfer(reader);
         EXPECT_FALSE(cache.IsOutOfBounds());
         cache.FinishReading();
-        return mesh;
     }
 
     // Through a file and the read manager, in blocks of blockSize: whole
@@ -222,12 +227,7 @@ protected:
         Mesh* mesh = NewMesh();
         {
             FileCacheReader backEnd(path.c_str(), blockSize);
-            StreamedBinaryRead<false> reader;
-            CachedReader& cache = reader.Init(0);
-            cache.StartReading(backEnd, 0, bytes.size());
-            mesh->VirtualRedirectTransfer(reader);
-            EXPECT_FALSE(cache.IsOutOfBounds());
-            cache.FinishReading();
+            ReadInto(*mesh, backEnd, bytes.size());
         }
         if (created)
             DestroyAsyncReadManager();
