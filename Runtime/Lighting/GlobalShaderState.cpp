@@ -39,22 +39,25 @@ Matrix4x4f GetBuiltinMatrixByName(const char* name)
     return Matrix4x4f::identity;
 }
 
-void SetKeywordByName(ShaderPassContext& context, const char* keyword, bool enabled)
+namespace
 {
-    const int index = GetOrCreateShaderKeyword(keyword);
+void SetKeywordIndex(ShaderPassContext& context, int index, bool enabled)
+{
     if (enabled)
         context.keywords.Enable(index);
     else
         context.keywords.Disable(index);
 }
+} // namespace
+
+void SetKeywordByName(ShaderPassContext& context, const char* keyword, bool enabled)
+{
+    SetKeywordIndex(context, GetOrCreateShaderKeyword(keyword), enabled);
+}
 
 void SetKeyword(ShaderPassContext& context, const CachedShaderKeyword& keyword, bool enabled)
 {
-    const int index = keyword.Get();
-    if (enabled)
-        context.keywords.Enable(index);
-    else
-        context.keywords.Disable(index);
+    SetKeywordIndex(context, keyword.Get(), enabled);
 }
 
 bool IsKeywordEnabledByName(const ShaderPassContext& context, const char* keyword)

@@ -3,12 +3,12 @@
 // reflection.
 #include "Runtime/Core/Math/SRGBCurves.h"
 #include "Runtime/Lighting/GlobalShaderState.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/ReflectionProbeManager.h"
 #include "Runtime/Lighting/LightingServices.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Objects/ActiveColorSpace.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/BuiltinTextures.h"
