@@ -311,7 +311,12 @@ void BScene::EnterWorld(BActor& actor)
         actor.body->setGravity((actor.actorFlags & kActorDisableGravity) ? btVector3(0, 0, 0) : B(desc.gravity));
     }
     else
+    {
         world->addCollisionObject(actor.object);
+        // A static object counts as asleep, as a plain world's static bodies
+        // do, so that its pairs with sleeping bodies skip the narrow phase.
+        actor.object->setActivationState(ISLAND_SLEEPING);
+    }
 }
 
 void BScene::EnterWorldAgain(BActor& actor)

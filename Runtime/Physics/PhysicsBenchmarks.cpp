@@ -113,6 +113,73 @@ void BM_FallingBoxesThreadedStep(benchmark::State& state)
 }
 BENCHMARK(BM_FallingBoxesThreadedStep)->Unit(benchmark::kMillisecond);
 
+// 1,000 boxes set down side by side on a floor (a 32 x 32 grid less its
+// last 24, 1.5 m apart, 0.02 m up), so that each comes to rest on its own:
+// both worlds step the first 100 steps untimed, then steps 101 to 300 are
+// timed. Every body sleeps in both worlds from about step 130, so this is
+// what a settled scene costs a step. Aim: within 1.5 of the plain world.
+// Measured: 4.6 while the kit's static objects stayed awake (every pair of
+// a sleeping box and the floor went through the narrow phase each step),
+// 2.0 since; what is left is the kit's contact reports, which still gather
+// the resting pairs' manifolds and report them as persisting every step
+// (a third of the step), and Bullet's own step over the sleeping bodies.
+constexpr int kRestingGrid = 32;
+constexpr int kSettleSteps = 100;
+
+Vector3f RestingBoxPosition(int i)
+{
+    return Vector3f(float(i % kRestingGrid) * 1.5f, 1.02f, float(i / kRestingGrid) * 1.5f);
+}
+
+struct RestingEngineScene : physics_benchmarks::EngineScene
+{
+    RestingEngineScene()
+    {
+        Quelt::GameObject& floor = CreateGameObject("Floor");
+        floor.GetComponent<Transform>().SetLocalScale(Vector3f(60, 1, 60));
+        floor.GetComponent<Transform>().SetPosition(Vector3f(24, 0, 24));
+        AddComponentWithRequirements(floor, ClassID(BoxCollider), nullptr, nullptr);
+        objects.push_back(&floor);
+        for (int i = 0; i < kBoxes; ++i)
+        {
+            Quelt::GameObject& box = CreateGameObject("Box");
+            box.GetComponent<Transform>().SetPosition(RestingBoxPosition(i));
+            AddComponentWithRequirements(box, ClassID(Rigidbody), nullptr, nullptr);
+            AddComponentWithRequirements(box, ClassID(BoxCollider), nullptr, nullptr);
+            objects.push_back(&box);
+        }
+        FixedSteps(kSettleSteps);
+    }
+    void Run() { FixedSteps(kSteps); }
+};
+
+struct RestingBulletScene : BulletScene
+{
+    btBoxShape wideFloorShape{btVector3(30, 0.5f, 30)};
+
+    // The falling scene's bodies are replaced by the resting layout.
+    RestingBulletScene()
+    {
+        RemoveBodies();
+        states.clear();
+        Add(&wideFloorShape, 0.0f, btVector3(24, 0, 24));
+        for (int i = 0; i < kBoxes; ++i)
+        {
+            const Vector3f p = RestingBoxPosition(i);
+            Add(&boxShape, 1.0f, btVector3(p.x, p.y, p.z));
+        }
+        StepAndReadPoses(kSettleSteps, kStep);
+    }
+};
+
+void BM_RestingBoxesFixedStep(benchmark::State& state)
+{
+    physics_benchmarks::SetUpProcess();
+    physics_benchmarks::TimeFreshScenesBeside<RestingEngineScene, RestingBulletScene>(
+        state, "plain Bullet stepSimulation", 1.5);
+}
+BENCHMARK(BM_RestingBoxesFixedStep)->Unit(benchmark::kMillisecond);
+
 // Start-up of 10,000 rigid boxes on a grid (each a game object with a box
 // collider and a rigid body, awakened as a scene load awakes them, then
 // the first fixed step) against the same 10,000 game objects without
