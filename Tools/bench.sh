@@ -173,6 +173,82 @@ for count in ${QUELT_BENCH_BODY_SIZES-10000}; do
   rm -rf "$OUT/bodies-$count/bin" "$OUT/bare-$count/bin"
 done
 
+# The whole player animating: a described game of N objects whose Animators
+# play a two-state controller on one 2 s looping clip of their own position
+# (x = 1 + 2t, y = 0.5t^3 - t^2, z = 3), as a game animates its movers,
+# beside the same objects playing the clip as legacy Animations, played in
+# batch mode three times each, in turns. Each frame is timed from the
+# behaviours' Update to the frame's end (AnimatorBench.FrameClock), so that
+# the frame-rate limit's wait is left out. The row is the median of the
+# runs' ratios; aim 2. QUELT_BENCH_ANIMATOR_SIZES lists the sizes (empty:
+# none).
+for count in ${QUELT_BENCH_ANIMATOR_SIZES-1000}; do
+  echo "Playing games of $count animated objects ..." >&2
+  for kind in animator legacy; do
+    game="$OUT/$kind-$count"
+    mkdir -p "$game/bin" "$game/config"
+    cp "$ROOT"/Tools/GameBuilder/TestGames/AnimatorBench/*.cs "$game/"
+    jq -n --argjson n "$count" --arg kind "$kind" '
+      def keys: [{time: 0, value: [1, 0, 3], inSlope: [2, 0, 0], outSlope: [2, 0, 0]},
+                 {time: 2, value: [5, 0, 3], inSlope: [2, 2, 0], outSlope: [2, 2, 0]}];
+      {settings: {quality: {"m_QualitySettings": [{"vSyncCount": 0}]}},
+       scenes: [{name: "Bench", objects: (
+        [{name: "Clock", components: [{class: "AnimatorBench.FrameClock"}]}] +
+        [range(0; $n) | {name: ("Mover" + tostring), components: (
+           if $kind == "animator" then [{class: "Animator", fields: {m_Controller: {asset: "TwoStates"}}}]
+           else [{class: "Animation", fields: {m_Animation: {asset: "MoveLegacy"}, m_Animations: [{asset: "MoveLegacy"}],
+                                               m_PlayAutomatically: true, m_WrapMode: 2}}] end)}])}],
+       scripts: ["FrameClock.cs"],
+       assets: (if $kind == "animator" then
+         [{name: "Move", class: "AnimationClip", wrapMode: "Loop",
+           curves: [{type: "position", path: "", keys: keys}]},
+          {name: "TwoStates", class: "AnimatorController",
+           parameters: [{name: "Go", type: "bool", default: false}],
+           layers: [{name: "Base Layer", defaultState: "Idle",
+             states: [{name: "Idle", clip: "Move", loop: true}, {name: "Moving", clip: "Move", loop: true}],
+             transitions: [{from: "Idle", to: "Moving", duration: 0.25,
+                            conditions: [{parameter: "Go", mode: "if"}]}]}]}]
+        else
+         [{name: "MoveLegacy", class: "AnimationClip", legacy: true, wrapMode: "Loop",
+           curves: [{type: "position", path: "", keys: keys}]}] end)}' >"$game/Game.json"
+    if ! "$BUILD/Tools/GameBuilder/GameBuilder" build "$game/Game.json" "$game/bin/QueltPlayer_Data" \
+          >"$game/build.log" 2>&1; then
+      echo "the game of $count $kind objects did not build; its log:" >&2
+      cat "$game/build.log" "$game/Game.json" >&2
+      exit 1
+    fi
+    cp "$BUILD/Player/QueltPlayer" "$game/bin/"
+  done
+  : >"$OUT/animators-$count.tsv"
+  for run in 1 2 3; do
+    order="animator legacy"
+    [ $((run % 2)) -eq 0 ] && order="legacy animator"
+    for kind in $order; do
+      game="$OUT/$kind-$count"
+      XDG_CONFIG_HOME="$game/config" "$game/bin/QueltPlayer" -batchmode -logfile "$game/run$run.log" >/dev/null 2>&1 ||
+        { echo "the game of $count $kind objects failed; its log:" >&2; cat "$game/run$run.log" >&2; exit 1; }
+    done
+    animator_ms="$(awk '$1 == "AnimatorBench" && $2 == "frame_ms" { v = $3 } END { print v }' "$OUT/animator-$count/run$run.log")"
+    legacy_ms="$(awk '$1 == "AnimatorBench" && $2 == "frame_ms" { v = $3 } END { print v }' "$OUT/legacy-$count/run$run.log")"
+    if [ -z "$animator_ms" ] || [ -z "$legacy_ms" ]; then
+      echo "the games of $count animated objects logged no timings; their logs:" >&2
+      cat "$OUT/animator-$count/run$run.log" "$OUT/legacy-$count/run$run.log" >&2
+      exit 1
+    fi
+    awk -v a="$animator_ms" -v b="$legacy_ms" 'BEGIN { printf "%s\t%s\t%s\n", a, b, (b > 0 ? a / b : 0) }' \
+      >>"$OUT/animators-$count.tsv"
+  done
+  name="Player: $count Animators, two states, batch mode"
+  ratio="$(cut -f3 "$OUT/animators-$count.tsv" | median)"
+  result="$(awk -v r="$ratio" 'BEGIN { print (r <= 2 ? "met" : "MISSED") }')"
+  {
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "the same objects on legacy Animations" ratio "$ratio" 2 "$result"
+    printf '%s\t%s\t%s\t%s\t-\t-\n' "$name" "-" frame_ms "$(cut -f1 "$OUT/animators-$count.tsv" | median)"
+    printf '%s\t%s\t%s\t%s\t-\t-\n' "$name" "-" legacy_frame_ms "$(cut -f2 "$OUT/animators-$count.tsv" | median)"
+  } >>"$OUT/player-rows.tsv"
+  rm -rf "$OUT/animator-$count/bin" "$OUT/legacy-$count/bin"
+done
+
 # The whole player drawing: a windowed game of N cubes (the demo's cube,
 # material and light, one renderer each, in a grid the camera sees whole) and
 # a clock script, played under Xvfb at 640 x 480 without vertical sync, three
