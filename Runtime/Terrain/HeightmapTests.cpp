@@ -40,6 +40,26 @@ TEST_F(HeightmapTest, AdjustedSizesAreSixteenTimesAPowerOfTwoPlusOne)
     EXPECT_EQ(h.GetHeightsArray().size(), size_t(513 * 513));
 }
 
+// A size that is not a number would make every height and normal NaN: it is
+// refused with an error and the size kept.
+TEST_F(HeightmapTest, ASizeThatIsNotFiniteIsRefused)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const Vector3f sizes[] = {{nan, 10, 32}, {32, nan, 32}, {32, 10, -inf}, {inf, inf, inf}};
+    TerrainData& data = Data(33, Vector3f(32, 10, 32));
+    Heightmap& h = data.GetHeightmap();
+    const float half = 0.5f;
+    h.SetHeights(4, 4, 1, 1, &half, false);
+    for (const Vector3f& size : sizes)
+    {
+        LogCapture log;
+        h.SetSize(size);
+        EXPECT_TRUE(log.Contains("the size is not finite")) << size.x << " " << size.y << " " << size.z;
+        EXPECT_EQ(h.GetSize(), Vector3f(32, 10, 32));
+        EXPECT_EQ(h.GetHeight(4, 4), 5.0f);
+    }
+}
+
 TEST_F(HeightmapTest, HeightsStoreAsSamplesOfOneIn32766)
 {
     TerrainData& data = Data(33, Vector3f(32, 600, 32));
