@@ -422,7 +422,8 @@ bool RayAgainst(const btVector3& from, const btVector3& dir, float distance, btC
     btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
                                     btTransform(btQuaternion::getIdentity(), to), &object, &shape, world, result);
     if (!result.hasHit())
-        return false;
+        return geometry.type == kGeometryHeightField &&
+               RaycastHeightFieldFarEdges(K(from), K(dir), geometry, K(world), length, hit);
     hit.distance = float(result.m_closestHitFraction) * length;
     hit.position = K(result.m_hitPointWorld);
     hit.normal = K(result.m_hitNormalWorld.fuzzyZero() ? -dir : result.m_hitNormalWorld.normalized());

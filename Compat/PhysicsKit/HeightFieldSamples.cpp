@@ -99,17 +99,32 @@ double RayTriangle(V o, V d, V a, V b, V c)
 }
 } // namespace
 
-bool RaycastHeightField(const Vec3& origin, const Vec3& unitDir, const Geometry& geometry, const Pose& pose,
-                        float distance, QueryHit& hit)
+namespace
+{
+struct FieldRay
+{
+    V o, d;
+};
+
+FieldRay IntoField(const Vec3& origin, const Vec3& unitDir, const Pose& pose)
+{
+    const Quat inv = Conjugate(pose.q);
+    return {Rotate(inv, Sub({origin.x, origin.y, origin.z}, {pose.p.x, pose.p.y, pose.p.z})),
+            Rotate(inv, {unitDir.x, unitDir.y, unitDir.z})};
+}
+
+// The closest hit over the cells (r, c) with r in one range and c in
+// another, or of either of two such blocks.
+struct CellBlock
+{
+    uint32_t rowBegin, rowEnd, columnBegin, columnEnd;
+};
+
+bool RaycastCells(const Vec3& origin, const Vec3& unitDir, const Geometry& geometry, const Pose& pose, float distance,
+                  QueryHit& hit, const CellBlock* blocks, size_t blockCount)
 {
     const HeightField* field = geometry.heightField;
-    if (geometry.type != kGeometryHeightField || field == nullptr || !(distance > 0))
-        return false;
-    // Into the field's frame.
-    const Quat inv = Conjugate(pose.q);
-    const V o = Rotate(inv, Sub({origin.x, origin.y, origin.z}, {pose.p.x, pose.p.y, pose.p.z}));
-    const V d = Rotate(inv, {unitDir.x, unitDir.y, unitDir.z});
-    const uint32_t rows = field->getNbRows(), columns = field->getNbColumns();
+    const FieldRay ray = IntoField(origin, unitDir, pose);
     auto vertex = [&](uint32_t r, uint32_t c)
     {
         return V{double(r) * geometry.rowScale, double(field->getHeight(r, c)) * geometry.heightScale,
@@ -118,23 +133,24 @@ bool RaycastHeightField(const Vec3& origin, const Vec3& unitDir, const Geometry&
     double best = distance;
     V bestNormal{0, 1, 0};
     bool found = false;
-    for (uint32_t r = 0; r + 1 < rows; ++r)
-        for (uint32_t c = 0; c + 1 < columns; ++c)
-        {
-            const V v00 = vertex(r, c), v10 = vertex(r + 1, c), v01 = vertex(r, c + 1), v11 = vertex(r + 1, c + 1);
-            // Split along (r, c) - (r + 1, c + 1), wound so that the normal faces up.
-            const V tris[2][3] = {{v00, v01, v11}, {v00, v11, v10}};
-            for (const auto& t : tris)
+    for (size_t b = 0; b < blockCount; ++b)
+        for (uint32_t r = blocks[b].rowBegin; r < blocks[b].rowEnd; ++r)
+            for (uint32_t c = blocks[b].columnBegin; c < blocks[b].columnEnd; ++c)
             {
-                const double at = RayTriangle(o, d, t[0], t[1], t[2]);
-                if (at >= 0 && at <= best)
+                const V v00 = vertex(r, c), v10 = vertex(r + 1, c), v01 = vertex(r, c + 1), v11 = vertex(r + 1, c + 1);
+                // Split along (r, c) - (r + 1, c + 1), wound so that the normal faces up.
+                const V tris[2][3] = {{v00, v01, v11}, {v00, v11, v10}};
+                for (const auto& t : tris)
                 {
-                    best = at;
-                    bestNormal = Cross(Sub(t[1], t[0]), Sub(t[2], t[0]));
-                    found = true;
+                    const double at = RayTriangle(ray.o, ray.d, t[0], t[1], t[2]);
+                    if (at >= 0 && at <= best)
+                    {
+                        best = at;
+                        bestNormal = Cross(Sub(t[1], t[0]), Sub(t[2], t[0]));
+                        found = true;
+                    }
                 }
             }
-        }
     if (!found)
         return false;
     const double len = std::sqrt(Dot(bestNormal, bestNormal));
@@ -147,5 +163,44 @@ bool RaycastHeightField(const Vec3& origin, const Vec3& unitDir, const Geometry&
                     float(origin.z + unitDir.z * best)};
     hit.normal = {float(wn.x), float(wn.y), float(wn.z)};
     return true;
+}
+} // namespace
+
+bool RaycastHeightField(const Vec3& origin, const Vec3& unitDir, const Geometry& geometry, const Pose& pose,
+                        float distance, QueryHit& hit)
+{
+    const HeightField* field = geometry.heightField;
+    if (geometry.type != kGeometryHeightField || field == nullptr || !(distance > 0))
+        return false;
+    const CellBlock all{0, field->getNbRows() - 1, 0, field->getNbColumns() - 1};
+    return RaycastCells(origin, unitDir, geometry, pose, distance, hit, &all, 1);
+}
+
+bool RaycastHeightFieldFarEdges(const Vec3& origin, const Vec3& unitDir, const Geometry& geometry, const Pose& pose,
+                                float distance, QueryHit& hit)
+{
+    const HeightField* field = geometry.heightField;
+    if (geometry.type != kGeometryHeightField || field == nullptr || !(distance > 0))
+        return false;
+    const uint32_t rows = field->getNbRows(), columns = field->getNbColumns();
+    if (rows < 2 || columns < 2)
+        return false;
+    // Where the segment runs across rows and columns, in cells.
+    const FieldRay ray = IntoField(origin, unitDir, pose);
+    const double rowScale = geometry.rowScale, columnScale = geometry.columnScale;
+    if (!(rowScale != 0) || !(columnScale != 0))
+        return false;
+    const double r0 = ray.o.x / rowScale, r1 = (ray.o.x + ray.d.x * distance) / rowScale;
+    const double c0 = ray.o.z / columnScale, c1 = (ray.o.z + ray.d.z * distance) / columnScale;
+    const double lastRow = double(rows - 1), lastColumn = double(columns - 1);
+    const bool nearLastRow = std::max(r0, r1) >= lastRow - 1 && std::min(r0, r1) <= lastRow + 1e-6;
+    const bool nearLastColumn = std::max(c0, c1) >= lastColumn - 1 && std::min(c0, c1) <= lastColumn + 1e-6;
+    CellBlock blocks[2];
+    size_t count = 0;
+    if (nearLastRow)
+        blocks[count++] = {rows - 2, rows - 1, 0, columns - 1};
+    if (nearLastColumn)
+        blocks[count++] = {0, nearLastRow ? rows - 2 : rows - 1, columns - 2, columns - 1};
+    return count > 0 && RaycastCells(origin, unitDir, geometry, pose, distance, hit, blocks, count);
 }
 } // namespace PhysicsKit

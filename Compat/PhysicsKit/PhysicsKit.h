@@ -975,6 +975,11 @@ bool IsValidHeightFieldDesc(const HeightFieldDesc& desc);
 // within distance; the normal faces up the surface.
 bool RaycastHeightField(const Vec3& origin, const Vec3& unitDir, const Geometry& geometry, const Pose& pose,
                         float distance, QueryHit& hit);
+// The same over the cells of the field's last row and last column only,
+// and only when the ray comes within a cell of those edges: Bullet's walk
+// over a field leaves them open (a ray exactly on the far edge misses).
+bool RaycastHeightFieldFarEdges(const Vec3& origin, const Vec3& unitDir, const Geometry& geometry, const Pose& pose,
+                                float distance, QueryHit& hit);
 
 // The kit over Bullet, always there.
 Kit& GetBulletKit();

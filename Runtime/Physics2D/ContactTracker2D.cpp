@@ -9,6 +9,9 @@
 #include "Runtime/Physics2D/PhysicsManager2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
+#include <algorithm>
+#include <functional>
+
 ColliderPairKey MakeColliderPairKey(Collider2D* a, Collider2D* b)
 {
     if (a != nullptr && b != nullptr && b->GetInstanceID() < a->GetInstanceID())
@@ -118,6 +121,61 @@ void ContactTracker2D::BeginContact(b2Contact* contact)
         record.state = kContactEntered;
         record.reported = 0;
     }
+    IndexRecord(record, MakeColliderPairKey(a, b));
+}
+
+bool ContactTracker2D::RecordNames(const ContactRecord2D& record, const void* owner)
+{
+    return record.colliderA == owner || record.colliderB == owner || record.rigidbodyA == owner ||
+           record.rigidbodyB == owner;
+}
+
+void ContactTracker2D::IndexRecord(const ContactRecord2D& record, const ColliderPairKey& key)
+{
+    AddOwnerKey(record.colliderA, key);
+    if (record.colliderB != record.colliderA)
+        AddOwnerKey(record.colliderB, key);
+    if (record.rigidbodyA != nullptr)
+        AddOwnerKey(record.rigidbodyA, key);
+    if (record.rigidbodyB != nullptr && record.rigidbodyB != record.rigidbodyA)
+        AddOwnerKey(record.rigidbodyB, key);
+}
+
+void ContactTracker2D::AddOwnerKey(const void* owner, const ColliderPairKey& key)
+{
+    OwnerKeys& list = m_KeysByOwner[owner];
+    list.keys.push_back(key);
+    if (list.keys.size() < list.compactAt)
+        return;
+    // Keep one entry per live record that still names the owner.
+    const auto less = [](const ColliderPairKey& x, const ColliderPairKey& y)
+    {
+        std::less<const Collider2D*> before;
+        return x.first != y.first ? before(x.first, y.first) : before(x.second, y.second);
+    };
+    std::sort(list.keys.begin(), list.keys.end(), less);
+    list.keys.erase(std::unique(list.keys.begin(), list.keys.end()), list.keys.end());
+    size_t kept = 0;
+    for (const ColliderPairKey& k : list.keys)
+    {
+        const ContactRecord2D* record = m_Pairs.FindValue(k);
+        if (record != nullptr && RecordNames(*record, owner))
+            list.keys[kept++] = k;
+    }
+    list.keys.resize(kept);
+    list.compactAt = std::max<size_t>(8, kept * 2);
+}
+
+std::vector<ColliderPairKey> ContactTracker2D::TakeOwnerKeys(const void* owner)
+{
+    std::vector<ColliderPairKey> keys;
+    auto it = m_KeysByOwner.find(owner);
+    if (it != m_KeysByOwner.end())
+    {
+        keys.swap(it->second.keys);
+        m_KeysByOwner.erase(it);
+    }
+    return keys;
 }
 
 void ContactTracker2D::EndContact(b2Contact* contact)
@@ -318,12 +376,15 @@ bool ContactTracker2D::IsTouchingLayers(Collider2D* collider, uint32_t layerMask
 
 void ContactTracker2D::MarkColliderContacts(Collider2D* collider, int state)
 {
-    m_Pairs.ForEach(
-        [&](ColliderPairTable<ContactRecord2D>::Entry& entry)
+    auto it = m_KeysByOwner.find(collider);
+    if (it != m_KeysByOwner.end())
+        for (const ColliderPairKey& key : it->second.keys)
         {
-            if (entry.value.state != kContactDropped && (entry.key.first == collider || entry.key.second == collider))
-                entry.value.state = state;
-        });
+            ContactRecord2D* record = m_Pairs.FindValue(key);
+            if (record != nullptr && record->state != kContactDropped &&
+                (key.first == collider || key.second == collider))
+                record->state = state;
+        }
     for (ContactRecord2D& record : m_Queue)
         if (record.colliderA == collider || record.colliderB == collider)
             record.state = kContactDropped;
@@ -331,12 +392,9 @@ void ContactTracker2D::MarkColliderContacts(Collider2D* collider, int state)
 
 void ContactTracker2D::RemoveCollider(Collider2D* collider)
 {
-    m_Pairs.ForEach(
-        [&](ColliderPairTable<ContactRecord2D>::Entry& entry)
-        {
-            if (entry.key.first == collider || entry.key.second == collider)
-                m_Pairs.Erase(entry);
-        });
+    for (const ColliderPairKey& key : TakeOwnerKeys(collider))
+        if (key.first == collider || key.second == collider)
+            m_Pairs.Erase(key);
     for (ContactRecord2D& record : m_Queue)
         if (record.colliderA == collider || record.colliderB == collider)
             record.state = kContactDropped;
@@ -344,12 +402,12 @@ void ContactTracker2D::RemoveCollider(Collider2D* collider)
 
 void ContactTracker2D::RemoveRigidbody(Rigidbody2D* rigidbody)
 {
-    m_Pairs.ForEach(
-        [&](ColliderPairTable<ContactRecord2D>::Entry& entry)
-        {
-            if (entry.value.rigidbodyA == rigidbody || entry.value.rigidbodyB == rigidbody)
-                m_Pairs.Erase(entry);
-        });
+    for (const ColliderPairKey& key : TakeOwnerKeys(rigidbody))
+    {
+        const ContactRecord2D* record = m_Pairs.FindValue(key);
+        if (record != nullptr && (record->rigidbodyA == rigidbody || record->rigidbodyB == rigidbody))
+            m_Pairs.Erase(key);
+    }
     for (ContactRecord2D& record : m_Queue)
         if (record.rigidbodyA == rigidbody || record.rigidbodyB == rigidbody)
             record.state = kContactDropped;

@@ -12,6 +12,9 @@
 
 #include <box2d/box2d.h>
 
+#include <unordered_map>
+#include <vector>
+
 class Collider2D;
 class Rigidbody2D;
 typedef struct _MonoObject MonoObject;
@@ -87,7 +90,21 @@ public:
 
 private:
     void Send(size_t queued);
+    // The keys of the records made for a collider or body, for the calls
+    // that act on one of them. A key stays listed after its record goes (and
+    // may be listed twice): users look the record up and check it still
+    // names the owner. A list is compacted when it has doubled.
+    struct OwnerKeys
+    {
+        std::vector<ColliderPairKey> keys;
+        size_t compactAt = 8;
+    };
+    void IndexRecord(const ContactRecord2D& record, const ColliderPairKey& key);
+    void AddOwnerKey(const void* owner, const ColliderPairKey& key);
+    std::vector<ColliderPairKey> TakeOwnerKeys(const void* owner);
+    static bool RecordNames(const ContactRecord2D& record, const void* owner);
 
     ColliderPairTable<ContactRecord2D> m_Pairs;
     dynamic_array<ContactRecord2D> m_Queue;
+    std::unordered_map<const void*, OwnerKeys> m_KeysByOwner;
 };

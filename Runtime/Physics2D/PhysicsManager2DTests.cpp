@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <set>
+#include <string>
 
 namespace
 {
@@ -661,6 +663,83 @@ TEST_F(Physics2DWorldTest, ManyOverlappingCirclesStepWithinTheContactBudgetAndLo
     for (const LogCapture::Entry& e : log.Entries())
         logged += e.text.find(PhysicsManager2D::kContactBudgetMessage) != std::string::npos ? 1 : 0;
     EXPECT_EQ(logged, 1u);
+}
+
+// Removing a body or a collider drops its own pairs only, and takes the
+// time of its own contacts: a pile of overlapping bodies quits at once.
+TEST_F(Physics2DWorldTest, DestroyingBodiesOfAPileDropsTheirPairsAndOnlyTheirs)
+{
+    std::vector<Quelt::GameObject*> pile;
+    // 10,000 circles of radius 0.5, 0.6 apart: eight touch each (and Box2D
+    // pairs some more by their boxes), within the world's contact budget.
+    for (int i = 0; i < 10000; ++i)
+    {
+        pile.push_back(&Make(("C" + std::to_string(i)).c_str(),
+                             Vector3f(0.6f * float(i % 100), 0.6f * float(i / 100), 0.0f),
+                             {"Rigidbody2D", "CircleCollider2D"}));
+        Body(*pile.back()).SetGravityScale(0.0f);
+    }
+    // A pair apart from the pile, each with a collider of its own.
+    Quelt::GameObject& a = Make("A", Vector3f(100, 0, 0), {"Rigidbody2D", "BoxCollider2D"});
+    Quelt::GameObject& b = Make("B", Vector3f(100.5f, 0, 0), {"Rigidbody2D", "BoxCollider2D"});
+    Body(a).SetGravityScale(0.0f);
+    Body(b).SetGravityScale(0.0f);
+    LogCapture quiet;
+    Step();
+    ContactTracker2D* tracker = GetContactTracker2D();
+    ASSERT_NE(tracker, nullptr);
+    ASSERT_NE(tracker->FindRecord(&Get<Collider2D>(a), &Get<Collider2D>(b)), nullptr);
+    const size_t pairs = tracker->GetPairs().size();
+    ASSERT_GT(pairs, 30000u) << "the pile overlaps";
+    received.clear();
+
+    // Every other body of the pile goes; no pair keeps a body or collider that went.
+    std::set<const void*> gone;
+    for (size_t i = 0; i < pile.size(); i += 2)
+    {
+        gone.insert(&Body(*pile[i]));
+        gone.insert(&Get<Collider2D>(*pile[i]));
+        Destroy(*pile[i]);
+    }
+    size_t kept = 0;
+    tracker->GetPairs().ForEach(
+        [&](ColliderPairTable<ContactRecord2D>::Entry& entry)
+        {
+            const ContactRecord2D& r = entry.value;
+            for (const void* p : {(const void*)r.rigidbodyA, (const void*)r.rigidbodyB, (const void*)r.colliderA,
+                                  (const void*)r.colliderB})
+                EXPECT_EQ(gone.count(p), 0u);
+            ++kept;
+        });
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, pairs);
+    ASSERT_NE(tracker->FindRecord(&Get<Collider2D>(a), &Get<Collider2D>(b)), nullptr);
+    // The pair apart still stays; a collider removed alone ends its pair.
+    const auto stepStart = std::chrono::steady_clock::now();
+    Step();
+    const double step = std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStart).count();
+    std::vector<std::string> stay;
+    for (const std::string& m : Messages())
+        if (m.rfind("A ", 0) == 0 || m.rfind("B ", 0) == 0)
+            stay.push_back(m);
+    EXPECT_EQ(Sorted(stay), (std::vector<std::string>{"A OnCollisionStay2D B", "B OnCollisionStay2D A"}));
+    Collider2D* colliderB = &Get<Collider2D>(b);
+    DestroyObjectHighLevel(colliderB);
+    tracker->GetPairs().ForEach(
+        [&](ColliderPairTable<ContactRecord2D>::Entry& entry)
+        { EXPECT_TRUE(entry.value.colliderA != colliderB && entry.value.colliderB != colliderB); });
+
+    // The rest of the pile goes in about the time of its contacts.
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t i = 1; i < pile.size(); i += 2)
+        Destroy(*pile[i]);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // A step walks every contact once; each removal used to as well (then
+    // 5,000 removals took some 300 steps).
+    EXPECT_LT(seconds, 1.0 + 30 * step) << "step " << step << " s: each removal walked every contact";
+    size_t left = 0;
+    tracker->GetPairs().ForEach([&](ColliderPairTable<ContactRecord2D>::Entry&) { ++left; });
+    EXPECT_EQ(left, 0u);
 }
 
 TEST_F(Physics2DWorldTest, BoxSizesAreClampedAndThinBoxesMakeNoFixture)

@@ -11,9 +11,11 @@
 #include "Tests/Support/LogCapture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 namespace SubstanceKitSystemTesting
 {
@@ -164,6 +166,40 @@ TEST_F(SubstanceKitSystemTest, PackageBytesTheKitCannotReadBreakTheMaterial)
 
 namespace SubstanceKitSystemTesting
 {
+// A rebuild asked for while the load-time link and generation are under way
+// (a script's Start) ends with them or after them, frame by frame.
+TEST_F(SubstanceKitSystemTest, ARebuildAskedForDuringTheLoadTimeGenerationEndsAfterIt)
+{
+    // After how many frames of the load the rebuild is asked for.
+    for (int framesBefore : {0, 1, 2, 3, 5})
+    {
+        SCOPED_TRACE(framesBefore);
+        ProceduralMaterial* m = Gradient();
+        m->SetLoadingBehavior(kProceduralGenerate);
+        m->AwakeFromLoad(kAwakeDefault);
+        for (int frame = 0; frame < framesBefore; ++frame)
+        {
+            m_System->Update(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        // What the script sets before asking is what the outputs show.
+        m->SetProceduralFloat("Scale", 1.0f);
+        m->RebuildTextures();
+        EXPECT_TRUE(m->IsProcessing());
+        int frames = 0;
+        for (; frames < 3000 && m->IsProcessing(); ++frames)
+        {
+            m_System->Update(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_FALSE(m->IsProcessing()) << m->GetPendingGenerationCount() << " generations still pending";
+        EXPECT_EQ(m->GetTextures()[0].Get()->GetUploadState(), ProceduralTexture::kGeneratedUploaded);
+        EXPECT_EQ(Pixels(m)[7].r, 255);
+        m_System->WaitForAll();
+        EXPECT_EQ(m->GetPendingGenerationCount(), 0);
+    }
+}
+
 TEST_F(SubstanceKitSystemTest, AMaterialGeneratedAtLoadIsGeneratedWhenItsRebuildEnds)
 {
     ProceduralMaterial* m = Gradient();

@@ -254,6 +254,16 @@ void SubstanceProcessingSystem::QueueGeneration(ProceduralMaterial& material)
         if (Quelt::GameObject::IsWorldPlaying() &&
             (behavior == kProceduralDoNothing || behavior == kProceduralDoNothingAndCache))
             material.SetFlags(material.GetFlags() | kProceduralGenerateWhilePlaying);
+        // A rebuild asked for before the queued link has run (a script's
+        // Start after the load queued it) waits behind it: the one
+        // generation the link answer queues, made from the values of its
+        // time, ends both counts.
+        if (FrontHolds(kCmdAddLinkRequest, material.GetInstanceID()))
+        {
+            if (material.GetPendingGenerationCount() > 1)
+                material.AddPendingGenerations(-1);
+            return;
+        }
         QueueLink(material);
         return;
     }

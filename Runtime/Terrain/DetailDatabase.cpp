@@ -121,8 +121,8 @@ void DetailDatabase::SetDetailResolution(int detailResolution, int resolutionPer
         ErrorStringObject("Detail resolution per patch must be greater than 0", GetOwnerInstanceID());
         return;
     }
-    m_PatchCount = ClampDetailCell(detailResolution / resolutionPerPatch, 0, 10000);
-    m_PatchSamples = ClampDetailCell(resolutionPerPatch, 8, 1000);
+    m_PatchCount = ClampDetailCell(detailResolution / resolutionPerPatch, 0, kMaxPatchCount);
+    m_PatchSamples = ClampDetailCell(resolutionPerPatch, 8, kMaxPatchSamples);
     m_Patches.clear();
     m_Patches.shrink_to_fit();
 }
@@ -287,7 +287,10 @@ void DetailDatabase::ValidateLayers()
 
 bool DetailDatabase::ValidateAfterRead()
 {
-    bool valid = m_PatchCount >= 0 && m_PatchSamples > 0 && m_PatchSamples <= 0xFFFF;
+    // The setter's bounds: a stored patch of more cells would make the first
+    // layer written into it a block of gigabytes.
+    bool valid =
+        m_PatchCount >= 0 && m_PatchCount <= kMaxPatchCount && m_PatchSamples > 0 && m_PatchSamples <= kMaxPatchSamples;
     if (valid)
     {
         const uint64_t cells = uint64_t(m_PatchSamples) * uint64_t(m_PatchSamples);
@@ -302,7 +305,7 @@ bool DetailDatabase::ValidateAfterRead()
     m_Patches.clear();
     m_Patches.shrink_to_fit();
     m_PatchCount = 0;
-    if (m_PatchSamples <= 0 || m_PatchSamples > 0xFFFF)
+    if (m_PatchSamples <= 0 || m_PatchSamples > kMaxPatchSamples)
         m_PatchSamples = 8;
     return false;
 }

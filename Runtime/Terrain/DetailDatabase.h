@@ -58,6 +58,9 @@ public:
     std::vector<DetailPrototype>& GetDetailPrototypes() { return m_DetailPrototypes; }
     const std::vector<DetailPrototype>& GetDetailPrototypes() const { return m_DetailPrototypes; }
     int GetPatchCount() const { return m_PatchCount; }
+    // The bounds of SetDetailResolution, also required of what is read.
+    static constexpr int kMaxPatchCount = 10000;
+    static constexpr int kMaxPatchSamples = 1000;
     int GetPatchSamples() const { return m_PatchSamples; }
     int GetResolution() const { return m_PatchCount * m_PatchSamples; }
     ColorRGBAf& WavingGrassTint() { return m_WavingGrassTint; }

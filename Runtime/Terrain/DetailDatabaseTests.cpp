@@ -205,6 +205,56 @@ TEST_F(DetailDatabaseTest, StoredPatchesThatDisagreeWithTheGridEmptyTheDatabase)
     }
 }
 
+// A stored patch size past the setter's bound would make a small write
+// allocate its square of cells: 31,623 cells a side is a gigabyte a layer.
+TEST_F(DetailDatabaseTest, StoredPatchSizesPastTheSettersBoundAreRefused)
+{
+    // One patch with no layers: valid for any size. The two records differ
+    // in the stored size alone, which tells where it is.
+    const std::vector<uint8_t> eight = WriteObjectBytes(Grass(0, 8, 8));
+    const std::vector<uint8_t> sixteen = WriteObjectBytes(Grass(0, 16, 16));
+    ASSERT_EQ(eight.size(), sixteen.size());
+    size_t at = 0, differing = 0;
+    for (size_t i = 0; i < eight.size(); ++i)
+        if (eight[i] != sixteen[i])
+        {
+            at = differing == 0 ? i : at;
+            ++differing;
+        }
+    ASSERT_EQ(differing, 1u) << "the stored patch size is one little-endian int below 256";
+    struct Case
+    {
+        int32_t samples;
+        bool kept;
+    };
+    const Case cases[] = {{1000, true}, {1001, false}, {31623, false}, {65535, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.samples);
+        std::vector<uint8_t> bytes = eight;
+        std::memcpy(&bytes[at], &c.samples, 4);
+        TerrainData& back = *Make<TerrainData>();
+        LogCapture log;
+        ReadObjectBytes(bytes, back);
+        DetailDatabase& db = back.GetDetailDatabase();
+        EXPECT_EQ(db.GetPatchCount(), c.kept ? 1 : 0);
+        EXPECT_EQ(db.GetPatchSamples(), c.kept ? c.samples : 8);
+        EXPECT_EQ(log.Contains("detail patches do not match"), !c.kept);
+        if (c.kept)
+            continue;
+        std::vector<DetailPrototype> prototypes(1);
+        prototypes[0].prototypeTexture = &Solid(4, 4, ColorRGBA32(0, 200, 0, 255));
+        db.SetDetailPrototypes(prototypes);
+        const std::vector<int> counts(16, 5);
+        db.SetLayers(0, 0, 4, 4, 0, counts.data());
+        size_t cells = 0;
+        for (const DetailPatch& patch : db.GetPatches())
+            cells += patch.numberOfObjects.size();
+        EXPECT_EQ(cells, 0u);
+        EXPECT_TRUE(log.Contains("Terrain has zero detail resolution"));
+    }
+}
+
 TEST_F(DetailDatabaseTest, DitherMatrixRows)
 {
     const int row0[8] = {0, 32, 8, 40, 2, 34, 10, 42};

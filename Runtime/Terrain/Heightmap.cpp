@@ -120,6 +120,13 @@ Vector3f Heightmap::GetSize() const
 
 void Heightmap::SetSize(const Vector3f& size)
 {
+    // A NaN or infinite scale would make every height and normal NaN.
+    if (!std::isfinite(size.x) || !std::isfinite(size.y) || !std::isfinite(size.z))
+    {
+        ErrorStringObject("TerrainData: the size is not finite; it is left as it was",
+                          m_Owner ? m_Owner->GetInstanceID() : 0);
+        return;
+    }
     m_Scale.x = size.x / float(m_Width - 1);
     m_Scale.y = size.y;
     m_Scale.z = size.z / float(m_Height - 1);
@@ -619,6 +626,9 @@ bool Heightmap::ValidateAfterRead()
     {
         if (!m_PrecomputedError.empty() || !m_MinMaxPatchHeights.empty())
             fault = "patch arrays without samples";
+        // No samples, no patches: a stored level count would send the patch
+        // walks (and the bounds) past the empty arrays.
+        m_Levels = 0;
     }
     else if (m_Levels < 1 || m_Levels > kMaxLevels)
         fault = "levels out of range";

@@ -8,6 +8,10 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 namespace
@@ -34,6 +38,26 @@ TEST_F(HeightmapTest, AdjustedSizesAreSixteenTimesAPowerOfTwoPlusOne)
     EXPECT_EQ(h.GetPrecomputedErrors().size(), size_t(1024 + 256 + 64 + 16 + 4 + 1));
     EXPECT_EQ(h.GetMinMaxPatchHeights().size(), 2 * h.GetPrecomputedErrors().size());
     EXPECT_EQ(h.GetHeightsArray().size(), size_t(513 * 513));
+}
+
+// A size that is not a number would make every height and normal NaN: it is
+// refused with an error and the size kept.
+TEST_F(HeightmapTest, ASizeThatIsNotFiniteIsRefused)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const Vector3f sizes[] = {{nan, 10, 32}, {32, nan, 32}, {32, 10, -inf}, {inf, inf, inf}};
+    TerrainData& data = Data(33, Vector3f(32, 10, 32));
+    Heightmap& h = data.GetHeightmap();
+    const float half = 0.5f;
+    h.SetHeights(4, 4, 1, 1, &half, false);
+    for (const Vector3f& size : sizes)
+    {
+        LogCapture log;
+        h.SetSize(size);
+        EXPECT_TRUE(log.Contains("the size is not finite")) << size.x << " " << size.y << " " << size.z;
+        EXPECT_EQ(h.GetSize(), Vector3f(32, 10, 32));
+        EXPECT_EQ(h.GetHeight(4, 4), 5.0f);
+    }
 }
 
 TEST_F(HeightmapTest, HeightsStoreAsSamplesOfOneIn32766)
@@ -244,6 +268,55 @@ TEST_F(HeightmapTest, ThePhysicsHeightFieldFollowsTheSamples)
     EXPECT_TRUE(node.IsLinked());
 }
 
+// A stored TerrainData with empty splat and detail databases and the given
+// heightmap fields.
+std::vector<uint8_t> StoredHeightmapAsset(int width, int levels, size_t samples, size_t errors)
+{
+    StoredBytes s;
+    s.Str("");
+    // splat database: no layers, defaults
+    s.U32(0);
+    s.U32(0);
+    s.I32(512);
+    s.I32(512);
+    s.I32(-1);
+    s.Byte(1);
+    s.Byte(1);
+    s.Align();
+    // detail database: empty lists and defaults
+    s.U32(0);
+    s.U32(0);
+    s.I32(0);
+    s.I32(8);
+    s.U32(0);
+    for (float f : {0.7f, 0.6f, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f})
+        s.F32(f);
+    s.U32(0);
+    s.U32(0);
+    s.U32(0);
+    // heightmap
+    s.U32(uint32_t(samples));
+    for (size_t i = 0; i < samples; ++i)
+    {
+        s.Byte(0);
+        s.Byte(0);
+    }
+    s.Align();
+    s.U32(uint32_t(errors));
+    for (size_t i = 0; i < errors; ++i)
+        s.F32(0);
+    s.U32(uint32_t(errors * 2));
+    for (size_t i = 0; i < errors * 2; ++i)
+        s.F32(0);
+    s.I32(width);
+    s.I32(width);
+    s.F32(1);
+    s.I32(levels);
+    for (int i = 0; i < 3; ++i)
+        s.F32(1);
+    return s.data;
+}
+
 TEST_F(HeightmapTest, StoredSizesThatDisagreeGiveTheEmptyHeightmap)
 {
     struct Case
@@ -260,52 +333,7 @@ TEST_F(HeightmapTest, StoredSizesThatDisagreeGiveTheEmptyHeightmap)
     {
         SCOPED_TRACE(c.name);
         TerrainData& back = Data(33);
-        std::vector<uint8_t> bytes;
-        {
-            StoredBytes s;
-            s.Str("");
-            // splat database: no layers, defaults
-            s.U32(0);
-            s.U32(0);
-            s.I32(512);
-            s.I32(512);
-            s.I32(-1);
-            s.Byte(1);
-            s.Byte(1);
-            s.Align();
-            // detail database: empty lists and defaults
-            s.U32(0);
-            s.U32(0);
-            s.I32(0);
-            s.I32(8);
-            s.U32(0);
-            for (float f : {0.7f, 0.6f, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f})
-                s.F32(f);
-            s.U32(0);
-            s.U32(0);
-            s.U32(0);
-            // heightmap
-            s.U32(uint32_t(c.samples));
-            for (size_t i = 0; i < c.samples; ++i)
-            {
-                s.Byte(0);
-                s.Byte(0);
-            }
-            s.Align();
-            s.U32(uint32_t(c.errors));
-            for (size_t i = 0; i < c.errors; ++i)
-                s.F32(0);
-            s.U32(uint32_t(c.errors * 2));
-            for (size_t i = 0; i < c.errors * 2; ++i)
-                s.F32(0);
-            s.I32(c.width);
-            s.I32(c.width);
-            s.F32(1);
-            s.I32(c.levels);
-            for (int i = 0; i < 3; ++i)
-                s.F32(1);
-            bytes = s.data;
-        }
+        const std::vector<uint8_t> bytes = StoredHeightmapAsset(c.width, c.levels, c.samples, c.errors);
         LogCapture log;
         ReadObjectBytes(bytes, back);
         EXPECT_TRUE(log.Contains("stored heightmap dropped"));
@@ -318,5 +346,43 @@ TEST_F(HeightmapTest, StoredSizesThatDisagreeGiveTheEmptyHeightmap)
         back.GetHeightmap().RecomputeDelayedErrors(patches);
         EXPECT_TRUE(patches.empty());
     }
+}
+// An empty heightmap has no patches whatever level count was stored: the
+// patch walks and the bounds used to take the stored count (the fuzzer's
+// crashes). The shape is a seed of the TerrainData fuzzer.
+TEST_F(HeightmapTest, AnEmptyStoredHeightmapHasNoLevels)
+{
+    for (int levels : {0, 3, 11, 40, -5, INT_MAX})
+    {
+        SCOPED_TRACE(levels);
+        const std::vector<uint8_t> bytes = StoredHeightmapAsset(0, levels, 0, 0);
+        TerrainData& back = Data(33);
+        LogCapture log;
+        ReadObjectBytes(bytes, back);
+        const Heightmap& h = back.GetHeightmap();
+        EXPECT_FALSE(log.Contains("stored heightmap dropped")) << "an empty heightmap is a valid one";
+        EXPECT_EQ(h.GetMipLevels(), 0);
+        EXPECT_EQ(h.GetWidth(), 0);
+        EXPECT_EQ(h.GetPatchError(0, 0, h.GetMipLevels()), 0.0f);
+        const AABB bounds = h.GetBounds();
+        EXPECT_TRUE(std::isfinite(bounds.GetCenter().x) && std::isfinite(bounds.GetExtent().x));
+        std::vector<int> patches{3};
+        back.GetHeightmap().RecomputeDelayedErrors(patches);
+        EXPECT_TRUE(patches.empty());
+    }
+    const std::filesystem::path seed =
+        std::filesystem::path(QUELT_SOURCE_DIR) / "Tests/Corpus/TerrainDataFuzz/empty-stored-levels";
+    std::vector<uint8_t> expected{0};
+    const std::vector<uint8_t> body = StoredHeightmapAsset(0, 40, 0, 0);
+    expected.insert(expected.end(), body.begin(), body.end());
+    if (const char* out = std::getenv("QUELT_WRITE_TERRAINDATA_SEEDS"))
+    {
+        std::ofstream file(std::filesystem::path(out) / seed.filename(), std::ios::binary);
+        file.write(reinterpret_cast<const char*>(expected.data()), std::streamsize(expected.size()));
+    }
+    std::ifstream file(seed, std::ios::binary);
+    ASSERT_TRUE(file) << seed << " is missing";
+    const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, expected);
 }
 } // namespace

@@ -120,7 +120,10 @@ void SplatMaterials::FindShaders()
             *shader = FindShader("Diffuse");
             missing = true;
         }
-    if (missing)
+    // Without a shader table no game is loaded (the game builder composing
+    // one): there are no Graphics settings to name, and the player finds the
+    // shaders once the game's table is there.
+    if (missing && GetScriptMapperPtr() != nullptr)
         ErrorString("Unable to find shaders used for the terrain engine. Please include Nature/Terrain/Diffuse shader "
                     "in Graphics settings.");
 }

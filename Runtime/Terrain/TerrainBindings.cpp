@@ -16,6 +16,7 @@
 #include "Runtime/Terrain/TerrainData.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -159,6 +160,8 @@ void TerrainData_INTERNAL_get_size(SelfPtr self, Vector3f* out)
 }
 void TerrainData_INTERNAL_set_size(SelfPtr self, const Vector3f* size)
 {
+    if (!std::isfinite(size->x) || !std::isfinite(size->y) || !std::isfinite(size->z))
+        Scripting::RaiseArgumentException("The terrain size is not finite.");
     Self<TerrainData>(self).GetHeightmap().SetSize(*size);
 }
 float TerrainData_get_thickness(SelfPtr self)
@@ -202,7 +205,12 @@ void SetHeightsChecked(SelfPtr self, int xBase, int yBase, int width, int height
         Scripting::RaiseArgumentException("The heights array is smaller than width x height.");
     if (width == 0 || height == 0)
         return;
-    h.SetHeights(xBase, yBase, width, height, FloatData(heights), delay);
+    // The heightmap would store NaN as 0 and an infinity as an edge height.
+    const float* values = FloatData(heights);
+    for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i)
+        if (!std::isfinite(values[i]))
+            Scripting::RaiseArgumentException("The heights array holds a value that is not finite.");
+    h.SetHeights(xBase, yBase, width, height, values, delay);
     if (!delay)
         data.GetTreeDatabase().RecalculateTreePositions();
 }

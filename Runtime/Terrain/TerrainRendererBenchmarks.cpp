@@ -3,8 +3,19 @@
 // loop with GLM over a plain float grid of the world heights (the Sobel
 // normal and the UV), in the same iteration. "ratio" is engine time / GLM
 // time; the aim is at most 1.5.
+//
+// The height surface's frame on a hilly terrain: the patch selection, the
+// one-level rule and the render walk of a camera walking 30 frames, with the
+// vertices of every newly drawn patch written as the device path writes
+// them. Two rows compare views of the same terrain: 5 m above the ground in
+// the middle of a 1025 x 1025 terrain beside the view across it from a
+// corner (aim: at most 3 times), and a 513 x 513 terrain seen from 5 m up
+// in a 480-pixel-high viewport beside a 400-pixel one (aim: at most 2
+// times). Counters: drawn patches per level, triangles and draw calls of the
+// view's last frame (one per drawn patch and splat pass).
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainRenderer.h"
 
 #include "Tests/Benchmark/BenchmarkPeer.h"
 
@@ -12,6 +23,8 @@
 #include <glm/glm.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -89,4 +102,126 @@ void BM_FillPatchVertices_1000Patches(benchmark::State& state)
     DestroySingleObject(data);
 }
 BENCHMARK(BM_FillPatchVertices_1000Patches)->Unit(benchmark::kMillisecond);
+
+// A terrain of rolling hills with a ripple over them.
+TerrainData& HillyTerrain(int resolution, const Vector3f& size)
+{
+    TerrainData* data =
+        static_cast<TerrainData*>(Object::Produce(ClassID(TerrainData), 0, kMemBaseObject, kCreateObjectDefault));
+    Heightmap& h = data->GetHeightmap();
+    h.SetResolution(resolution);
+    h.SetSize(size);
+    std::vector<float> heights(size_t(resolution) * size_t(resolution));
+    for (int z = 0; z < resolution; ++z)
+        for (int x = 0; x < resolution; ++x)
+            heights[size_t(z) * size_t(resolution) + size_t(x)] =
+                0.5f + 0.25f * std::sin(float(x) * 0.05f) * std::cos(float(z) * 0.07f) +
+                0.1f * std::sin(float(x) * 0.31f + float(z) * 0.17f);
+    h.SetHeights(0, 0, resolution, resolution, heights.data(), false);
+    return *data;
+}
+
+struct TerrainView
+{
+    // Start and step of the camera, world units; the viewport's height.
+    Vector3f start, step;
+    float pixelHeight;
+    bool aboveGround;
+};
+
+struct FrameCounts
+{
+    int drawnPerLevel[16] = {};
+    double triangles = 0;
+    double drawCalls = 0;
+};
+
+// One walk of 30 frames; the counts of its last frame.
+FrameCounts WalkFrames(TerrainRenderer& renderer, TerrainData& data, const TerrainView& view)
+{
+    const float kPixelError = 5.0f;
+    Heightmap& h = data.GetHeightmap();
+    const Vector3f size = h.GetSize();
+    std::vector<Quelt::Material*> noMaterials;
+    std::vector<float> vertices(size_t(TerrainRenderer::kPatchVertexCount) * 8);
+    FrameCounts counts;
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        Vector3f camera = view.start + view.step * float(frame);
+        if (view.aboveGround)
+            camera.y = h.GetInterpolatedHeight(camera.x / size.x, camera.z / size.z) + 5.0f;
+        renderer.ComputeLOD(camera, 60.0f, 0.3f, view.pixelHeight, 0, kPixelError, 1000.0f);
+        renderer.EnforceNeighbourLevels();
+        counts = FrameCounts();
+        for (int level = 0; level <= renderer.GetLevels(); ++level)
+        {
+            const int n = 1 << (renderer.GetLevels() - level);
+            for (int z = 0; z < n; ++z)
+                for (int x = 0; x < n; ++x)
+                {
+                    QuadTreeNode& node = *renderer.FindNode(x, z, level);
+                    if (node.state != kNodeDrawn)
+                        continue;
+                    ++counts.drawnPerLevel[level];
+                    // 512 triangles, 8 fewer for each stitched edge.
+                    const int mask = renderer.ComputeNeighbourMask(node);
+                    int stitched = 0;
+                    for (int bit = 0; bit < 4; ++bit)
+                        stitched += (mask >> bit & 1) == 0 ? 1 : 0;
+                    counts.triangles += 512 - 8 * stitched;
+                    counts.drawCalls += 1;
+                    // What the device path writes for a patch drawn anew.
+                    if (node.previousState != kNodeDrawn)
+                        h.FillPatchVertices(vertices.data(), 32, vertices.data() + 3, 32, vertices.data() + 6, 32, x, z,
+                                            level, nullptr);
+                }
+        }
+        benchmark::DoNotOptimize(vertices.data());
+        renderer.Render(nullptr, 0, false, 0, nullptr, noMaterials, nullptr);
+    }
+    return counts;
+}
+
+void ReportCounts(benchmark::State& state, const FrameCounts& counts, const std::string& prefix, int levels)
+{
+    for (int level = 0; level <= levels; ++level)
+        state.counters[prefix + "L" + std::to_string(level)] = counts.drawnPerLevel[level];
+    state.counters[prefix + "triangles"] = counts.triangles;
+    state.counters[prefix + "draws"] = counts.drawCalls;
+}
+
+void TerrainViewsBeside(benchmark::State& state, int resolution, const Vector3f& size, const TerrainView& ours,
+                        const TerrainView& peer, const char* peerName, double aim)
+{
+    EnsureObjectModelForTests();
+    TerrainData& data = HillyTerrain(resolution, size);
+    TerrainRenderer engineRenderer(data.GetInstanceID(), Vector3f(0, 0, 0));
+    TerrainRenderer peerRenderer(data.GetInstanceID(), Vector3f(0, 0, 0));
+    FrameCounts engineCounts, peerCounts;
+    const bench::BesideSeconds seconds = bench::TimeBeside(
+        state, [&] { engineCounts = WalkFrames(engineRenderer, data, ours); },
+        [&] { peerCounts = WalkFrames(peerRenderer, data, peer); });
+    bench::ReportRatio(state, seconds, peerName, aim);
+    ReportCounts(state, engineCounts, "", engineRenderer.GetLevels());
+    ReportCounts(state, peerCounts, "peer_", peerRenderer.GetLevels());
+    DestroySingleObject(&data);
+}
+
+void BM_TerrainFrameNearTheGroundBesideTheViewAcross_1025(benchmark::State& state)
+{
+    const Vector3f size(1000, 100, 1000);
+    const TerrainView near{Vector3f(500, 0, 480), Vector3f(0, 0, 1), 480, true};
+    const TerrainView across{Vector3f(-200, 150, -200), Vector3f(1, 0, 1), 480, false};
+    TerrainViewsBeside(state, 1025, size, near, across, "view across", 3.0);
+}
+BENCHMARK(BM_TerrainFrameNearTheGroundBesideTheViewAcross_1025)->Unit(benchmark::kMillisecond);
+
+void BM_TerrainFrame480PixelsHighBeside400_513(benchmark::State& state)
+{
+    const Vector3f size(500, 60, 500);
+    const TerrainView tall{Vector3f(250, 0, 240), Vector3f(0, 0, 1), 480, true};
+    const TerrainView low{Vector3f(250, 0, 240), Vector3f(0, 0, 1), 400, true};
+    TerrainViewsBeside(state, 513, size, tall, low, "400 pixels high", 2.0);
+}
+BENCHMARK(BM_TerrainFrame480PixelsHighBeside400_513)->Unit(benchmark::kMillisecond);
 } // namespace

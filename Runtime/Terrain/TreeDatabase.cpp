@@ -288,6 +288,8 @@ void TreeDatabase::ValidateTrees()
         m_Instances[kept++] = tree;
     }
     m_Instances.resize(kept);
+    m_ValidatedInstances = m_Instances.size();
+    m_ValidatedPrototypes = m_Prototypes.size();
     for (int index : removed)
     {
         char message[96];
@@ -311,10 +313,19 @@ bool TreeDatabase::AddTree(const TreeInstance& instance)
         ErrorString(message);
         return false;
     }
+    const bool othersValidated =
+        m_ValidatedInstances == m_Instances.size() && m_ValidatedPrototypes == m_Prototypes.size();
     m_Instances.push_back(instance);
     TreeInstance& added = m_Instances.back();
     added.position.y = NormalisedHeightAt(Clamp01(added.position.x), Clamp01(added.position.z));
-    ValidateTrees();
+    if (othersValidated)
+    {
+        // The walk would change the new tree alone: its index is in range.
+        added.position = Vector3f(Clamp01(added.position.x), Clamp01(added.position.y), Clamp01(added.position.z));
+        m_ValidatedInstances = m_Instances.size();
+    }
+    else
+        ValidateTrees();
     Notify(kTreesChanged);
     return true;
 }
@@ -351,6 +362,7 @@ void TreeDatabase::RecalculateTreePositions()
 void TreeDatabase::SetTreeInstance(int index, const TreeInstance& instance)
 {
     m_Instances[size_t(index)] = instance;
+    m_ValidatedInstances = 0;
     if (m_Owner != nullptr)
         m_Owner->NotifyTreeInstanceChanged(index);
 }

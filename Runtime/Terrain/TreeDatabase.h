@@ -105,4 +105,8 @@ private:
     std::vector<TreeInstance> m_Instances;
     std::vector<TreePrototypeData> m_PrototypeData;
     bool m_IgnorePrefabScale = false;
+    // What the last validation saw: while the list and the prototypes keep
+    // these sizes, an added tree is the only one left to validate.
+    size_t m_ValidatedInstances = 0;
+    size_t m_ValidatedPrototypes = 0;
 };

@@ -12,7 +12,10 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Tests/Support/LogCapture.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace
@@ -97,6 +100,55 @@ TEST_F(TreeDatabaseTest, InvalidPrototypeIndicesAreDroppedAndEachLoggedOnceInOrd
     trees.SetTreePrototypes({TreePrototype()});
     EXPECT_EQ(Indices(trees), (std::vector<int>{0, 0}));
     EXPECT_EQ(Errors(log), std::vector<std::string>{"Tree removed: invalid prototype 1"});
+}
+
+// Adding checks what changed since the last check: 100,000 adds take about
+// the time of one walk each way, and a list or prototype changed behind the
+// database's back is still walked whole.
+TEST_F(TreeDatabaseTest, AddingTreesTakesConstantTimeAndStillDropsWhatWentInvalid)
+{
+    TerrainData& data = Data();
+    TreeDatabase& trees = data.GetTreeDatabase();
+    Prototypes(trees, 2);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100000; ++i)
+        ASSERT_TRUE(trees.AddTree(Tree(float(i % 317) / 317.0f, float(i % 211) / 211.0f, i % 2)));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 5.0) << "each add walked every tree";
+    ASSERT_EQ(trees.GetInstances().size(), 100000u);
+    // Clamped and planted as a whole walk would have left it.
+    const TreeInstance outside = Tree(1.5f, -0.5f, 1);
+    ASSERT_TRUE(trees.AddTree(outside));
+    EXPECT_EQ(trees.GetInstances().back().position.x, 1.0f);
+    EXPECT_EQ(trees.GetInstances().back().position.z, 0.0f);
+
+    const auto count = [&](int index)
+    {
+        return size_t(std::count_if(trees.GetInstances().begin(), trees.GetInstances().end(),
+                                    [&](const TreeInstance& t) { return t.index == index; }));
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        int droppedIndex;
+    } cases[] = {
+        {"an instance appended directly", [&] { trees.GetInstances().push_back(Tree(0.5f, 0.5f, 7)); }, 7},
+        {"an instance set to a prototype that is not there", [&] { trees.SetTreeInstance(3, Tree(0.5f, 0.5f, 9)); }, 9},
+        {"a prototype list cut short directly", [&] { trees.GetTreePrototypes().resize(1); }, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const size_t expected = trees.GetInstances().size() + 1 - count(c.droppedIndex);
+        LogCapture log;
+        ASSERT_TRUE(trees.AddTree(Tree(0.25f, 0.25f, 0)));
+        EXPECT_EQ(trees.GetInstances().size(), expected);
+        EXPECT_EQ(count(c.droppedIndex), 0u);
+        EXPECT_EQ(Errors(log),
+                  std::vector<std::string>{"Tree removed: invalid prototype " + std::to_string(c.droppedIndex)});
+    }
 }
 
 TEST_F(TreeDatabaseTest, RemovingAroundAPointTakesWhatIsWithinTheRadius)

@@ -193,6 +193,38 @@ TEST_F(TerrainColliderTest, ABatchedRaycastWithTwoShapesKeepsTheTerrain)
     EXPECT_FLOAT_EQ(uv.y, 0.75f);
 }
 
+// The terrain's edges are closed: a ray straight down hits on every corner
+// and side, the far ones (u or v = 1) as the near ones, and misses just past.
+TEST_F(TerrainColliderTest, RaysStraightDownOnTheEdgesAndCornersHit)
+{
+    TerrainData& data = Data(0);
+    Collider(data, Vector3f(-32, 0, -32));
+    IRaycast* raycast = GetRaycastInterface();
+    ASSERT_NE(raycast, nullptr);
+    struct Case
+    {
+        float u, v;
+        bool hits;
+    };
+    const Case cases[] = {
+        {0, 0, true},       {1, 1, true},        {1, 0, true},         {0, 1, true},         {0.5f, 1, true},
+        {1, 0.5f, true},    {0.5f, 0, true},     {0, 0.5f, true},      {0.5f, 0.5f, true},   {1.001f, 1, false},
+        {1, 1.001f, false}, {-0.001f, 0, false}, {0.999999f, 1, true}, {1, 0.999999f, true},
+    };
+    for (const Case& c : cases)
+    {
+        const Vector3f from(-32 + 64 * c.u, 5, -32 + 64 * c.v);
+        RaycastHit hit = {};
+        const bool got = raycast->Raycast(Ray{from, Vector3f(0, -1, 0)}, 20, ~0u, 0, hit);
+        EXPECT_EQ(got, c.hits) << "u " << c.u << ", v " << c.v;
+        if (got && c.hits)
+        {
+            EXPECT_NEAR(hit.m_Point.y, 0.0f, 1e-3f) << "u " << c.u << ", v " << c.v;
+            EXPECT_NEAR(hit.m_Distance, 5.0f, 1e-3f) << "u " << c.u << ", v " << c.v;
+        }
+    }
+}
+
 // Where the shape of the collider's only tree sits relative to the terrain.
 PhysicsKit::Pose OnlyTreeShapePose(const TerrainCollider& collider)
 {

@@ -11,6 +11,7 @@
 #include "Tools/GameBuilder/ScriptingRuntimeFiles.h"
 #include "Tools/GameBuilder/TextureWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -82,6 +83,45 @@ std::string RuntimePath(const QueltStr& withEmptyFolder)
     return std::string(withEmptyFolder.c_str()).substr(1);
 }
 
+// The scenes' realtime GI files: "Assets/Scenes/GI/<scene>/<hh>/<32 hex
+// digits starting hh>.<kind>", the folders down to them included.
+bool IsBuiltGIEntry(const std::string& path, bool folder)
+{
+    static const char* const kRoots[] = {"Assets", "Assets/Scenes", "Assets/Scenes/GI"};
+    static const char* const kKinds[] = {"iws.sse", "vis", "caw", "rsc.sse", "rgb", "ecm", "rpc.sse", "pos"};
+    for (const char* root : kRoots)
+        if (path == root)
+            return folder;
+    const std::string prefix = std::string(kRoots[2]) + "/";
+    if (path.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    std::vector<std::string> parts;
+    for (size_t at = prefix.size(); at <= path.size();)
+    {
+        const size_t slash = std::min(path.find('/', at), path.size());
+        parts.push_back(path.substr(at, slash - at));
+        at = slash + 1;
+    }
+    for (const std::string& part : parts)
+        if (part.empty() || part == "." || part == "..")
+            return false;
+    const auto isHex = [](const std::string& text, size_t count)
+    { return text.size() == count && text.find_first_not_of("0123456789abcdef") == std::string::npos; };
+    if (parts.size() == 1)
+        return folder;
+    if (parts.size() == 2)
+        return folder && isHex(parts[1], 2);
+    if (parts.size() != 3 || folder || !isHex(parts[1], 2))
+        return false;
+    const std::string& name = parts[2];
+    if (name.size() < 34 || name[32] != '.' || !isHex(name.substr(0, 32), 32) || name.compare(0, 2, parts[1]) != 0)
+        return false;
+    for (const char* kind : kKinds)
+        if (name.compare(33, std::string::npos, kind) == 0)
+            return true;
+    return false;
+}
+
 // Whether the builder writes an entry of this kind at this path (relative,
 // "/"-separated) of a data folder. The player's own log counts: the player
 // writes it beside the files, and deletes it itself at every start.
@@ -91,6 +131,8 @@ bool IsBuiltEntry(const std::string& path, bool folder)
     const std::string library = RuntimePath(ScriptingRuntimeLibraryPath(""));
     const std::string config = RuntimePath(ScriptingRuntimeConfigFolder(""));
     const std::string resources = fs::path(BuiltinResourceManager::kDefaultResourcesFile).parent_path().string();
+    if (IsBuiltGIEntry(path, folder))
+        return true;
     if (folder)
     {
         for (fs::path p = fs::path(config); !p.empty(); p = p.parent_path())

@@ -743,6 +743,60 @@ TEST_F(BuildCommandTest, ReplacesAFolderOnlyWhenAllItHoldsIsTheBuilds)
 // A build that is killed leaves its hidden folder beside the output; the
 // next build of that output removes it, and leaves alone those of builds
 // still running.
+// The scenes' GI files are the builder's own: a game with realtime GI and a
+// terrain builds again into its output, and says nothing when it is good;
+// a file of the user's among the GI files still keeps the folder.
+TEST_F(BuildCommandTest, AGameWithGIAndATerrainBuildsAgainIntoItsOutputSilently)
+{
+    Write("game.json", R"({
+      "assets": [{"name": "Ground", "class": "TerrainData", "resolution": 33, "size": [32, 4, 32],
+                  "ramp": [0, 1], "splats": [{"color": [0, 1, 0, 1]}]}],
+      "scenes": [{"name": "Room",
+                  "objects": [{"name": "Floor", "components": [{"class": "MeshRenderer"}]},
+                              {"name": "Land", "components": [{"class": "Terrain", "fields": {"m_TerrainData": {"asset": "Ground"}}}]}],
+                  "settings": {"gi": {"atlases": [{"size": 8}],
+                                      "systems": [{"atlas": 0, "offset": [0, 0], "size": [2, 2],
+                                                   "radiance": [1, 0.5, 0.25], "renderers": ["Floor"]}],
+                                      "probes": {"lattice": 2, "coefficients": [1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0]}}}}]
+    })");
+    for (int build = 0; build < 2; ++build)
+    {
+        SCOPED_TRACE(build);
+        const CommandRun run = Build();
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_FALSE(Mentions(run.out, "Unable to find shaders")) << run.out;
+    }
+    // The GI files are there, under the scene's GI folder.
+    size_t files = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_Folder / "Game_Data/Assets/Scenes/GI"))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 8u) << "six files of the system and two of the probes";
+    const std::string hashFolder = fs::directory_iterator(m_Folder / "Game_Data/Assets/Scenes/GI/Room")->path();
+    struct Case
+    {
+        std::string entry;
+    } cases[] = {
+        {"Assets/notes.txt"},
+        {"Assets/Scenes/GI/Room/notes.txt"},
+        {hashFolder.substr(hashFolder.find("Assets/")) + "/0123.txt"},
+        {"Assets/Scenes/GI/Room/zz"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.entry);
+        if (c.entry.find('.') != std::string::npos)
+            Write("Game_Data/" + c.entry, "precious");
+        else
+            fs::create_directory(m_Folder / ("Game_Data/" + c.entry));
+        const CommandRun run = BuildInProcess();
+        EXPECT_EQ(run.code, 1);
+        EXPECT_TRUE(Mentions(run.err, "(it holds \"" + c.entry + "\", which the builder does not write)")) << run.err;
+        fs::remove_all(m_Folder / ("Game_Data/" + c.entry));
+    }
+    EXPECT_EQ(BuildInProcess().code, 0);
+}
+
 TEST_F(BuildCommandTest, TheNextBuildRemovesTheFoldersOfKilledBuilds)
 {
     Write("game.json", R"({"scenes": [{"name": "S"}], "scripts": ["Mover.cs"]})");

@@ -116,6 +116,12 @@ def expected():
 
     out["getHeights.outside"] = "ArgumentException: Trying to access out-of-bounds terrain height information."
     out["setHeights.outside"] = "ArgumentException: Trying to access out-of-bounds terrain height information."
+    out["setHeights.nan"] = "ArgumentException: The heights array holds a value that is not finite."
+    out["setHeights.infinite"] = "ArgumentException: The heights array holds a value that is not finite."
+    out["dent.0.0.after"] = out["dent.0.0"]
+    out["size.nan"] = "ArgumentException: The terrain size is not finite."
+    out["size.after"] = tuple(d["size"])
+    out["sampleHeight.after"] = t.interpolated(0.25, 0.5)
     out["getAlphamaps.negative"] = "ArgumentException: Invalid argument for GetAlphaMaps"
     out["getAlphamaps.outside"] = "ArgumentException: Invalid argument for GetAlphaMaps"
     return out

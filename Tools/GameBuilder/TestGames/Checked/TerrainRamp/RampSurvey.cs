@@ -69,6 +69,15 @@ public class RampSurvey : MonoBehaviour
 
         Check.Throws("getHeights.outside", () => terrain.GetHeights(30, 0, 4, 1));
         Check.Throws("setHeights.outside", () => terrain.SetHeights(32, 32, dent));
+        // Heights and sizes that are not numbers are refused, the terrain kept.
+        float[,] nan = { { 0.5f, float.NaN } };
+        Check.Throws("setHeights.nan", () => terrain.SetHeights(10, 20, nan));
+        float[,] infinite = { { float.PositiveInfinity } };
+        Check.Throws("setHeights.infinite", () => terrain.SetHeights(10, 20, infinite));
+        Check.That("dent.0.0.after", terrain.GetHeights(10, 20, 1, 1)[0, 0]);
+        Check.Throws("size.nan", () => terrain.size = new Vector3(float.NaN, 8, 32));
+        Check.That("size.after", terrain.size);
+        Check.That("sampleHeight.after", terrain.GetInterpolatedHeight(0.25f, 0.5f));
         Check.Throws("getAlphamaps.negative", () => terrain.GetAlphamaps(0, 0, -1, 1));
         Check.Throws("getAlphamaps.outside", () => terrain.GetAlphamaps(15, 0, 2, 1));
         Application.Quit();
