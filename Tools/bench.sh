@@ -12,7 +12,8 @@
 # start-up of a game of 10,000 rigid bodies beside the same objects without
 # them (QUELT_BENCH_BODY_SIZES), and a
 # windowed game of 1,000 and of 10,000 drawn cubes (QUELT_BENCH_CUBE_SIZES)
-# under Xvfb against the bare GL program drawing the same cubes. The load
+# under Xvfb against the bare GL program drawing the same cubes; every run
+# of a game has preferences, saves and caches of its own. The load
 # average at the start and the end is printed above the table.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -71,6 +72,16 @@ done
 # unpinned over 21 runs at load 6-8, against 9.6 and 10.0 before in the
 # same runs, and still swings by about a third, at times above the aim
 # unpinned (see UpdateBehavioursBenchmarks.cpp).
+# Every game plays with preferences, saves and caches of its own, made anew
+# for each run: what one run (or any game played on this machine before)
+# stored, a window size or a quality level, never changes how the next one
+# starts.
+#   private_folders GAME
+private_folders() {
+  rm -rf "$1/home"
+  mkdir -p "$1/home/config" "$1/home/data" "$1/home/cache"
+  export XDG_CONFIG_HOME="$1/home/config" XDG_DATA_HOME="$1/home/data" XDG_CACHE_HOME="$1/home/cache"
+}
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
 for count in ${QUELT_BENCH_PLAYER_SIZES-1000 100000}; do
   echo "Playing a game of $count behaviours ..." >&2
@@ -91,6 +102,7 @@ for count in ${QUELT_BENCH_PLAYER_SIZES-1000 100000}; do
   cp "$BUILD/Player/QueltPlayer" "$game/bin/"
   : >"$game/runs.tsv"
   for run in 1 2 3; do
+    private_folders "$game"
     QUELT_BENCH_LAUNCH_UNIX_MS="$(date +%s%3N)" "$game/bin/QueltPlayer" -batchmode -logfile "$game/run$run.log" \
       >/dev/null 2>&1 || { echo "the game of $count behaviours failed; its log:" >&2; cat "$game/run$run.log" >&2; exit 1; }
     awk '$1 == "PlayerBench" { v[$2] = $3 } END {
@@ -149,6 +161,7 @@ for count in ${QUELT_BENCH_BODY_SIZES-10000}; do
     [ $((run % 2)) -eq 0 ] && order="bare bodies"
     for kind in $order; do
       game="$OUT/$kind-$count"
+      private_folders "$game"
       QUELT_BENCH_LAUNCH_UNIX_MS="$(date +%s%3N)" "$game/bin/QueltPlayer" -batchmode -logfile "$game/run$run.log" \
         >/dev/null 2>&1 || { echo "the game of $count $kind failed; its log:" >&2; cat "$game/run$run.log" >&2; exit 1; }
     done
@@ -269,7 +282,7 @@ fi
 for count in $cube_sizes; do
   echo "Playing a game of $count drawn cubes ..." >&2
   game="$OUT/cubes-$count"
-  mkdir -p "$game/bin" "$game/config"
+  mkdir -p "$game/bin"
   cp "$ROOT"/Tools/GameBuilder/TestGames/CubeBench/*.cs "$ROOT"/Tools/GameBuilder/Demo/CubeTexture.png "$game/"
   # A square grid two units apart facing the camera at (0, 1, -10), as far
   # away as the grid needs to fit the 60-degree view.
@@ -300,7 +313,8 @@ for count in $cube_sizes; do
   cp "$BUILD/Player/QueltPlayer" "$game/bin/"
   : >"$game/runs.tsv"
   for run in 1 2 3; do
-    XDG_CONFIG_HOME="$game/config" bash "$ROOT/Tests/Scripts/WithXvfb.sh" 1280x1024x24 "$game/bin/QueltPlayer" \
+    private_folders "$game"
+    bash "$ROOT/Tests/Scripts/WithXvfb.sh" 1280x1024x24 "$game/bin/QueltPlayer" \
       -logfile "$game/run$run.log" -screen-fullscreen 0 -screen-width 640 -screen-height 480 >/dev/null 2>&1 ||
       { echo "the game of $count cubes failed; its log:" >&2; cat "$game/run$run.log" >&2; exit 1; }
     bash "$ROOT/Tests/Scripts/WithXvfb.sh" 1280x1024x24 "$BUILD/Tests/FirstFrame/ReferenceFrameGL" cubes "$game/positions.txt" \

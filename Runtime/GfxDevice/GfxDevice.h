@@ -428,8 +428,6 @@ public:
     float GetGlobalDepthBias() const { return m_GlobalDepthBias; }
     float GetGlobalSlopeDepthBias() const { return m_GlobalSlopeDepthBias; }
     int GetSetPassCallCount() const { return m_Stats.counters.setPassCalls; }
-    // The largest vertical sync interval the device can honour.
-    int GetMaxVSyncInterval() const { return m_MaxVSyncInterval; }
     // Whether a geometry job fence is scheduled and not yet put.
     bool IsGeometryJobFenceOpen(uint32_t fence) const;
 
@@ -509,7 +507,6 @@ protected:
     GfxDeviceRenderer m_Renderer = kGfxRendererUnset;
     int m_MaxBufferedFrames = 1;
     int m_DepthFormat = 0;
-    int m_MaxVSyncInterval = 4;
     RenderSurfaceHandle m_BackBufferColor;
     RenderSurfaceHandle m_BackBufferDepth;
     std::vector<GeometryJobEntry> m_GeometryJobs;

@@ -481,7 +481,7 @@ Coroutine* MonoBehaviour::StartCoroutineFromMethod(const ScriptingMethodMono& me
     ScriptingObjectPtr result = CallMethodWithArgument(method, argument, &exception);
     if (exception)
     {
-        Scripting::LogException(exception, GetInstanceID());
+        Scripting::LogExceptionOfCall(exception, GetInstanceID(), method.method);
         return nullptr;
     }
     if (result == nullptr || !ReturnsEnumerator(method))

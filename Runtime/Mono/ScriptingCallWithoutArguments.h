@@ -14,9 +14,10 @@ namespace Detail
 {
 // Out of line and cold: kept apart, the log's string and frame leave the
 // hot call with fewer registers to save.
-[[gnu::noinline, gnu::cold]] inline void LogNoArgumentCallException(ScriptingExceptionPtr exception, int instanceID)
+[[gnu::noinline, gnu::cold]] inline void LogNoArgumentCallException(ScriptingExceptionPtr exception, int instanceID,
+                                                                    MonoMethod* method)
 {
-    LogException(exception, instanceID);
+    LogExceptionOfCall(exception, instanceID, method);
 }
 } // namespace Detail
 
@@ -36,7 +37,7 @@ inline bool InvokeWithoutArguments(const ScriptingMethodMono& method, ScriptingN
     }
     if (__builtin_expect(exception == nullptr, 1))
         return false;
-    Detail::LogNoArgumentCallException(exception, instanceID);
+    Detail::LogNoArgumentCallException(exception, instanceID, method.method);
     return true;
 }
 } // namespace Scripting

@@ -112,6 +112,25 @@ void LogException(ScriptingExceptionPtr exception, int instanceID, const QueltSt
     WriteLogEntry(info.message.c_str(), info.stackTrace.c_str(), info.rawStackTrace.c_str(), 0, info.file.c_str(),
                   info.line, kExceptionLogMode, instanceID);
 }
+void LogExceptionOfCall(ScriptingExceptionPtr exception, int instanceID, MonoMethod* method)
+{
+    ScriptingExceptionInfo info;
+    ExtractExceptionInfo(exception, info);
+    if (info.rawStackTrace.empty() && method != nullptr && IsScriptingRuntimeLoaded())
+    {
+        // The runtime's own form of a frame: "Namespace.Class:Method (parameter types)".
+        char* name = gMono.mono_method_full_name(method, true);
+        if (name != nullptr)
+        {
+            info.rawStackTrace = QueltStr(name) + "\n";
+            gMono.g_free(name);
+            info.stackTrace = PostprocessStackTrace(info.rawStackTrace.c_str());
+            ExtractFileAndLineFromStackTrace(info.stackTrace.c_str(), info.line, info.file);
+        }
+    }
+    WriteLogEntry(info.message.c_str(), info.stackTrace.c_str(), info.rawStackTrace.c_str(), 0, info.file.c_str(),
+                  info.line, kExceptionLogMode, instanceID);
+}
 } // namespace Scripting
 
 QueltStr PostprocessStackTrace(const char* rawStackTrace)

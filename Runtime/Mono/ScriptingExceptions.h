@@ -37,6 +37,12 @@ void RaiseIfNull(const void* pointer);
 
 void ExtractExceptionInfo(ScriptingExceptionPtr exception, ScriptingExceptionInfo& info);
 void LogException(ScriptingExceptionPtr exception, int instanceID, const QueltStr& prefix = QueltStr());
+// LogException for what a call of the method raised. An exception without a
+// single frame came before the method ran (the runtime could not load or
+// compile it, a type it needs missing, or the stack had no room): the
+// method called stands as its trace, so the log names the method and its
+// class as it names the thrower of every other exception.
+void LogExceptionOfCall(ScriptingExceptionPtr exception, int instanceID, MonoMethod* method);
 } // namespace Scripting
 
 // The trace as the engine logs it; the scripting manager's post-processing

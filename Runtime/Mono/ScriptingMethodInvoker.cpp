@@ -36,7 +36,7 @@ ScriptingObjectPtr ScriptingMethodCall::InvokeWithArray(void** arguments, Script
     if (!*exception)
         return result;
     if (m_LogException)
-        Scripting::LogException(*exception, m_InstanceID);
+        Scripting::LogExceptionOfCall(*exception, m_InstanceID, m_Method.method);
     return nullptr;
 }
 

@@ -21,6 +21,7 @@
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/VRDevice.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -418,9 +419,11 @@ void UpdateFrameRateLimit()
         return;
     const QualitySettings* quality = GetQualitySettingsPtr();
     const int vSync = quality != nullptr ? quality->GetCurrentLevel().vSyncCount : 0;
-    const GfxDevice& device = GetPlayerGfxDevice();
-    int maxVSync = device.GetMaxVSyncInterval();
-    if (device.GetRenderer() == kGfxRendererD3D9 && !GetScreenManager().IsFullscreen() && maxVSync > 1)
+    // What presentation honours comes from the back-end's capabilities: a
+    // device that writes none (the null device) never syncs, so the loop
+    // paces itself.
+    int maxVSync = GetGraphicsCaps().maxVSyncInterval;
+    if (GetPlayerGfxDevice().GetRenderer() == kGfxRendererD3D9 && !GetScreenManager().IsFullscreen() && maxVSync > 1)
         maxVSync = 1;
     const float rate = GetEffectiveTargetFrameRate(vSync);
     // A VR device that paces the frames itself skips this wait.

@@ -140,7 +140,11 @@ public:
 class LoopTestDevice : public RecordingGfxDevice
 {
 public:
-    LoopTestDevice() : RecordingGfxDevice(kGfxRendererOpenGLCore) {}
+    // As the OpenGL devices, it writes no sync interval into the
+    // capabilities; the record is put back when the device goes.
+    LoopTestDevice() : RecordingGfxDevice(kGfxRendererOpenGLCore, [](GraphicsCaps& caps) { caps.maxVSyncInterval = 0; })
+    {
+    }
     bool IsValidState() const override { return valid; }
     bool HandleInvalidState() override
     {
@@ -178,7 +182,8 @@ public:
     bool recovers = true;
     int frameStatsTiming = 0;
     bool sRGBWrite = true;
-    void SetMaxVSync(int value) { m_MaxVSyncInterval = value; }
+    void SetMaxVSync(int value) { GetGraphicsCaps().maxVSyncInterval = value; }
+    void SetRenderer(GfxDeviceRenderer renderer) { m_Renderer = renderer; }
 };
 
 class LoopTestScreen : public ScreenManager
@@ -854,6 +859,81 @@ TEST_F(PlayerLoopTest, FrameRateLimitWaitsOnlyWhenTheDeviceCannotSyncThatSlowly)
             EXPECT_EQ(0.0, m_Clock.slept) << c.vSync << " of " << c.maxVSync;
         EXPECT_EQ(c.syncRate, m_Time->GetVSyncFrameRate()) << c.vSync << " of " << c.maxVSync;
         EXPECT_EQ(frames + 1, m_Time->GetFrameCount());
+    }
+}
+
+// The wait a frame asks for, by the quality level's sync count, the
+// interval the back-end wrote into the capabilities, the renderer and the
+// window. Each frame starts 0.2 ms after the last: a frame of 1/rate less
+// the limiter's 0.1 ms margin leaves the rest to sleep. 0: no wait.
+TEST_F(PlayerLoopTest, FrameRateLimitByDeviceCapsRendererAndWindow)
+{
+    QualitySettings* quality = NewManager<QualitySettings>(ManagerContext::kQualitySettings);
+    struct Case
+    {
+        int vSync;
+        int capsInterval;
+        GfxDeviceRenderer renderer;
+        bool fullScreen;
+        int target;
+        float waitRate;
+        int syncRate;
+    };
+    const Case cases[] = {
+        // Devices that write no interval (null, OpenGL, Direct3D 12): the loop
+        // paces at the display's rate over the count.
+        {1, 0, kGfxRendererNull, false, -1, 60.0f, 60},
+        {1, 0, kGfxRendererNull, true, -1, 60.0f, 60},
+        {2, 0, kGfxRendererOpenGLCore, false, -1, 30.0f, 30},
+        {1, 0, kGfxRendererD3D12, false, 500, 60.0f, 60},
+        // Direct3D 11 presents up to four intervals, windowed or not.
+        {1, 4, kGfxRendererD3D11, false, -1, 0.0f, 60},
+        {2, 4, kGfxRendererD3D11, false, -1, 0.0f, 30},
+        {2, 4, kGfxRendererD3D11, true, -1, 0.0f, 30},
+        // Direct3D 9 windowed presents one interval at most.
+        {2, 2, kGfxRendererD3D9, true, -1, 0.0f, 30},
+        {2, 2, kGfxRendererD3D9, false, -1, 30.0f, 30},
+        {1, 2, kGfxRendererD3D9, false, -1, 0.0f, 60},
+        {1, 0, kGfxRendererD3D9, false, -1, 60.0f, 60},
+        {1, 1, kGfxRendererD3D9, true, -1, 0.0f, 60},
+        // A count the device can not honour; the quality level keeps at most
+        // two, so four asked for on an interval of one paces at 30.
+        {2, 1, kGfxRendererD3D11, false, -1, 30.0f, 30},
+        {4, 1, kGfxRendererD3D11, false, -1, 30.0f, 30},
+        {4, 0, kGfxRendererNull, false, -1, 30.0f, 30},
+        // Without sync the target rate paces; none, zero, negative and
+        // absurd targets give the 1000 frames a second ceiling.
+        {0, 4, kGfxRendererD3D11, false, 30, 30.0f, 0},
+        {0, 0, kGfxRendererNull, false, 30, 30.0f, 0},
+        {0, 0, kGfxRendererNull, false, -1, 1000.0f, 0},
+        {0, 0, kGfxRendererNull, false, 0, 1000.0f, 0},
+        {0, 0, kGfxRendererNull, false, -5, 1000.0f, 0},
+        {0, 0, kGfxRendererNull, false, 100000, 1000.0f, 0},
+        {0, 1, kGfxRendererD3D9, true, 1000, 1000.0f, 0},
+    };
+    const double kSincePrevious = 0.0002;
+    for (const Case& c : cases)
+    {
+        quality->SetVSyncCount(c.vSync);
+        m_Device.SetMaxVSync(c.capsInterval);
+        m_Device.SetRenderer(c.renderer);
+        m_Screen.fullScreen = c.fullScreen;
+        SetTargetFrameRate(c.target);
+        UpdateFrameRateLimit();
+        m_Clock.slept = 0.0;
+        m_Clock.now += kSincePrevious;
+        const int frames = m_Time->GetFrameCount();
+        UpdateFrameRateLimit();
+        const std::string what = "vsync " + std::to_string(c.vSync) + ", interval " + std::to_string(c.capsInterval) +
+                                 ", renderer " + std::to_string(int(c.renderer)) +
+                                 (c.fullScreen ? ", full screen" : ", windowed") + ", target " +
+                                 std::to_string(c.target);
+        if (c.waitRate > 0.0f)
+            EXPECT_NEAR(1.0 / c.waitRate - 0.0001 - kSincePrevious, m_Clock.slept, 1e-6) << what;
+        else
+            EXPECT_EQ(0.0, m_Clock.slept) << what;
+        EXPECT_EQ(c.syncRate, m_Time->GetVSyncFrameRate()) << what;
+        EXPECT_EQ(frames + 1, m_Time->GetFrameCount()) << what;
     }
 }
 

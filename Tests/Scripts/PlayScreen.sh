@@ -43,7 +43,7 @@ print(struct.unpack_from("<I", data, 16 + 2 * units)[0])' "$file") || fail "unre
 # The client size of the player's window, as "WIDTHxHEIGHT".
 client_size() {
   local id
-  id=$(xwininfo -root -tree | grep -F '"Quelt Game"' -m1 | awk '{print $1}')
+  id=$(xwininfo -root -tree | grep -F '"Screen"' -m1 | awk '{print $1}')
   [ -n "$id" ] || fail "no player window: $(xwininfo -root -tree)"
   xwininfo -id "$id" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'
 }

@@ -159,7 +159,7 @@ std::vector<Object*> GameBuilder::CreateGlobalManagers()
                 // The names key the game's preferences and per-user folders.
                 PlayerSettings& settings = *static_cast<PlayerSettings*>(manager);
                 settings.companyName = kCompanyName;
-                settings.productName = kProductName;
+                settings.productName = m_ProductName;
                 settings.usePlayerLog = true;
                 // Built games start without the launcher dialog, as an
                 // unattended run needs; a description may ask for it.

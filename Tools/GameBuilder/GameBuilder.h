@@ -30,7 +30,8 @@ class GameBuilder
 public:
     static constexpr const char* kGlobalManagersFile = "globalgamemanagers";
     static constexpr const char* kGlobalManagersAssetsFile = "globalgamemanagers.assets";
-    // The player settings' names of the games the builder makes.
+    // The player settings' names of the games the builder makes; a game
+    // from a description is named after it (SetProductName).
     static constexpr const char* kCompanyName = "Quelt Examples";
     static constexpr const char* kProductName = "Quelt Game";
     static QueltStr SceneFileName(int index);        // "level<index>"
@@ -67,6 +68,10 @@ public:
     // settings list the null device. A game meant to be seen lists OpenGL
     // Core, then the null device. Set before CreateGlobalManagers.
     void SetMeantToBeSeen(bool seen) { m_MeantToBeSeen = seen; }
+    // The product name the player settings get (kProductName unless set):
+    // it keys the game's preferences and per-user folders, so two games
+    // with two names never share them. Set before CreateGlobalManagers.
+    void SetProductName(const QueltStr& name) { m_ProductName = name; }
     static std::vector<int32_t> GraphicsAPIsFor(bool meantToBeSeen);
     // The file's PreloadData at identifier 1, created on first use.
     PreloadData& GetPreloadData(const char* fileName);
@@ -110,4 +115,5 @@ private:
     std::unordered_map<int, Placement> m_Placements;
     std::vector<int> m_Created;
     bool m_MeantToBeSeen = false;
+    QueltStr m_ProductName = kProductName;
 };

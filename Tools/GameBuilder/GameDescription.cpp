@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -788,6 +789,25 @@ bool ReportDescriptionFault(const DescriptionError& fault, std::string* error)
 }
 } // namespace
 
+std::string DescriptionProductName(const char* descriptionPath)
+{
+    std::error_code ignored;
+    fs::path path = fs::absolute(fs::path(descriptionPath), ignored).lexically_normal();
+    if (path.empty())
+        path = fs::path(descriptionPath).lexically_normal();
+    std::string name = path.stem().string();
+    std::string lower = name;
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "game")
+    {
+        const std::string folder = path.parent_path().filename().string();
+        if (!folder.empty() && folder != "." && folder != "..")
+            name = folder;
+    }
+    return name.empty() ? std::string(GameBuilder::kProductName) : name;
+}
+
 bool BuildGameFromDescription(const char* descriptionPath, GameBuilder& builder, ScriptClassCatalog& scripts,
                               std::string* error)
 {
@@ -797,6 +817,7 @@ bool BuildGameFromDescription(const char* descriptionPath, GameBuilder& builder,
         ParseDescription(descriptionPath, document);
         const fs::path folder = fs::path(descriptionPath).parent_path();
         const bool hasScripts = !DescriptionReader::ReadScripts(document, folder).empty();
+        builder.SetProductName(QueltStr(DescriptionProductName(descriptionPath).c_str()));
         DescriptionReader(document, builder, scripts).Build(hasScripts, folder);
         return true;
     }
@@ -841,6 +862,7 @@ bool WriteGameFromDescription(const char* descriptionPath, const char* dataFolde
 
         GameBuilder builder;
         builder.SetMeantToBeSeen(options.meantToBeSeen);
+        builder.SetProductName(QueltStr(DescriptionProductName(descriptionPath).c_str()));
         DescriptionReader reader(document, builder, *catalog);
         reader.Build(!scripts.empty(), folder);
         if (!options.archive)

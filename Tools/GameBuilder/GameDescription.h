@@ -35,6 +35,12 @@ struct GameDescriptionOptions
     bool meantToBeSeen = false;
 };
 
+// The product name of a described game whose player settings give none:
+// the description's file name without ".json"; for a file named "Game.json"
+// (any case), the name of the folder that holds it. So two descriptions are
+// two games with preferences of their own.
+std::string DescriptionProductName(const char* descriptionPath);
+
 // Reads the description and places its objects into the builder, resolving
 // script classes through the catalog. False with the fault.
 bool BuildGameFromDescription(const char* descriptionPath, GameBuilder& builder, ScriptClassCatalog& scripts,

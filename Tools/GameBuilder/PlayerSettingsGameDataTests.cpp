@@ -9,12 +9,16 @@
 #include "Tools/GameBuilder/DumpCommand.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/GameDataTestFixture.h"
+#include "Tools/GameBuilder/GameDescription.h"
+#include "Tools/GameBuilder/ScriptClassCatalog.h"
 #include "Tools/GameBuilder/SerializedFileWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -181,4 +185,70 @@ TEST_F(PlayerSettingsGameDataTest, OlderBuilderLayoutReadsThroughResetAndTheRena
     EXPECT_EQ(loaded->GetCloudProjectId(), "");
     EXPECT_EQ(loaded->GetBundleIdentifier(), "com.Company.ProductName");
     EXPECT_EQ(loaded->GetDefaultScreenWidth(), 1024);
+}
+
+// A described game is named after its description, so that two games keep
+// two sets of preferences: the file's name, or for the usual "Game.json" its
+// folder's.
+TEST(DescriptionProductName, IsTheFileOrForGameJsonTheFolderName)
+{
+    const std::string cwdName = std::filesystem::current_path().filename().string();
+    const struct
+    {
+        const char* path;
+        std::string name;
+    } cases[] = {
+        {"/games/Racer.json", "Racer"},
+        {"/games/TowerDefence/Game.json", "TowerDefence"},
+        {"/games/Kart/game.JSON", "Kart"},
+        {"/games/Checked/TreeWind.json", "TreeWind"},
+        {"/games/Checked/./Joints/../Menu.json", "Menu"},
+        {"/games/Two Words/Game.json", "Two Words"},
+        {"/Game.json", "Game"},
+        {"Game.json", cwdName.empty() ? "Game" : cwdName},
+        {"Inventory", "Inventory"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DescriptionProductName(c.path), c.name) << c.path;
+}
+
+TEST_F(PlayerSettingsGameDataTest, TwoDescriptionsAreTwoProductsUnlessTheSettingsNameOne)
+{
+    const struct
+    {
+        const char* folder;
+        const char* file;
+        const char* settings;
+        const char* product;
+    } cases[] = {
+        {"Racing", "Game.json", "", "Racing"},
+        {"Puzzles", "Joints.json", "", "Joints"},
+        {"Shop", "Inventory.json", R"(, "settings": {"player": {"productName": "Bag of Holding"}})", "Bag of Holding"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string folder = m_Folder / c.folder;
+        std::filesystem::create_directories(folder);
+        const std::string path = folder + "/" + c.file;
+        TestFolder::WriteText(path, std::string(R"({"scenes": [{"name": "Main"}])") + c.settings + "}");
+        {
+            GameBuilder builder;
+            std::unique_ptr<ScriptClassCatalog> scripts = CreateScriptClassCatalogByName("Assembly-CSharp");
+            std::string error;
+            ASSERT_TRUE(BuildGameFromDescription(path.c_str(), builder, *scripts, &error)) << error;
+            QueltStr written;
+            ASSERT_TRUE(builder.WriteDataFolder((folder + "/Data").c_str(), &written)) << written.c_str();
+        }
+        const std::string data = folder + "/Data/";
+        ASSERT_EQ(LoadGlobalManagers((data + GameBuilder::kGlobalManagersFile).c_str(),
+                                     (data + GameBuilder::kGlobalManagersAssetsFile).c_str(),
+                                     1u << ManagerContext::kPlayerSettings),
+                  "");
+        PlayerSettings* loaded = GetPlayerSettings();
+        ASSERT_NE(loaded, nullptr) << c.file;
+        EXPECT_EQ(loaded->GetProductName(), c.product) << c.file;
+        EXPECT_EQ(loaded->GetCompanyName(), GameBuilder::kCompanyName) << c.file;
+        // The next game's settings take the slot.
+        SetManagerInContext(ManagerContext::kPlayerSettings, nullptr);
+    }
 }

@@ -17,6 +17,14 @@ namespace PlayerBench
         int updates;
         long timedFrom;
 
+        // Unpaced by the display's rate: the loop's own limit (1,000 frames
+        // a second) is the only wait.
+        void Awake()
+        {
+            QualitySettings.vSyncCount = 0;
+            Application.targetFrameRate = -1;
+        }
+
         static double UnixMilliseconds()
         {
             return (DateTime.UtcNow - new DateTime(1970, 1, 1, 0, 0, 0, DateTimeKind.Utc)).TotalMilliseconds;
