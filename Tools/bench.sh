@@ -199,7 +199,7 @@ for count in ${QUELT_BENCH_ANIMATOR_SIZES-1000}; do
   echo "Playing games of $count animated objects ..." >&2
   for kind in animator legacy; do
     game="$OUT/$kind-$count"
-    mkdir -p "$game/bin" "$game/config"
+    mkdir -p "$game/bin"
     cp "$ROOT"/Tools/GameBuilder/TestGames/AnimatorBench/*.cs "$game/"
     jq -n --argjson n "$count" --arg kind "$kind" '
       def keys: [{time: 0, value: [1, 0, 3], inSlope: [2, 0, 0], outSlope: [2, 0, 0]},
@@ -238,7 +238,8 @@ for count in ${QUELT_BENCH_ANIMATOR_SIZES-1000}; do
     [ $((run % 2)) -eq 0 ] && order="legacy animator"
     for kind in $order; do
       game="$OUT/$kind-$count"
-      XDG_CONFIG_HOME="$game/config" "$game/bin/QueltPlayer" -batchmode -logfile "$game/run$run.log" >/dev/null 2>&1 ||
+      private_folders "$game"
+      "$game/bin/QueltPlayer" -batchmode -logfile "$game/run$run.log" >/dev/null 2>&1 ||
         { echo "the game of $count $kind objects failed; its log:" >&2; cat "$game/run$run.log" >&2; exit 1; }
     done
     animator_ms="$(awk '$1 == "AnimatorBench" && $2 == "frame_ms" { v = $3 } END { print v }' "$OUT/animator-$count/run$run.log")"
