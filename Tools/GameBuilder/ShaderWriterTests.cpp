@@ -1439,7 +1439,8 @@ TEST_F(ShaderWriterGLESTest, EveryStoredGLSLRecordLinksOnMesaAtItsLevel)
         {kGfxLevelES3, kShaderGpuProgramGLES},
     };
     // What each program must expose to the renderer (every one also reads
-    // the per-draw model-view-projection matrix).
+    // the per-draw model-view-projection matrix); the lit passes read the
+    // realtime lightmap's coordinates from the third UV set.
     const struct
     {
         const char* file;
@@ -1451,7 +1452,8 @@ TEST_F(ShaderWriterGLESTest, EveryStoredGLSLRecordLinksOnMesaAtItsLevel)
         {"Internal-Clear.shader", 1u << kShaderChannelVertex | 1u << kShaderChannelColor, {}, nullptr},
         {"Internal-BlitCopy.shader", 1u << kShaderChannelVertex | 1u << kShaderChannelTexCoord0, {}, "_MainTex"},
         {kLitShaderFileName,
-         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0 |
+             1u << kShaderChannelTexCoord2,
          {"_WorldSpaceLightPos0", "_LightColor0", "_Color"},
          "_MainTex"},
         {"Camera-DepthNormalTexture.shader",
@@ -1475,35 +1477,43 @@ TEST_F(ShaderWriterGLESTest, EveryStoredGLSLRecordLinksOnMesaAtItsLevel)
         // The terrain's splat passes read the control map, the layers'
         // tiling and what their material type reflects.
         {kTerrainDiffuseShaderFileName,
-         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0 |
+             1u << kShaderChannelTexCoord2,
          {"_Control_ST", "_Splat0_ST", "_Splat3_ST", "_LightColor0"},
          "_Control"},
         {kTerrainDiffuseAddPassShaderFileName,
-         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0 |
+             1u << kShaderChannelTexCoord2,
          {"_Splat1_ST", "_WorldSpaceLightPos0"},
          "_Splat2"},
         {kTerrainSpecularShaderFileName,
-         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0 |
+             1u << kShaderChannelTexCoord2,
          {"_SpecColor", "_Shininess", "_WorldSpaceCameraPos"},
          "_Splat3"},
         {kTerrainSpecularAddPassShaderFileName,
-         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0 |
+             1u << kShaderChannelTexCoord2,
          {"_SpecColor", "_Shininess"},
          "_Control"},
         {kTerrainStandardShaderFileName,
-         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0 |
+             1u << kShaderChannelTexCoord2,
          {"_Metallic0", "_Metallic3", "_Smoothness0", "_Smoothness3"},
          "_Splat0"},
         {kTerrainStandardAddPassShaderFileName,
-         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0 |
+             1u << kShaderChannelTexCoord2,
          {"_Metallic1", "_Smoothness2"},
          "_Splat1"},
         {kTerrainSpecularBaseShaderFileName,
-         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0 |
+             1u << kShaderChannelTexCoord2,
          {"_SpecColor", "_Shininess", "_MainTex_ST"},
          "_MainTex"},
         {kLegacyDiffuseShaderFileName,
-         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0 |
+             1u << kShaderChannelTexCoord2,
          {"_Color", "_LightColor0"},
          "_MainTex"},
         {kTerrainBillboardTreeShaderFileName,
