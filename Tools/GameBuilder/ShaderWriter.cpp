@@ -1497,6 +1497,78 @@ const char kWindVectorGLSL[] =
                       "}\n"
                       "#endif\n";
 
+// A tree swaying in its wind, in one colour ("_Color"); its first material
+// asks for wind ("_WindQuality"). The wind moves a vertex along the wind's
+// direction ("_ST_WindVector"), by its height above the tree's base scaled
+// by the global height ("z" of "_ST_WindGlobal") to the power of the height
+// exponent ("w"), times the global distance ("y") swinging with the global
+// phase ("x") between none and all of it, plus the first branch level's
+// distance swinging with its phase ("_ST_WindBranch" y and x) both ways, so
+// the base stays where it is and the crown sways as the phases grow.
+const char kTreeSwayShader[] = "shader \"Quelt/TreeSway\" {\n"
+                               "properties { _Color (\"Color\", Color) = (1,1,1,1) "
+                               "_WindQuality (\"Wind Quality\", Float) = 1 }\n"
+                               "subshader { tags { \"RenderType\" = \"Opaque\" }\n"
+                               "  pass { " QUELT_BUILTIN_PROGRAMS "}\n"
+                               "}\n"
+                               "fallback off\n"
+                               "}\n";
+
+const char kTreeSwayGLSL[] =
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                      "uniform mat4 glstate_matrix_mvp;\n"
+                      "uniform mat4 _World2Object;\n"
+                      "uniform vec4 _ST_WindVector;\n"
+                      "uniform vec4 _ST_WindGlobal;\n"
+                      "uniform vec4 _ST_WindBranch;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    float h = max(_glesVertex.y, 0.0) * _ST_WindGlobal.z;\n"
+                      "    float bend = h > 0.0 ? pow(h, _ST_WindGlobal.w) : 0.0;\n"
+                      "    float sway = _ST_WindGlobal.y * (0.5 + 0.5 * sin(_ST_WindGlobal.x)) +\n"
+                      "                 _ST_WindBranch.y * sin(_ST_WindBranch.x);\n"
+                      "    vec3 offset = _ST_WindVector.xyz * (sway * bend);\n"
+                      "    vec4 position = vec4(_glesVertex.xyz + (_World2Object * vec4(offset, 0.0)).xyz, 1.0);\n"
+                      "    gl_Position = glstate_matrix_mvp * position;\n"
+                      "}\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform vec4 _Color;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    QUELT_FRAG_COLOR = _Color;\n"
+                      "}\n"
+                      "#endif\n";
+
+// A terrain's mesh tree in one colour ("_Color"), bent by the rotation the
+// terrain gives each tree from its wind zones and its prototype's bend
+// factor ("_TerrainEngineBendTree", about the tree's base).
+const char kTerrainTreeSwayShader[] = "shader \"Quelt/TerrainTreeSway\" {\n"
+                                      "properties { _Color (\"Color\", Color) = (1,1,1,1) }\n"
+                                      "subshader { tags { \"RenderType\" = \"Opaque\" }\n"
+                                      "  pass { " QUELT_BUILTIN_PROGRAMS "}\n"
+                                      "}\n"
+                                      "fallback off\n"
+                                      "}\n";
+
+const char kTerrainTreeSwayGLSL[] =
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                      "uniform mat4 glstate_matrix_mvp;\n"
+                      "uniform mat4 _TerrainEngineBendTree;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    vec3 bent = (_TerrainEngineBendTree * vec4(_glesVertex.xyz, 0.0)).xyz;\n"
+                      "    gl_Position = glstate_matrix_mvp * vec4(bent, 1.0);\n"
+                      "}\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform vec4 _Color;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    QUELT_FRAG_COLOR = _Color;\n"
+                      "}\n"
+                      "#endif\n";
+
 // The GI debug view's shaders, found by name: a plain "_Color" (the frame
 // round the corner texture, the outline of the selected bounds), the
 // texture drawn over the unit quad with the decoding its type asks, and the
@@ -1620,6 +1692,8 @@ const TeamMadeShader kTeamMadeShaders[] = {
     {kColorShaderFileName, kColorShader, kColorGLSL},
     {kBillboardColorShaderFileName, kBillboardColorShader, kBillboardColorGLSL},
     {kWindVectorShaderFileName, kWindVectorShader, kWindVectorGLSL},
+    {kTreeSwayShaderFileName, kTreeSwayShader, kTreeSwayGLSL},
+    {kTerrainTreeSwayShaderFileName, kTerrainTreeSwayShader, kTerrainTreeSwayGLSL},
     {"Internal-CombineDepthNormals.shader", kCombineDepthNormalsShader, kCombineDepthNormalsGLSL},
     {kLitDeferredShaderFileName, kLitDeferredShader, nullptr, kLitDeferredPrograms, std::size(kLitDeferredPrograms)},
     {kDeferredShadingShaderFileName, kDeferredShadingShader, nullptr, kDeferredShadingPrograms,

@@ -1474,6 +1474,12 @@ TEST_F(ShaderWriterGLESTest, EveryStoredGLSLRecordLinksOnMesaAtItsLevel)
          "_MainTex"},
         {kColorShaderFileName, 1u << kShaderChannelVertex, {"_Color"}, nullptr},
         {kWindVectorShaderFileName, 1u << kShaderChannelVertex, {"_ST_WindVector"}, nullptr},
+        // The swaying trees read the wind in their vertex stage.
+        {kTreeSwayShaderFileName,
+         1u << kShaderChannelVertex,
+         {"_ST_WindVector", "_ST_WindGlobal", "_ST_WindBranch", "_Color"},
+         nullptr},
+        {kTerrainTreeSwayShaderFileName, 1u << kShaderChannelVertex, {"_Color"}, nullptr},
         // The terrain's splat passes read the control map, the layers'
         // tiling and what their material type reflects.
         {kTerrainDiffuseShaderFileName,
