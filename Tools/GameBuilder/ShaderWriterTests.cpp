@@ -1483,33 +1483,27 @@ TEST_F(ShaderWriterGLESTest, EveryStoredGLSLRecordLinksOnMesaAtItsLevel)
         // The terrain's splat passes read the control map, the layers'
         // tiling and what their material type reflects.
         {kTerrainDiffuseShaderFileName,
-         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0 |
-             1u << kShaderChannelTexCoord2,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
          {"_Control_ST", "_Splat0_ST", "_Splat3_ST", "_LightColor0"},
          "_Control"},
         {kTerrainDiffuseAddPassShaderFileName,
-         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0 |
-             1u << kShaderChannelTexCoord2,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
          {"_Splat1_ST", "_WorldSpaceLightPos0"},
          "_Splat2"},
         {kTerrainSpecularShaderFileName,
-         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0 |
-             1u << kShaderChannelTexCoord2,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
          {"_SpecColor", "_Shininess", "_WorldSpaceCameraPos"},
          "_Splat3"},
         {kTerrainSpecularAddPassShaderFileName,
-         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0 |
-             1u << kShaderChannelTexCoord2,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
          {"_SpecColor", "_Shininess"},
          "_Control"},
         {kTerrainStandardShaderFileName,
-         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0 |
-             1u << kShaderChannelTexCoord2,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
          {"_Metallic0", "_Metallic3", "_Smoothness0", "_Smoothness3"},
          "_Splat0"},
         {kTerrainStandardAddPassShaderFileName,
-         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0 |
-             1u << kShaderChannelTexCoord2,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
          {"_Metallic1", "_Smoothness2"},
          "_Splat1"},
         {kTerrainSpecularBaseShaderFileName,

@@ -63,15 +63,15 @@
     "#endif\n"
 
 // The lit passes light per pixel: the vertex stage hands on the world
-// position and normal, and the realtime lightmap's coordinates (the third
-// UV set through "quelt_DynamicLightmapST").
-#define QUELT_GLSL_LIT_VERTEX                                                                                          \
+// position and normal, and the realtime lightmap's coordinates: a UV set
+// (declared by the first argument, named by the second) through
+// "quelt_DynamicLightmapST". Renderers take the third UV set; the
+// terrain's patches their first, which spans the terrain.
+#define QUELT_GLSL_LIT_VERTEX_UV(declaration, realtimeUV)                                                              \
     QUELT_GLSL_COMMON "#ifdef VERTEX\n"                                                                                \
                       "QUELT_ATTRIBUTE vec4 _glesVertex;\n"                                                            \
                       "QUELT_ATTRIBUTE vec3 _glesNormal;\n"                                                            \
-                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"                                                    \
-                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord2;\n"                                                    \
-                      "uniform mat4 glstate_matrix_mvp;\n"                                                             \
+                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n" declaration "uniform mat4 glstate_matrix_mvp;\n"   \
                       "uniform mat4 _Object2World;\n"                                                                  \
                       "uniform vec4 quelt_DynamicLightmapST;\n"                                                        \
                       "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"                                                        \
@@ -84,10 +84,13 @@
                       "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"                                                  \
                       "    xlv_TEXCOORD1 = (_Object2World * _glesVertex).xyz;\n"                                       \
                       "    xlv_TEXCOORD2 = (_Object2World * vec4(_glesNormal, 0.0)).xyz;\n"                            \
-                      "    xlv_TEXCOORD3 = _glesMultiTexCoord2.xy * quelt_DynamicLightmapST.xy + "                     \
-                      "quelt_DynamicLightmapST.zw;\n"                                                                  \
+                      "    xlv_TEXCOORD3 = " realtimeUV                                                                \
+                      ".xy * quelt_DynamicLightmapST.xy + quelt_DynamicLightmapST.zw;\n"                               \
                       "}\n"                                                                                            \
                       "#endif\n"
+#define QUELT_GLSL_LIT_VERTEX                                                                                          \
+    QUELT_GLSL_LIT_VERTEX_UV("QUELT_ATTRIBUTE vec4 _glesMultiTexCoord2;\n", "_glesMultiTexCoord2")
+#define QUELT_GLSL_TERRAIN_LIT_VERTEX QUELT_GLSL_LIT_VERTEX_UV("", "_glesMultiTexCoord0")
 
 // The indirect light the engine sets per object for the base passes: the
 // spherical harmonics of "quelt_SHAr" ... "quelt_SHC" (the ambient probe,
