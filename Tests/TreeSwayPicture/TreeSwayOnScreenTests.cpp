@@ -11,6 +11,16 @@
 // differ from the first one somewhere in the rows of the crown (the top
 // fifth of the tree), and never in the rows of the trunk's base (its lowest
 // fifth). The first and the last captures are kept.
+// A second game (Game/TerrainTree.json) plants the same capsule as a
+// terrain's mesh tree (heightScale 3, which its shader applies; its
+// prototype's bendFactor 3; the team's terrain tree shader, green on a
+// black terrain) under a steady
+// wind zone along +x: the terrain turns it by bendFactor * 7 degrees times
+// the wind's strength (21 degrees) about its base, so that at a height y
+// its axis stands y tan 21 degrees downwind of where it is planted: the
+// rows of its upright 1.7 to 2.2 metres stand 1.7 tan 21 degrees metres
+// (17 pixels at its 8 metres) beside the rows of its lowest half metre,
+// within a quarter, and those stay within 3 pixels of their place.
 
 #include "Tests/Support/Pictures/ChildProcess.h"
 #include "Tests/Support/Pictures/OnScreenGame.h"
@@ -116,5 +126,69 @@ TEST(TreeSwayOnScreen, TheCrownSwaysInTheWindAndTheTrunksBaseStaysPut)
     EXPECT_GT(crownMoved, 20) << "the crown did not sway; pictures in " << work.path;
     EXPECT_EQ(baseMoved, 0) << "the trunk's base moved; pictures in " << work.path;
     EXPECT_GT(TreeInRows(last, base), 20) << "the tree went out of view";
+}
+// The mean column of the tree's pixels in the rows, or -1 without any.
+double MeanColumn(const PictureImage& image, Rows rows)
+{
+    double sum = 0;
+    int count = 0;
+    for (int y = std::max(rows.first, 0); y <= std::min(rows.last, kHeight - 1); ++y)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            const uint8_t* p = image.At(x, y);
+            if (p[0] + p[1] + p[2] > 30)
+            {
+                sum += x;
+                ++count;
+            }
+        }
+    return count > 0 ? sum / count : -1.0;
+}
+
+TEST(TreeSwayOnScreen, ATerrainsMeshTreeLeansDownwindAboutItsBase)
+{
+    XvfbDisplay display{kWidth, kHeight};
+    SKIP_WITHOUT_XVFB(display);
+    on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, "terrain-tree");
+    ASSERT_FALSE(work.path.empty()) << "no work folder below " << QUELT_WORK_BASE;
+    const std::string built =
+        on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, QUELT_TERRAIN_TREE_GAME, QUELT_PLAYER);
+    ASSERT_TRUE(built.empty()) << built;
+    setenv("DISPLAY", display.GetName().c_str(), 1);
+    WindowCapture screen(display.GetName().c_str());
+    ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
+
+    // The camera at (10, 1.5, 2) looking along +z at the tree at (10, 0, 10):
+    // rows of its lowest and its top half metre as they stand upright, and
+    // the column of its axis.
+    const double tanHalf = std::tan(30.0 * 3.14159265358979323846 / 180.0);
+    const auto row = [&](double height) { return (1.0 - (height - 1.5) / (8.0 * tanHalf)) * 0.5 * kHeight; };
+    const Rows base{int(std::ceil(row(0.5))), int(std::floor(row(0.0))) - 1};
+    const Rows crown{int(std::ceil(row(2.2))), int(std::floor(row(1.7)))};
+    const double axis = kWidth * 0.5;
+    const double pixelsPerMetre = kWidth * 0.5 / (8.0 * tanHalf * double(kWidth) / kHeight);
+    // Between the mean heights of the two bands of rows.
+    const double tilt = std::tan(21.0 * 3.14159265358979323846 / 180.0);
+    const double lean = (1.95 - 0.25) * tilt;
+
+    ChildProcess child(on_screen_game::WindowedPlayerArguments(work, kWidth, kHeight));
+    ASSERT_TRUE(child.Started()) << "the player did not start";
+    PictureImage captured;
+    double baseColumn = -1, crownColumn = -1;
+    const bool leaning = on_screen_game::CaptureUntilMatch(
+        screen, child, 60.0, captured,
+        [&](const PictureImage& image)
+        {
+            baseColumn = MeanColumn(image, base);
+            crownColumn = MeanColumn(image, crown);
+            return baseColumn >= 0 && crownColumn >= 0 && crownColumn - baseColumn > 0.5 * lean * pixelsPerMetre;
+        });
+    on_screen_game::KeepPictures(captured, captured, work.path, "terrain-tree");
+    EXPECT_TRUE(leaning) << "base at column " << baseColumn << ", crown at " << crownColumn << " (a lean of "
+                         << lean * pixelsPerMetre << " pixels expected); pictures in " << work.path;
+    EXPECT_NEAR(baseColumn, axis + 0.25 * tilt * pixelsPerMetre, 3.0)
+        << "the base left its place; pictures in " << work.path;
+    EXPECT_NEAR(crownColumn - baseColumn, lean * pixelsPerMetre, 0.25 * lean * pixelsPerMetre)
+        << "pictures in " << work.path;
 }
 } // namespace tree_sway_on_screen

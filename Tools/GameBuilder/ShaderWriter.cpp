@@ -1540,9 +1540,10 @@ const char kTreeSwayGLSL[] =
                       "}\n"
                       "#endif\n";
 
-// A terrain's mesh tree in one colour ("_Color"), bent by the rotation the
-// terrain gives each tree from its wind zones and its prototype's bend
-// factor ("_TerrainEngineBendTree", about the tree's base).
+// A terrain's mesh tree in one colour ("_Color"), scaled by its instance's
+// scale ("_TreeInstanceScale") and bent by the rotation the terrain gives
+// each tree from its wind zones and its prototype's bend factor
+// ("_TerrainEngineBendTree", about the tree's base).
 const char kTerrainTreeSwayShader[] = "shader \"Quelt/TerrainTreeSway\" {\n"
                                       "properties { _Color (\"Color\", Color) = (1,1,1,1) }\n"
                                       "subshader { tags { \"RenderType\" = \"Opaque\" }\n"
@@ -1556,9 +1557,11 @@ const char kTerrainTreeSwayGLSL[] =
                       "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
                       "uniform mat4 glstate_matrix_mvp;\n"
                       "uniform mat4 _TerrainEngineBendTree;\n"
+                      "uniform vec4 _TreeInstanceScale;\n"
                       "void main()\n"
                       "{\n"
-                      "    vec3 bent = (_TerrainEngineBendTree * vec4(_glesVertex.xyz, 0.0)).xyz;\n"
+                      "    vec3 scaled = _glesVertex.xyz * _TreeInstanceScale.xyz;\n"
+                      "    vec3 bent = (_TerrainEngineBendTree * vec4(scaled, 0.0)).xyz;\n"
                       "    gl_Position = glstate_matrix_mvp * vec4(bent, 1.0);\n"
                       "}\n"
                       "#endif\n"
