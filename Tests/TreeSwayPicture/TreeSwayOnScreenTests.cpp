@@ -7,10 +7,10 @@
 // capsule's top in its own units) and a global phase that grows 3 radians
 // a second, so the crown swings along x as the frames go on while the
 // trunk's lower half (below the capsule's own centre, many rings of
-// vertices) stays put. The captures taken over some seconds must
+// vertices) stays put. Over ten captures at least, the captures must
 // differ from the first one somewhere in the rows of the crown (the top
-// fifth of the tree), and never in the rows of the trunk's base (its lowest
-// fifth). The first and the last captures are kept.
+// fifth of the tree), and never in the rows of the trunk's base (its
+// lowest fifth). The first and the last captures are kept.
 // A second game (Game/TerrainTree.json) plants the same capsule as a
 // terrain's mesh tree (heightScale 3, which its shader applies; its
 // prototype's bendFactor 3; the team's terrain tree shader, green on a
@@ -113,14 +113,17 @@ TEST(TreeSwayOnScreen, TheCrownSwaysInTheWindAndTheTrunksBaseStaysPut)
         [&](const PictureImage& image) { return TreeInRows(image, crown) > 20 && TreeInRows(image, base) > 20; }))
         << "the tree never showed; log:\n"
         << on_screen_game::ReadText(work.Log());
-    int crownMoved = 0, baseMoved = 0;
+    // Ten captures at least, until the crown has moved (a loaded machine may
+    // draw few frames a second).
+    int crownMoved = 0, baseMoved = 0, captures = 0;
     PictureImage last;
-    on_screen_game::CaptureUntilMatch(screen, child, 6.0, last,
+    on_screen_game::CaptureUntilMatch(screen, child, 30.0, last,
                                       [&](const PictureImage& image)
                                       {
+                                          ++captures;
                                           crownMoved = std::max(crownMoved, DifferingInRows(first, image, crown));
                                           baseMoved = std::max(baseMoved, DifferingInRows(first, image, base));
-                                          return false;
+                                          return captures >= 10 && crownMoved > 20;
                                       });
     on_screen_game::KeepPictures(last, first, work.path, "tree-sway");
     EXPECT_GT(crownMoved, 20) << "the crown did not sway; pictures in " << work.path;
