@@ -302,6 +302,9 @@ void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const
         // lattice's order (x fastest, then y, then z).
         const size_t perProbe = size_t(count) * 12;
         const bool eachProbe = given != nullptr && given->IsArray() && given->Size() == perProbe;
+        if (given != nullptr && given->IsArray() && given->Size() != 12 && !eachProbe)
+            FailDescription(at + ".coefficients",
+                            "expects 12 numbers, or 12 for each of the lattice's " + std::to_string(count) + " probes");
         const size_t wanted = eachProbe ? perProbe : 12;
         const std::vector<float> value = GINumbers(given, at + ".coefficients", wanted);
         ProbeSetIndex set;
