@@ -263,17 +263,63 @@ int32_t HeaderInt(const uint8_t* header, size_t offset)
 }
 } // namespace
 
+namespace
+{
+// The position of the first value that is not finite, or -1. Our solver's
+// float data must be finite: a NaN would pass every clamp of the output.
+int64_t FirstNonFinite(const void* data, size_t bytes)
+{
+    if (data == nullptr)
+        return -1;
+    const size_t count = bytes / sizeof(float);
+    for (size_t i = 0; i < count; ++i)
+    {
+        float value;
+        std::memcpy(&value, static_cast<const uint8_t*>(data) + i * sizeof(float), sizeof(float));
+        if (!std::isfinite(value))
+            return int64_t(i);
+    }
+    return -1;
+}
+
+// Frees and refuses a structure whose float block (or header floats) holds
+// a value that is not finite, naming the kind and the value's place.
+template <class Structure, int BlockCount>
+Structure* RefuseNonFinite(Structure* structure, const char* kind, size_t headerOffset, size_t headerBytes)
+{
+    if (structure == nullptr)
+        return nullptr;
+    int64_t at = FirstNonFinite(structure->m_Header + headerOffset, headerBytes);
+    const char* where = "header";
+    if (at < 0)
+    {
+        at = FirstNonFinite(structure->m_Blocks[0].m_Data, structure->m_Blocks[0].m_Length);
+        where = "first block";
+    }
+    if (at < 0)
+        return structure;
+    Geo::GeoReport("%s holds a value that is not finite (float %lld of its %s)\n", kind, static_cast<long long>(at),
+                   where);
+    FreeBlockContainer<Structure, BlockCount>(structure);
+    return nullptr;
+}
+} // namespace
+
 InputWorkspace* ReadInputWorkspace(IGeoStream& stream, uint32_t sections)
 {
-    return ReadBlockContainer<InputWorkspace, 5>(stream, kInputWorkspaceVersion, sections, true);
+    return RefuseNonFinite<InputWorkspace, 5>(
+        ReadBlockContainer<InputWorkspace, 5>(stream, kInputWorkspaceVersion, sections, true), "Input workspace", 0, 0);
 }
 RadSystemCore* ReadRadSystemCore(IGeoStream& stream, uint32_t sections)
 {
-    return ReadBlockContainer<RadSystemCore, 4>(stream, kSystemCoreVersion, sections, true);
+    // The header's floats are the system's surface point and normal.
+    return RefuseNonFinite<RadSystemCore, 4>(
+        ReadBlockContainer<RadSystemCore, 4>(stream, kSystemCoreVersion, sections, true), "System core", 24, 24);
 }
 RadProbeSetCore* ReadRadProbeSetCore(IGeoStream& stream, uint32_t sections)
 {
-    return ReadBlockContainer<RadProbeSetCore, 6>(stream, kProbeSetCoreVersion, sections, true);
+    return RefuseNonFinite<RadProbeSetCore, 6>(
+        ReadBlockContainer<RadProbeSetCore, 6>(stream, kProbeSetCoreVersion, sections, true), "Probe-set core", 0, 0);
 }
 ClusterAlbedoWorkspaceMaterialData* ReadClusterAlbedoWorkspaceMaterialData(IGeoStream& stream)
 {
@@ -1100,12 +1146,35 @@ void FinishCounter(std::atomic<int32_t>& counter)
     counter.store(value > 0 ? value - 1 : 0);
 }
 
+// NaN maps to 0: the comparisons fail for it, where std::min and std::max
+// would pass it through.
 uint8_t ToByte(float value)
 {
-    value = std::min(std::max(value, 0.0f), 1.0f);
+    if (!(value > 0.0f))
+        return 0;
+    if (!(value < 1.0f))
+        return 255;
     return uint8_t(value * 255.0f + 0.5f);
 }
 } // namespace
+
+void EncodeRgbm(const float rgb[3], float range, uint8_t out[4])
+{
+    if (!(range > 0.0f) || !std::isfinite(range))
+        range = 1.0f;
+    const float largest = std::max(rgb[0], std::max(rgb[1], rgb[2]));
+    float m = largest / range;
+    m = m > 0.0f ? (m < 1.0f ? m : 1.0f) : 0.0f;
+    m = std::ceil(m * 255.0f) / 255.0f;
+    if (!(m > 0.0f))
+    {
+        out[0] = out[1] = out[2] = out[3] = 0;
+        return;
+    }
+    for (int c = 0; c < 3; ++c)
+        out[c] = ToByte(rgb[c] / (m * range));
+    out[3] = ToByte(m);
+}
 
 namespace
 {
@@ -1289,24 +1358,36 @@ void MultithreadCpuUpdateManager::SolveSystem(CpuSystem& system)
                 const float r = ((texel[0] + direct[0]) * albedo[0] + emission[0]) * scale;
                 const float g = ((texel[1] + direct[1]) * albedo[1] + emission[1]) * scale;
                 const float b = ((texel[2] + direct[2]) * albedo[2] + emission[2]) * scale;
-                float m = std::min(std::max(std::max(r, std::max(g, b)) / range, 0.0f), 1.0f);
-                m = std::ceil(m * 255.0f) / 255.0f;
-                uint8_t* out = row + x * 4;
-                if (m <= 0.0f)
-                {
-                    out[0] = out[1] = out[2] = out[3] = 0;
-                    continue;
-                }
-                out[0] = ToByte(r / (m * range));
-                out[1] = ToByte(g / (m * range));
-                out[2] = ToByte(b / (m * range));
-                out[3] = ToByte(m);
+                const float rgb[3] = {r, g, b};
+                EncodeRgbm(rgb, range, row + x * 4);
             }
         }
         system.m_OutputUpdated[type] = true;
     }
     FinishCounter(system.m_UpdateCounter);
 }
+
+namespace
+{
+// How much of a system's bounce reaches a probe at the position: a system
+// with a surface lights the probes in front of it (N.(p - P) > 0), by
+// 1 / (1 + d^2) of their distance d in metres; a system without a surface,
+// or a probe without a position, takes the whole (1).
+float SystemWeightAtProbe(const CpuSystem& system, const float* position)
+{
+    const RadSystemCore* core = system.GetCore();
+    if (position == nullptr || core == nullptr)
+        return 1.0f;
+    float surface[6];
+    std::memcpy(surface, core->m_Header + 24, sizeof(surface));
+    if (!(Length3(surface + 3) > 0.0f) || !Finite3(surface) || !Finite3(surface + 3) || !Finite3(position))
+        return 1.0f;
+    const float d[3] = {position[0] - surface[0], position[1] - surface[1], position[2] - surface[2]};
+    if (!(d[0] * surface[3] + d[1] * surface[4] + d[2] * surface[5] > 0.0f))
+        return 0.0f;
+    return 1.0f / (1.0f + d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+}
+} // namespace
 
 void MultithreadCpuUpdateManager::SolveProbeSet(CpuProbeSet& probeSet)
 {
@@ -1315,38 +1396,46 @@ void MultithreadCpuUpdateManager::SolveProbeSet(CpuProbeSet& probeSet)
     const int count = std::min(GetProbeCount(*probeSet.m_Core), probeSet.m_OutputCapacity);
     const float* coefficients = static_cast<const float*>(probeSet.m_Core->m_Blocks[0].m_Data);
     const float scale = m_WorkerProperties.m_BounceScale;
-    // What the systems bounce: their mean albedo and their summed emission.
-    double albedoSum[3] = {0, 0, 0};
-    float emission[3] = {0, 0, 0};
-    int withAlbedo = 0;
-    for (const CpuSystem* system : m_Systems)
-    {
-        if (system->m_Albedo.IsValid())
-        {
-            ++withAlbedo;
-            for (int c = 0; c < 3; ++c)
-                albedoSum[c] += system->m_Albedo.m_Value[c];
-        }
-        if (system->m_Emission.IsValid())
-            for (int c = 0; c < 3; ++c)
-                emission[c] += system->m_Emission.m_Value[c];
-    }
-    float albedo[3] = {1.0f, 1.0f, 1.0f};
-    if (withAlbedo > 0)
-        for (int c = 0; c < 3; ++c)
-            albedo[c] = float(albedoSum[c] / withAlbedo);
     float sky[3];
     SkyLight(probeSet.m_EnvironmentGuid, sky);
     for (int p = 0; p < count; ++p)
     {
+        const float* position = probeSet.m_Positions != nullptr && p < probeSet.m_PositionCount
+                                    ? probeSet.m_Positions + size_t(p) * 4
+                                    : nullptr;
         float light[3] = {sky[0], sky[1], sky[2]};
-        if (probeSet.m_Positions != nullptr && p < probeSet.m_PositionCount)
+        if (position != nullptr)
         {
             float direct[3];
-            DirectLight(probeSet.m_Positions + size_t(p) * 4, nullptr, direct);
+            DirectLight(position, nullptr, direct);
             for (int c = 0; c < 3; ++c)
                 light[c] += direct[c];
         }
+        // What the systems bounce to this probe: the mean of their albedos
+        // and the sum of their emissions, each weighted by where the
+        // system lies from the probe.
+        double albedoSum[3] = {0, 0, 0};
+        double weightSum = 0.0;
+        float emission[3] = {0, 0, 0};
+        for (const CpuSystem* system : m_Systems)
+        {
+            const float weight = SystemWeightAtProbe(*system, position);
+            if (!(weight > 0.0f))
+                continue;
+            if (system->m_Albedo.IsValid())
+            {
+                weightSum += weight;
+                for (int c = 0; c < 3; ++c)
+                    albedoSum[c] += double(weight) * system->m_Albedo.m_Value[c];
+            }
+            if (system->m_Emission.IsValid())
+                for (int c = 0; c < 3; ++c)
+                    emission[c] += weight * system->m_Emission.m_Value[c];
+        }
+        float albedo[3] = {1.0f, 1.0f, 1.0f};
+        if (weightSum > 0.0)
+            for (int c = 0; c < 3; ++c)
+                albedo[c] = float(albedoSum[c] / weightSum);
         for (int c = 0; c < 3; ++c)
             for (int k = 0; k < 4; ++k)
             {

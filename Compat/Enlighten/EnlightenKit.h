@@ -19,10 +19,14 @@
 // bounce scale times the indirect output scale, RGBM-encoded with the
 // updater's range; a system without albedo has albedo 1 and one without
 // emission none. A probe's output is ((its coefficients, plus the direct and
-// sky light at its position on the constant terms) times the mean albedo of
-// the systems that have one, plus the summed emission of every system on the
-// constant terms) times the bounce scale (the engine scales realtime probes
-// by the indirect output scale when it samples them).
+// sky light at its position on the constant terms) times the weighted mean
+// albedo of the systems that have one (1 without any), plus the weighted sum
+// of the systems' emissions on the constant terms) times the bounce scale
+// (the engine scales realtime probes by the indirect output scale when it
+// samples them). A system's weight at a probe: 1 / (1 + d^2) of the probe's
+// distance d from the system's surface point when the probe lies in front
+// of it (on the side its normal points to), 0 behind it; 1 for a system
+// without a surface or a probe without a position.
 // Direct light: each light's colour (its intensity included) times its
 // attenuation, times max(0, N.L) on a system's surface (L towards the light;
 // probes take no cosine). A directional light shines along its direction
@@ -275,6 +279,12 @@ bool InitialiseMaterialEmissiveAsDynamic(void* workspace, const ClusterAlbedoWor
 bool SetMaterialEmissiveColour(void* workspace, const ClusterAlbedoWorkspaceMaterialData* data,
                                const Geo::GeoGuid& instance, const Geo::GeoGuid& mesh, const Geo::GeoGuid& material,
                                const float colour[3], void* lookupWorkspace);
+// One output texel as RGBM bytes of the range (1 for a range that is not
+// positive): m is the largest channel over the range, clamped to 0..1 and
+// rounded up to a 255th; each channel is c / (m range). Values that are not
+// finite or not positive give 0 bytes.
+void EncodeRgbm(const float rgb[3], float range, uint8_t out[4]);
+
 // What a buffer holds (its first 16 bytes); invalid for null.
 InputBufferSummary ReadInputBufferSummary(const void* buffer);
 

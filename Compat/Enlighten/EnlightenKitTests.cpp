@@ -525,6 +525,72 @@ TEST(EnlightenKitLighting, AFlatSystemBouncesTheCosineWeightedLightTimesItsAlbed
     Enlighten::FreeRadSystemCore(core);
 }
 
+// A probe takes the systems' albedo and emission by where it lies from
+// them: a red wall at the origin facing +z that glows blue, and a green
+// system without a surface (which reaches every probe whole). The probes'
+// own constant terms are 1 and no light shines, so a probe's constant terms
+// are its albedo plus its emission.
+TEST(EnlightenKitLighting, ProbesTakeEachSystemsBounceByWhereTheSystemLies)
+{
+    const float wallSurface[6] = {0, 0, 0, 0, 0, 3};
+    MemoryStream wallStream(EnlightenData::SystemCore(MakeGuid(11), 1, 1, {0, 0, 0}, wallSurface));
+    MemoryStream greenStream(EnlightenData::SystemCore(MakeGuid(12), 1, 1, {0, 0, 0}));
+    Enlighten::RadSystemCore* wallCore = Enlighten::ReadRadSystemCore(wallStream, Enlighten::kAllSections);
+    Enlighten::RadSystemCore* greenCore = Enlighten::ReadRadSystemCore(greenStream, Enlighten::kAllSections);
+    ASSERT_NE(wallCore, nullptr);
+    ASSERT_NE(greenCore, nullptr);
+    // In front near and far, behind, and in the wall's own plane.
+    const std::vector<float> positions = {0, 0, 1, 1, 0, 0, 3, 1, 0, 0, -1, 1, 3, 0, 0, 1};
+    const int count = int(positions.size() / 4);
+    std::vector<float> coefficients(size_t(count) * 12, 0.0f);
+    for (int p = 0; p < count; ++p)
+        for (int c = 0; c < 3; ++c)
+            coefficients[size_t(p) * 12 + size_t(c) * 4] = 1.0f;
+    MemoryStream probeStream(EnlightenData::ProbeSetCore(MakeGuid(13), count, coefficients));
+    Enlighten::RadProbeSetCore* probeCore = Enlighten::ReadRadProbeSetCore(probeStream, Enlighten::kAllSections);
+    ASSERT_NE(probeCore, nullptr);
+    auto* manager = Geo::GeoNew<Enlighten::MultithreadCpuUpdateManager>(Enlighten::UpdateManagerProperties());
+    MemorySystem* wall = Geo::GeoNew<MemorySystem>(wallCore, nullptr, nullptr, 0);
+    MemorySystem* green = Geo::GeoNew<MemorySystem>(greenCore, nullptr, nullptr, 0);
+    ASSERT_TRUE(manager->AddSystem(wall));
+    ASSERT_TRUE(manager->AddSystem(green));
+    float output[4 * 12] = {};
+    Enlighten::CpuProbeSet* probeSet =
+        manager->AllocateProbeSet(probeCore, nullptr, positions.data(), count, 4, output, count);
+    ASSERT_TRUE(manager->AddProbeSet(probeSet));
+    Enlighten::UpdateManagerWorkerProperties worker;
+    worker.m_BounceScale = 1.0f;
+    manager->SetWorkerProperties(worker);
+    Enlighten::InputBufferSummary red, blue, greenAlbedo, none;
+    red.m_Value[0] = red.m_Value[3] = 1.0f;
+    blue.m_Value[2] = 2.0f;
+    blue.m_Value[3] = 1.0f;
+    greenAlbedo.m_Value[1] = greenAlbedo.m_Value[3] = 1.0f;
+    manager->EnqueueCommand(
+        [&](Enlighten::MultithreadCpuUpdateManager&)
+        {
+            wall->SetInputBuffers(red, blue);
+            green->SetInputBuffers(greenAlbedo, none);
+        });
+    manager->SetAllUpdateCounters(1);
+    manager->Update();
+    manager->Flush();
+    // Weights of the wall: 1 / (1 + d^2) in front, 0 behind or beside; the
+    // green system's: 1.
+    const float wallWeight[4] = {0.5f, 0.1f, 0.0f, 0.0f};
+    for (int p = 0; p < count; ++p)
+    {
+        const float w = wallWeight[p];
+        const float expected[3] = {w / (w + 1.0f), 1.0f / (w + 1.0f), 2.0f * w};
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(output[p * 12 + c * 4], expected[c], 1e-6f) << "probe " << p << " channel " << c;
+    }
+    manager->Release();
+    Enlighten::FreeRadProbeSetCore(probeCore);
+    Enlighten::FreeRadSystemCore(wallCore);
+    Enlighten::FreeRadSystemCore(greenCore);
+}
+
 TEST(EnlightenKitLighting, EachInputPointKeepsTheLightOnItWithTheSkyLightAndPointsWithoutARecordTheSkyAlone)
 {
     // Four points, records for three: one facing the point light above it,

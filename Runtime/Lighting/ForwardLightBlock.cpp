@@ -183,5 +183,8 @@ size_t BuildForwardLightBlock(dynamic_array<uint8_t>& buffer, const LightListPai
         }
     }
     ComputeForwardLightFades(list, lights, n, lastPixel, lightmapped, object, b);
+    if (probes && object.interpolatedProbe != nullptr)
+        for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+            b.header.sh[i] += object.interpolatedProbe[i];
     return Append(buffer, b);
 }

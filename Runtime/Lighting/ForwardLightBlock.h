@@ -55,6 +55,9 @@ struct ForwardLitObject
     AABB worldAABB;
     AABB localAABB;
     bool listHasOffScreenLights = false;
+    // The light probes blended at the renderer (27 coefficients), when it
+    // is lit by probes and the blend succeeded; null otherwise.
+    const float* interpolatedProbe = nullptr;
 };
 
 // Appends the object's block and returns its offset in the buffer.

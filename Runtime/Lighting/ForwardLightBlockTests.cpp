@@ -135,3 +135,44 @@ TEST(ForwardLightBlock, ObjectColourFallsOffWithDistanceAndSize)
     d.m_Type = kLightDirectional;
     EXPECT_FLOAT_EQ(CalculateLightObjectColor(d, Vector3f(0, 0, 0), huge).g, d.m_FinalColor.g);
 }
+
+// The probes blended at a renderer replace the ambient in its harmonics
+// only when it is lit by probes: probe usage on and the scene's probes able
+// to blend, and no lightmap of either kind.
+TEST(ForwardLightBlock, TheBlendedProbesReachOnlyObjectsLitByProbes)
+{
+    float probe[27];
+    for (int i = 0; i < 27; ++i)
+        probe[i] = 0.25f + 0.01f * float(i);
+    const struct
+    {
+        const char* name;
+        int usage;
+        uint32_t flags;
+        uint16_t staticIndex, realtimeIndex;
+        bool probes;
+    } cases[] = {
+        {"blending probes", 1, kForwardProbesHaveTetrahedra | kForwardProbesHavePositions, 0xFFFF, 0xFFFF, true},
+        {"a probe by index", 2, kForwardProbesHavePositions, 0xFFFE, 0xFFFF, true},
+        {"probe usage off", 0, kForwardProbesHaveTetrahedra | kForwardProbesHavePositions, 0xFFFF, 0xFFFF, false},
+        {"no tetrahedra to blend in", 1, kForwardProbesHavePositions, 0xFFFF, 0xFFFF, false},
+        {"a realtime lightmap", 1, kForwardProbesHaveTetrahedra | kForwardProbesHavePositions, 0xFFFF, 2, false},
+        {"a baked lightmap", 1, kForwardProbesHaveTetrahedra | kForwardProbesHavePositions, 0, 0xFFFF, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Fixture f(0, kLightRenderAuto);
+        for (int i = 0; i < 27; ++i)
+            f.input.ambient[i] = 1.0f;
+        f.input.flags = c.flags | (c.staticIndex < 0xFFFE ? uint32_t(kForwardLightmapped) : 0u);
+        f.object.lightProbeUsage = c.usage;
+        f.object.staticLightmapIndex = c.staticIndex;
+        f.object.realtimeLightmapIndex = c.realtimeIndex;
+        f.object.interpolatedProbe = probe;
+        dynamic_array<uint8_t> buffer;
+        const ForwardLightBlock& b = f.Build(buffer);
+        for (int i = 0; i < 27; ++i)
+            EXPECT_FLOAT_EQ(b.sh[i], c.probes ? probe[i] : 1.0f) << i;
+    }
+}

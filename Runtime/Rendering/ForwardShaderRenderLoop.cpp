@@ -371,6 +371,18 @@ void PrepareForwardObjects(ForwardLoopState& state, const ActiveLights& lights, 
         lit.worldAABB = node.transformInfo.worldAABB;
         lit.localAABB = node.transformInfo.localAABB;
         lit.listHasOffScreenLights = offScreen;
+        // The probes blended at the renderer, for one lit by them.
+        float probe[SphericalHarmonicsL2::kFloatCount];
+        if (probeFlags != 0 && lit.staticLightmapIndex >= kLightmapIndexNotBaked &&
+            lit.realtimeLightmapIndex >= kLightmapIndexNotBaked &&
+            renderer.UsesLightProbes((probeFlags & kForwardProbesHaveTetrahedra) != 0,
+                                     (probeFlags & kForwardProbesHavePositions) != 0))
+            if (LightmapSettings* lightmaps = GetLightmapSettingsPtr())
+            {
+                int cell = -1;
+                lightmaps->GetInterpolatedLightProbe(renderer.GetLightProbeInterpolationPosition(), cell, probe);
+                lit.interpolatedProbe = probe;
+            }
         input.flags = flags;
         const size_t offset = BuildForwardLightBlock(state.blockBuffer, list, listSize, lights, lit, input);
         state.blockOffsets[i] = uint32_t(offset);

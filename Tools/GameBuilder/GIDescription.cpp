@@ -214,6 +214,15 @@ void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const
                     if (renderer == nullptr)
                         FailDescription(namePath, "expects the name of a scene object with a renderer");
                     AddRendererSurface(*renderer, surfaceSum);
+                    // As a bake leaves it: the renderer's realtime lightmap is
+                    // its system's atlas, its coordinates (covering the whole
+                    // system) mapped onto the system's place in the atlas.
+                    renderer->SetLightmapIndexInt(system.atlasIndex, kDynamicLightmap);
+                    const float side = float(atlas.atlasSize);
+                    renderer->SetLightmapST(Vector4f(float(width) / side, float(height) / side,
+                                                     float(system.atlasOffsetX) / side,
+                                                     float(system.atlasOffsetY) / side),
+                                            kDynamicLightmap);
                     EnlightenRendererInformation record;
                     record.renderer = PPtr<Object>(renderer->GetInstanceID());
                     record.systemId = int(mapping.GetSystems().size());
@@ -269,8 +278,7 @@ void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const
         const std::string at = DescriptionMemberPath(path, "probes");
         CheckKeys(*probes, at, {"lattice", "corner", "spacing", "coefficients"}, "the GI probes");
         const int side = GIWholeNumber(DescriptionMember(*probes, "lattice"), at + ".lattice", 2, 8);
-        const std::vector<float> value =
-            GINumbers(DescriptionMember(*probes, "coefficients"), at + ".coefficients", 12);
+        const rapidjson::Value* given = DescriptionMember(*probes, "coefficients");
         // The lattice's first probe and the distance between neighbours:
         // the origin and 1 unless given.
         Vector3f corner(0, 0, 0);
@@ -290,6 +298,15 @@ void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const
         lightProbes.SetName("Realtime GI probes");
         LightProbeData data = LightProbeLattice::Make(side, corner, spacing);
         const int count = int(data.m_Positions.size());
+        // Twelve coefficients for every probe, or twelve per probe in the
+        // lattice's order (x fastest, then y, then z).
+        const size_t perProbe = size_t(count) * 12;
+        const bool eachProbe = given != nullptr && given->IsArray() && given->Size() == perProbe;
+        if (given != nullptr && given->IsArray() && given->Size() != 12 && !eachProbe)
+            FailDescription(at + ".coefficients",
+                            "expects 12 numbers, or 12 for each of the lattice's " + std::to_string(count) + " probes");
+        const size_t wanted = eachProbe ? perProbe : 12;
+        const std::vector<float> value = GINumbers(given, at + ".coefficients", wanted);
         ProbeSetIndex set;
         set.m_Hash = GIPartHash("probes data", sceneFile, 0);
         set.m_Offset = 0;
@@ -307,7 +324,8 @@ void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const
         std::vector<float> positions;
         for (int p = 0; p < count; ++p)
         {
-            coefficients.insert(coefficients.end(), value.begin(), value.end());
+            const auto first = value.begin() + (value.size() == 12 ? 0 : std::ptrdiff_t(p) * 12);
+            coefficients.insert(coefficients.end(), first, first + 12);
             const Vector3f& position = data.m_Positions[size_t(p)];
             positions.insert(positions.end(), {position.x, position.y, position.z, 1.0f});
         }

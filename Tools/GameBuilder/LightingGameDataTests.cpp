@@ -13,6 +13,8 @@
 #include "Runtime/Lighting/Skybox.h"
 #include "Runtime/Objects/AwakeFromLoadQueue.h"
 #include "Runtime/Rendering/IUmbra.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Tools/GameBuilder/DescribedGameForTests.h"
@@ -190,6 +192,75 @@ TEST_F(LightingGameDataTest, ASystemsSurfaceIsItsMeshesAreaWeightedCentreAndNorm
         Enlighten::FreeRadSystemCore(core);
         Enlighten::FreeInputWorkspace(workspace);
     }
+}
+
+// As a bake leaves them: each renderer of a system has its system's atlas
+// as its realtime lightmap and the system's place in that atlas as its
+// realtime scale and offset; a renderer of no system has neither. A probe
+// lattice may give each probe its own coefficients.
+TEST_F(LightingGameDataTest, RenderersOfASystemTakeItsAtlasAndPlaceAndProbesTheirOwnCoefficients)
+{
+    std::string coefficients;
+    for (int p = 0; p < 8; ++p)
+        for (int k = 0; k < 12; ++k)
+            coefficients += (coefficients.empty() ? "" : ", ") + std::to_string(k == 0 ? p : 0);
+    std::string error;
+    ASSERT_TRUE(Build(R"({"scenes": [{"name": "Hall", "objects": [
+        {"name": "Near", "components": [{"class": "MeshRenderer"}]},
+        {"name": "Far", "components": [{"class": "MeshRenderer"}]},
+        {"name": "Loose", "components": [{"class": "MeshRenderer"}]}],
+      "settings": {"gi": {"atlases": [{"size": 8}, {"size": 16}],
+        "systems": [{"atlas": 0, "offset": [0, 0], "size": [4, 2], "radiance": [0, 0, 0], "renderers": ["Near"]},
+                    {"atlas": 1, "offset": [8, 4], "size": [8, 4], "radiance": [0, 0, 0], "renderers": ["Far"]}],
+        "probes": {"lattice": 2, "coefficients": [)" +
+                          coefficients + R"(]}}}}]})",
+                      error))
+        << error;
+    ASSERT_EQ(GetPlayerPersistentManager().LoadFileCompletely(QueltStr((m_Folder / "Data/level0").c_str())), 0);
+    dynamic_array<Object*> renderers(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID(MeshRenderer), renderers, true);
+    const struct
+    {
+        const char* name;
+        uint16_t index;
+        Vector4f st;
+    } cases[] = {
+        {"Near", 0, Vector4f(0.5f, 0.25f, 0, 0)},
+        {"Far", 1, Vector4f(0.5f, 0.25f, 0.5f, 0.25f)},
+        {"Loose", 0xFFFF, Vector4f(1, 1, 0, 0)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Renderer* found = nullptr;
+        for (Object* object : renderers)
+        {
+            const Renderer* renderer = static_cast<const Renderer*>(object);
+            if (std::strcmp(renderer->GetGameObject().GetName(), c.name) == 0)
+                found = renderer;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->GetLightmapIndex(kDynamicLightmap), c.index);
+        const Vector4f& st = found->GetLightmapST(kDynamicLightmap);
+        EXPECT_EQ(st.x, c.st.x);
+        EXPECT_EQ(st.y, c.st.y);
+        EXPECT_EQ(st.z, c.st.z);
+        EXPECT_EQ(st.w, c.st.w);
+    }
+
+    LightmapSettings* lightmaps = FindLoaded<LightmapSettings>();
+    ASSERT_NE(lightmaps, nullptr);
+    LightProbes* probes = lightmaps->GetLightProbes();
+    ASSERT_NE(probes, nullptr);
+    ASSERT_EQ(probes->GetData().m_ProbeSets.size(), 1u);
+    Enlighten::RadProbeSetCore* core = nullptr;
+    ASSERT_TRUE(ReadProbeSetCoreFile(core, (m_Folder / "Data/Assets/Scenes/GI/Hall").c_str(),
+                                     probes->GetData().m_ProbeSets[0].m_Hash));
+    ASSERT_EQ(Enlighten::GetProbeCount(*core), 8);
+    const float* stored = static_cast<const float*>(core->m_Blocks[0].m_Data);
+    for (int p = 0; p < 8; ++p)
+        EXPECT_EQ(stored[p * 12], float(p)) << p;
+    Enlighten::FreeRadProbeSetCore(core);
 }
 
 TEST_F(LightingGameDataTest, BrokenRealtimeGINamesItsPlace)

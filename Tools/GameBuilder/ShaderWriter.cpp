@@ -262,20 +262,22 @@ const char kColorGLSL[] = QUELT_GLSL_COMMON "#ifdef VERTEX\n"
     "QUELT_VARYING_IN vec3 xlv_TEXCOORD2;\n"
 
 // The forward base pass: the main directional light (its direction in
-// "_WorldSpaceLightPos0") with its shadow, and the ambient colour, over the
-// albedo texture tinted by "_Color".
-const char kLitGLSL[] = QUELT_GLSL_LIT_VERTEX
-    "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE QUELT_GLSL_LIT_FRAGMENT_INPUTS QUELT_GLSL_LIT_SHADOW
-    "uniform vec4 glstate_lightmodel_ambient;\n"
-    "void main()\n"
-    "{\n"
-    "    vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;\n"
-    "    vec3 normal = normalize(xlv_TEXCOORD2);\n"
-    "    float diffuse = max(dot(normal, normalize(_WorldSpaceLightPos0.xyz)), 0.0);\n"
-    "    vec3 light = glstate_lightmodel_ambient.rgb + _LightColor0.rgb * (diffuse * QueltShadow(xlv_TEXCOORD1));\n"
-    "    QUELT_FRAG_COLOR = vec4(albedo.rgb * light, albedo.a);\n"
-    "}\n"
-    "#endif\n";
+// "_WorldSpaceLightPos0") with its shadow, the ambient colour and the
+// indirect light (light probes or the ambient probe, the realtime GI
+// lightmap), over the albedo texture tinted by "_Color".
+const char kLitGLSL[] =
+    QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE QUELT_GLSL_LIT_FRAGMENT_INPUTS
+        QUELT_GLSL_LIT_SHADOW QUELT_GLSL_LIT_INDIRECT "uniform vec4 glstate_lightmodel_ambient;\n"
+                          "void main()\n"
+                          "{\n"
+                          "    vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;\n"
+                          "    vec3 normal = normalize(xlv_TEXCOORD2);\n"
+                          "    float diffuse = max(dot(normal, normalize(_WorldSpaceLightPos0.xyz)), 0.0);\n"
+                          "    vec3 light = glstate_lightmodel_ambient.rgb + QueltIndirect(normal) +\n"
+                          "                 _LightColor0.rgb * (diffuse * QueltShadow(xlv_TEXCOORD1));\n"
+                          "    QUELT_FRAG_COLOR = vec4(albedo.rgb * light, albedo.a);\n"
+                          "}\n"
+                          "#endif\n";
 
 // The forward add pass: one more light, added. A local light ("w" of
 // "_WorldSpaceLightPos0" is 1) falls off as 1 / (1 + 25 d^2 / range^2) and
@@ -378,6 +380,11 @@ const char* const kLitBaseKeywords[] = {
     "SHADOWS_SCREEN SHADOWS_NATIVE",
     "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT",
     "SHADOWS_SCREEN",
+    // A renderer with a realtime GI lightmap.
+    "DYNAMICLIGHTMAP_ON",
+    "SHADOWS_SCREEN SHADOWS_NATIVE DYNAMICLIGHTMAP_ON",
+    "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT DYNAMICLIGHTMAP_ON",
+    "SHADOWS_SCREEN DYNAMICLIGHTMAP_ON",
 };
 const char* const kLitAddKeywords[] = {
     "",
@@ -1047,23 +1054,24 @@ const char kLitDeferredShader[] =
     "#define QUELT_SAMPLE_2D texture2D\n"                                                                              \
     "#endif\n"
 
-const char kLitGBufferGLSL[] =
-    QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_MRT_PRELUDE "uniform sampler2D _MainTex;\n"
-                          "uniform vec4 _Color;\n"
-                          "uniform vec4 quelt_Ambient;\n"
-                          "uniform vec4 _SpecColor;\n"
-                          "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
-                          "QUELT_VARYING_IN vec3 xlv_TEXCOORD1;\n"
-                          "QUELT_VARYING_IN vec3 xlv_TEXCOORD2;\n"
-                          "void main()\n"
-                          "{\n"
-                          "    vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;\n"
-                          "    QUELT_FRAG_DATA(0) = vec4(albedo.rgb, 1.0);\n"
-                          "    QUELT_FRAG_DATA(1) = _SpecColor;\n"
-                          "    QUELT_FRAG_DATA(2) = vec4(normalize(xlv_TEXCOORD2) * 0.5 + 0.5, 1.0);\n"
-                          "    QUELT_FRAG_DATA(3) = vec4(exp2(-albedo.rgb * quelt_Ambient.rgb * 0.5), 1.0);\n"
-                          "}\n"
-                          "#endif\n";
+const char kLitGBufferGLSL[] = QUELT_GLSL_LIT_VERTEX
+    "#ifdef FRAGMENT\n" QUELT_GLSL_MRT_PRELUDE QUELT_GLSL_LIT_INDIRECT "uniform sampler2D _MainTex;\n"
+    "uniform vec4 _Color;\n"
+    "uniform vec4 quelt_Ambient;\n"
+    "uniform vec4 _SpecColor;\n"
+    "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+    "QUELT_VARYING_IN vec3 xlv_TEXCOORD1;\n"
+    "QUELT_VARYING_IN vec3 xlv_TEXCOORD2;\n"
+    "void main()\n"
+    "{\n"
+    "    vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;\n"
+    "    QUELT_FRAG_DATA(0) = vec4(albedo.rgb, 1.0);\n"
+    "    QUELT_FRAG_DATA(1) = _SpecColor;\n"
+    "    QUELT_FRAG_DATA(2) = vec4(normalize(xlv_TEXCOORD2) * 0.5 + 0.5, 1.0);\n"
+    "    vec3 ambient = quelt_Ambient.rgb * 0.5 + QueltIndirect(normalize(xlv_TEXCOORD2));\n"
+    "    QUELT_FRAG_DATA(3) = vec4(exp2(-albedo.rgb * ambient), 1.0);\n"
+    "}\n"
+    "#endif\n";
 
 // The deferred shading material. Pass 0 draws one light over the pixels
 // the stencil leaves it: the world position from the depth texture, the
@@ -1166,25 +1174,27 @@ const char kLitPrePassBaseGLSL[] =
                           "}\n"
                           "#endif\n";
 
-const char kLitPrePassFinalGLSL[] =
-    QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform sampler2D _MainTex;\n"
-                          "uniform sampler2D _LightBuffer;\n"
-                          "uniform vec4 _Color;\n"
-                          "uniform vec4 quelt_Ambient;\n"
-                          "uniform vec4 _ScreenParams;\n"
-                          "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
-                          "void main()\n"
-                          "{\n"
-                          "    vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;\n"
-                          "    vec3 encoded = QUELT_SAMPLE_2D(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb;\n"
-                          "#ifdef QUELT_HDR_ON\n"
-                          "    vec3 light = encoded;\n"
-                          "#else\n"
-                          "    vec3 light = -log2(max(encoded, vec3(1.0 / 1024.0)));\n"
-                          "#endif\n"
-                          "    QUELT_FRAG_COLOR = vec4(albedo.rgb * (quelt_Ambient.rgb * 0.5 + light), albedo.a);\n"
-                          "}\n"
-                          "#endif\n";
+const char kLitPrePassFinalGLSL[] = QUELT_GLSL_LIT_VERTEX
+    "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE QUELT_GLSL_LIT_INDIRECT "uniform sampler2D _MainTex;\n"
+    "uniform sampler2D _LightBuffer;\n"
+    "uniform vec4 _Color;\n"
+    "uniform vec4 quelt_Ambient;\n"
+    "uniform vec4 _ScreenParams;\n"
+    "QUELT_VARYING_IN vec2 xlv_TEXCOORD0;\n"
+    "QUELT_VARYING_IN vec3 xlv_TEXCOORD2;\n"
+    "void main()\n"
+    "{\n"
+    "    vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;\n"
+    "    vec3 encoded = QUELT_SAMPLE_2D(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb;\n"
+    "#ifdef QUELT_HDR_ON\n"
+    "    vec3 light = encoded;\n"
+    "#else\n"
+    "    vec3 light = -log2(max(encoded, vec3(1.0 / 1024.0)));\n"
+    "#endif\n"
+    "    light += QueltIndirect(normalize(xlv_TEXCOORD2));\n"
+    "    QUELT_FRAG_COLOR = vec4(albedo.rgb * (quelt_Ambient.rgb * 0.5 + light), albedo.a);\n"
+    "}\n"
+    "#endif\n";
 
 // The legacy lighting material: one light into the light buffer from the
 // normals texture and the depth, 2^-light multiplied in (pass 0) or the
@@ -1372,7 +1382,9 @@ const char kLitMetaGLSL[] =
                       "#endif\n";
 
 const char* const kNoKeywords[] = {""};
-const char* const kHDRKeywords[] = {"", "QUELT_HDR_ON"};
+const char* const kRealtimeLightmapKeywords[] = {"", "DYNAMICLIGHTMAP_ON"};
+const char* const kHDRRealtimeLightmapKeywords[] = {"", "QUELT_HDR_ON", "DYNAMICLIGHTMAP_ON",
+                                                    "QUELT_HDR_ON DYNAMICLIGHTMAP_ON"};
 // Per light type, its variants without shadows and with each way its
 // shadow reaches the light pass: a directional light's screen-space mask
 // or its map, a spot light's map (native or not, soft or not), a point
@@ -1402,9 +1414,9 @@ const TeamMadeProgram kLitPrograms[] = {
 const TeamMadeProgram kLitDeferredPrograms[] = {
     {kLitGLSL, kLitBaseKeywords, std::size(kLitBaseKeywords)},
     {kLitAddGLSL, kLitAddKeywords, std::size(kLitAddKeywords)},
-    {kLitGBufferGLSL, kNoKeywords, std::size(kNoKeywords)},
+    {kLitGBufferGLSL, kRealtimeLightmapKeywords, std::size(kRealtimeLightmapKeywords)},
     {kLitPrePassBaseGLSL, kNoKeywords, std::size(kNoKeywords)},
-    {kLitPrePassFinalGLSL, kHDRKeywords, std::size(kHDRKeywords)},
+    {kLitPrePassFinalGLSL, kHDRRealtimeLightmapKeywords, std::size(kHDRRealtimeLightmapKeywords)},
     {kLitCasterGLSL, kLitCasterKeywords, std::size(kLitCasterKeywords)},
 };
 const TeamMadeProgram kDeferredReflectionsPrograms[] = {
@@ -1482,6 +1494,81 @@ const char kWindVectorGLSL[] =
                       "void main()\n"
                       "{\n"
                       "    QUELT_FRAG_COLOR = _ST_WindVector;\n"
+                      "}\n"
+                      "#endif\n";
+
+// A tree swaying in its wind, in one colour ("_Color"); its first material
+// asks for wind ("_WindQuality"). The wind moves a vertex along the wind's
+// direction ("_ST_WindVector"), by its height above the tree's base scaled
+// by the global height ("z" of "_ST_WindGlobal") to the power of the height
+// exponent ("w"), times the global distance ("y") swinging with the global
+// phase ("x") between none and all of it, plus the first branch level's
+// distance swinging with its phase ("_ST_WindBranch" y and x) both ways, so
+// the base stays where it is and the crown sways as the phases grow.
+const char kTreeSwayShader[] = "shader \"Quelt/TreeSway\" {\n"
+                               "properties { _Color (\"Color\", Color) = (1,1,1,1) "
+                               "_WindQuality (\"Wind Quality\", Float) = 1 }\n"
+                               "subshader { tags { \"RenderType\" = \"Opaque\" }\n"
+                               "  pass { " QUELT_BUILTIN_PROGRAMS "}\n"
+                               "}\n"
+                               "fallback off\n"
+                               "}\n";
+
+const char kTreeSwayGLSL[] =
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                      "uniform mat4 glstate_matrix_mvp;\n"
+                      "uniform mat4 _World2Object;\n"
+                      "uniform vec4 _ST_WindVector;\n"
+                      "uniform vec4 _ST_WindGlobal;\n"
+                      "uniform vec4 _ST_WindBranch;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    float h = max(_glesVertex.y, 0.0) * _ST_WindGlobal.z;\n"
+                      "    float bend = h > 0.0 ? pow(h, _ST_WindGlobal.w) : 0.0;\n"
+                      "    float sway = _ST_WindGlobal.y * (0.5 + 0.5 * sin(_ST_WindGlobal.x)) +\n"
+                      "                 _ST_WindBranch.y * sin(_ST_WindBranch.x);\n"
+                      "    vec3 offset = _ST_WindVector.xyz * (sway * bend);\n"
+                      "    vec4 position = vec4(_glesVertex.xyz + (_World2Object * vec4(offset, 0.0)).xyz, 1.0);\n"
+                      "    gl_Position = glstate_matrix_mvp * position;\n"
+                      "}\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform vec4 _Color;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    QUELT_FRAG_COLOR = _Color;\n"
+                      "}\n"
+                      "#endif\n";
+
+// A terrain's mesh tree in one colour ("_Color"), scaled by its instance's
+// scale ("_TreeInstanceScale") and bent by the rotation the terrain gives
+// each tree from its wind zones and its prototype's bend factor
+// ("_TerrainEngineBendTree", about the tree's base).
+const char kTerrainTreeSwayShader[] = "shader \"Quelt/TerrainTreeSway\" {\n"
+                                      "properties { _Color (\"Color\", Color) = (1,1,1,1) }\n"
+                                      "subshader { tags { \"RenderType\" = \"Opaque\" }\n"
+                                      "  pass { " QUELT_BUILTIN_PROGRAMS "}\n"
+                                      "}\n"
+                                      "fallback off\n"
+                                      "}\n";
+
+const char kTerrainTreeSwayGLSL[] =
+    QUELT_GLSL_COMMON "#ifdef VERTEX\n"
+                      "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
+                      "uniform mat4 glstate_matrix_mvp;\n"
+                      "uniform mat4 _TerrainEngineBendTree;\n"
+                      "uniform vec4 _TreeInstanceScale;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    vec3 scaled = _glesVertex.xyz * _TreeInstanceScale.xyz;\n"
+                      "    vec3 bent = (_TerrainEngineBendTree * vec4(scaled, 0.0)).xyz;\n"
+                      "    gl_Position = glstate_matrix_mvp * vec4(bent, 1.0);\n"
+                      "}\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE "uniform vec4 _Color;\n"
+                      "void main()\n"
+                      "{\n"
+                      "    QUELT_FRAG_COLOR = _Color;\n"
                       "}\n"
                       "#endif\n";
 
@@ -1608,6 +1695,8 @@ const TeamMadeShader kTeamMadeShaders[] = {
     {kColorShaderFileName, kColorShader, kColorGLSL},
     {kBillboardColorShaderFileName, kBillboardColorShader, kBillboardColorGLSL},
     {kWindVectorShaderFileName, kWindVectorShader, kWindVectorGLSL},
+    {kTreeSwayShaderFileName, kTreeSwayShader, kTreeSwayGLSL},
+    {kTerrainTreeSwayShaderFileName, kTerrainTreeSwayShader, kTerrainTreeSwayGLSL},
     {"Internal-CombineDepthNormals.shader", kCombineDepthNormalsShader, kCombineDepthNormalsGLSL},
     {kLitDeferredShaderFileName, kLitDeferredShader, nullptr, kLitDeferredPrograms, std::size(kLitDeferredPrograms)},
     {kDeferredShadingShaderFileName, kDeferredShadingShader, nullptr, kDeferredShadingPrograms,

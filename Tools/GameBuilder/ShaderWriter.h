@@ -41,6 +41,10 @@ constexpr const char kColorShaderFileName[] = "Quelt-Color.shader";
 constexpr const char kBillboardColorShaderFileName[] = "Quelt-BillboardColor.shader";
 // A tree's "_ST_WindVector" as its colour ("Quelt/WindVector").
 constexpr const char kWindVectorShaderFileName[] = "Quelt-WindVector.shader";
+// Trees bent by their wind: a tree with a wind asset by its wind values, a
+// terrain's mesh tree by the terrain's bend matrix.
+constexpr const char kTreeSwayShaderFileName[] = "Quelt-TreeSway.shader";
+constexpr const char kTerrainTreeSwayShaderFileName[] = "Quelt-TerrainTreeSway.shader";
 // The lit shader with a G-buffer pass ("Quelt/LitDeferred") and the
 // deferred shading material's shader ("Hidden/Internal-DeferredShading",
 // the graphics settings' deferred shader of games that draw deferred).

@@ -1439,7 +1439,8 @@ TEST_F(ShaderWriterGLESTest, EveryStoredGLSLRecordLinksOnMesaAtItsLevel)
         {kGfxLevelES3, kShaderGpuProgramGLES},
     };
     // What each program must expose to the renderer (every one also reads
-    // the per-draw model-view-projection matrix).
+    // the per-draw model-view-projection matrix); the lit passes read the
+    // realtime lightmap's coordinates from the third UV set.
     const struct
     {
         const char* file;
@@ -1451,7 +1452,8 @@ TEST_F(ShaderWriterGLESTest, EveryStoredGLSLRecordLinksOnMesaAtItsLevel)
         {"Internal-Clear.shader", 1u << kShaderChannelVertex | 1u << kShaderChannelColor, {}, nullptr},
         {"Internal-BlitCopy.shader", 1u << kShaderChannelVertex | 1u << kShaderChannelTexCoord0, {}, "_MainTex"},
         {kLitShaderFileName,
-         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0 |
+             1u << kShaderChannelTexCoord2,
          {"_WorldSpaceLightPos0", "_LightColor0", "_Color"},
          "_MainTex"},
         {"Camera-DepthNormalTexture.shader",
@@ -1472,6 +1474,12 @@ TEST_F(ShaderWriterGLESTest, EveryStoredGLSLRecordLinksOnMesaAtItsLevel)
          "_MainTex"},
         {kColorShaderFileName, 1u << kShaderChannelVertex, {"_Color"}, nullptr},
         {kWindVectorShaderFileName, 1u << kShaderChannelVertex, {"_ST_WindVector"}, nullptr},
+        // The swaying trees read the wind in their vertex stage.
+        {kTreeSwayShaderFileName,
+         1u << kShaderChannelVertex,
+         {"_ST_WindVector", "_ST_WindGlobal", "_ST_WindBranch", "_Color"},
+         nullptr},
+        {kTerrainTreeSwayShaderFileName, 1u << kShaderChannelVertex, {"_Color"}, nullptr},
         // The terrain's splat passes read the control map, the layers'
         // tiling and what their material type reflects.
         {kTerrainDiffuseShaderFileName,
@@ -1499,11 +1507,13 @@ TEST_F(ShaderWriterGLESTest, EveryStoredGLSLRecordLinksOnMesaAtItsLevel)
          {"_Metallic1", "_Smoothness2"},
          "_Splat1"},
         {kTerrainSpecularBaseShaderFileName,
-         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0 |
+             1u << kShaderChannelTexCoord2,
          {"_SpecColor", "_Shininess", "_MainTex_ST"},
          "_MainTex"},
         {kLegacyDiffuseShaderFileName,
-         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0,
+         1u << kShaderChannelVertex | 1u << kShaderChannelNormal | 1u << kShaderChannelTexCoord0 |
+             1u << kShaderChannelTexCoord2,
          {"_Color", "_LightColor0"},
          "_MainTex"},
         {kTerrainBillboardTreeShaderFileName,

@@ -63,25 +63,69 @@
     "#endif\n"
 
 // The lit passes light per pixel: the vertex stage hands on the world
-// position and normal.
-#define QUELT_GLSL_LIT_VERTEX                                                                                          \
+// position and normal, and the realtime lightmap's coordinates: a UV set
+// (declared by the first argument, named by the second) through
+// "quelt_DynamicLightmapST". Renderers take the third UV set; the
+// terrain's patches their first, which spans the terrain.
+#define QUELT_GLSL_LIT_VERTEX_UV(declaration, realtimeUV)                                                              \
     QUELT_GLSL_COMMON "#ifdef VERTEX\n"                                                                                \
                       "QUELT_ATTRIBUTE vec4 _glesVertex;\n"                                                            \
                       "QUELT_ATTRIBUTE vec3 _glesNormal;\n"                                                            \
-                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"                                                    \
-                      "uniform mat4 glstate_matrix_mvp;\n"                                                             \
+                      "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n" declaration "uniform mat4 glstate_matrix_mvp;\n"   \
                       "uniform mat4 _Object2World;\n"                                                                  \
+                      "uniform vec4 quelt_DynamicLightmapST;\n"                                                        \
                       "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"                                                        \
                       "QUELT_VARYING_OUT vec3 xlv_TEXCOORD1;\n"                                                        \
                       "QUELT_VARYING_OUT vec3 xlv_TEXCOORD2;\n"                                                        \
+                      "QUELT_VARYING_OUT vec2 xlv_TEXCOORD3;\n"                                                        \
                       "void main()\n"                                                                                  \
                       "{\n"                                                                                            \
                       "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"                                          \
                       "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"                                                  \
                       "    xlv_TEXCOORD1 = (_Object2World * _glesVertex).xyz;\n"                                       \
                       "    xlv_TEXCOORD2 = (_Object2World * vec4(_glesNormal, 0.0)).xyz;\n"                            \
+                      "    xlv_TEXCOORD3 = " realtimeUV                                                                \
+                      ".xy * quelt_DynamicLightmapST.xy + quelt_DynamicLightmapST.zw;\n"                               \
                       "}\n"                                                                                            \
                       "#endif\n"
+#define QUELT_GLSL_LIT_VERTEX                                                                                          \
+    QUELT_GLSL_LIT_VERTEX_UV("QUELT_ATTRIBUTE vec4 _glesMultiTexCoord2;\n", "_glesMultiTexCoord2")
+#define QUELT_GLSL_TERRAIN_LIT_VERTEX QUELT_GLSL_LIT_VERTEX_UV("", "_glesMultiTexCoord0")
+
+// The indirect light the engine sets per object for the base passes: the
+// spherical harmonics of "quelt_SHAr" ... "quelt_SHC" (the ambient probe,
+// or the light probes blended at the object, plus the lights folded into
+// them) at the normal, and with "DYNAMICLIGHTMAP_ON" the realtime GI
+// lightmap "quelt_DynamicLightmap" at "xlv_TEXCOORD3", RGBM-decoded by
+// "quelt_DynamicLightmap_HDR" (x times alpha to the power y, times the
+// colour). Needs the fragment prelude.
+#define QUELT_GLSL_LIT_INDIRECT                                                                                        \
+    "uniform vec4 quelt_SHAr;\n"                                                                                       \
+    "uniform vec4 quelt_SHAg;\n"                                                                                       \
+    "uniform vec4 quelt_SHAb;\n"                                                                                       \
+    "uniform vec4 quelt_SHBr;\n"                                                                                       \
+    "uniform vec4 quelt_SHBg;\n"                                                                                       \
+    "uniform vec4 quelt_SHBb;\n"                                                                                       \
+    "uniform vec4 quelt_SHC;\n"                                                                                        \
+    "#ifdef DYNAMICLIGHTMAP_ON\n"                                                                                      \
+    "uniform sampler2D quelt_DynamicLightmap;\n"                                                                       \
+    "uniform vec4 quelt_DynamicLightmap_HDR;\n"                                                                        \
+    "#endif\n"                                                                                                         \
+    "QUELT_VARYING_IN vec2 xlv_TEXCOORD3;\n"                                                                           \
+    "vec3 QueltIndirect(vec3 n)\n"                                                                                     \
+    "{\n"                                                                                                              \
+    "    vec4 n1 = vec4(n, 1.0);\n"                                                                                    \
+    "    vec4 q = n.xyzz * n.yzzx;\n"                                                                                  \
+    "    vec3 sh = vec3(dot(quelt_SHAr, n1), dot(quelt_SHAg, n1), dot(quelt_SHAb, n1)) +\n"                            \
+    "              vec3(dot(quelt_SHBr, q), dot(quelt_SHBg, q), dot(quelt_SHBb, q)) +\n"                               \
+    "              quelt_SHC.rgb * (n.x * n.x - n.y * n.y);\n"                                                         \
+    "    vec3 light = max(sh, vec3(0.0));\n"                                                                           \
+    "#ifdef DYNAMICLIGHTMAP_ON\n"                                                                                      \
+    "    vec4 gi = QUELT_SAMPLE_2D(quelt_DynamicLightmap, xlv_TEXCOORD3);\n"                                           \
+    "    light += quelt_DynamicLightmap_HDR.x * pow(gi.a, quelt_DynamicLightmap_HDR.y) * gi.rgb;\n"                    \
+    "#endif\n"                                                                                                         \
+    "    return light;\n"                                                                                              \
+    "}\n"
 
 // The light's shadow at a world position: 1 lit, down to the strength
 // (1 - "_LightShadowData".x) in shadow, faded out by the distance from the

@@ -21,8 +21,12 @@ namespace
 // QUELT_TERRAIN_SPECULAR adds a Blinn-Phong highlight of "_SpecColor" and
 // "_Shininess" masked by the layer's alpha, QUELT_TERRAIN_STANDARD a
 // metallic workflow with each layer's "_Metallic" and "_Smoothness".
+// The first pass's indirect light (the probe term and the realtime GI
+// lightmap, QUELT_GLSL_LIT_INDIRECT); the added passes have none.
+#define QUELT_TERRAIN_INDIRECT "#ifndef QUELT_TERRAIN_ADDED_LIGHT\n" QUELT_GLSL_LIT_INDIRECT "#endif\n"
 #define QUELT_TERRAIN_SPLAT_FRAGMENT                                                                                   \
-    "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE QUELT_GLSL_LIT_SHADOW "uniform sampler2D _Control;\n"              \
+    "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE QUELT_GLSL_LIT_SHADOW QUELT_TERRAIN_INDIRECT                       \
+    "uniform sampler2D _Control;\n"                                                                                    \
     "uniform vec4 _Control_ST;\n"                                                                                      \
     "uniform sampler2D _Splat0;\n"                                                                                     \
     "uniform sampler2D _Splat1;\n"                                                                                     \
@@ -137,7 +141,7 @@ namespace
     "#else\n"                                                                                                          \
     "    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz);\n"                                                        \
     "    float atten = 1.0;\n"                                                                                         \
-    "    vec3 ambient = glstate_lightmodel_ambient.rgb;\n"                                                             \
+    "    vec3 ambient = glstate_lightmodel_ambient.rgb + QueltIndirect(normal);\n"                                     \
     "#endif\n"                                                                                                         \
     "    vec3 light = _LightColor0.rgb * (atten * QueltShadow(world));\n"                                              \
     "    vec3 color = QueltTerrainLayer(w.r, s0, n0, metallic.x, smoothness.x, toLight, light, ambient) +\n"           \
@@ -150,17 +154,19 @@ namespace
 
 } // namespace
 
-const char kTerrainSplatDiffuseGLSL[] = QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
+// The patches' first UV set spans the terrain: the realtime lightmap's too.
+const char kTerrainSplatDiffuseGLSL[] = QUELT_GLSL_TERRAIN_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
 const char kTerrainSplatSpecularGLSL[] =
-    "#define QUELT_TERRAIN_SPECULAR\n" QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
+    "#define QUELT_TERRAIN_SPECULAR\n" QUELT_GLSL_TERRAIN_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
 const char kTerrainSplatStandardGLSL[] =
-    "#define QUELT_TERRAIN_STANDARD\n" QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
+    "#define QUELT_TERRAIN_STANDARD\n" QUELT_GLSL_TERRAIN_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
 #define QUELT_TERRAIN_ADDED "#define QUELT_TERRAIN_ADDED_LIGHT\n"
-const char kTerrainSplatDiffuseAddedGLSL[] = QUELT_TERRAIN_ADDED QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
+const char kTerrainSplatDiffuseAddedGLSL[] =
+    QUELT_TERRAIN_ADDED QUELT_GLSL_TERRAIN_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
 const char kTerrainSplatSpecularAddedGLSL[] =
-    QUELT_TERRAIN_ADDED "#define QUELT_TERRAIN_SPECULAR\n" QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
+    QUELT_TERRAIN_ADDED "#define QUELT_TERRAIN_SPECULAR\n" QUELT_GLSL_TERRAIN_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
 const char kTerrainSplatStandardAddedGLSL[] =
-    QUELT_TERRAIN_ADDED "#define QUELT_TERRAIN_STANDARD\n" QUELT_GLSL_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
+    QUELT_TERRAIN_ADDED "#define QUELT_TERRAIN_STANDARD\n" QUELT_GLSL_TERRAIN_LIT_VERTEX QUELT_TERRAIN_SPLAT_FRAGMENT;
 #undef QUELT_TERRAIN_ADDED
 
 namespace
@@ -177,6 +183,15 @@ const char* const kTerrainSplatKeywords[] = {
     "_TERRAIN_NORMAL_MAP SHADOWS_SCREEN SHADOWS_NATIVE",
     "_TERRAIN_NORMAL_MAP SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT",
     "_TERRAIN_NORMAL_MAP SHADOWS_SCREEN",
+    // A terrain with a realtime GI lightmap.
+    "DYNAMICLIGHTMAP_ON",
+    "SHADOWS_SCREEN SHADOWS_NATIVE DYNAMICLIGHTMAP_ON",
+    "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT DYNAMICLIGHTMAP_ON",
+    "SHADOWS_SCREEN DYNAMICLIGHTMAP_ON",
+    "_TERRAIN_NORMAL_MAP DYNAMICLIGHTMAP_ON",
+    "_TERRAIN_NORMAL_MAP SHADOWS_SCREEN SHADOWS_NATIVE DYNAMICLIGHTMAP_ON",
+    "_TERRAIN_NORMAL_MAP SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT DYNAMICLIGHTMAP_ON",
+    "_TERRAIN_NORMAL_MAP SHADOWS_SCREEN DYNAMICLIGHTMAP_ON",
 };
 
 // What the loop sets for an added light (a spot light's cone, each way its

@@ -9,6 +9,7 @@
 #include "Runtime/Storage/Files/FileUtilities.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 void FreeGIChartMap(GIChartMap* map)
@@ -245,6 +246,18 @@ ProbeSetPositions* ReadProbePositions(Geo::IGeoStream& stream)
     {
         FreeProbeSetPositions(positions);
         return nullptr;
+    }
+    // The solver places each probe by its position: one that is not finite
+    // has no place.
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const Vector4f& p = positions->positions[i];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite(p.w))
+        {
+            ErrorString(Format("Probe position %u holds a value that is not finite.\n", i).c_str());
+            FreeProbeSetPositions(positions);
+            return nullptr;
+        }
     }
     return positions;
 }

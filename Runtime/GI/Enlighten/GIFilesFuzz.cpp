@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the GI data readers: the first byte picks the
 // kind (input workspace, visibility, material data, system core,
 // directionality, chart map, probe-set core, probe positions), the rest is
-// the file. What is read is asked its sizes and freed.
+// the file. What is read is asked its sizes, a system core's radiances are
+// converted to output texels as the solver converts them, and all is freed.
 #include "Compat/Enlighten/EnlightenKit.h"
 #include "Runtime/GI/Enlighten/GIFiles.h"
 
@@ -68,6 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             int width = 0, height = 0;
             Enlighten::GetTextureSize(core, Enlighten::kAlbedoTexture, &width, &height);
+            // Convert every radiance the solver would write, as it does.
+            if (Enlighten::GetTextureSize(core, Enlighten::kOutputTexture, &width, &height))
+            {
+                const float* radiance = static_cast<const float*>(core->m_Blocks[0].m_Data);
+                uint8_t texel[4];
+                for (size_t i = 0; i < size_t(width) * size_t(height); ++i)
+                    Enlighten::EncodeRgbm(radiance + i * 3, 5.0f, texel);
+            }
             Enlighten::FreeRadSystemCore(core);
         }
         break;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace GIFilesTests
 {
@@ -236,5 +237,52 @@ TEST(GIFileReaders, EachKindOnGoodAndBadBytes)
         EXPECT_FALSE(ReadKind(folder.Path(), hash, kind));
         EXPECT_TRUE(log.Contains("Failed reading from: '" + std::string(GetGIFileName(hash, kind).c_str()) + "'."));
     }
+}
+// Values that are not finite in the float data of the files: each file is
+// refused when read, with a message naming the value, where a NaN would
+// once have passed the output's clamps.
+std::vector<std::string> gKitMessages;
+void CollectKitMessage(const char* message)
+{
+    gKitMessages.push_back(message);
+}
+
+TEST(GIFileReaders, RefuseValuesThatAreNotFinite)
+{
+    const EnlightenData::Guid guid = ToGuid(MakeHash(5));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float badNormal[6] = {0, 0, 0, 0, inf, 0};
+    const float goodSurface[6] = {1, 2, 3, 0, 1, 0};
+    const std::vector<ReaderCase> cases = {
+        {"system core, a NaN radiance", "rsc.sse", EnlightenData::SystemCore(guid, 2, 1, {1, 1, 1, 1, nan, 1}), false},
+        {"system core, an infinite radiance", "rsc.sse", EnlightenData::SystemCore(guid, 1, 1, {-inf, 0, 0}), false},
+        {"system core, an infinite surface normal", "rsc.sse",
+         EnlightenData::SystemCore(guid, 1, 1, {1, 1, 1}, badNormal), false},
+        {"system core with a finite surface", "rsc.sse", EnlightenData::SystemCore(guid, 1, 1, {1, 1, 1}, goodSurface),
+         true},
+        {"probe-set core, a NaN coefficient", "rpc.sse",
+         EnlightenData::ProbeSetCore(guid, 1, {0, 0, 0, 0, 0, 0, nan, 0, 0, 0, 0, 0}), false},
+        {"input workspace, a NaN point", "iws.sse", EnlightenData::InputWorkspace(1, {0, nan, 0, 0, 1, 0}), false},
+        {"probe positions, a NaN", "pos", EnlightenData::ProbePositions({1, 2, 3, 4, 1, nan, 3, 4}), false},
+    };
+    TestFolder folder;
+    uint8_t seed = 100;
+    Geo::SetGeoReportHandler(&CollectKitMessage);
+    for (const ReaderCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        gKitMessages.clear();
+        const Hash128 hash = MakeHash(seed++);
+        WriteFile(folder.Path(), hash, c.extension, c.bytes);
+        LogCapture log;
+        EXPECT_EQ(ReadKind(folder.Path(), hash, c.extension), c.readable);
+        EXPECT_EQ(log.Contains("Failed reading from: '"), !c.readable);
+        bool named = log.Contains("not finite");
+        for (const std::string& m : gKitMessages)
+            named = named || m.find("not finite") != std::string::npos;
+        EXPECT_EQ(named, !c.readable);
+    }
+    Geo::SetGeoReportHandler(nullptr);
 }
 } // namespace GIFilesTests

@@ -4,7 +4,10 @@ and after DynamicGI.SetEmissive gives the floor a blue emission. Every
 probe holds the description's order-1 coefficients; the solver adds to each
 channel's constant term the light at the probe (the flat ambient's
 environment and the point light, GILighting.py), scales it by the systems'
-mean albedo and adds their emission (bounce and indirect scales 1). The
+albedo and adds their emission, each weighted by where the system lies
+from the probe: 1 / (1 + d^2) of the probe's distance from the floor's
+centre, the floor facing the probe (bounce and indirect scales 1; one
+system, so its albedo is the floor's whatever its weight). The
 albedo is the floor's red as the meta pass keeps it, below 0.97 in an
 8-bit target: (247, 0, 0) of 255 over every texel, so the bounce keeps red
 and loses green and blue. The emission is the colour made linear with the
@@ -32,7 +35,11 @@ def expected():
     light = probe_light(scene, [fields["above"][k] for k in ("x", "y", "z")])
     lit = [coefficients[4 * c] + light[c] for c in range(3)]
     before = [lit[c] * albedo[c] for c in range(3)]
-    emission = [srgb_to_linear(fields["emission"][k]) for k in ("r", "g", "b")]
+    # The floor (the builder's plane) is centred on the origin, facing up.
+    probe = [fields["above"][k] for k in ("x", "y", "z")]
+    assert probe[1] > 0.0
+    weight = 1.0 / (1.0 + sum(v * v for v in probe))
+    emission = [weight * srgb_to_linear(fields["emission"][k]) for k in ("r", "g", "b")]
     after = [before[c] + emission[c] for c in range(3)]
     # What the game is for: the red floor bounces red, not green; the blue
     # emission raises the blue.
