@@ -482,3 +482,44 @@ TEST(NetworkManager, AConnectedPeerCannotForgeTheLibrarysOwnMessages)
         EXPECT_LE(reservedLines, 3u) << "one line a second at most";
     }
 }
+
+// What a peer's messages make the manager log is one line per peer and
+// cause a second: a flood of state for a view nobody has, or of unknown
+// identifiers, gives a line each, and the next second's line counts the rest.
+TEST(NetworkManager, APeersFloodOfBadMessagesGivesOneLineAPeerAndCauseASecond)
+{
+    Peer server;
+    double now = 1000.0;
+    server.manager.SetWallClockForTests([&] { return now; });
+    StartServer(server);
+    RakNet::SystemAddress first, second;
+    first.FromString("127.0.0.1:4000");
+    second.FromString("127.0.0.1:4001");
+    RakNet::BitStream state;
+    state.Write<unsigned char>(kStateUpdateID);
+    NetworkViewID::MakeAllocatedID(777).Write(state);
+    std::vector<unsigned char> unknownView(state.GetData(), state.GetData() + state.GetNumberOfBytesUsed());
+    std::vector<unsigned char> unknownId = {200, 1, 2};
+    auto lines = [](const LogCapture& log, const std::string& text)
+    {
+        size_t n = 0;
+        for (const LogCapture::Entry& e : log.Entries())
+            n += e.text.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    };
+    LogCapture log;
+    for (int i = 0; i < 1000; ++i)
+    {
+        server.manager.ProcessPacket(MakePacket(unknownView, first), kStateUpdateID);
+        server.manager.ProcessPacket(MakePacket(unknownId, first), 200);
+    }
+    EXPECT_EQ(lines(log, "but the NetworkView doesn't exist"), 1u);
+    EXPECT_EQ(lines(log, "Unhandled message 200 from 127.0.0.1:4000"), 1u);
+    // Another peer has lines of its own.
+    server.manager.ProcessPacket(MakePacket(unknownView, second), kStateUpdateID);
+    EXPECT_EQ(lines(log, "but the NetworkView doesn't exist"), 2u);
+    now += 1.0;
+    server.manager.ProcessPacket(MakePacket(unknownView, first), kStateUpdateID);
+    EXPECT_EQ(lines(log, "but the NetworkView doesn't exist"), 3u);
+    EXPECT_TRUE(log.Contains("(999 more since the last line)"));
+}

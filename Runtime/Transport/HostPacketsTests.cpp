@@ -1274,3 +1274,59 @@ TEST(HostPackets, AReorderingLinkKeepsItsConnection)
     }
 }
 } // namespace
+
+namespace
+{
+// A flood of malformed datagrams from one address gives a line per cause a
+// second, not one per datagram; the connection lives on.
+TEST(HostPackets, AFloodOfBadDatagramsGivesOneLineACauseASecond)
+{
+    TwoHosts hosts(OneChannel(kQosReliable));
+    hosts.ConnectBoth();
+    uint16_t port = 0;
+    const int fd = BoundLoopbackSocket(port);
+    const sockaddr_in to = Loopback(hosts.serverPort);
+    const std::vector<std::vector<uint8_t>> bad = {
+        {0, 1, 2, 3, 4}, {0, 99, 0, 1, 0, 1}, {0, 0, 8, 0, 1, 0, 1, 0, 1, 0, 0}};
+    const uint32_t count = 3000;
+    const Clock::time_point start = Clock::now();
+    double seconds = 0;
+    const std::string log = CaptureStdout(
+        [&]
+        {
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                const std::vector<uint8_t>& bytes = bad[i % bad.size()];
+                sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+                if (i % 100 == 99)
+                    hosts.PumpUntil([] { return false; }, 0);
+            }
+            // Until the host has taken them all (UDP on loopback may lose
+            // some under load: until the count stands still).
+            uint32_t last = 0;
+            do
+            {
+                last = hosts.library->HostAt(hosts.server)->core.DroppedDatagrams();
+                hosts.PumpUntil([] { return false; }, 1);
+            } while (hosts.library->HostAt(hosts.server)->core.DroppedDatagrams() != last);
+            seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        });
+    auto lines = [&](const std::string& text)
+    {
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    const size_t allowed = size_t(seconds) + 2;
+    for (const char* warning :
+         {"Warning: Received packet has size less than Packet header",
+          "Warning: wrong connectionId in received user packet", "Warning: received unknown type of system request"})
+    {
+        EXPECT_GE(lines(warning), 1u) << warning;
+        EXPECT_LE(lines(warning), allowed) << warning << " in " << seconds << " s";
+    }
+    EXPECT_EQ(hosts.Count(kEventDisconnect, hosts.server), 0u);
+    close(fd);
+}
+} // namespace
