@@ -234,7 +234,66 @@ RakPeerInterface::RakPeerInterface()
 
 RakPeerInterface::~RakPeerInterface()
 {
+    EndFuzzConnection();
+    delete m_FuzzPeer;
     Shutdown(0);
+}
+
+void RakPeerInterface::EndFuzzConnection()
+{
+    if (!m_FuzzPeer)
+        return;
+    for (auto it = m_Connections.begin(); it != m_Connections.end();)
+        it = (*it)->peer == m_FuzzPeer ? m_Connections.erase(it) : it + 1;
+    *m_FuzzPeer = ENetPeer();
+}
+
+void RakPeerInterface::StartFuzzConnection(unsigned stage)
+{
+    EndFuzzConnection();
+    if (!m_FuzzPeer)
+        m_FuzzPeer = new ENetPeer();
+    // A disconnected peer: ENet refuses every send and disconnect at once.
+    *m_FuzzPeer = ENetPeer();
+    m_FuzzPeer->state = ENET_PEER_STATE_DISCONNECTED;
+    m_FuzzPeer->address.host = 0x0100007F;
+    m_FuzzPeer->address.port = 4000;
+    auto c = std::make_unique<Connection>();
+    c->peer = m_FuzzPeer;
+    c->address = FromENet(m_FuzzPeer->address);
+    c->password = "pw";
+    switch (stage % 5)
+    {
+    case 0:
+        c->state = Connection::kWaitingChallenge;
+        break;
+    case 1:
+        c->incoming = true;
+        c->state = Connection::kWaitingResponse;
+        RAND_bytes(c->nonce, kNonceSize);
+        c->secured = m_Security;
+        if (c->secured)
+        {
+            c->ephemeral = GenerateX25519();
+            PublicKey(c->ephemeral, c->serverPublic);
+        }
+        break;
+    case 2:
+        c->state = Connection::kWaitingResponse;
+        break;
+    default:
+        c->state = Connection::kConnected;
+        c->secured = stage % 5 == 4;
+        break;
+    }
+    m_FuzzPeer->data = c.get();
+    m_Connections.push_back(std::move(c));
+}
+
+void RakPeerInterface::FeedFuzzFrame(const unsigned char* data, size_t length)
+{
+    if (m_FuzzPeer && m_FuzzPeer->data)
+        HandleFrame(m_FuzzPeer, data, length);
 }
 
 bool RakPeerInterface::Startup(unsigned short maxConnections, int, const SocketDescriptor* socketDescriptors,

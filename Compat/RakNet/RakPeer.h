@@ -132,6 +132,15 @@ public:
     // is one this library posts itself: a peer's frame that begins so would
     // pass for a connect, a disconnect or a refusal, and is dropped.
     static bool IsReservedMessage(const unsigned char* data, size_t length);
+    // The fuzzer's way in: a connection of ours with no ENet peer behind it
+    // (what we would send it fails quietly), in one stage of the handshake:
+    // 0 a client awaiting the challenge, 1 a server awaiting the response
+    // (secured when security is on), 2 a client awaiting acceptance, 3 and 4
+    // connected in clear and sealed (zero keys). FeedFuzzFrame hands it one
+    // ENet packet's bytes; what it posts comes out of Receive. The peer is
+    // not started.
+    void StartFuzzConnection(unsigned stage);
+    void FeedFuzzFrame(const unsigned char* data, size_t length);
     // Lines held back by the drop log's rate limit so far.
     uint64_t DropLinesHeldBack() const { return m_DropLog.HeldBackTotal(); }
 
@@ -167,6 +176,8 @@ private:
     std::map<std::string, RPCFunction> m_RPCs;
     SystemAddress m_FirstExternal;
     LogRateLimit m_DropLog;
+    ENetPeer* m_FuzzPeer = nullptr;
+    void EndFuzzConnection();
 };
 
 namespace RakNetworkFactory
