@@ -461,7 +461,9 @@ TEST(NetworkManager, AConnectedPeerCannotForgeTheLibrarysOwnMessages)
         ASSERT_EQ(client.manager.ConnectToSingleIP("127.0.0.1", port, 0, "secret"), 0);
         ASSERT_TRUE(Until(server, client, [&] { return client.Has(kNetworkConnectedToServer, 0); }))
             << "secured " << secured;
-        Until(server, client, [] { return false; }); // anything still on its way
+        // Anything still on its way.
+        const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        Until(server, client, [&] { return std::chrono::steady_clock::now() > settle; });
         int players = 0, failures = 0;
         for (const Recorded& r : server.got)
         {
