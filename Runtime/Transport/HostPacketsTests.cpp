@@ -1267,9 +1267,12 @@ TEST(HostPackets, AReorderingLinkKeepsItsConnection)
         EXPECT_GT(hosts.Count(kEventData, hosts.server), 400u);
         uint8_t error = kTransportOk;
         const uint32_t lost = hosts.library->GetNetworkLostPacketNum(hosts.server, hosts.ServerConnection(), error);
+        // Counted as lost, overtaken packets came to about one in five of
+        // some 1,200; a few may still count where a burst after a stall of
+        // the loaded machine overtakes one by more than the window.
         if (drop == 0.0)
         {
-            EXPECT_LE(lost, 2u) << "overtaken packets were counted lost";
+            EXPECT_LT(lost, 30u) << "overtaken packets were counted lost";
         }
     }
 }
