@@ -103,6 +103,38 @@ struct Session
             frame.push_back(uint8_t(payload[i] ^ mask[i % 4]));
         send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
     }
+    // Our end of a close the host started, at once (it would otherwise
+    // wait for our answer): a close frame among what it sent, or the end.
+    void ReadServerFrames()
+    {
+        if (fd < 0)
+            return;
+        uint8_t bytes[4096];
+        const ssize_t n = recv(fd, bytes, sizeof(bytes), MSG_DONTWAIT);
+        if (n == 0)
+        {
+            Drop();
+            return;
+        }
+        for (ssize_t at = 0; at + 1 < n;)
+        {
+            if ((bytes[at] & 0x0F) == 8)
+            {
+                Drop();
+                return;
+            }
+            size_t length = bytes[at + 1] & 0x7F;
+            at += 2;
+            if (length == 126)
+            {
+                if (at + 1 >= n)
+                    return;
+                length = size_t(bytes[at]) << 8 | bytes[at + 1];
+                at += 2;
+            }
+            at += ssize_t(length);
+        }
+    }
     // Takes what the host delivers until the marker comes, or the
     // connection ends; false on neither within the time.
     bool DrainUntilMarker()
@@ -118,6 +150,7 @@ struct Session
                 library->Receive(host, connection, channel, buffer.data(), int(buffer.size()), size, error);
             if (type == kEventNone)
             {
+                ReadServerFrames();
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
                 continue;
             }
