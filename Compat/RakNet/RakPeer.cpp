@@ -1,11 +1,14 @@
 #include "Compat/RakNet/RakPeer.h"
 
+#include "Compat/RakNet/NatPunchthrough.h"
 #include "Compat/RakNet/ReplayWindow.h"
 #include "Compat/RakNet/StringCompressor.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <enet/enet.h>
 #include <mutex>
@@ -42,6 +45,30 @@ const unsigned char kPingMagic[5] = {0xFF, 0xFF, 'Q', 'P', 'I'};
 const unsigned char kPongMagic[5] = {0xFF, 0xFF, 'Q', 'P', 'O'};
 
 thread_local RakPeerInterface* t_Servicing = nullptr;
+
+// What the drop log counts apart, per peer.
+enum DropCause : unsigned
+{
+    kDropBeforeHandshake,
+    kDropUnsealed,
+    kDropFailedCheck,
+    kDropReplayed,
+    kDropMalformed,
+    kDropReserved,
+};
+
+// The identifier the network manager reads: the one after a time stamp.
+unsigned ReservedId(const unsigned char* data, size_t length)
+{
+    if (length > 9 && data[0] == ID_TIMESTAMP)
+        return data[9];
+    return length > 0 ? data[0] : 0;
+}
+
+double SteadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 bool InitializeENet()
 {
@@ -207,7 +234,66 @@ RakPeerInterface::RakPeerInterface()
 
 RakPeerInterface::~RakPeerInterface()
 {
+    EndFuzzConnection();
+    delete m_FuzzPeer;
     Shutdown(0);
+}
+
+void RakPeerInterface::EndFuzzConnection()
+{
+    if (!m_FuzzPeer)
+        return;
+    for (auto it = m_Connections.begin(); it != m_Connections.end();)
+        it = (*it)->peer == m_FuzzPeer ? m_Connections.erase(it) : it + 1;
+    *m_FuzzPeer = ENetPeer();
+}
+
+void RakPeerInterface::StartFuzzConnection(unsigned stage)
+{
+    EndFuzzConnection();
+    if (!m_FuzzPeer)
+        m_FuzzPeer = new ENetPeer();
+    // A disconnected peer: ENet refuses every send and disconnect at once.
+    *m_FuzzPeer = ENetPeer();
+    m_FuzzPeer->state = ENET_PEER_STATE_DISCONNECTED;
+    m_FuzzPeer->address.host = 0x0100007F;
+    m_FuzzPeer->address.port = 4000;
+    auto c = std::make_unique<Connection>();
+    c->peer = m_FuzzPeer;
+    c->address = FromENet(m_FuzzPeer->address);
+    c->password = "pw";
+    switch (stage % 5)
+    {
+    case 0:
+        c->state = Connection::kWaitingChallenge;
+        break;
+    case 1:
+        c->incoming = true;
+        c->state = Connection::kWaitingResponse;
+        RAND_bytes(c->nonce, kNonceSize);
+        c->secured = m_Security;
+        if (c->secured)
+        {
+            c->ephemeral = GenerateX25519();
+            PublicKey(c->ephemeral, c->serverPublic);
+        }
+        break;
+    case 2:
+        c->state = Connection::kWaitingResponse;
+        break;
+    default:
+        c->state = Connection::kConnected;
+        c->secured = stage % 5 == 4;
+        break;
+    }
+    m_FuzzPeer->data = c.get();
+    m_Connections.push_back(std::move(c));
+}
+
+void RakPeerInterface::FeedFuzzFrame(const unsigned char* data, size_t length)
+{
+    if (m_FuzzPeer && m_FuzzPeer->data)
+        HandleFrame(m_FuzzPeer, data, length);
 }
 
 bool RakPeerInterface::Startup(unsigned short maxConnections, int, const SocketDescriptor* socketDescriptors,
@@ -505,6 +591,52 @@ void RakPeerInterface::Post(unsigned char id, const SystemAddress& from, const R
     PostRaw(from, guid, data.data(), data.size());
 }
 
+bool RakPeerInterface::IsReservedMessage(const unsigned char* data, size_t length)
+{
+    if (length == 0)
+        return false;
+    switch (ReservedId(data, length))
+    {
+    case ID_INTERNAL_PING:
+    case ID_PING:
+    case ID_CONNECTION_REQUEST_ACCEPTED:
+    case ID_CONNECTION_ATTEMPT_FAILED:
+    case ID_ALREADY_CONNECTED:
+    case ID_NEW_INCOMING_CONNECTION:
+    case ID_NO_FREE_INCOMING_CONNECTIONS:
+    case ID_DISCONNECTION_NOTIFICATION:
+    case ID_CONNECTION_LOST:
+    case ID_RSA_PUBLIC_KEY_MISMATCH:
+    case ID_CONNECTION_BANNED:
+    case ID_INVALID_PASSWORD:
+    case ID_MODIFIED_PACKET:
+    case ID_PONG:
+    // Posted by the network manager for the facilitator's punch order.
+    case ID_NAT_PUNCHTHROUGH_SUCCEEDED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void RakPeerInterface::LogDrop(const SystemAddress& from, unsigned cause, const char* format, ...)
+{
+    uint64_t heldBack = 0;
+    const uint64_t peer = (uint64_t(from.binaryAddress) << 16) | from.port;
+    if (!m_DropLog.Allow(peer, cause, SteadySeconds(), heldBack))
+        return;
+    char what[160];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(what, sizeof(what), format, args);
+    va_end(args);
+    if (heldBack > 0)
+        printf_console("RakPeer: %s from %s dropped (and %llu more since the last line)\n", what,
+                       from.ToString().c_str(), static_cast<unsigned long long>(heldBack));
+    else
+        printf_console("RakPeer: %s from %s dropped\n", what, from.ToString().c_str());
+}
+
 Packet* RakPeerInterface::Receive()
 {
     if (m_Host)
@@ -720,8 +852,7 @@ void RakPeerInterface::HandleFrame(ENetPeer* peer, const unsigned char* data, si
                  c->guid);
         }
         else
-            printf_console("RakPeer: message %u from %s before the handshake dropped\n", kind,
-                           c->address.ToString().c_str());
+            LogDrop(c->address, kDropBeforeHandshake, "message %u before the handshake", kind);
         return;
     }
     if (c->state == Connection::kWaitingResponse)
@@ -744,8 +875,7 @@ void RakPeerInterface::HandleFrame(ENetPeer* peer, const unsigned char* data, si
                  c->guid);
         }
         else
-            printf_console("RakPeer: message %u from %s before the handshake dropped\n", kind,
-                           c->address.ToString().c_str());
+            LogDrop(c->address, kDropBeforeHandshake, "message %u before the handshake", kind);
         return;
     }
     // Connected: user messages only, sealed exactly when the session is.
@@ -753,7 +883,7 @@ void RakPeerInterface::HandleFrame(ENetPeer* peer, const unsigned char* data, si
     {
         if (kind != kFrameSealed || length < 1 + 8 + kTagSize + 1)
         {
-            printf_console("RakPeer: unsealed or short message from %s dropped\n", c->address.ToString().c_str());
+            LogDrop(c->address, kDropUnsealed, "unsealed or short message");
             return;
         }
         size_t bodyLength = length - 9 - kTagSize;
@@ -762,14 +892,19 @@ void RakPeerInterface::HandleFrame(ENetPeer* peer, const unsigned char* data, si
         std::memcpy(tag, data + 9 + bodyLength, kTagSize);
         if (!Aead(false, c->receiveKey, GetU64(data + 1), data, 9, data + 9, bodyLength, body.data(), tag))
         {
-            printf_console("RakPeer: a sealed message from %s failed its check and was dropped\n",
-                           c->address.ToString().c_str());
+            LogDrop(c->address, kDropFailedCheck, "a sealed message that failed its check");
             Post(ID_MODIFIED_PACKET, c->address, c->guid);
             return;
         }
         if (!c->received.Accept(GetU64(data + 1)))
         {
-            printf_console("RakPeer: a replayed sealed message from %s was dropped\n", c->address.ToString().c_str());
+            LogDrop(c->address, kDropReplayed, "a replayed sealed message");
+            return;
+        }
+        if (IsReservedMessage(body.data(), bodyLength))
+        {
+            LogDrop(c->address, kDropReserved, "a message with the reserved identifier %u",
+                    ReservedId(body.data(), bodyLength));
             return;
         }
         PostRaw(c->address, c->guid, body.data(), bodyLength);
@@ -777,7 +912,13 @@ void RakPeerInterface::HandleFrame(ENetPeer* peer, const unsigned char* data, si
     }
     if (kind != kFrameClear || length < 2)
     {
-        printf_console("RakPeer: malformed message from %s dropped\n", c->address.ToString().c_str());
+        LogDrop(c->address, kDropMalformed, "malformed message");
+        return;
+    }
+    if (IsReservedMessage(data + 1, length - 1))
+    {
+        LogDrop(c->address, kDropReserved, "a message with the reserved identifier %u",
+                ReservedId(data + 1, length - 1));
         return;
     }
     PostRaw(c->address, c->guid, data + 1, length - 1);

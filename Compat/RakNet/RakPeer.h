@@ -9,6 +9,7 @@
 
 #include "Compat/RakNet/BitStream.h"
 #include "Compat/RakNet/RakNetTypes.h"
+#include "Runtime/Core/Logging/LogRateLimit.h"
 
 #include <deque>
 #include <functional>
@@ -127,6 +128,22 @@ public:
     SystemAddress GetSystemAddressFromGuid(const RakNetGUID& guid) const;
     bool IsConnected(const SystemAddress& address) const;
 
+    // Whether a message's identifier (behind a time stamp, when it has one)
+    // is one this library posts itself: a peer's frame that begins so would
+    // pass for a connect, a disconnect or a refusal, and is dropped.
+    static bool IsReservedMessage(const unsigned char* data, size_t length);
+    // The fuzzer's way in: a connection of ours with no ENet peer behind it
+    // (what we would send it fails quietly), in one stage of the handshake:
+    // 0 a client awaiting the challenge, 1 a server awaiting the response
+    // (secured when security is on), 2 a client awaiting acceptance, 3 and 4
+    // connected in clear and sealed (zero keys). FeedFuzzFrame hands it one
+    // ENet packet's bytes; what it posts comes out of Receive. The peer is
+    // not started.
+    void StartFuzzConnection(unsigned stage);
+    void FeedFuzzFrame(const unsigned char* data, size_t length);
+    // Lines held back by the drop log's rate limit so far.
+    uint64_t DropLinesHeldBack() const { return m_DropLog.HeldBackTotal(); }
+
 private:
     struct Connection;
     static int Intercept(ENetHost* host, ENetEvent* event);
@@ -143,6 +160,9 @@ private:
               size_t bodyLength = 0);
     void PostRaw(const SystemAddress& from, const RakNetGUID& guid, const unsigned char* data, size_t length);
     Connection* Find(const SystemAddress& address) const;
+    // One line per peer and cause a second: what a peer sends must not fill the log.
+    void LogDrop(const SystemAddress& from, unsigned cause, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
     void Drop(Connection* c);
 
     ENetHost* m_Host = nullptr;
@@ -155,6 +175,9 @@ private:
     std::deque<Packet*> m_Incoming;
     std::map<std::string, RPCFunction> m_RPCs;
     SystemAddress m_FirstExternal;
+    LogRateLimit m_DropLog;
+    ENetPeer* m_FuzzPeer = nullptr;
+    void EndFuzzConnection();
 };
 
 namespace RakNetworkFactory

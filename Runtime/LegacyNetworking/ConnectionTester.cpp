@@ -128,6 +128,71 @@ void ConnectionTester::SendTestRequest(NetworkManager& manager)
         NetworkFormat("Connection Tester requesting test on external IP and port %d", manager.GetLocalPort()));
 }
 
+void ConnectionTester::HandleReply(NetworkManager& manager, const RakNet::Packet& packet)
+{
+    const unsigned char id = packet.length > 0 ? packet.data[0] : 0;
+    const std::string from = packet.systemAddress.ToString();
+    switch (id)
+    {
+    case RakNet::ID_ALREADY_CONNECTED:
+        manager.LogInfo("Already connected to connection tester, attempting to trigger new test.");
+        SendTestRequest(manager);
+        break;
+    case RakNet::ID_CONNECTION_REQUEST_ACCEPTED:
+        SendTestRequest(manager);
+        break;
+    case RakNet::ID_CONNECTION_ATTEMPT_FAILED:
+        manager.LogInfo(NetworkFormat("Failed to connect to connection tester at %s", from.c_str()));
+        m_Status = kTestError;
+        Finish();
+        break;
+    case RakNet::ID_NO_FREE_INCOMING_CONNECTIONS:
+        manager.LogError("The connection tester is not accepting new connections, test finished.");
+        m_Status = kTestError;
+        Finish();
+        break;
+    case RakNet::ID_DISCONNECTION_NOTIFICATION:
+        manager.LogInfo("Disconnected from connection tester.");
+        m_Status = kTestError;
+        Finish();
+        break;
+    case RakNet::ID_CONNECTION_LOST:
+        manager.LogError("Lost connection to connection tester.");
+        m_Status = kTestError;
+        Finish();
+        break;
+    case RakNet::ID_CONNECTION_BANNED:
+        manager.LogInfo("The connection tester has banned this connection.");
+        m_Status = kTestError;
+        Finish();
+        break;
+    case RakNet::ID_NAT_TYPE_DETECTION_RESULT:
+    {
+        static const int kStatusOfType[] = {kPublicIPIsConnectable, kNATpunchthroughFullCone,
+                                            kNATpunchthroughAddressRestrictedCone,
+                                            kLimitedNATPunchthroughPortRestricted, kLimitedNATPunchthroughSymmetric};
+        const unsigned type = packet.length > 1 ? packet.data[1] : 255u;
+        if (type < 5)
+            m_Status = kStatusOfType[type];
+        else
+        {
+            m_Status = kTestError;
+            manager.LogError("Connection Tester returned invalid NAT type.");
+        }
+        Finish();
+        break;
+    }
+    case 254:
+        m_Status = kPublicIPPortBlocked;
+        Finish();
+        break;
+    default:
+        manager.LogInfo(
+            NetworkFormat("Received invalid message type %d from connection tester at %s", int(id), from.c_str()));
+        break;
+    }
+}
+
 int ConnectionTester::Update(NetworkManager& manager)
 {
     if (m_RunningTest > 0 && Now() - m_StartTime > kTestTimeout)
@@ -140,67 +205,7 @@ int ConnectionTester::Update(NetworkManager& manager)
         return m_Status;
     while (RakNet::Packet* packet = m_Peer->Receive())
     {
-        const unsigned char id = packet->length > 0 ? packet->data[0] : 0;
-        const std::string from = packet->systemAddress.ToString();
-        switch (id)
-        {
-        case RakNet::ID_ALREADY_CONNECTED:
-            manager.LogInfo("Already connected to connection tester, attempting to trigger new test.");
-            SendTestRequest(manager);
-            break;
-        case RakNet::ID_CONNECTION_REQUEST_ACCEPTED:
-            SendTestRequest(manager);
-            break;
-        case RakNet::ID_CONNECTION_ATTEMPT_FAILED:
-            manager.LogInfo(NetworkFormat("Failed to connect to connection tester at %s", from.c_str()));
-            m_Status = kTestError;
-            Finish();
-            break;
-        case RakNet::ID_NO_FREE_INCOMING_CONNECTIONS:
-            manager.LogError("The connection tester is not accepting new connections, test finished.");
-            m_Status = kTestError;
-            Finish();
-            break;
-        case RakNet::ID_DISCONNECTION_NOTIFICATION:
-            manager.LogInfo("Disconnected from connection tester.");
-            m_Status = kTestError;
-            Finish();
-            break;
-        case RakNet::ID_CONNECTION_LOST:
-            manager.LogError("Lost connection to connection tester.");
-            m_Status = kTestError;
-            Finish();
-            break;
-        case RakNet::ID_CONNECTION_BANNED:
-            manager.LogInfo("The connection tester has banned this connection.");
-            m_Status = kTestError;
-            Finish();
-            break;
-        case RakNet::ID_NAT_TYPE_DETECTION_RESULT:
-        {
-            static const int kStatusOfType[] = {
-                kPublicIPIsConnectable, kNATpunchthroughFullCone, kNATpunchthroughAddressRestrictedCone,
-                kLimitedNATPunchthroughPortRestricted, kLimitedNATPunchthroughSymmetric};
-            const unsigned type = packet->length > 1 ? packet->data[1] : 255u;
-            if (type < 5)
-                m_Status = kStatusOfType[type];
-            else
-            {
-                m_Status = kTestError;
-                manager.LogError("Connection Tester returned invalid NAT type.");
-            }
-            Finish();
-            break;
-        }
-        case 254:
-            m_Status = kPublicIPPortBlocked;
-            Finish();
-            break;
-        default:
-            manager.LogInfo(
-                NetworkFormat("Received invalid message type %d from connection tester at %s", int(id), from.c_str()));
-            break;
-        }
+        HandleReply(manager, *packet);
         m_Peer->DeallocatePacket(packet);
         if (!m_Peer->IsActive())
             break;

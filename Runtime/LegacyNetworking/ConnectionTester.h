@@ -40,6 +40,9 @@ public:
     int GetStatus() const { return m_Status; }
     // The tester reached the game server: the public address test passed.
     void ReportConnectable();
+    // One message of the tester's (Update takes each from the peer; the
+    // fuzzer hands them over itself).
+    void HandleReply(NetworkManager& manager, const RakNet::Packet& packet);
 
     // Stand-in for the wall clock (seconds).
     void SetClockForTests(std::function<double()> clock) { m_Clock = std::move(clock); }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/LegacyNetworking/MasterServerInterface.h"
+#include "Runtime/LegacyNetworking/NetworkFormat.h"
 #include "Runtime/LegacyNetworking/NetworkUtilities.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -1028,12 +1029,6 @@ void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char m
         Send(kNetworkConnectionAttemptFailed, 22);
         return;
     case RakNet::ID_INVALID_PASSWORD:
-        // After our proof, the refusal is the server's, passed on by the proxy.
-        if (IsFromProxy(sender) && m_RelayProofSent)
-        {
-            RefusedThroughRelay();
-            return;
-        }
         if (IsFromProxy(sender))
         {
             ErrorString("The proxy server is using a password and has refused our connection because we did not set "
@@ -1055,6 +1050,14 @@ void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char m
             m_ConnectingAfterPing = false;
             ConnectDirect(sender.ToString(false), sender.port, m_ServerPassword);
         }
+        return;
+    case kRelayRefusedID:
+        // After our proof, the refusal is the server's, passed on by the proxy.
+        if (m_PeerType != 1 && IsFromProxy(sender) && m_RelayProofSent)
+            RefusedThroughRelay();
+        else
+            NetworkLogError(
+                Format("Relay refusal from %s ignored: we sent no password proof through it", from.c_str()));
         return;
     case kInitReplyID:
         // Only the server this client reached answers its init request.
@@ -1100,9 +1103,26 @@ void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char m
         AcceptNewClient(packet);
         return;
     default:
-        NetworkLogError(Format("Unhandled message %d from %s", packet.length > 0 ? packet.data[0] : 0, from.c_str()));
+    {
+        std::string more;
+        if (RemoteLine(sender, kLineUnhandledMessage, more))
+            NetworkLogError(
+                NetworkFormat("Unhandled message %d from %s", packet.length > 0 ? packet.data[0] : 0, from.c_str()) +
+                more);
         return;
     }
+    }
+}
+
+bool NetworkManager::RemoteLine(const RakNet::SystemAddress& from, RemoteLineCause cause, std::string& suffix)
+{
+    uint64_t heldBack = 0;
+    const uint64_t peer = (uint64_t(from.binaryAddress) << 16) | from.port;
+    if (!m_RemoteLines.Allow(peer, cause, WallClock(), heldBack))
+        return false;
+    suffix = heldBack > 0 ? NetworkFormat(" (%llu more since the last line)", static_cast<unsigned long long>(heldBack))
+                          : std::string();
+    return true;
 }
 
 void NetworkManager::AcceptNewClient(const RakNet::Packet& packet, bool relayed)

@@ -11,6 +11,7 @@
 #include "Compat/RakNet/BitStream.h"
 #include "Compat/RakNet/NatPunchthrough.h"
 #include "Compat/RakNet/RakPeer.h"
+#include "Runtime/Core/Logging/LogRateLimit.h"
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Core/Utilities/QueltGUID.h"
@@ -54,9 +55,12 @@ enum NetworkMessageID : unsigned char
     kProxyRelayedID = 135,
     kProxyServerInitID = 136,
     // Through the relay a server with a password challenges the client
-    // (137), which answers with a proof of the password (138).
+    // (137), which answers with a proof of the password (138); a wrong or
+    // late proof is refused (139: the peer library's own refusal is never
+    // taken from a peer's message).
     kRelayChallengeID = 137,
     kRelayProofID = 138,
+    kRelayRefusedID = 139,
 };
 
 // One RPC the server keeps for players who connect later.
@@ -374,8 +378,19 @@ private:
     void ReceiveViewIDBatch(RakNet::RPCParameters* parameters);
     bool StartPeer(int connections, int listenPort);
     double WallClock() const;
+    // What a remote peer's messages make us log: one line per peer and
+    // cause a second, the rest counted into the next (its suffix, or
+    // empty); false while the line is held back.
+    enum RemoteLineCause : uint32_t
+    {
+        kLineUnknownView,
+        kLineUnhandledMessage,
+        kLineTruncatedState,
+    };
+    bool RemoteLine(const RakNet::SystemAddress& from, RemoteLineCause cause, std::string& suffix);
 
     RakNet::RakPeerInterface* m_Peer = nullptr;
+    LogRateLimit m_RemoteLines;
     MessageSink m_Sink;
     bool m_MessageQueueRunning = true;
     float m_Sendrate = 15.0f;

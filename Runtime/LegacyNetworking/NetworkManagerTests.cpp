@@ -5,10 +5,14 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/StdoutCapture.h"
 
 #include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -343,4 +347,181 @@ TEST(NetworkManager, ATimeStampIsSkippedOnlyWhenAMessageFollowsIt)
                                               serverAddress, false));
     ASSERT_TRUE(Until(server, client, [&] { return log.Contains("Unhandled message 27"); }));
     EXPECT_EQ(log.Count(), 1u);
+}
+
+namespace
+{
+// The attacking process: a real handshake with the server whose port comes
+// through the pipe, then a frame for every identifier below the session's
+// own, bare, with a body and behind a time stamp. Its exit code says how far
+// it got.
+int ForgeLibraryMessages(int portPipe)
+{
+    unsigned short port = 0;
+    if (read(portPipe, &port, sizeof(port)) != ssize_t(sizeof(port)))
+        return 10;
+    RakNet::RakPeerInterface peer;
+    RakNet::SocketDescriptor sd(0, "127.0.0.1");
+    if (!peer.Startup(1, 1, &sd, 1) || !peer.Connect("127.0.0.1", port, "secret", 6))
+        return 11;
+    RakNet::SystemAddress server;
+    auto pump = [&](std::chrono::milliseconds limit, bool untilAccepted)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end)
+        {
+            while (RakNet::Packet* p = peer.Receive())
+            {
+                const bool accepted = p->length > 0 && p->data[0] == RakNet::ID_CONNECTION_REQUEST_ACCEPTED;
+                if (accepted)
+                    server = p->systemAddress;
+                peer.DeallocatePacket(p);
+                if (accepted && untilAccepted)
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    };
+    if (!pump(std::chrono::seconds(10), true))
+        return 12;
+    for (int id = 0; id < RakNet::ID_USER_PACKET_ENUM; ++id)
+    {
+        const unsigned char bare[1] = {static_cast<unsigned char>(id)};
+        const unsigned char body[9] = {static_cast<unsigned char>(id), 1, 0, 0, 0, 2, 0, 0, 0};
+        unsigned char stamped[14] = {RakNet::ID_TIMESTAMP, 0, 0, 0, 0, 0, 0, 0, 1};
+        stamped[9] = static_cast<unsigned char>(id);
+        for (const auto& frame :
+             {std::vector<unsigned char>(bare, bare + 1), std::vector<unsigned char>(body, body + 9),
+              std::vector<unsigned char>(stamped, stamped + 14)})
+            if (!peer.Send(reinterpret_cast<const char*>(frame.data()), int(frame.size()), RakNet::HIGH_PRIORITY,
+                           RakNet::RELIABLE_ORDERED, 0, server, false))
+                return 13;
+    }
+    pump(std::chrono::milliseconds(500), false);
+    peer.Shutdown(300);
+    return 0;
+}
+} // namespace
+
+// A connected peer's frames that begin with the library's own identifiers
+// (connects, disconnects, refusals, punch-through results) are not the
+// library's: the server makes no player and reports no failure for them,
+// logs a few lines, and takes the real client that comes next.
+TEST(NetworkManager, AConnectedPeerCannotForgeTheLibrarysOwnMessages)
+{
+    for (bool secured : {false, true})
+    {
+        int portPipe[2];
+        ASSERT_EQ(pipe(portPipe), 0);
+        // Forked before the server exists: the child shares nothing of it.
+        const pid_t attacker = fork();
+        ASSERT_GE(attacker, 0);
+        if (attacker == 0)
+        {
+            close(portPipe[1]);
+            _exit(ForgeLibraryMessages(portPipe[0]));
+        }
+        close(portPipe[0]);
+        LogCapture log;
+        Peer server;
+        if (secured)
+            server.manager.InitializeSecurity();
+        server.manager.SetIncomingPassword("secret");
+        const unsigned short port = static_cast<unsigned short>(StartServer(server));
+        ASSERT_EQ(write(portPipe[1], &port, sizeof(port)), ssize_t(sizeof(port)));
+        close(portPipe[1]);
+        int status = -1;
+        pid_t done = 0;
+        const std::string console = CaptureStdout(
+            [&]
+            {
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (done == 0 && std::chrono::steady_clock::now() < end)
+                {
+                    server.manager.NetworkUpdate();
+                    done = waitpid(attacker, &status, WNOHANG);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                // What the last frames left queued.
+                const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+                while (std::chrono::steady_clock::now() < settle)
+                    server.manager.NetworkUpdate();
+            });
+        if (done == 0)
+        {
+            kill(attacker, SIGKILL);
+            waitpid(attacker, &status, 0);
+            FAIL() << "the attacker did not finish";
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "secured " << secured;
+        // The attacker's own, real, disconnection arrives too.
+        Peer client;
+        ASSERT_EQ(client.manager.ConnectToSingleIP("127.0.0.1", port, 0, "secret"), 0);
+        ASSERT_TRUE(Until(server, client, [&] { return client.Has(kNetworkConnectedToServer, 0); }))
+            << "secured " << secured;
+        // Anything still on its way.
+        const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        Until(server, client, [&] { return std::chrono::steady_clock::now() > settle; });
+        int players = 0, failures = 0;
+        for (const Recorded& r : server.got)
+        {
+            players += r.message == kNetworkPlayerConnected ? 1 : 0;
+            failures += r.message == kNetworkConnectionAttemptFailed || r.message == kNetworkDisconnectedFromServer;
+        }
+        EXPECT_EQ(players, 1) << "secured " << secured;
+        EXPECT_TRUE(server.Has(kNetworkPlayerConnected, 1));
+        EXPECT_EQ(failures, 0) << "secured " << secured;
+        EXPECT_EQ(server.manager.GetConnections(), std::vector<int>{1});
+        EXPECT_TRUE(client.manager.IsClient());
+        EXPECT_FALSE(log.Contains("NAT punchthrough"));
+        size_t reservedLines = 0;
+        for (size_t at = console.find("reserved identifier"); at != std::string::npos;
+             at = console.find("reserved identifier", at + 1))
+            ++reservedLines;
+        EXPECT_GE(reservedLines, 1u);
+        EXPECT_LE(reservedLines, 3u) << "one line a second at most";
+    }
+}
+
+// What a peer's messages make the manager log is one line per peer and
+// cause a second: a flood of state for a view nobody has, or of unknown
+// identifiers, gives a line each, and the next second's line counts the rest.
+TEST(NetworkManager, APeersFloodOfBadMessagesGivesOneLineAPeerAndCauseASecond)
+{
+    Peer server;
+    double now = 1000.0;
+    server.manager.SetWallClockForTests([&] { return now; });
+    StartServer(server);
+    RakNet::SystemAddress first, second;
+    first.FromString("127.0.0.1:4000");
+    second.FromString("127.0.0.1:4001");
+    RakNet::BitStream state;
+    state.Write<unsigned char>(kStateUpdateID);
+    NetworkViewID::MakeAllocatedID(777).Write(state);
+    std::vector<unsigned char> unknownView(state.GetData(), state.GetData() + state.GetNumberOfBytesUsed());
+    std::vector<unsigned char> unknownId = {200, 1, 2};
+    auto lines = [](const LogCapture& log, const std::string& text)
+    {
+        size_t n = 0;
+        for (const LogCapture::Entry& e : log.Entries())
+            n += e.text.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    };
+    LogCapture log;
+    for (int i = 0; i < 1000; ++i)
+    {
+        server.manager.ProcessPacket(MakePacket(unknownView, first), kStateUpdateID);
+        server.manager.ProcessPacket(MakePacket(unknownId, first), 200);
+    }
+    EXPECT_EQ(lines(log, "but the NetworkView doesn't exist"), 1u);
+    EXPECT_EQ(lines(log, "Unhandled message 200 from 127.0.0.1:4000"), 1u);
+    // Another peer has lines of its own.
+    server.manager.ProcessPacket(MakePacket(unknownView, second), kStateUpdateID);
+    EXPECT_EQ(lines(log, "but the NetworkView doesn't exist"), 2u);
+    now += 1.0;
+    server.manager.ProcessPacket(MakePacket(unknownView, first), kStateUpdateID);
+    EXPECT_EQ(lines(log, "but the NetworkView doesn't exist"), 3u);
+    EXPECT_TRUE(log.Contains("(999 more since the last line)"));
 }

@@ -386,7 +386,11 @@ void NetworkManager::HandleStateUpdate(const RakNet::Packet& packet)
         uint64_t time = 0;
         if (!stream.Read(time) || !stream.Read(id))
         {
-            LogError(NetworkFormat("Truncated state update from %s dropped", packet.systemAddress.ToString().c_str()));
+            std::string more;
+            if (RemoteLine(packet.systemAddress, kLineTruncatedState, more))
+                LogError(
+                    NetworkFormat("Truncated state update from %s dropped", packet.systemAddress.ToString().c_str()) +
+                    more);
             return;
         }
         info.timestamp = static_cast<double>(time) / 1000.0;
@@ -394,7 +398,10 @@ void NetworkManager::HandleStateUpdate(const RakNet::Packet& packet)
     NetworkViewID viewID;
     if (!viewID.Read(stream))
     {
-        LogError(NetworkFormat("Truncated state update from %s dropped", packet.systemAddress.ToString().c_str()));
+        std::string more;
+        if (RemoteLine(packet.systemAddress, kLineTruncatedState, more))
+            LogError(NetworkFormat("Truncated state update from %s dropped", packet.systemAddress.ToString().c_str()) +
+                     more);
         return;
     }
     info.sender = GetIndexFromSystemAddress(packet.systemAddress);
@@ -402,9 +409,12 @@ void NetworkManager::HandleStateUpdate(const RakNet::Packet& packet)
     NetworkView* view = ViewIDToNetworkView(viewID);
     if (view == nullptr)
     {
-        ErrorString(NetworkFormat("Received state update for view id' %s' but the NetworkView doesn't exist",
-                                  viewID.ToString().c_str())
-                        .c_str());
+        std::string more;
+        if (RemoteLine(packet.systemAddress, kLineUnknownView, more))
+            ErrorString((NetworkFormat("Received state update for view id' %s' but the NetworkView doesn't exist",
+                                       viewID.ToString().c_str()) +
+                         more)
+                            .c_str());
         return;
     }
     if (!IsReceivingEnabled(packet.systemAddress, view->GetGroup()))

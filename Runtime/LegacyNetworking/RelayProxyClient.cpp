@@ -131,7 +131,7 @@ void NetworkManager::RefuseRelayedClient(const RakNet::SystemAddress& client)
 {
     // What a direct client with a wrong password hears from its peer.
     RakNet::BitStream refusal;
-    refusal.Write<unsigned char>(RakNet::ID_INVALID_PASSWORD);
+    refusal.Write<unsigned char>(kRelayRefusedID);
     SendToRelayedClient(refusal, client);
 }
 

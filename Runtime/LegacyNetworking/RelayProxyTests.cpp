@@ -421,8 +421,9 @@ TEST_F(RelayProxyTest, AServerWithAPasswordTakesARelayedClientOnlyOnItsProof)
     Deliver(Relayed(replay), proxy);
     EXPECT_TRUE(log.Contains("Password proof from 127.0.0.1:5000 ignored: no challenge of ours waits for it"));
     EXPECT_EQ(m_Server->GetPlayers().size(), 1u);
-    // The refusal went to the proxy for that client: 134, its address, 23.
-    const std::vector<unsigned char> refusal = {134, 0x80, 0xFF, 0xFF, 0xFE, 0x13, 0x88, 23};
+    // The refusal went to the proxy for that client: 134, its address, 139
+    // (not the peer library's 23, which no peer's message may carry).
+    const std::vector<unsigned char> refusal = {134, 0x80, 0xFF, 0xFF, 0xFE, 0x13, 0x88, 139};
     EXPECT_TRUE(Until(
         [&]
         {

@@ -9,7 +9,9 @@
 #include "Runtime/Transport/TransportLibrary.h"
 #include "Runtime/Transport/UdpSocket.h"
 
+#include <cstdarg>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -68,6 +70,33 @@ bool HostSocketCore::FromPeer(const ConnectionRecord& c, const PacketBuffer* buf
 {
     // Relayed packets all come from the relay, whose address the record holds.
     return SameEndpoint(c.address, c.addressLength, buffer->address, buffer->addressLength);
+}
+
+void HostSocketCore::RemoteConsole(const uint8_t* address, uint32_t addressLength, const char* format, ...)
+{
+    // FNV-1a of the address bytes; the line is told apart by its format.
+    uint64_t peer = 0xCBF29CE484222325ull;
+    for (uint32_t i = 0; i < addressLength && i < 128; ++i)
+        peer = (peer ^ address[i]) * 0x100000001B3ull;
+    const uintptr_t site = reinterpret_cast<uintptr_t>(format);
+    uint64_t heldBack = 0;
+    if (!m_RemoteLines.Allow(peer, uint32_t(site ^ (uint64_t(site) >> 32)), NowMsDouble() / 1000.0, heldBack))
+        return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    size_t length = std::strlen(text);
+    if (heldBack == 0)
+    {
+        TransportConsole("%s", text);
+        return;
+    }
+    if (length > 0 && text[length - 1] == '\n')
+        text[--length] = 0;
+    TransportConsole("%s (%llu more from this address since the last line)\n", text,
+                     static_cast<unsigned long long>(heldBack));
 }
 
 void HostSocketCore::SendBytes(const ConnectionRecord& c, const uint8_t* data, size_t length)
@@ -605,7 +634,8 @@ void HostSocketCore::HandlePacket(PacketBuffer* buffer)
 {
     if (buffer->length < 6)
     {
-        TransportConsole("Warning: Received packet has size less than Packet header, possible hack attack\n");
+        RemoteConsole(buffer->address, buffer->addressLength,
+                      "Warning: Received packet has size less than Packet header, possible hack attack\n");
         m_Dropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }
@@ -618,7 +648,7 @@ void HostSocketCore::HandlePacket(PacketBuffer* buffer)
     ConnectionRecord* c = RecordAt(connectionId);
     if (c == nullptr)
     {
-        TransportConsole("Warning: wrong connectionId in received user packet\n");
+        RemoteConsole(buffer->address, buffer->addressLength, "Warning: wrong connectionId in received user packet\n");
         m_Dropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }
@@ -637,8 +667,9 @@ void HostSocketCore::HandleSystemMessage(PacketBuffer* buffer)
     }
     if (length < kSystemHeaderSize && length != kRelayConnectReplySize)
     {
-        TransportConsole("Warning: received system packet has size less than system message header, possible hack "
-                         "attack\n");
+        RemoteConsole(buffer->address, buffer->addressLength,
+                      "Warning: received system packet has size less than system message header, possible hack "
+                      "attack\n");
         m_Dropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }
@@ -658,7 +689,8 @@ void HostSocketCore::HandleSystemMessage(PacketBuffer* buffer)
     const uint16_t receiver = NetRead16(data + 9);
     if (receiver >= m_Host.records.size())
     {
-        TransportConsole("Warning: received system packet has wrong connection id\n");
+        RemoteConsole(buffer->address, buffer->addressLength,
+                      "Warning: received system packet has wrong connection id\n");
         return;
     }
     ConnectionRecord* c = receiver != 0 ? RecordAt(receiver) : nullptr;
@@ -671,14 +703,16 @@ void HostSocketCore::HandleSystemMessage(PacketBuffer* buffer)
         if ((c->remoteSession[0] != 0 || c->remoteSession[1] != 0) &&
             (c->remoteSession[0] != data[5] || c->remoteSession[1] != data[6]))
         {
-            TransportConsole("Warning: received system packet belongs to wrong session\n");
+            RemoteConsole(buffer->address, buffer->addressLength,
+                          "Warning: received system packet belongs to wrong session\n");
             return;
         }
         // The session id is the only other tie: a stranger who learns it must
         // still send from the peer's address.
         if (c->addressLength != 0 && !FromPeer(*c, buffer))
         {
-            TransportConsole("Warning: received system packet from another address than the peer's\n");
+            RemoteConsole(buffer->address, buffer->addressLength,
+                          "Warning: received system packet from another address than the peer's\n");
             return;
         }
     }
@@ -702,14 +736,14 @@ void HostSocketCore::HandleSystemMessage(PacketBuffer* buffer)
         c->lastReceiveTime = now;
         if (length != kPingSize)
         {
-            TransportConsole("Warning: malformed ping received\n");
+            RemoteConsole(buffer->address, buffer->addressLength, "Warning: malformed ping received\n");
             break;
         }
         Enqueue(m_PingQueue, c, buffer, now);
         break;
     }
     default:
-        TransportConsole("Warning: received unknown type of system request\n");
+        RemoteConsole(buffer->address, buffer->addressLength, "Warning: received unknown type of system request\n");
         break;
     }
 }
@@ -889,10 +923,22 @@ void HostSocketCore::RelayHostStep(uint32_t now)
 bool HostSocketCore::CheckPacketId(ConnectionRecord& c, uint16_t packetId, bool isPing)
 {
     uint32_t lost = 0;
-    if (!c.packetWindow.Check(packetId, lost))
+    bool late = false;
+    if (!c.packetWindow.Check(packetId, lost, &late))
     {
-        TransportConsole("Warning: Packet has been already received, connection {%d}\n", int(c.localId));
+        RemoteConsole(c.address, c.addressLength, "Warning: Packet has been already received, connection {%d}\n",
+                      int(c.localId));
         return false;
+    }
+    // An overtaken packet was counted lost when the one that overtook it
+    // came: it is not, and reordering alone must not slow the sender down
+    // until the connection times out.
+    if (late)
+    {
+        if (c.packetsLost > 0)
+            --c.packetsLost;
+        if (!isPing && c.packetsLostTotal.load() > 0)
+            --c.packetsLostTotal;
     }
     c.packetsLost += lost;
     c.packetsExpected += lost + 1;
@@ -937,12 +983,14 @@ void HostSocketCore::ReceiveUserPacket(ConnectionRecord& c, PacketBuffer* buffer
     // A relayed connection's peer address is the relay's.
     if (!FromPeer(c, buffer))
     {
-        TransportConsole("Warning: received user packet from another address than the peer's\n");
+        RemoteConsole(buffer->address, buffer->addressLength,
+                      "Warning: received user packet from another address than the peer's\n");
         return;
     }
     if (data[4] != c.remoteSession[0] || data[5] != c.remoteSession[1])
     {
-        TransportConsole("Warning: received user packet belongs to wrong session\n");
+        RemoteConsole(buffer->address, buffer->addressLength,
+                      "Warning: received user packet belongs to wrong session\n");
         return;
     }
     const uint16_t packetId = NetRead16(data + 2);
@@ -1058,15 +1106,16 @@ void HostSocketCore::ReceiveUserPacket(ConnectionRecord& c, PacketBuffer* buffer
             event->length = uint16_t(event->length - 2);
             const ReliableReceiveHistory::Result result = c.receiveHistory.Check(id, c.windowSize);
             if (result == ReliableReceiveHistory::kTooOld)
-                TransportConsole("Warning: receive reliable message older then window size\n");
+                RemoteConsole(c.address, c.addressLength, "Warning: receive reliable message older then window size\n");
             else if (result == ReliableReceiveHistory::kTooYoung)
-                TransportConsole("Warning: receive reliable message younger than window size last was {%d} incoming "
-                                 "is {%d}\n",
-                                 int(c.receiveHistory.newest), int(id));
+                RemoteConsole(c.address, c.addressLength,
+                              "Warning: receive reliable message younger than window size last was {%d} incoming "
+                              "is {%d}\n",
+                              int(c.receiveHistory.newest), int(id));
             else
                 c.ackPacketsDue = 3;
             if (result == ReliableReceiveHistory::kGap)
-                TransportConsole("Warning: not all old messages was acknowledged\n");
+                RemoteConsole(c.address, c.addressLength, "Warning: not all old messages was acknowledged\n");
             if (result != ReliableReceiveHistory::kAccepted)
             {
                 ReleaseReceived(event);
@@ -1135,9 +1184,10 @@ void HostSocketCore::ProcessAcks(ConnectionRecord& c, uint16_t ackId, uint64_t m
     const uint16_t d = uint16_t(c.lastReliableSent - ackId);
     if (d > 512)
     {
-        TransportConsole("Warning: Incoming message has out of window acknowledged id; connection {%d} ack Id {%d} "
-                         "out Id {%d}\n",
-                         int(c.localId), int(ackId), int(c.lastReliableSent));
+        RemoteConsole(c.address, c.addressLength,
+                      "Warning: Incoming message has out of window acknowledged id; connection {%d} ack Id {%d} "
+                      "out Id {%d}\n",
+                      int(c.localId), int(ackId), int(c.lastReliableSent));
         return;
     }
     const uint32_t w = c.windowSize;

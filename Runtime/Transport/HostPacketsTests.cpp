@@ -61,6 +61,10 @@ public:
         double drop = 0.0;
         double duplicate = 0.0;
         uint32_t maxDelayMs = 0;
+        // Each datagram with this chance is held for holdMs while the others
+        // go at once: a reordering link.
+        double holdBack = 0.0;
+        uint32_t holdMs = 0;
         // Holds the client's first user packet back until its next one has
         // gone to the server, then sends it.
         bool holdFirstData = false;
@@ -121,7 +125,9 @@ private:
         const int copies = unit(random) < m_Settings.duplicate ? 2 : 1;
         for (int i = 0; i < copies; ++i)
         {
-            const uint32_t delay = m_Settings.maxDelayMs == 0 ? 0 : uint32_t(random() % (m_Settings.maxDelayMs + 1));
+            uint32_t delay = m_Settings.maxDelayMs == 0 ? 0 : uint32_t(random() % (m_Settings.maxDelayMs + 1));
+            if (m_Settings.holdBack > 0.0 && unit(random) < m_Settings.holdBack)
+                delay += m_Settings.holdMs;
             m_Held.push_back(Held{Clock::now() + std::chrono::milliseconds(delay), toServer,
                                   std::vector<uint8_t>(bytes, bytes + n)});
         }
@@ -1132,3 +1138,198 @@ TEST(HostPackets, ABucketOfAThousandBytesASecondPacesTheSender)
     }
 }
 } // namespace forwarding_relay
+
+namespace
+{
+// Through a link that drops 20% of the datagrams and holds back 20% so that
+// later ones overtake them: every reliable message arrives once, the
+// sequenced channel's in order, and each long message whole on the
+// fragmented channel, although the pieces of a later message overtake a
+// resent piece of an earlier one. The drop threshold is raised so that the
+// flow control lets a link this lossy carry on.
+TEST(HostPackets, ADroppingAndReorderingLinkLosesNoReliableMessage)
+{
+    ConnectionConfig config;
+    config.AddChannel(kQosReliable);
+    config.AddChannel(kQosReliableFragmented);
+    config.AddChannel(kQosReliableSequenced);
+    config.m_MinUpdateTimeout = 1;
+    config.m_ResendTimeout = 60;
+    config.m_NetworkDropThreshold = 60;
+    config.m_OverflowDropThreshold = 60;
+    for (uint32_t seed : {3u, 11u})
+    {
+        SCOPED_TRACE(seed);
+        TwoHosts hosts(config);
+        ImpairmentRelay::Settings settings;
+        settings.seed = seed;
+        settings.drop = 0.2;
+        settings.holdBack = 0.2;
+        settings.holdMs = 25;
+        ImpairmentRelay relay(hosts.serverPort, settings);
+        const uint16_t id = hosts.ConnectBoth(relay.Port());
+        const uint32_t longCount = 4, longSize = 30000, shortCount = 200;
+        uint32_t longSent = 0, shortSent = 0, orderedSent = 0;
+        auto count = [&](uint8_t channel)
+        {
+            return size_t(std::count_if(hosts.events.begin(), hosts.events.end(),
+                                        [&](const Received& r) {
+                                            return r.type == kEventData && r.host == hosts.server &&
+                                                   r.channel == channel;
+                                        }));
+        };
+        ASSERT_TRUE(hosts.PumpUntil(
+            [&]
+            {
+                uint8_t error = kTransportOk;
+                while (
+                    longSent < longCount &&
+                    hosts.library->Send(hosts.client, id, 1, Number(longSent, longSize).data(), int(longSize), error))
+                    ++longSent;
+                while (shortSent < shortCount &&
+                       hosts.library->Send(hosts.client, id, 0, Number(shortSent, 20).data(), 20, error))
+                    ++shortSent;
+                while (orderedSent < shortCount &&
+                       hosts.library->Send(hosts.client, id, 2, Number(orderedSent, 20).data(), 20, error))
+                    ++orderedSent;
+                return count(0) >= shortCount && count(1) >= longCount && count(2) >= shortCount;
+            },
+            90))
+            << "reliable " << count(0) << ", fragmented " << count(1) << ", sequenced " << count(2);
+        hosts.PumpUntil([] { return false; }, 1);
+        std::vector<int> seen[3] = {std::vector<int>(shortCount), std::vector<int>(longCount),
+                                    std::vector<int>(shortCount)};
+        uint32_t nextOrdered = 0;
+        for (const Received& r : hosts.events)
+        {
+            if (r.type != kEventData || r.host != hosts.server)
+                continue;
+            ASSERT_LT(r.channel, 3);
+            ASSERT_EQ(r.bytes, Number(NumberOf(r.bytes), r.channel == 1 ? longSize : 20)) << int(r.channel);
+            ASSERT_LT(NumberOf(r.bytes), seen[r.channel].size());
+            ++seen[r.channel][NumberOf(r.bytes)];
+            if (r.channel == 2)
+            {
+                EXPECT_EQ(NumberOf(r.bytes), nextOrdered++);
+            }
+        }
+        for (int channel = 0; channel < 3; ++channel)
+            for (size_t i = 0; i < seen[channel].size(); ++i)
+                EXPECT_EQ(seen[channel][i], 1) << "channel " << channel << " message " << i;
+        EXPECT_EQ(hosts.Count(kEventDisconnect, hosts.server), 0u);
+    }
+}
+
+// Reordering is not loss: with the default flow control a link that holds
+// back 20% of the datagrams (alone, and with 3% dropped) keeps its
+// connection and goes on carrying a steady stream, and the overtaken
+// packets are not counted lost. Pings come every
+// 50 ms instead of 500 so that 12 s see the flow control act as often as
+// two minutes would with the default.
+TEST(HostPackets, AReorderingLinkKeepsItsConnection)
+{
+    ConnectionConfig config;
+    config.AddChannel(kQosReliable);
+    config.m_PingTimeout = 50;
+    config.m_ReducedPingTimeout = 50;
+    for (double drop : {0.0, 0.03})
+    {
+        SCOPED_TRACE(drop);
+        TwoHosts hosts(config);
+        ImpairmentRelay::Settings settings;
+        settings.seed = 5;
+        settings.drop = drop;
+        settings.holdBack = 0.2;
+        settings.holdMs = 15;
+        ImpairmentRelay relay(hosts.serverPort, settings);
+        const uint16_t id = hosts.ConnectBoth(relay.Port());
+        ASSERT_NE(id, 0);
+        const Clock::time_point start = Clock::now(), end = start + std::chrono::seconds(12);
+        uint32_t sent = 0;
+        hosts.PumpUntil(
+            [&]
+            {
+                // A steady stream both ways, a message every 5 ms, so that
+                // nearly every tick sends.
+                const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+                for (uint8_t error = kTransportOk; sent < uint32_t(elapsed.count() / 5); ++sent)
+                {
+                    hosts.library->Send(hosts.client, id, 0, Number(sent, 20).data(), 20, error);
+                    hosts.library->Send(hosts.server, hosts.ServerConnection(), 0, Number(sent, 20).data(), 20, error);
+                }
+                return Clock::now() > end || hosts.Count(kEventDisconnect, hosts.client) > 0 ||
+                       hosts.Count(kEventDisconnect, hosts.server) > 0;
+            },
+            30);
+        EXPECT_EQ(hosts.Count(kEventDisconnect, hosts.client), 0u);
+        EXPECT_EQ(hosts.Count(kEventDisconnect, hosts.server), 0u);
+        // A steady sender: the interval stayed near the tick.
+        EXPECT_GT(hosts.Count(kEventData, hosts.server), 400u);
+        uint8_t error = kTransportOk;
+        const uint32_t lost = hosts.library->GetNetworkLostPacketNum(hosts.server, hosts.ServerConnection(), error);
+        // Counted as lost, overtaken packets came to about one in five of
+        // some 1,200; a few may still count where a burst after a stall of
+        // the loaded machine overtakes one by more than the window.
+        if (drop == 0.0)
+        {
+            EXPECT_LT(lost, 30u) << "overtaken packets were counted lost";
+        }
+    }
+}
+} // namespace
+
+namespace
+{
+// A flood of malformed datagrams from one address gives a line per cause a
+// second, not one per datagram; the connection lives on.
+TEST(HostPackets, AFloodOfBadDatagramsGivesOneLineACauseASecond)
+{
+    TwoHosts hosts(OneChannel(kQosReliable));
+    hosts.ConnectBoth();
+    uint16_t port = 0;
+    const int fd = BoundLoopbackSocket(port);
+    const sockaddr_in to = Loopback(hosts.serverPort);
+    const std::vector<std::vector<uint8_t>> bad = {
+        {0, 1, 2, 3, 4}, {0, 99, 0, 1, 0, 1}, {0, 0, 8, 0, 1, 0, 1, 0, 1, 0, 0}};
+    const uint32_t count = 3000;
+    const Clock::time_point start = Clock::now();
+    double seconds = 0;
+    const std::string log = CaptureStdout(
+        [&]
+        {
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                const std::vector<uint8_t>& bytes = bad[i % bad.size()];
+                sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+                if (i % 100 == 99)
+                    hosts.PumpUntil([] { return false; }, 0);
+            }
+            // Until the host has taken them all (UDP on loopback may lose
+            // some under load: until the count stands still).
+            uint32_t last = 0;
+            do
+            {
+                last = hosts.library->HostAt(hosts.server)->core.DroppedDatagrams();
+                hosts.PumpUntil([] { return false; }, 1);
+            } while (hosts.library->HostAt(hosts.server)->core.DroppedDatagrams() != last);
+            seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        });
+    auto lines = [&](const std::string& text)
+    {
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    const size_t allowed = size_t(seconds) + 2;
+    for (const char* warning :
+         {"Warning: Received packet has size less than Packet header",
+          "Warning: wrong connectionId in received user packet", "Warning: received unknown type of system request"})
+    {
+        EXPECT_GE(lines(warning), 1u) << warning;
+        EXPECT_LE(lines(warning), allowed) << warning << " in " << seconds << " s";
+    }
+    EXPECT_EQ(hosts.Count(kEventDisconnect, hosts.server), 0u);
+    close(fd);
+}
+} // namespace

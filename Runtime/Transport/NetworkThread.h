@@ -4,6 +4,7 @@
 // their timers, and hands hosts back. It shares with the library only its two
 // host queues, the two flags and the wake semaphore.
 
+#include "Runtime/Core/Logging/LogRateLimit.h"
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Transport/TransportConfig.h"
@@ -105,6 +106,10 @@ private:
     void HandleDisconnect(ConnectionRecord& c, PacketBuffer* buffer);
     void HandlePing(ConnectionRecord& c, PacketBuffer* buffer, uint32_t receiptTime);
     bool FromPeer(const ConnectionRecord& c, const PacketBuffer* buffer) const;
+    // A console line that what a remote address sends brings on: one per
+    // address and line a second, with the count of those held back.
+    void RemoteConsole(const uint8_t* address, uint32_t addressLength, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
     void SendBytes(const ConnectionRecord& c, const uint8_t* data, size_t length);
     void ReleaseQueued(ConnectionRecord& c);
     void ReleaseSent(TransportEvent* event);
@@ -133,6 +138,7 @@ private:
     uint32_t m_ReceiveSize;
     TimerWheel m_Wheel;
     std::atomic<uint32_t> m_Dropped{0};
+    LogRateLimit m_RemoteLines;
     // Where datagrams go when no buffer is left at all.
     uint8_t* m_Scratch = nullptr;
     QueueEntry m_ConnectEntries[50];

@@ -26,9 +26,11 @@ void TransportConsole(const char* format, ...)
     printf_console("%s", text);
 }
 
-bool PacketIdWindow::Check(uint16_t id, uint32_t& lost)
+bool PacketIdWindow::Check(uint16_t id, uint32_t& lost, bool* late)
 {
     lost = 0;
+    if (late != nullptr)
+        *late = false;
     if (!started)
         return true;
     const uint16_t d = uint16_t(id - newest);
@@ -58,6 +60,8 @@ bool PacketIdWindow::Check(uint16_t id, uint32_t& lost)
     if (history & bit)
         return false;
     history |= bit;
+    if (late != nullptr)
+        *late = true;
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // Logs through the engine's log entry point without a file name.
@@ -41,7 +42,10 @@ inline void NetWrite32(uint8_t* p, uint32_t v)
 }
 
 // The pieces of the fragment group being received on one channel, and the
-// id of the next group sent. The user's thread.
+// id of the next group sent. On a reliable channel the groups that a newer
+// one overtook wait beside it, up to the reliable window's count: their
+// pieces were acknowledged and never come again, so throwing them away
+// would lose the message. The user's thread.
 struct FragmentTable
 {
     struct Entry
@@ -50,11 +54,46 @@ struct FragmentTable
         uint8_t* data = nullptr;
         uint16_t length = 0;
     };
+    struct Group
+    {
+        uint8_t id = 0;
+        uint8_t received = 0;
+        uint8_t expected = 0;
+        Entry entries[128];
+    };
     uint8_t outgoingGroupId = 1;
     uint8_t incomingGroupId = 0;
     uint8_t received = 0;
     uint8_t expected = 0;
     Entry entries[128];
+    std::vector<std::unique_ptr<Group>> waiting;
+
+    // The current group and a waiting one change places.
+    void Exchange(Group& group)
+    {
+        std::swap(incomingGroupId, group.id);
+        std::swap(received, group.received);
+        std::swap(expected, group.expected);
+        std::swap(entries, group.entries);
+    }
+    // Every stored piece, the current group's and the waiting ones', given
+    // back; no group left in progress.
+    void ReleaseAll(MessageBus& bus)
+    {
+        for (Entry& entry : entries)
+        {
+            if (entry.buffer != nullptr)
+                bus.Release(entry.buffer, false);
+            entry = Entry();
+        }
+        for (auto& group : waiting)
+            for (Entry& entry : group->entries)
+                if (entry.buffer != nullptr)
+                    bus.Release(entry.buffer, false);
+        waiting.clear();
+        received = expected = 0;
+        incomingGroupId = 0;
+    }
 };
 
 // The user side of one channel of a slot; the two state-update slots are
@@ -83,7 +122,9 @@ struct PacketIdWindow
         started = true;
     }
     // Whether id is new (false: a duplicate); lost gets the ids skipped.
-    bool Check(uint16_t id, uint32_t& lost);
+    // late, when given, is set for an id inside the window that an earlier
+    // packet overtook: it was counted in some earlier lost, and is not lost.
+    bool Check(uint16_t id, uint32_t& lost, bool* late = nullptr);
 };
 
 // Reliable message ids received: bit k stands for newest - k, over W bits.

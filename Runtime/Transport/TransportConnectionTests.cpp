@@ -24,6 +24,35 @@ TEST(PacketIdWindow, DuplicatesLossesAndJumps)
     EXPECT_TRUE(window.Check(137, lost)) << "one back after the jump was never seen";
 }
 
+// An overtaken packet inside the window is late, not lost: it says so, once,
+// so that the loss counted for it when it was skipped is taken back.
+TEST(PacketIdWindow, AnOvertakenPacketIsLateNotLost)
+{
+    PacketIdWindow window;
+    window.Start(100);
+    uint32_t lost = 0;
+    bool late = true;
+    struct Case
+    {
+        uint16_t id;
+        bool fresh;
+        uint32_t lost;
+        bool late;
+    };
+    const Case cases[] = {
+        {101, true, 0, false}, {104, true, 2, false}, // 102 and 103 skipped
+        {102, true, 0, true},  {102, false, 0, false},
+        {103, true, 0, true},  {140, true, 35, false}, // a long jump restarts the window
+        {104, true, 0, false},                         // beyond the window: new, never counted back
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(window.Check(c.id, lost, &late), c.fresh) << c.id;
+        EXPECT_EQ(lost, c.lost) << c.id;
+        EXPECT_EQ(late, c.late) << c.id;
+    }
+}
+
 TEST(PacketIdWindow, ALongJumpRestartsTheWindowSoRepeatsAreCaught)
 {
     PacketIdWindow window;

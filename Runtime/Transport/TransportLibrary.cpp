@@ -99,12 +99,7 @@ TransportHost::~TransportHost()
             ChannelRecord& channel = slot->channels[i];
             drop(channel.incoming.exchange(nullptr));
             if (channel.fragments)
-                for (FragmentTable::Entry& entry : channel.fragments->entries)
-                    if (entry.buffer != nullptr)
-                    {
-                        received.Release(entry.buffer, false);
-                        entry.buffer = nullptr;
-                    }
+                channel.fragments->ReleaseAll(received);
         }
 }
 

@@ -324,14 +324,7 @@ void TransportLibrary::ClearChannels(TransportHost& host, ConnectionSlot& slot)
         if (channel.fragments)
         {
             FragmentTable& table = *channel.fragments;
-            for (FragmentTable::Entry& entry : table.entries)
-            {
-                if (entry.buffer != nullptr)
-                    m_ReceivedMessages->Release(entry.buffer, false);
-                entry = FragmentTable::Entry();
-            }
-            table.received = table.expected = 0;
-            table.incomingGroupId = 0;
+            table.ReleaseAll(*m_ReceivedMessages);
             table.outgoingGroupId = uint8_t(RandomOdd32());
         }
     }
@@ -339,7 +332,11 @@ void TransportLibrary::ClearChannels(TransportHost& host, ConnectionSlot& slot)
 
 namespace
 {
-PieceResult AddPiece(FragmentTable& table, TransportEvent* event, MessageBus& bus)
+// keepOverlapped: a reliable channel, whose groups may overlap (the pieces
+// of a later group overtake a resent piece of an earlier one); up to
+// maxWaiting overtaken groups wait beside the current one.
+PieceResult AddPiece(FragmentTable& table, TransportEvent* event, MessageBus& bus, bool keepOverlapped,
+                     size_t maxWaiting)
 {
     auto drop = [&]
     {
@@ -353,28 +350,84 @@ PieceResult AddPiece(FragmentTable& table, TransportEvent* event, MessageBus& bu
     if (event->fragmentIndex >= 128 || event->fragmentGroupId == 0 || event->fragmentCount == 0 ||
         event->fragmentCount > 128 || event->fragmentIndex >= event->fragmentCount)
         return drop();
+    auto store = [&](FragmentTable::Entry& entry)
+    {
+        entry = FragmentTable::Entry{event->buffer, event->data, event->length};
+        event->buffer = nullptr;
+    };
+    // Parks the current group (when one is in progress) to make room for
+    // another; the oldest waiting group goes when there are too many.
+    auto park = [&]() -> FragmentTable::Group&
+    {
+        if (table.waiting.size() >= maxWaiting && !table.waiting.empty())
+        {
+            TransportLog(kLogModeWarning, "Fragment group {%d} was dropped: more groups overlap than the window holds",
+                         int(table.waiting.front()->id));
+            for (FragmentTable::Entry& entry : table.waiting.front()->entries)
+                if (entry.buffer != nullptr)
+                    bus.Release(entry.buffer, false);
+            table.waiting.erase(table.waiting.begin());
+        }
+        table.waiting.push_back(std::make_unique<FragmentTable::Group>());
+        FragmentTable::Group& group = *table.waiting.back();
+        table.Exchange(group);
+        return group;
+    };
+    if (keepOverlapped && maxWaiting > 0)
+    {
+        for (size_t i = 0; i < table.waiting.size(); ++i)
+        {
+            FragmentTable::Group& group = *table.waiting[i];
+            if (group.id != event->fragmentGroupId)
+                continue;
+            if (group.entries[event->fragmentIndex].buffer != nullptr || event->fragmentCount != group.expected)
+                return drop();
+            store(group.entries[event->fragmentIndex]);
+            if (++group.received != group.expected)
+                return kPieceStored;
+            // Complete: it becomes the current group, which is delivered;
+            // the one in progress waits in its place.
+            table.Exchange(group);
+            if (group.id == 0)
+                table.waiting.erase(table.waiting.begin() + long(i));
+            return kGroupComplete;
+        }
+    }
     FragmentTable::Entry& entry = table.entries[event->fragmentIndex];
     if (table.incomingGroupId != 0 && !IsNewer8(event->fragmentGroupId, table.incomingGroupId))
     {
-        if (IsNewer8(table.incomingGroupId, event->fragmentGroupId) || entry.buffer != nullptr ||
-            event->fragmentCount != table.expected)
-            return drop();
-        entry = FragmentTable::Entry{event->buffer, event->data, event->length};
-        event->buffer = nullptr;
-        ++table.received;
-        return table.received == table.expected ? kGroupComplete : kPieceStored;
-    }
-    if (table.incomingGroupId != 0)
-        for (FragmentTable::Entry& old : table.entries)
+        if (IsNewer8(table.incomingGroupId, event->fragmentGroupId))
         {
-            if (old.buffer != nullptr)
-                bus.Release(old.buffer, false);
-            old = FragmentTable::Entry();
+            if (!keepOverlapped || maxWaiting == 0)
+                return drop();
+            // An earlier group whose first piece comes after a later one's:
+            // it starts as the current group and the later one waits.
+            park();
         }
+        else if (entry.buffer != nullptr || event->fragmentCount != table.expected)
+            return drop();
+        else
+        {
+            store(entry);
+            ++table.received;
+            return table.received == table.expected ? kGroupComplete : kPieceStored;
+        }
+    }
+    else if (table.incomingGroupId != 0)
+    {
+        if (keepOverlapped && maxWaiting > 0)
+            park();
+        else
+            for (FragmentTable::Entry& old : table.entries)
+            {
+                if (old.buffer != nullptr)
+                    bus.Release(old.buffer, false);
+                old = FragmentTable::Entry();
+            }
+    }
     table.incomingGroupId = event->fragmentGroupId;
     table.expected = event->fragmentCount;
-    table.entries[event->fragmentIndex] = FragmentTable::Entry{event->buffer, event->data, event->length};
-    event->buffer = nullptr;
+    store(table.entries[event->fragmentIndex]);
     table.received = 1;
     return table.expected == 1 ? kGroupComplete : kPieceStored;
 }
@@ -451,7 +504,9 @@ TransportEventType TransportLibrary::DeliverEvent(TransportHost& host, Transport
     FragmentTable& table = *channel.fragments;
     if (!fromStep3)
     {
-        const PieceResult result = AddPiece(table, event, *m_ReceivedMessages);
+        const bool reliable = (channel.flags & kQosFlagReliable) != 0;
+        const size_t window = slot.config->m_AckKind == kAckLong ? 64 : 32;
+        const PieceResult result = AddPiece(table, event, *m_ReceivedMessages, reliable, window);
         if (result != kGroupComplete)
         {
             DropEvent(host, event);

@@ -179,6 +179,20 @@ int WebSocketHost::Callback(lws* connection, int reason, void* user, void* in, s
     const uint32_t now = NowMs();
     switch (reason)
     {
+    case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION:
+    {
+        // RFC 6455 knows version 13 alone; libwebsockets would take any
+        // other (or none) as 13.
+        char version[8] = {};
+        const int n = lws_hdr_copy(connection, version, sizeof(version), WSI_TOKEN_VERSION);
+        if (n > 0 && std::strcmp(version, "13") == 0)
+            return 0;
+        uint64_t heldBack = 0;
+        if (self->m_Refusals.Allow(0, 0, NowMsDouble() / 1000.0, heldBack))
+            TransportLog(kLogModeWarning, "Web socket handshake of version {%s} refused: only 13 is spoken",
+                         n > 0 ? version : "none");
+        return 1;
+    }
     case LWS_CALLBACK_ESTABLISHED:
     {
         if (slot != nullptr)
@@ -233,6 +247,21 @@ int WebSocketHost::Callback(lws* connection, int reason, void* user, void* in, s
         {
             assembly.clear();
             return 0;
+        }
+        // A channel the host's configuration does not have closes the
+        // connection, as on a UDP host.
+        if (assembly[0] >= config.ChannelSize())
+        {
+            uint64_t heldBack = 0;
+            if (self->m_Refusals.Allow(1, 1, NowMsDouble() / 1000.0, heldBack))
+                TransportConsole("Warning: Received packet contains message for non-existing channel. Possible hack "
+                                 "attack, connection will be closed. Connection {%d}, channel {%d}\n",
+                                 int(record->id), int(assembly[0]));
+            assembly.clear();
+            static const char why[] = "no such channel";
+            lws_close_reason(connection, LWS_CLOSE_STATUS_POLICY_VIOLATION,
+                             reinterpret_cast<unsigned char*>(const_cast<char*>(why)), sizeof(why) - 1);
+            return -1;
         }
         TransportEvent* event = self->m_Received.AllocateChecked();
         PacketBuffer* buffer = event != nullptr ? bus.AllocateChecked(uint32_t(length - 1)) : nullptr;

@@ -5,6 +5,7 @@
 // timers run on the network thread; Send, Disconnect and Receive on the
 // library's thread.
 
+#include "Runtime/Core/Logging/LogRateLimit.h"
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Transport/TransportConfig.h"
 #include "Runtime/Transport/TransportQueues.h"
@@ -71,6 +72,8 @@ private:
 
     TransportLibrary& m_Library;
     RuntimeHostTopology m_Topology;
+    // Refused handshakes and frames: a line a second for each kind.
+    LogRateLimit m_Refusals;
     uint32_t m_Count;
     // The free-id ring: taken at the read index on the network thread,
     // given back at the write index on the library's thread.

@@ -39,7 +39,7 @@ uint16_t FreeTcpPort()
 class Client
 {
 public:
-    explicit Client(uint16_t port)
+    explicit Client(uint16_t port, const char* version = "13")
     {
         m_Fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in to{};
@@ -48,9 +48,11 @@ public:
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (connect(m_Fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)) != 0)
             return;
-        const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
-                                    "Sec-WebSocket-Protocol: queltgame\r\n\r\n";
+        const std::string request =
+            std::string("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n") +
+            (version != nullptr ? std::string("Sec-WebSocket-Version: ") + version + "\r\n" : std::string()) +
+            "Sec-WebSocket-Protocol: queltgame\r\n\r\n";
         send(m_Fd, request.data(), request.size(), MSG_NOSIGNAL);
         std::string reply;
         while (reply.find("\r\n\r\n") == std::string::npos)
@@ -163,13 +165,16 @@ struct Event
 class WsFixture
 {
 public:
-    explicit WsFixture(uint16_t connections = 4, uint32_t pingTimeout = 500, uint32_t disconnectTimeout = 2000)
+    // Frames name channels 0 to channels - 1; others close the connection.
+    explicit WsFixture(uint16_t connections = 4, uint32_t pingTimeout = 500, uint32_t disconnectTimeout = 2000,
+                       uint32_t channels = 8)
     {
         GlobalConfig global;
         global.m_ThreadAwakeTimeout = 1;
         library.reset(new TransportLibrary(&global));
         ConnectionConfig config;
-        config.AddChannel(kQosReliable);
+        for (uint32_t i = 0; i < channels; ++i)
+            config.AddChannel(kQosReliable);
         config.m_PingTimeout = pingTimeout;
         config.m_DisconnectTimeout = disconnectTimeout;
         port = FreeTcpPort();
@@ -229,6 +234,49 @@ TEST(WebSocketHost, IdsOneToThreeWithFourConnectionsAndAFreedIdIsReused)
     ASSERT_TRUE(ws.Next(event));
     EXPECT_EQ(event.type, kEventConnect);
     EXPECT_EQ(event.connection, 2) << "the freed id";
+}
+
+// What RFC 6455 and the host's configuration refuse: a handshake of
+// another version than 13 (or none) is not upgraded and raises no event; a
+// frame for a channel the configuration lacks closes the connection, with
+// its disconnect event and no data.
+TEST(WebSocketHost, HandshakesOfOtherVersionsAndFramesForMissingChannelsAreRefused)
+{
+    WsFixture ws(4, 500, 2000, 5);
+    for (const char* version : {"99", "8", "", static_cast<const char*>(nullptr)})
+    {
+        Client client(ws.port, version);
+        EXPECT_FALSE(client.upgraded) << (version ? version : "no version");
+    }
+    Event event{};
+    EXPECT_FALSE(ws.Next(event, 300)) << "an event of type " << int(event.type);
+    struct Case
+    {
+        uint8_t channel;
+        bool delivered;
+    };
+    for (const Case& c : {Case{4, true}, Case{5, false}, Case{200, false}, Case{255, false}})
+    {
+        Client client(ws.port);
+        ASSERT_TRUE(client.upgraded);
+        ASSERT_TRUE(ws.Next(event));
+        ASSERT_EQ(event.type, kEventConnect);
+        const uint16_t connection = event.connection;
+        client.SendFrame({c.channel, 'x'});
+        if (c.delivered)
+        {
+            ASSERT_TRUE(ws.Next(event)) << int(c.channel);
+            EXPECT_EQ(event.type, kEventData);
+            EXPECT_EQ(event.channel, c.channel);
+        }
+        else
+            EXPECT_TRUE(client.Closed()) << int(c.channel);
+        // Our end of the close.
+        client.Close();
+        ASSERT_TRUE(ws.Next(event)) << int(c.channel);
+        EXPECT_EQ(event.type, kEventDisconnect) << int(c.channel);
+        EXPECT_EQ(event.connection, connection);
+    }
 }
 
 TEST(WebSocketHost, FramesBothWaysAndTheLongestMessage)
