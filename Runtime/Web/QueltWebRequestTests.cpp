@@ -6,6 +6,7 @@
 #include "Runtime/Textures/ImageFilesForTests.h"
 #include "Runtime/Textures/TextureDeviceForTests.h"
 #include "Runtime/Web/QueltWebRequest.h"
+#include "Runtime/Web/WebCurlSetup.h"
 #include "Runtime/Web/WebTestServer.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -221,6 +222,8 @@ TEST_F(QueltWebRequestTest, RedirectFailuresEndTheRequest)
         {"/nolocation", 32, 30, 1},
         {"/ftp", 32, 4, 1},
         {"/loop", 2, 18, 3},
+        // The default, the one WWW downloads stop at too.
+        {"/loop", int32_t(kWebRedirectLimit), 18, int(kWebRedirectLimit) + 1},
         // No limit: a loop still ends, after the ceiling of 128 hops.
         {"/loop", 0, 18, 129},
         {"/loop", -1, 18, 129},
@@ -449,7 +452,7 @@ TEST_F(QueltWebRequestTest, BrokenServersGiveAnErrorAndNoHugeBuffer)
         int32_t error;
     } cases[] = {
         {"/status", 2},   // libcurl's weird server reply has no code of its own
-        {"/length", 2},   // the connection closes short of the length: a partial file
+        {"/length", 38},  // a length past the download limit is refused before its body
         {"/headers", 11}, // the header callback stops taking them
         {"/stall", 14},   // nothing arrives within the stall time
         {"/chunks", 22},  // a bad chunk size fails the receive
@@ -462,7 +465,7 @@ TEST_F(QueltWebRequestTest, BrokenServersGiveAnErrorAndNoHugeBuffer)
         Run(request);
         EXPECT_EQ(request->GetState(), kWebRequestStateFailed) << c.path;
         EXPECT_EQ(request->GetError(), c.error) << c.path;
-        EXPECT_LE(request->GetDownloadHandler()->GetContentLength(), DownloadHandlerBuffer::kMaxReservation) << c.path;
+        EXPECT_LE(request->GetDownloadHandler()->GetContentLength(), GetWebBodyLimit()) << c.path;
         request->Destroy();
     }
 }
@@ -578,6 +581,93 @@ TEST_F(WebTextureDownloadTest, PNGAndJPEGBodiesBecomeTexturesAndOthersNone)
         UpdateWebRequests();
         operation->Release();
         request->Destroy();
+        handler->Release();
+    }
+}
+
+TEST_F(QueltWebRequestTest, ABodyPastTheDownloadLimitFailsTheRequestAndKeepsNothing)
+{
+    const size_t limit = 256 * 1024;
+    SetWebBodyLimit(limit);
+    WebTestServer server(
+        [limit](const WebTestServer::Request& r, WebTestServer::Connection& c)
+        {
+            if (r.target == "/announced")
+                c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(limit + 1) + "\r\n\r\n" +
+                       std::string(limit + 1, 'a'));
+            else if (r.target == "/chunked")
+            {
+                c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+                for (int i = 0; i < 1024 && c.Send("1000\r\n" + std::string(0x1000, 'c') + "\r\n"); ++i)
+                {
+                }
+                c.Send("0\r\n\r\n");
+            }
+            else
+                c.Respond(200, std::string(limit, 'f'));
+        });
+    const struct
+    {
+        const char* path;
+        int32_t error;
+        uint64_t size;
+    } cases[] = {
+        {"/announced", kWebErrorBodyTooLarge, 0},
+        {"/chunked", kWebErrorBodyTooLarge, 0},
+        {"/fits", kWebErrorOK, limit},
+    };
+    for (const auto& c : cases)
+    {
+        QueltWebRequest* request = Make(server.Url(c.path));
+        Run(request);
+        EXPECT_EQ(request->GetError(), c.error) << c.path;
+        if (c.error != kWebErrorOK)
+        {
+            EXPECT_STREQ(request->GetErrorText(), "Response body is larger than the download limit") << c.path;
+        }
+        EXPECT_EQ(request->GetDownloadHandler()->GetDataSize(), c.size) << c.path;
+        request->Destroy();
+    }
+    SetWebBodyLimit(0);
+}
+
+TEST_F(QueltWebRequestTest, AnAbortedOrDisposedRequestFreesItsBodyAtOnce)
+{
+    WebTestServer server(
+        [](const WebTestServer::Request&, WebTestServer::Connection& c)
+        {
+            c.Send("HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n");
+            const std::string piece(64 * 1024, 'p');
+            for (int i = 0; i < 64 && c.Send(piece); ++i)
+            {
+            }
+            c.WaitForClose(10000);
+        });
+    for (const bool dispose : {false, true})
+    {
+        QueltWebRequest* request = Make(server.Url("/big"));
+        DownloadHandler* handler = request->GetDownloadHandler();
+        handler->Retain(); // as the script's handler object would
+        WebRequestAsyncOperation* operation = request->Begin();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (handler->GetDataSize() < 1000000 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GE(handler->GetDataSize(), 1000000u);
+        if (dispose)
+            request->Destroy();
+        else
+            request->AbortAndDropBody();
+        EXPECT_EQ(handler->GetDataSize(), 0u) << "dispose " << dispose;
+        EXPECT_EQ(handler->GetData(), nullptr);
+        while (!request->IsDone() && !dispose && std::chrono::steady_clock::now() < deadline)
+        {
+            UpdateWebRequests();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(handler->GetDataSize(), 0u) << "no byte is kept after the drop";
+        operation->Release();
+        if (!dispose)
+            request->Destroy();
         handler->Release();
     }
 }

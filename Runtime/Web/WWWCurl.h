@@ -80,6 +80,8 @@ private:
     std::vector<uint8_t> m_Data;
     std::string m_ResponseHeaders;
     std::string m_Error;
+    // A body over the download limit; no later status line clears it.
+    std::string m_LimitError;
     char m_CurlErrorBuffer[256] = {};
     std::string m_ErrorCopy;
     std::atomic<uint8_t> m_Abort{0};
