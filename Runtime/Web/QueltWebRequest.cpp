@@ -441,8 +441,8 @@ int32_t WebRequestJob::HandleResponse(QueltWebRequest& request)
 
 void WebRequestJob::Complete(QueltWebRequest& request)
 {
-    const int32_t error = request.m_Error.load(std::memory_order_relaxed);
-    const bool ok = error == kWebErrorOK || error == kWebErrorOKCached;
+    int32_t error = request.m_Error.load(std::memory_order_relaxed);
+    bool ok = error == kWebErrorOK || error == kWebErrorOKCached;
     if (DownloadHandler* download = request.m_DownloadHandler)
     {
         while (download->HasUnprocessedData() && !request.m_Transport.abort.load(std::memory_order_relaxed))
@@ -451,6 +451,14 @@ void WebRequestJob::Complete(QueltWebRequest& request)
             download->CompleteContent();
         else
             download->OnAbort();
+        // A body the handler could not finish (bytes that are no bundle)
+        // fails the request.
+        if (ok && download->GetReceiveError() != kWebErrorOK)
+        {
+            error = download->GetReceiveError();
+            request.m_Error.store(error, std::memory_order_relaxed);
+            ok = false;
+        }
     }
     request.m_State.store(ok ? kWebRequestStateDone : kWebRequestStateFailed, std::memory_order_release);
     // The job's reference on the operation goes to the main thread, which

@@ -6,15 +6,19 @@
 #include "Runtime/Textures/ImageFilesForTests.h"
 #include "Runtime/Textures/TextureDeviceForTests.h"
 #include "Runtime/Web/QueltWebRequest.h"
+#include "Runtime/Web/WWWCurl.h"
 #include "Runtime/Web/WebCurlSetup.h"
 #include "Runtime/Web/WebTestServer.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -670,4 +674,109 @@ TEST_F(QueltWebRequestTest, AnAbortedOrDisposedRequestFreesItsBodyAtOnce)
             request->Destroy();
         handler->Release();
     }
+}
+
+namespace
+{
+// Resident bytes of this process, from /proc/self/statm.
+size_t ResidentBytes()
+{
+    FILE* file = fopen("/proc/self/statm", "r");
+    unsigned long pages = 0, resident = 0;
+    if (file != nullptr)
+    {
+        if (fscanf(file, "%lu %lu", &pages, &resident) != 2)
+            resident = 0;
+        fclose(file);
+    }
+    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+// The highest resident size seen while it lives, sampled every millisecond.
+class PeakResidentSampler
+{
+public:
+    PeakResidentSampler() : m_Thread([this] { Sample(); }) {}
+    ~PeakResidentSampler() { Stop(); }
+    size_t Stop()
+    {
+        m_Stop.store(true);
+        if (m_Thread.joinable())
+            m_Thread.join();
+        return m_Peak.load();
+    }
+
+private:
+    void Sample()
+    {
+        while (!m_Stop.load())
+        {
+            const size_t now = ResidentBytes();
+            if (now > m_Peak.load())
+                m_Peak.store(now);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    std::atomic<bool> m_Stop{false};
+    std::atomic<size_t> m_Peak{0};
+    std::thread m_Thread;
+};
+} // namespace
+
+TEST_F(QueltWebRequestTest, AServerThatNeverStopsSendingCostsNoMoreMemoryThanTheLimit)
+{
+    const size_t limit = 64u << 20;
+    SetWebBodyLimit(limit);
+    // A 10 GB body announced, and a chunked one without end: both are sent
+    // until the player lets go.
+    WebTestServer server(
+        [](const WebTestServer::Request& r, WebTestServer::Connection& c)
+        {
+            const std::string piece(1 << 20, 'm');
+            if (r.target == "/announced")
+            {
+                c.Send("HTTP/1.1 200 OK\r\nContent-Length: 10000000000\r\n\r\n");
+                while (c.Send(piece))
+                {
+                }
+            }
+            else
+            {
+                c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+                const std::string chunk = "100000\r\n" + piece + "\r\n";
+                while (c.Send(chunk))
+                {
+                }
+            }
+        });
+    for (const char* path : {"/announced", "/chunked"})
+    {
+        for (const bool www : {false, true})
+        {
+            SCOPED_TRACE(std::string(path) + (www ? " through WWW" : " through a web request"));
+            const size_t before = ResidentBytes();
+            PeakResidentSampler sampler;
+            if (www)
+            {
+                WWWCurl* download = CreateWWW(server.Url(path).c_str(), nullptr, -1, {});
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (!download->IsDone() && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ASSERT_NE(download->GetError(), nullptr);
+                EXPECT_EQ(std::string(download->GetError()), WebBodyLimitError(limit));
+                download->Release();
+            }
+            else
+            {
+                QueltWebRequest* request = Make(server.Url(path));
+                Run(request);
+                EXPECT_EQ(request->GetError(), kWebErrorBodyTooLarge);
+                request->Destroy();
+            }
+            const size_t peak = sampler.Stop();
+            EXPECT_LT(peak, before + (100u << 20)) << "peak " << (peak >> 20) << " MiB, before " << (before >> 20);
+            EXPECT_LT(ResidentBytes(), before + (32u << 20)) << "what came is freed";
+        }
+    }
+    SetWebBodyLimit(0);
 }

@@ -161,7 +161,7 @@ struct WWWCurlCallbacks
             }
             www->m_ExpectedLength = length;
             // The whole announced body at once: no regrowth while it comes.
-            www->m_Data.reserve(size_t(length));
+            www->m_Data.reserve(size_t(length)); // room only, no memory yet
         }
         {
             std::lock_guard<std::mutex> guard(www->m_PartialLock);
@@ -311,7 +311,7 @@ size_t WWWCurl::AppendData(const char* bytes, size_t n)
     {
         // What came so far goes at once; the error says why.
         m_LimitError = WebBodyLimitError(limit);
-        std::vector<uint8_t>().swap(m_Data);
+        m_Data.Free();
         return 0;
     }
     if (needed > m_Data.capacity())
@@ -325,9 +325,10 @@ size_t WWWCurl::AppendData(const char* bytes, size_t n)
         size_t next = std::max(needed, m_Data.capacity() * 2);
         if (expected >= needed)
             next = size_t(expected);
-        m_Data.reserve(size_t(std::min<uint64_t>(next, limit)));
+        if (!m_Data.reserve(size_t(std::min<uint64_t>(next, limit))) && !m_Data.reserve(needed))
+            return 0;
     }
-    m_Data.insert(m_Data.end(), bytes, bytes + n);
+    m_Data.append(bytes, n);
     return n;
 }
 

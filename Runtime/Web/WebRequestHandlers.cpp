@@ -82,15 +82,14 @@ size_t DownloadHandlerBuffer::ReceiveData(const void* bytes, size_t length)
     }
     if (needed > m_Data.capacity())
     {
-        // Past the announced length (or without one) the array doubles, up
+        // Past the announced length (or without one) the room doubles, up
         // to the limit.
         const size_t doubled = std::max(needed, m_Data.capacity() * 2);
-        m_Data.reserve(size_t(std::min<uint64_t>(doubled, limit)));
+        if (!m_Data.reserve(size_t(std::min<uint64_t>(doubled, limit))) && !m_Data.reserve(needed))
+            return 0;
         m_Capacity.store(m_Data.capacity(), std::memory_order_relaxed);
     }
-    const size_t at = m_Data.size();
-    m_Data.resize(needed);
-    std::memcpy(m_Data.data() + at, bytes, length);
+    m_Data.append(bytes, length);
     m_Size.store(needed, std::memory_order_relaxed);
     AddReceivedBytes(length);
     return length;
@@ -107,6 +106,7 @@ void DownloadHandlerBuffer::ReceiveContentLength(uint64_t length)
         return;
     }
     m_Announced.store(length, std::memory_order_relaxed);
+    // Room only: no page is used before its bytes arrive.
     if (length > m_Data.capacity())
         m_Data.reserve(size_t(length));
     m_Capacity.store(m_Data.capacity(), std::memory_order_relaxed);
@@ -115,7 +115,7 @@ void DownloadHandlerBuffer::ReceiveContentLength(uint64_t length)
 void DownloadHandlerBuffer::Refuse()
 {
     m_ReceiveError.store(kWebErrorBodyTooLarge, std::memory_order_relaxed);
-    std::vector<uint8_t>().swap(m_Data);
+    m_Data.Free();
     m_Size.store(0, std::memory_order_relaxed);
     m_Capacity.store(0, std::memory_order_relaxed);
 }
@@ -124,7 +124,7 @@ void DownloadHandlerBuffer::ReleaseBody()
 {
     std::lock_guard<std::mutex> guard(m_Lock);
     m_Released = true;
-    std::vector<uint8_t>().swap(m_Data);
+    m_Data.Free();
     m_Size.store(0, std::memory_order_relaxed);
     m_Capacity.store(0, std::memory_order_relaxed);
 }
@@ -219,6 +219,7 @@ size_t DownloadHandlerAssetBundle::ReceiveData(const void* bytes, size_t length)
     {
         const char* message = m_Operation->GetErrorMessage();
         ErrorString((std::string("Error while downloading Asset Bundle: ") + (message ? message : "")).c_str());
+        m_Refused.store(true);
         m_Stage.store(-1, std::memory_order_release);
         return 0;
     }
@@ -236,6 +237,7 @@ void DownloadHandlerAssetBundle::CompleteContent()
         {
             const char* message = m_Operation->GetErrorMessage();
             ErrorString((std::string("Error while downloading Asset Bundle: ") + (message ? message : "")).c_str());
+            m_Refused.store(true);
             m_Stage.store(-1, std::memory_order_release);
         }
     }

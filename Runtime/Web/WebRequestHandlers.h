@@ -5,6 +5,7 @@
 // calls Read and ReceiveData on a worker of "QueltWebRequestJobs", scripts
 // read the rest on the main thread. Allocated under kMemWebRequest.
 
+#include "Runtime/Web/WebBodyBuffer.h"
 #include "Runtime/Web/WebRequestTypes.h"
 
 #include <atomic>
@@ -151,7 +152,7 @@ private:
     void Refuse();
 
     mutable std::mutex m_Lock;
-    std::vector<uint8_t> m_Data;
+    WebBodyBuffer m_Data;
     // Mirrors that the main thread may read while the worker appends.
     std::atomic<uint64_t> m_Size{0};
     std::atomic<uint64_t> m_Capacity{0};
@@ -202,6 +203,9 @@ public:
     float GetProgress() const override;
     int32_t Prepare() override;
     void OnAbort() override;
+    // Bytes the bundle load refused fail the request with an error scripts
+    // read, beside the log line.
+    int32_t GetReceiveError() const override { return m_Refused.load() ? kWebErrorNotAnAssetBundle : kWebErrorOK; }
 
     // Main thread.
     AssetBundle* GetAssetBundle();
@@ -214,4 +218,5 @@ private:
     bool m_Integrated = false;
     AssetBundle* m_Bundle = nullptr;
     std::atomic<int> m_Stage{0};
+    std::atomic<bool> m_Refused{false};
 };

@@ -68,6 +68,8 @@ enum WebRequestError : int32_t
     kWebErrorNotImplemented = 37,
     // The body is larger than the download limit a buffering handler keeps.
     kWebErrorBodyTooLarge = 38,
+    // The body could not be read as an asset bundle (the log says why).
+    kWebErrorNotAnAssetBundle = 39,
     kWebErrorCount
 };
 

@@ -328,7 +328,10 @@ void Cache::AddEntry(const QueltStr& path, int64_t size)
         DeletePathRecursive(path.c_str());
         return;
     }
+    // The start-up scan and a download committed meanwhile may both record
+    // the same entry.
     MutexAutoLock lock(m_Mutex);
+    EraseRecordLocked(path);
     m_BytesUsed += size;
     m_Entries.emplace(lastUsed, CacheEntry{path, size, lastUsed});
 }

@@ -60,15 +60,20 @@ bool MoveCacheFolder(const QueltStr& from, const QueltStr& to)
 bool IsCompleteCacheEntry(const QueltStr& entry)
 {
     QueltStrArray files;
-    if (entry.empty() || !ReadEntryInfo(entry, nullptr, &files) || files.empty())
+    if (entry.empty() || !ReadEntryInfo(entry, nullptr, &files))
         return false;
+    bool hasData = false;
     for (const QueltStr& name : files)
     {
+        // Names of the entry's own files only: another process wrote this.
+        if (name.find('/') != QueltStr::npos || name == "." || name == "..")
+            return false;
         FileSystemEntry file(JoinPath(entry, name).c_str());
         if (!file.Exists() || file.IsDirectory())
             return false;
+        hasData = hasData || name == "__data";
     }
-    return true;
+    return hasData;
 }
 
 bool PrepareCacheOutputFolder(const QueltStr& entryName, int64_t estimatedSize, QueltStr& outputFolder)

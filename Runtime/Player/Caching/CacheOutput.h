@@ -36,7 +36,8 @@ bool LockOutputFolder(const QueltStr& folder, File& lockFile);
 // holds it open and locked.
 bool OpenCacheLockFile(const QueltStr& lockPath, File& lockFile);
 
-// An entry whose info reads and whose listed files are all there.
+// An entry whose info reads, lists "__data", and whose listed files are all
+// there, in the entry's own folder.
 bool IsCompleteCacheEntry(const QueltStr& entry);
 
 // Turns a finished write into an entry of the current cache: entry info
