@@ -24,6 +24,10 @@ bool WebBodyBuffer::reserve(size_t capacity)
                                 : mremap(m_Data, m_Capacity, rounded, MREMAP_MAYMOVE);
     if (p == MAP_FAILED)
         return false;
+    // Large bodies in large pages: a fault for every 4 KiB would cost more
+    // than the copy of the bytes.
+    if (rounded >= (size_t(2) << 20))
+        madvise(p, rounded, MADV_HUGEPAGE);
     m_Data = static_cast<uint8_t*>(p);
     m_Capacity = rounded;
     return true;
