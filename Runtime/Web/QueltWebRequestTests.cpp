@@ -780,3 +780,32 @@ TEST_F(QueltWebRequestTest, AServerThatNeverStopsSendingCostsNoMoreMemoryThanThe
     }
     SetWebBodyLimit(0);
 }
+
+TEST_F(QueltWebRequestTest, WebRequestsAndWWWGoThroughTheSameProxy)
+{
+    // The proxy is a server of the test's own: a request through it names
+    // the whole URL on its request line.
+    WebTestServer proxy([](const WebTestServer::Request&, WebTestServer::Connection& c) { c.Respond(200, "proxied"); });
+    const char* previous = getenv("QUELT_PROXYSERVER");
+    const std::string kept = previous != nullptr ? previous : "";
+    setenv("QUELT_PROXYSERVER", ("127.0.0.1:" + std::to_string(proxy.Port())).c_str(), 1);
+    QueltWebRequest* request = Make("http://quelt.invalid/request");
+    Run(request);
+    EXPECT_EQ(request->GetError(), kWebErrorOK);
+    EXPECT_EQ(Body(request), "proxied");
+    request->Destroy();
+    WWWCurl* www = CreateWWW("http://quelt.invalid/www", nullptr, -1, {});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!www->IsDone() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(www->GetError(), nullptr);
+    www->Release();
+    if (previous != nullptr)
+        setenv("QUELT_PROXYSERVER", kept.c_str(), 1);
+    else
+        unsetenv("QUELT_PROXYSERVER");
+    std::vector<std::string> targets;
+    for (const WebTestServer::Request& r : proxy.Requests())
+        targets.push_back(r.target);
+    EXPECT_EQ(targets, (std::vector<std::string>{"http://quelt.invalid/request", "http://quelt.invalid/www"}));
+}
