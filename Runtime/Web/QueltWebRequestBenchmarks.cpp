@@ -138,6 +138,8 @@ bool GetLargeThroughCurl(const std::string& url)
     CURL* easy = curl_easy_init();
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &DropBytes);
+    // The buffer the curl program reads with.
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 100L * 1024);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     const bool ok = curl_easy_perform(easy) == CURLE_OK;
     curl_off_t size = 0;

@@ -33,6 +33,9 @@ void ApplyWebCurlOptions(CURL* easy, const std::string& url, const std::string& 
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "identity");
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kWebConnectTimeoutSeconds);
+    // Fewer, larger reads: a large body then costs fewer system calls and
+    // callbacks.
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
     // A server that stops sending must not hold a thread for ever.
     const long stall = GetWebStallTimeout();
     if (stall > 0)
