@@ -5,6 +5,7 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Web/DownloadHandlerScript.h"
+#include "Runtime/Web/WebCurlSetup.h"
 
 #include <curl/curl.h>
 
@@ -33,7 +34,6 @@ struct WebRequestModule
     // main thread to complete.
     std::vector<WebRequestAsyncOperation*> completions;
     std::atomic<int32_t> jobsInFlight{0};
-    std::atomic<int32_t> stallTimeout{300};
     std::atomic<int32_t> shutdownWaitMs{10000};
 };
 
@@ -230,6 +230,9 @@ int WebRequestProgressCallback(void* userData, curl_off_t downloadTotal, curl_of
     if (transport->download != nullptr && downloadTotal > 0 &&
         uint64_t(downloadTotal) > transport->download->GetContentLength())
         transport->download->ReceiveContentLength(uint64_t(downloadTotal));
+    // A length the handler refused ends the transfer before its body.
+    if (transport->download != nullptr && transport->download->GetReceiveError() != kWebErrorOK)
+        return 1;
     return 0;
 }
 
@@ -309,20 +312,10 @@ int32_t WebRequestJob::Perform(QueltWebRequest& request, WebResponse& response)
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &WebRequestProgressCallback);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebRequestWriteCallback);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "identity");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    ApplyWebCurlOptions(easy, url, std::string(), kWebRedirectsByCaller);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, QueltWebRequest::kUserAgent);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WebRequestHeaderCallback);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-    // A server that stops sending must not hold a worker for ever.
-    const long stall = gWebRequests.stallTimeout.load(std::memory_order_relaxed);
-    if (stall > 0)
-    {
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stall);
-    }
 
     if (t.headerList != nullptr)
     {
@@ -381,6 +374,8 @@ int32_t WebRequestJob::Perform(QueltWebRequest& request, WebResponse& response)
     t.lengthAnnounced = false;
     const CURLcode code = curl_easy_perform(easy);
     t.response = nullptr;
+    if (code != CURLE_OK && t.download != nullptr && t.download->GetReceiveError() != kWebErrorOK)
+        return t.download->GetReceiveError();
     return MapCurlResult(code);
 }
 
@@ -446,8 +441,8 @@ int32_t WebRequestJob::HandleResponse(QueltWebRequest& request)
 
 void WebRequestJob::Complete(QueltWebRequest& request)
 {
-    const int32_t error = request.m_Error.load(std::memory_order_relaxed);
-    const bool ok = error == kWebErrorOK || error == kWebErrorOKCached;
+    int32_t error = request.m_Error.load(std::memory_order_relaxed);
+    bool ok = error == kWebErrorOK || error == kWebErrorOKCached;
     if (DownloadHandler* download = request.m_DownloadHandler)
     {
         while (download->HasUnprocessedData() && !request.m_Transport.abort.load(std::memory_order_relaxed))
@@ -456,6 +451,14 @@ void WebRequestJob::Complete(QueltWebRequest& request)
             download->CompleteContent();
         else
             download->OnAbort();
+        // A body the handler could not finish (bytes that are no bundle)
+        // fails the request.
+        if (ok && download->GetReceiveError() != kWebErrorOK)
+        {
+            error = download->GetReceiveError();
+            request.m_Error.store(error, std::memory_order_relaxed);
+            ok = false;
+        }
     }
     request.m_State.store(ok ? kWebRequestStateDone : kWebRequestStateFailed, std::memory_order_release);
     // The job's reference on the operation goes to the main thread, which
@@ -525,9 +528,18 @@ void QueltWebRequest::Release()
     QUELT_DELETE(this, kMemWebRequest);
 }
 
-void QueltWebRequest::Destroy()
+void QueltWebRequest::AbortAndDropBody()
 {
     Abort();
+    // A finished body is the script's, read through its handler later.
+    const int32_t state = GetState();
+    if (m_DownloadHandler != nullptr && (state == kWebRequestStateInProgress || state == kWebRequestStateFailed))
+        m_DownloadHandler->ReleaseBody();
+}
+
+void QueltWebRequest::Destroy()
+{
+    AbortAndDropBody();
     Release();
 }
 
@@ -711,7 +723,7 @@ size_t GetLiveWebRequestCount()
 
 void SetWebRequestStallTimeout(int seconds)
 {
-    gWebRequests.stallTimeout.store(seconds, std::memory_order_relaxed);
+    SetWebStallTimeout(seconds);
 }
 
 void SetWebRequestShutdownWait(int milliseconds)

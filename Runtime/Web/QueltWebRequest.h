@@ -82,6 +82,9 @@ public:
     // reference on the operation.
     WebRequestAsyncOperation* Begin();
     void Abort() { m_Transport.abort.store(1, std::memory_order_relaxed); }
+    // A script's Abort: also frees the body a running or failed request
+    // kept, at once rather than when the handler is collected.
+    void AbortAndDropBody();
 
     WebRequestMethod GetMethod() const { return m_Method; }
     const std::string& GetCustomMethod() const { return m_CustomMethod; }

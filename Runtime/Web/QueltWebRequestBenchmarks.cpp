@@ -2,6 +2,8 @@
 // QueltWebRequest (the module's 16 workers, one easy handle each, bodies into
 // buffer handlers) beside one libcurl multi handle driving 64 easy handles
 // into strings. "ratio" is engine time / peer time; aim: at most 1.3.
+// One GET of 100 MB into a buffer handler beside one libcurl easy handle
+// that drops the bytes, as "curl -o /dev/null" does; aim: at most 1.5.
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Web/QueltWebRequest.h"
 #include "Runtime/Web/WebTestServer.h"
@@ -106,4 +108,67 @@ void BM_WebRequestParallelGets(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kRequests * int64_t(kBodySize));
 }
 BENCHMARK(BM_WebRequestParallelGets)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr size_t kLargeBodySize = 100u * 1000 * 1000;
+
+size_t DropBytes(char*, size_t size, size_t count, void*)
+{
+    return size * count;
+}
+
+bool GetLargeThroughEngine(const std::string& url)
+{
+    QueltWebRequest* request = CreateWebRequest();
+    request->SetUrl(url);
+    DownloadHandlerBuffer* buffer = QUELT_NEW(DownloadHandlerBuffer, kMemWebRequest)();
+    request->SetDownloadHandler(buffer);
+    buffer->Release();
+    WebRequestAsyncOperation* operation = request->Begin();
+    while (!operation->IsDone())
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const bool ok = request->GetDownloadHandler()->GetDataSize() == kLargeBodySize;
+    UpdateWebRequests();
+    operation->Release();
+    request->Destroy();
+    return ok;
+}
+
+bool GetLargeThroughCurl(const std::string& url)
+{
+    CURL* easy = curl_easy_init();
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &DropBytes);
+    // The buffer the curl program reads with.
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 100L * 1024);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    const bool ok = curl_easy_perform(easy) == CURLE_OK;
+    curl_off_t size = 0;
+    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &size);
+    curl_easy_cleanup(easy);
+    return ok && size_t(size) == kLargeBodySize;
+}
+
+void BM_WebRequestLargeDownloadVersusCurl(benchmark::State& state)
+{
+    const std::string body(kLargeBodySize, 'l');
+    WebTestServer server(
+        [&](const WebTestServer::Request&, WebTestServer::Connection& c)
+        {
+            c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                   "\r\nConnection: close\r\n\r\n");
+            c.Send(body);
+        });
+    InitializeWebRequestSystem();
+    CreateWebRequestJobQueue();
+    const std::string url = server.Url("/large");
+    bool ok = true;
+    const bench::BesideSeconds seconds = bench::TimeBeside(
+        state, [&] { ok = GetLargeThroughEngine(url) && ok; }, [&] { ok = GetLargeThroughCurl(url) && ok; });
+    ShutdownWebRequestSystem();
+    if (!ok)
+        state.SkipWithError("the body did not arrive whole");
+    bench::ReportRatio(state, seconds, "libcurl easy handle into nothing (curl -o /dev/null)", 1.5);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLargeBodySize));
+}
+BENCHMARK(BM_WebRequestLargeDownloadVersusCurl)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -6,14 +6,19 @@
 #include "Runtime/Textures/ImageFilesForTests.h"
 #include "Runtime/Textures/TextureDeviceForTests.h"
 #include "Runtime/Web/QueltWebRequest.h"
+#include "Runtime/Web/WWWCurl.h"
+#include "Runtime/Web/WebCurlSetup.h"
 #include "Runtime/Web/WebTestServer.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -221,6 +226,8 @@ TEST_F(QueltWebRequestTest, RedirectFailuresEndTheRequest)
         {"/nolocation", 32, 30, 1},
         {"/ftp", 32, 4, 1},
         {"/loop", 2, 18, 3},
+        // The default, the one WWW downloads stop at too.
+        {"/loop", int32_t(kWebRedirectLimit), 18, int(kWebRedirectLimit) + 1},
         // No limit: a loop still ends, after the ceiling of 128 hops.
         {"/loop", 0, 18, 129},
         {"/loop", -1, 18, 129},
@@ -449,7 +456,7 @@ TEST_F(QueltWebRequestTest, BrokenServersGiveAnErrorAndNoHugeBuffer)
         int32_t error;
     } cases[] = {
         {"/status", 2},   // libcurl's weird server reply has no code of its own
-        {"/length", 2},   // the connection closes short of the length: a partial file
+        {"/length", 38},  // a length past the download limit is refused before its body
         {"/headers", 11}, // the header callback stops taking them
         {"/stall", 14},   // nothing arrives within the stall time
         {"/chunks", 22},  // a bad chunk size fails the receive
@@ -462,7 +469,7 @@ TEST_F(QueltWebRequestTest, BrokenServersGiveAnErrorAndNoHugeBuffer)
         Run(request);
         EXPECT_EQ(request->GetState(), kWebRequestStateFailed) << c.path;
         EXPECT_EQ(request->GetError(), c.error) << c.path;
-        EXPECT_LE(request->GetDownloadHandler()->GetContentLength(), DownloadHandlerBuffer::kMaxReservation) << c.path;
+        EXPECT_LE(request->GetDownloadHandler()->GetContentLength(), GetWebBodyLimit()) << c.path;
         request->Destroy();
     }
 }
@@ -580,4 +587,225 @@ TEST_F(WebTextureDownloadTest, PNGAndJPEGBodiesBecomeTexturesAndOthersNone)
         request->Destroy();
         handler->Release();
     }
+}
+
+TEST_F(QueltWebRequestTest, ABodyPastTheDownloadLimitFailsTheRequestAndKeepsNothing)
+{
+    const size_t limit = 256 * 1024;
+    SetWebBodyLimit(limit);
+    WebTestServer server(
+        [limit](const WebTestServer::Request& r, WebTestServer::Connection& c)
+        {
+            if (r.target == "/announced")
+                c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(limit + 1) + "\r\n\r\n" +
+                       std::string(limit + 1, 'a'));
+            else if (r.target == "/chunked")
+            {
+                c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+                for (int i = 0; i < 1024 && c.Send("1000\r\n" + std::string(0x1000, 'c') + "\r\n"); ++i)
+                {
+                }
+                c.Send("0\r\n\r\n");
+            }
+            else
+                c.Respond(200, std::string(limit, 'f'));
+        });
+    const struct
+    {
+        const char* path;
+        int32_t error;
+        uint64_t size;
+    } cases[] = {
+        {"/announced", kWebErrorBodyTooLarge, 0},
+        {"/chunked", kWebErrorBodyTooLarge, 0},
+        {"/fits", kWebErrorOK, limit},
+    };
+    for (const auto& c : cases)
+    {
+        QueltWebRequest* request = Make(server.Url(c.path));
+        Run(request);
+        EXPECT_EQ(request->GetError(), c.error) << c.path;
+        if (c.error != kWebErrorOK)
+        {
+            EXPECT_STREQ(request->GetErrorText(), "Response body is larger than the download limit") << c.path;
+        }
+        EXPECT_EQ(request->GetDownloadHandler()->GetDataSize(), c.size) << c.path;
+        request->Destroy();
+    }
+    SetWebBodyLimit(0);
+}
+
+TEST_F(QueltWebRequestTest, AnAbortedOrDisposedRequestFreesItsBodyAtOnce)
+{
+    WebTestServer server(
+        [](const WebTestServer::Request&, WebTestServer::Connection& c)
+        {
+            c.Send("HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n");
+            const std::string piece(64 * 1024, 'p');
+            for (int i = 0; i < 64 && c.Send(piece); ++i)
+            {
+            }
+            c.WaitForClose(10000);
+        });
+    for (const bool dispose : {false, true})
+    {
+        QueltWebRequest* request = Make(server.Url("/big"));
+        DownloadHandler* handler = request->GetDownloadHandler();
+        handler->Retain(); // as the script's handler object would
+        WebRequestAsyncOperation* operation = request->Begin();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (handler->GetDataSize() < 1000000 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GE(handler->GetDataSize(), 1000000u);
+        if (dispose)
+            request->Destroy();
+        else
+            request->AbortAndDropBody();
+        EXPECT_EQ(handler->GetDataSize(), 0u) << "dispose " << dispose;
+        EXPECT_EQ(handler->GetData(), nullptr);
+        while (!request->IsDone() && !dispose && std::chrono::steady_clock::now() < deadline)
+        {
+            UpdateWebRequests();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(handler->GetDataSize(), 0u) << "no byte is kept after the drop";
+        operation->Release();
+        if (!dispose)
+            request->Destroy();
+        handler->Release();
+    }
+}
+
+namespace
+{
+// Resident bytes of this process, from /proc/self/statm.
+size_t ResidentBytes()
+{
+    FILE* file = fopen("/proc/self/statm", "r");
+    unsigned long pages = 0, resident = 0;
+    if (file != nullptr)
+    {
+        if (fscanf(file, "%lu %lu", &pages, &resident) != 2)
+            resident = 0;
+        fclose(file);
+    }
+    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+// The highest resident size seen while it lives, sampled every millisecond.
+class PeakResidentSampler
+{
+public:
+    PeakResidentSampler() : m_Thread([this] { Sample(); }) {}
+    ~PeakResidentSampler() { Stop(); }
+    size_t Stop()
+    {
+        m_Stop.store(true);
+        if (m_Thread.joinable())
+            m_Thread.join();
+        return m_Peak.load();
+    }
+
+private:
+    void Sample()
+    {
+        while (!m_Stop.load())
+        {
+            const size_t now = ResidentBytes();
+            if (now > m_Peak.load())
+                m_Peak.store(now);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    std::atomic<bool> m_Stop{false};
+    std::atomic<size_t> m_Peak{0};
+    std::thread m_Thread;
+};
+} // namespace
+
+TEST_F(QueltWebRequestTest, AServerThatNeverStopsSendingCostsNoMoreMemoryThanTheLimit)
+{
+    const size_t limit = 64u << 20;
+    SetWebBodyLimit(limit);
+    // A 10 GB body announced, and a chunked one without end: both are sent
+    // until the player lets go.
+    WebTestServer server(
+        [](const WebTestServer::Request& r, WebTestServer::Connection& c)
+        {
+            const std::string piece(1 << 20, 'm');
+            if (r.target == "/announced")
+            {
+                c.Send("HTTP/1.1 200 OK\r\nContent-Length: 10000000000\r\n\r\n");
+                while (c.Send(piece))
+                {
+                }
+            }
+            else
+            {
+                c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+                const std::string chunk = "100000\r\n" + piece + "\r\n";
+                while (c.Send(chunk))
+                {
+                }
+            }
+        });
+    for (const char* path : {"/announced", "/chunked"})
+    {
+        for (const bool www : {false, true})
+        {
+            SCOPED_TRACE(std::string(path) + (www ? " through WWW" : " through a web request"));
+            const size_t before = ResidentBytes();
+            PeakResidentSampler sampler;
+            if (www)
+            {
+                WWWCurl* download = CreateWWW(server.Url(path).c_str(), nullptr, -1, {});
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (!download->IsDone() && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ASSERT_NE(download->GetError(), nullptr);
+                EXPECT_EQ(std::string(download->GetError()), WebBodyLimitError(limit));
+                download->Release();
+            }
+            else
+            {
+                QueltWebRequest* request = Make(server.Url(path));
+                Run(request);
+                EXPECT_EQ(request->GetError(), kWebErrorBodyTooLarge);
+                request->Destroy();
+            }
+            const size_t peak = sampler.Stop();
+            EXPECT_LT(peak, before + (100u << 20)) << "peak " << (peak >> 20) << " MiB, before " << (before >> 20);
+            EXPECT_LT(ResidentBytes(), before + (32u << 20)) << "what came is freed";
+        }
+    }
+    SetWebBodyLimit(0);
+}
+
+TEST_F(QueltWebRequestTest, WebRequestsAndWWWGoThroughTheSameProxy)
+{
+    // The proxy is a server of the test's own: a request through it names
+    // the whole URL on its request line.
+    WebTestServer proxy([](const WebTestServer::Request&, WebTestServer::Connection& c) { c.Respond(200, "proxied"); });
+    const char* previous = getenv("QUELT_PROXYSERVER");
+    const std::string kept = previous != nullptr ? previous : "";
+    setenv("QUELT_PROXYSERVER", ("127.0.0.1:" + std::to_string(proxy.Port())).c_str(), 1);
+    QueltWebRequest* request = Make("http://quelt.invalid/request");
+    Run(request);
+    EXPECT_EQ(request->GetError(), kWebErrorOK);
+    EXPECT_EQ(Body(request), "proxied");
+    request->Destroy();
+    WWWCurl* www = CreateWWW("http://quelt.invalid/www", nullptr, -1, {});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!www->IsDone() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(www->GetError(), nullptr);
+    www->Release();
+    if (previous != nullptr)
+        setenv("QUELT_PROXYSERVER", kept.c_str(), 1);
+    else
+        unsetenv("QUELT_PROXYSERVER");
+    std::vector<std::string> targets;
+    for (const WebTestServer::Request& r : proxy.Requests())
+        targets.push_back(r.target);
+    EXPECT_EQ(targets, (std::vector<std::string>{"http://quelt.invalid/request", "http://quelt.invalid/www"}));
 }

@@ -181,6 +181,15 @@ bool WWWCached::Update()
         if (!m_Download->IsDone())
             return false;
         const char* error = m_Download->GetError();
+        // Bytes that begin no bundle archive made no stream: nothing to load
+        // and nothing to keep.
+        if (error == nullptr && m_Download->GetAssetBundleStream() == nullptr)
+        {
+            m_Error = "The data downloaded from '" + m_Url + "' is not an asset bundle";
+            m_Done = true;
+            ReleaseDownload();
+            return false;
+        }
         if (!m_Download->IsStoredInCache())
         {
             // The bundle is taken from the downloaded bytes.
@@ -226,7 +235,11 @@ bool WWWCached::Update()
             m_Done = true;
         }
         else if (!m_LoadingFromCache)
-            StartDownload(Caching::GetReady());
+        {
+            // Kept even while the start-up scan still runs: the entry is
+            // indexed once, whichever of the two records it first.
+            StartDownload(true);
+        }
         else
             StartDownload(false);
         ReleaseCacheLoad();
@@ -238,9 +251,8 @@ bool WWWCached::Update()
 WWWCached* CreateWWWCached(const char* url, const Hash128& hash, uint32_t crc)
 {
     WWWCached* www = new WWWCached(url, hash, crc);
-    if (!Caching::GetReady())
-        www->StartDownload(false);
-    else
-        www->StartCacheLoad();
+    // An entry is read from its own folder: the index the start-up scan is
+    // building is not needed to find it, nor to keep a new one.
+    www->StartCacheLoad();
     return www;
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Web/WWWAssetBundleStream.h"
 #include "Runtime/Web/QueltWebRequest.h"
 #include "Runtime/Web/WebRequestHandlers.h"
+#include "Runtime/Web/WebCurlSetup.h"
 #include "Runtime/Web/WebRequestTypes.h"
 
 #include <curl/curl.h>
@@ -152,10 +153,15 @@ struct WWWCurlCallbacks
         if (std::sscanf(line.c_str(), "Content-Length:%lu", &length) == 1)
         {
             std::lock_guard<std::mutex> guard(www->m_PartialLock);
+            const uint64_t limit = GetWebBodyLimit();
+            if (length > limit)
+            {
+                www->m_LimitError = WebBodyLimitError(limit);
+                return 0;
+            }
             www->m_ExpectedLength = length;
-            // The length is the server's claim: reserve no more than a
-            // buffer handler would, and let the bytes that come grow it.
-            www->m_Data.reserve(size_t(std::min<uint64_t>(length, DownloadHandlerBuffer::kMaxReservation)));
+            // The whole announced body at once: no regrowth while it comes.
+            www->m_Data.reserve(size_t(length)); // room only, no memory yet
         }
         {
             std::lock_guard<std::mutex> guard(www->m_PartialLock);
@@ -257,11 +263,7 @@ int WWWCurl::Perform()
     curl_easy_setopt(easy, CURLOPT_URL, m_Url.c_str());
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WWWCurlCallbacks::Write);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    if (!m_CAFile.empty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, m_CAFile.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "identity");
+    ApplyWebCurlOptions(easy, m_Url, m_CAFile, kWebRedirectsByLibcurl);
     std::map<std::string, std::string> headers = m_RequestHeaders;
     if (m_PostLength >= 0)
     {
@@ -281,9 +283,6 @@ int WWWCurl::Perform()
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &WWWCurlCallbacks::Progress);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    // Redirects stay on the web: a server may not send the player to a file.
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_CurlErrorBuffer);
     std::string userAgent;
     {
@@ -291,16 +290,8 @@ int WWWCurl::Perform()
         userAgent = "QueltPlayer/5.3.1p2 (" + gProductAddress + ")";
     }
     curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str());
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WWWCurlCallbacks::Header);
-    const std::string proxy = ChooseWWWProxy(std::getenv("QUELT_PROXYSERVER"), nullptr);
-    if (!proxy.empty())
-    {
-        printf_console("Setting up proxyserver from QUELT_PROXYSERVER environment variable. Setting to: %s\n",
-                       RedactProxyCredentials(proxy).c_str());
-        curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
-    }
     const CURLcode result = curl_easy_perform(easy);
     curl_easy_cleanup(easy);
     curl_slist_free_all(list);
@@ -315,19 +306,29 @@ size_t WWWCurl::AppendData(const char* bytes, size_t n)
 {
     std::lock_guard<std::mutex> guard(m_PartialLock);
     const size_t needed = m_Data.size() + n;
+    const uint64_t limit = GetWebBodyLimit();
+    if (needed > limit)
+    {
+        // What came so far goes at once; the error says why.
+        m_LimitError = WebBodyLimitError(limit);
+        m_Data.Free();
+        return 0;
+    }
     if (needed > m_Data.capacity())
     {
         uint64_t expected = m_ExpectedLength;
         if (expected == 0)
             if (WWWAssetBundleStream* stream = m_Stream.load(std::memory_order_relaxed))
                 expected = stream->GetExpectedSize();
-        // Both sizes are claims of the sender: reserve no more than a buffer
-        // handler would, and let the bytes that come grow it.
+        // A bundle's own size is the sender's claim too: take it only within
+        // the limit, and grow geometrically without one.
+        size_t next = std::max(needed, m_Data.capacity() * 2);
         if (expected >= needed)
-            m_Data.reserve(
-                std::max<size_t>(needed, size_t(std::min<uint64_t>(expected, DownloadHandlerBuffer::kMaxReservation))));
+            next = size_t(expected);
+        if (!m_Data.reserve(size_t(std::min<uint64_t>(next, limit))) && !m_Data.reserve(needed))
+            return 0;
     }
-    m_Data.insert(m_Data.end(), bytes, bytes + n);
+    m_Data.append(bytes, n);
     return n;
 }
 
@@ -428,7 +429,9 @@ const char* WWWCurl::GetError()
     WWWAssetBundleStream* stream = m_Stream.load(std::memory_order_acquire);
     if (m_Error.empty() && m_CurlErrorBuffer[0] == '\0' && stream != nullptr && stream->HasError())
         m_Error = stream->GetErrorText() + " URL: " + m_Url;
-    if (!m_Error.empty())
+    if (!m_LimitError.empty())
+        m_ErrorCopy = m_LimitError;
+    else if (!m_Error.empty())
         m_ErrorCopy = m_Error;
     else if (IsDownloadingDone() && m_CurlErrorBuffer[0] != '\0')
         m_ErrorCopy = m_CurlErrorBuffer;

@@ -12,6 +12,7 @@
 // the stream list (or something waited for it).
 
 #include "Runtime/Core/Utilities/Hash128.h"
+#include "Runtime/Web/WebBodyBuffer.h"
 #include "Runtime/Web/WebWWW.h"
 
 #include <atomic>
@@ -77,9 +78,11 @@ private:
     void AbandonAssetBundleStream();
 
     std::mutex m_PartialLock;
-    std::vector<uint8_t> m_Data;
+    WebBodyBuffer m_Data;
     std::string m_ResponseHeaders;
     std::string m_Error;
+    // A body over the download limit; no later status line clears it.
+    std::string m_LimitError;
     char m_CurlErrorBuffer[256] = {};
     std::string m_ErrorCopy;
     std::atomic<uint8_t> m_Abort{0};

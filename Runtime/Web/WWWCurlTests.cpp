@@ -2,6 +2,7 @@
 // runs on a std::thread of its own ("WWWCurl") while the test reads it.
 #include "Runtime/Web/QueltWebRequest.h"
 #include "Runtime/Web/WWWCurl.h"
+#include "Runtime/Web/WebCurlSetup.h"
 #include "Runtime/Web/WebTestServer.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -195,7 +196,7 @@ TEST(WWWCurl, ReleasingARunningDownloadAbortsAndJoins)
     WebTestServer server(
         [](const WebTestServer::Request&, WebTestServer::Connection& c)
         {
-            c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1099511627776\r\n\r\nstart");
+            c.Send("HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\nstart");
             c.WaitForClose(10000);
         });
     WWWCurl* www = CreateWWW(server.Url("/slow").c_str(), nullptr, -1, {});
@@ -213,4 +214,52 @@ TEST(WWWCurl, ReleasingARunningDownloadAbortsAndJoins)
     const auto start = std::chrono::steady_clock::now();
     www->Release();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(WWWCurl, ARedirectLoopStopsAtTheLimitWebRequestsShare)
+{
+    WebTestServer server([](const WebTestServer::Request&, WebTestServer::Connection& c)
+                         { c.Respond(302, "", "Location: /again\r\n", "Found"); });
+    WWWCurl* www = Download(server.Url("/again"));
+    ASSERT_NE(www->GetError(), nullptr);
+    EXPECT_NE(std::string(www->GetError()).find("redirect"), std::string::npos) << www->GetError();
+    // The first request and one for each redirect followed.
+    EXPECT_EQ(server.RequestCount(), int(kWebRedirectLimit) + 1);
+    www->Release();
+}
+
+TEST(WWWCurl, ABodyPastTheDownloadLimitIsRefusedWithAnError)
+{
+    const size_t limit = 64 * 1024;
+    SetWebBodyLimit(limit);
+    WebTestServer server(
+        [limit](const WebTestServer::Request& r, WebTestServer::Connection& c)
+        {
+            const std::string body(limit + 1, 'b');
+            if (r.target == "/announced")
+                c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1099511627776\r\n\r\nsome");
+            else if (r.target == "/chunked")
+            {
+                c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+                for (int i = 0; i < 64 && c.Send("1000\r\n" + std::string(0x1000, 'c') + "\r\n"); ++i)
+                {
+                }
+                c.Send("0\r\n\r\n");
+            }
+            else
+                c.Respond(200, std::string(limit, 'f'));
+        });
+    for (const char* path : {"/announced", "/chunked"})
+    {
+        WWWCurl* www = Download(server.Url(path));
+        ASSERT_NE(www->GetError(), nullptr) << path;
+        EXPECT_EQ(std::string(www->GetError()), WebBodyLimitError(limit)) << path;
+        EXPECT_EQ(www->GetSize(), 0u) << path << ": what came is dropped";
+        www->Release();
+    }
+    WWWCurl* fits = Download(server.Url("/fits"));
+    EXPECT_EQ(fits->GetError(), nullptr);
+    EXPECT_EQ(Body(fits), std::string(limit, 'f'));
+    fits->Release();
+    SetWebBodyLimit(0);
 }

@@ -14,7 +14,9 @@
 #include "Runtime/Web/DownloadHandlerScript.h"
 #include "Runtime/Web/QueltWebRequest.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -199,7 +201,23 @@ bool DownloadHandler_get_isDone(ScriptingObjectPtr self)
 
 ScriptingArrayPtr DataOf(DownloadHandler& handler)
 {
-    return NewByteArray(handler.GetData(), size_t(handler.GetDataSize()));
+    // The array is made first: a raise inside it must not leave the lock
+    // held.
+    handler.Lock();
+    const size_t size = size_t(handler.GetDataSize());
+    handler.Unlock();
+    ScriptingArrayPtr array = NewByteArray(nullptr, 0);
+    if (size != 0)
+        array = Scripting::NewManagedArray(GetScriptingManager().GetCommonClasses().byteClass, 1, size);
+    if (array == nullptr)
+        return array;
+    handler.Lock();
+    // The body may have been dropped meanwhile; copy what is there.
+    const size_t now = std::min(size, size_t(handler.GetDataSize()));
+    if (now != 0)
+        std::memcpy(Scripting::GetArrayElementPtr(array, 0, 1), handler.GetData(), now);
+    handler.Unlock();
+    return array;
 }
 
 ScriptingArrayPtr DownloadHandlerBuffer_InternalGetData(ScriptingObjectPtr self)
@@ -210,8 +228,10 @@ ScriptingArrayPtr DownloadHandlerBuffer_InternalGetData(ScriptingObjectPtr self)
 ScriptingStringPtr DownloadHandlerBuffer_InternalGetText(ScriptingObjectPtr self)
 {
     DownloadHandler& handler = Download(self, "DownloadHandler has already been destroyed");
-    return Scripting::NewManagedStringFromBuffer(reinterpret_cast<const char*>(handler.GetData()),
-                                                 size_t(handler.GetDataSize()));
+    handler.Lock();
+    const std::string text(reinterpret_cast<const char*>(handler.GetData()), size_t(handler.GetDataSize()));
+    handler.Unlock();
+    return Scripting::NewManagedStringFromBuffer(text.data(), text.size());
 }
 
 ScriptingObjectPtr DownloadHandlerTexture_InternalGetTexture(ScriptingObjectPtr self)
@@ -362,7 +382,7 @@ ScriptingObjectPtr QueltWebRequest_InternalBegin(ScriptingObjectPtr self)
 
 void QueltWebRequest_InternalAbort(ScriptingObjectPtr self)
 {
-    Request(self).Abort();
+    Request(self).AbortAndDropBody();
 }
 
 void QueltWebRequest_InternalSetMethod(ScriptingObjectPtr self, int method)

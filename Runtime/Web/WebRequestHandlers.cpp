@@ -7,6 +7,7 @@
 #include "Runtime/Player/AssetBundle/AssetBundleStreamLoadOperation.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFromImageData.h"
+#include "Runtime/Web/WebCurlSetup.h"
 
 #include <algorithm>
 #include <cstring>
@@ -69,28 +70,92 @@ void DownloadHandler::Release()
 
 size_t DownloadHandlerBuffer::ReceiveData(const void* bytes, size_t length)
 {
-    const uint8_t* p = static_cast<const uint8_t*>(bytes);
-    m_Data.insert(m_Data.end(), p, p + length);
-    m_Size.store(m_Data.size(), std::memory_order_relaxed);
-    m_Capacity.store(m_Data.capacity(), std::memory_order_relaxed);
+    std::lock_guard<std::mutex> guard(m_Lock);
+    if (m_Released || m_ReceiveError.load(std::memory_order_relaxed) != kWebErrorOK)
+        return 0;
+    const size_t needed = m_Data.size() + length;
+    const uint64_t limit = GetWebBodyLimit();
+    if (needed > limit)
+    {
+        Refuse();
+        return 0;
+    }
+    if (needed > m_Data.capacity())
+    {
+        // Past the announced length (or without one) the room doubles, up
+        // to the limit.
+        const size_t doubled = std::max(needed, m_Data.capacity() * 2);
+        if (!m_Data.reserve(size_t(std::min<uint64_t>(doubled, limit))) && !m_Data.reserve(needed))
+            return 0;
+        m_Capacity.store(m_Data.capacity(), std::memory_order_relaxed);
+    }
+    m_Data.append(bytes, length);
+    m_Size.store(needed, std::memory_order_relaxed);
     AddReceivedBytes(length);
     return length;
 }
 
 void DownloadHandlerBuffer::ReceiveContentLength(uint64_t length)
 {
-    m_Data.reserve(static_cast<size_t>(std::min(length, kMaxReservation)));
+    std::lock_guard<std::mutex> guard(m_Lock);
+    if (m_Released)
+        return;
+    if (length > GetWebBodyLimit())
+    {
+        Refuse();
+        return;
+    }
+    m_Announced.store(length, std::memory_order_relaxed);
+    // Room only: no page is used before its bytes arrive.
+    if (length > m_Data.capacity())
+        m_Data.reserve(size_t(length));
     m_Capacity.store(m_Data.capacity(), std::memory_order_relaxed);
+}
+
+void DownloadHandlerBuffer::Refuse()
+{
+    m_ReceiveError.store(kWebErrorBodyTooLarge, std::memory_order_relaxed);
+    m_Data.Free();
+    m_Size.store(0, std::memory_order_relaxed);
+    m_Capacity.store(0, std::memory_order_relaxed);
+}
+
+void DownloadHandlerBuffer::ReleaseBody()
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_Released = true;
+    m_Data.Free();
+    m_Size.store(0, std::memory_order_relaxed);
+    m_Capacity.store(0, std::memory_order_relaxed);
+}
+
+uint64_t DownloadHandlerBuffer::GetContentLength() const
+{
+    const uint64_t announced = m_Announced.load(std::memory_order_relaxed);
+    return announced != 0 ? announced : m_Capacity.load(std::memory_order_relaxed);
 }
 
 float DownloadHandlerBuffer::GetProgress() const
 {
     if (IsDone())
         return 1.0f;
-    const uint64_t capacity = m_Capacity.load(std::memory_order_relaxed);
-    if (capacity == 0)
-        return 0.5f;
-    return float(double(m_Size.load(std::memory_order_relaxed)) / double(capacity));
+    const uint64_t known = GetContentLength();
+    float progress = 0.5f;
+    if (known != 0)
+        progress = float(std::min(1.0, double(m_Size.load(std::memory_order_relaxed)) / double(known)));
+    // A body without a length doubles its array as it comes, and each
+    // doubling would halve size / capacity.
+    float reported = m_Reported.load(std::memory_order_relaxed);
+    while (progress > reported && !m_Reported.compare_exchange_weak(reported, progress, std::memory_order_relaxed))
+    {
+    }
+    return std::max(progress, reported);
+}
+
+std::string DownloadHandlerBuffer::GetText() const
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    return std::string(reinterpret_cast<const char*>(GetData()), GetDataSize());
 }
 
 DownloadHandlerTexture::~DownloadHandlerTexture()
@@ -154,6 +219,7 @@ size_t DownloadHandlerAssetBundle::ReceiveData(const void* bytes, size_t length)
     {
         const char* message = m_Operation->GetErrorMessage();
         ErrorString((std::string("Error while downloading Asset Bundle: ") + (message ? message : "")).c_str());
+        m_Refused.store(true);
         m_Stage.store(-1, std::memory_order_release);
         return 0;
     }
@@ -171,6 +237,7 @@ void DownloadHandlerAssetBundle::CompleteContent()
         {
             const char* message = m_Operation->GetErrorMessage();
             ErrorString((std::string("Error while downloading Asset Bundle: ") + (message ? message : "")).c_str());
+            m_Refused.store(true);
             m_Stage.store(-1, std::memory_order_release);
         }
     }

@@ -5,11 +5,13 @@
 // calls Read and ReceiveData on a worker of "QueltWebRequestJobs", scripts
 // read the rest on the main thread. Allocated under kMemWebRequest.
 
+#include "Runtime/Web/WebBodyBuffer.h"
 #include "Runtime/Web/WebRequestTypes.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,15 @@ public:
     virtual int32_t Prepare() { return kWebErrorOK; }
     virtual void OnAbort() {}
     virtual bool HasUnprocessedData() const { return false; }
+    // Why the handler stopped taking bytes (0: it did not); the request
+    // fails with it in place of libcurl's write error.
+    virtual int32_t GetReceiveError() const { return kWebErrorOK; }
+    // Frees a kept body at once: the request was aborted or disposed.
+    virtual void ReleaseBody() {}
+    // Held while the main thread reads GetData and GetDataSize of a handler
+    // whose worker may still append.
+    virtual void Lock() const {}
+    virtual void Unlock() const {}
 
     bool IsDone() const { return m_Done.load(std::memory_order_acquire); }
     uint64_t GetReceivedBytes() const { return m_ReceivedBytes.load(std::memory_order_relaxed); }
@@ -112,30 +123,44 @@ private:
     std::atomic<uint64_t> m_ReceivedBytes{0};
 };
 
-// Collects the body in memory. The announced length only reserves up to
-// kMaxReservation: a server's Content-Length is a claim, not a size to
-// allocate; the array grows as the bytes really come.
+// Collects the body in memory, up to the download limit (GetWebBodyLimit,
+// WebCurlSetup.h): an announced length above it is refused before anything is
+// allocated, and a body that grows past it is dropped; either way the request
+// fails with kWebErrorBodyTooLarge. An announced length within the limit is
+// reserved whole, so the body is appended without regrowth. The worker
+// appends under the handler's lock; the main thread reads under it.
 class DownloadHandlerBuffer : public DownloadHandler
 {
 public:
-    static constexpr uint64_t kMaxReservation = 16u << 20;
-
     size_t ReceiveData(const void* bytes, size_t length) override;
     void ReceiveContentLength(uint64_t length) override;
     void CompleteContent() override { SetDone(); }
-    // Read only once the request is done (or from the worker).
+    // Read only once the request is done, or under Lock.
     const uint8_t* GetData() const override { return m_Data.empty() ? nullptr : m_Data.data(); }
-    uint64_t GetContentLength() const override { return m_Capacity.load(std::memory_order_relaxed); }
+    // The announced length once there is one, else the array's capacity.
+    uint64_t GetContentLength() const override;
     uint64_t GetDataSize() const override { return m_Size.load(std::memory_order_relaxed); }
+    // Never goes back, whatever the array's capacity does.
     float GetProgress() const override;
-    std::string GetText() const { return std::string(reinterpret_cast<const char*>(GetData()), GetDataSize()); }
+    int32_t GetReceiveError() const override { return m_ReceiveError.load(std::memory_order_relaxed); }
+    void ReleaseBody() override;
+    void Lock() const override { m_Lock.lock(); }
+    void Unlock() const override { m_Lock.unlock(); }
+    std::string GetText() const;
 
 private:
-    std::vector<uint8_t> m_Data;
-    // Mirrors of the array's size and capacity that the main thread may read
-    // while the worker appends.
+    void Refuse();
+
+    mutable std::mutex m_Lock;
+    WebBodyBuffer m_Data;
+    // Mirrors that the main thread may read while the worker appends.
     std::atomic<uint64_t> m_Size{0};
     std::atomic<uint64_t> m_Capacity{0};
+    std::atomic<uint64_t> m_Announced{0};
+    std::atomic<int32_t> m_ReceiveError{0};
+    // Set once the body is released: later bytes are refused.
+    bool m_Released = false;
+    mutable std::atomic<float> m_Reported{0.0f};
 };
 
 // The buffer whose bytes become a texture (PNG or JPEG) when the transfer
@@ -178,6 +203,9 @@ public:
     float GetProgress() const override;
     int32_t Prepare() override;
     void OnAbort() override;
+    // Bytes the bundle load refused fail the request with an error scripts
+    // read, beside the log line.
+    int32_t GetReceiveError() const override { return m_Refused.load() ? kWebErrorNotAnAssetBundle : kWebErrorOK; }
 
     // Main thread.
     AssetBundle* GetAssetBundle();
@@ -190,4 +218,5 @@ private:
     bool m_Integrated = false;
     AssetBundle* m_Bundle = nullptr;
     std::atomic<int> m_Stage{0};
+    std::atomic<bool> m_Refused{false};
 };

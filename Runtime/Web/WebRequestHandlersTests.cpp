@@ -1,4 +1,5 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Web/WebCurlSetup.h"
 #include "Runtime/Web/WebRequestHandlers.h"
 
 #include <gtest/gtest.h>
@@ -55,16 +56,66 @@ TEST(DownloadHandlerBuffer, ProgressFollowsTheReservation)
     buffer->Release();
 }
 
-TEST(DownloadHandlerBuffer, AnAnnouncedLengthNoBodyJustifiesIsNotAllocated)
+TEST(DownloadHandlerBuffer, ALengthPastTheLimitIsRefusedBeforeAnythingIsAllocated)
 {
     DownloadHandlerBuffer* buffer = QUELT_NEW(DownloadHandlerBuffer, kMemWebRequest)();
     buffer->ReceiveContentLength(uint64_t(1) << 40);
-    EXPECT_LE(buffer->GetContentLength(), DownloadHandlerBuffer::kMaxReservation);
-    // The bytes that do come still all arrive.
+    EXPECT_EQ(buffer->GetReceiveError(), kWebErrorBodyTooLarge);
+    EXPECT_EQ(buffer->GetContentLength(), 0u);
+    EXPECT_EQ(buffer->ReceiveData("abc", 3), 0u) << "the transfer stops";
+    EXPECT_EQ(buffer->GetDataSize(), 0u);
+    buffer->Release();
+}
+
+TEST(DownloadHandlerBuffer, AnAnnouncedLengthIsReservedWholeAndFilledWithoutRegrowth)
+{
+    DownloadHandlerBuffer* buffer = QUELT_NEW(DownloadHandlerBuffer, kMemWebRequest)();
+    const size_t length = 40u << 20;
+    buffer->ReceiveContentLength(length);
+    const std::string piece(16 * 1024, 'z');
+    buffer->ReceiveData(piece.data(), piece.size());
+    const uint8_t* first = buffer->GetData();
+    float last = buffer->GetProgress();
+    for (size_t sent = piece.size(); sent < length; sent += piece.size())
+    {
+        ASSERT_EQ(buffer->ReceiveData(piece.data(), piece.size()), piece.size());
+        const float progress = buffer->GetProgress();
+        ASSERT_GE(progress, last) << "at " << sent;
+        last = progress;
+    }
+    EXPECT_EQ(buffer->GetData(), first) << "the array never moved";
+    EXPECT_FLOAT_EQ(last, 1.0f);
+    buffer->Release();
+}
+
+TEST(DownloadHandlerBuffer, ProgressWithoutALengthNeverGoesBack)
+{
+    DownloadHandlerBuffer* buffer = QUELT_NEW(DownloadHandlerBuffer, kMemWebRequest)();
+    const std::string piece(100 * 1000, 'q');
+    float last = buffer->GetProgress();
+    for (int i = 0; i < 100; ++i)
+    {
+        buffer->ReceiveData(piece.data(), piece.size());
+        const float progress = buffer->GetProgress();
+        ASSERT_GE(progress, last) << "piece " << i;
+        last = progress;
+    }
+    EXPECT_EQ(buffer->GetDataSize(), 100u * piece.size());
+    buffer->Release();
+}
+
+TEST(DownloadHandlerBuffer, ABodyGrowingPastTheLimitIsDropped)
+{
+    SetWebBodyLimit(10000);
+    DownloadHandlerBuffer* buffer = QUELT_NEW(DownloadHandlerBuffer, kMemWebRequest)();
     const std::string part(1000, 'y');
-    for (int i = 0; i < 10; ++i)
-        buffer->ReceiveData(part.data(), part.size());
-    EXPECT_EQ(buffer->GetDataSize(), 10000u);
+    size_t taken = 0;
+    for (int i = 0; i < 11; ++i)
+        taken += buffer->ReceiveData(part.data(), part.size());
+    EXPECT_EQ(taken, 10000u);
+    EXPECT_EQ(buffer->GetReceiveError(), kWebErrorBodyTooLarge);
+    EXPECT_EQ(buffer->GetDataSize(), 0u);
+    SetWebBodyLimit(0);
     buffer->Release();
 }
 

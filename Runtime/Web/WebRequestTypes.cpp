@@ -43,8 +43,10 @@ const char* const kErrorTexts[kWebErrorCount] = {
     "Request already transmitted",
     "Invalid HTTP Method",
     "Not implemented",
+    "Response body is larger than the download limit",
+    "Received data is not a valid asset bundle",
 };
-static_assert(sizeof(kErrorTexts) / sizeof(kErrorTexts[0]) == 38, "one text per web request error");
+static_assert(sizeof(kErrorTexts) / sizeof(kErrorTexts[0]) == 40, "one text per web request error");
 
 unsigned char FoldCase(unsigned char c)
 {

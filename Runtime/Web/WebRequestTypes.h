@@ -66,6 +66,10 @@ enum WebRequestError : int32_t
     kWebErrorAlreadySent = 35,
     kWebErrorInvalidMethod = 36,
     kWebErrorNotImplemented = 37,
+    // The body is larger than the download limit a buffering handler keeps.
+    kWebErrorBodyTooLarge = 38,
+    // The body could not be read as an asset bundle (the log says why).
+    kWebErrorNotAnAssetBundle = 39,
     kWebErrorCount
 };
 
@@ -113,13 +117,16 @@ bool IsForbiddenRequestHeader(const std::string& name);
 bool IsRedirectStatus(int32_t status);
 bool IsFinalStatus(int32_t status);
 
+// Redirects a request follows by default, and a WWW download at most.
+inline constexpr uint32_t kWebRedirectLimit = 32;
+
 struct RedirectLimit
 {
     // Redirects followed when the limit is 0 or above it (-1 from scripts):
     // a loop ends with error 18 instead of running for ever.
     static constexpr uint32_t kHopCeiling = 128;
 
-    uint32_t limit = 32;
+    uint32_t limit = kWebRedirectLimit;
     uint32_t count = 0;
 
     int32_t SetLimit(uint32_t value);

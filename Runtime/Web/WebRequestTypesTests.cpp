@@ -18,7 +18,9 @@ TEST(WebRequestErrors, TextsFollowTheirCodes)
     EXPECT_STREQ(GetWebRequestErrorText(30), "Encountered invalid redirect (missing Location header?)");
     EXPECT_STREQ(GetWebRequestErrorText(34), "Cannot override system-specified headers");
     EXPECT_STREQ(GetWebRequestErrorText(37), "Not implemented");
-    EXPECT_EQ(GetWebRequestErrorText(38), nullptr);
+    EXPECT_STREQ(GetWebRequestErrorText(38), "Response body is larger than the download limit");
+    EXPECT_STREQ(GetWebRequestErrorText(39), "Received data is not a valid asset bundle");
+    EXPECT_EQ(GetWebRequestErrorText(40), nullptr);
     EXPECT_EQ(GetWebRequestErrorText(-1), nullptr);
 }
 

@@ -12,6 +12,7 @@ import http.server
 import json
 import sys
 import threading
+import time
 
 ETAG = '"e2e-1"'
 lock = threading.Lock()
@@ -66,6 +67,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         with lock:
             posted[0] += 1
+        # Counted before it is answered, and answered late, as on a loaded
+        # machine: a game must not take the count for the dispatcher's end.
+        time.sleep(0.5)
         self.answer(200, "{}")
 
 

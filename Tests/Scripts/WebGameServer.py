@@ -9,6 +9,8 @@ JSON line in LOG_FILE, and serves:
   /slow          200 announcing 100000 bytes, sending 5, then holding until
                  the client goes (at most 20 s)
   /HWStats.cgi   200 "ok" (the statistics report)
+  /endless       200 announcing 10 GB, then sending until the client goes
+  /endless-chunked  200 chunked, sending chunks until the client goes
   WebGameServer.py PORT_FILE LOG_FILE [CERTIFICATE KEY]
 With a certificate and its key it speaks HTTPS.
 """
@@ -95,6 +97,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 except OSError as e:
                     if "timed out" not in str(e):
                         break
+            self.close_connection = True
+        elif self.path in ("/endless", "/endless-chunked"):
+            chunked = self.path == "/endless-chunked"
+            self.send_response(200)
+            if chunked:
+                self.send_header("Transfer-Encoding", "chunked")
+            else:
+                self.send_header("Content-Length", str(10 * 1000 * 1000 * 1000))
+            self.end_headers()
+            piece = b"e" * (1 << 20)
+            if chunked:
+                piece = b"%x\r\n" % len(piece) + piece + b"\r\n"
+            try:
+                for _ in range(10000):
+                    self.wfile.write(piece)
+            except OSError:
+                pass
             self.close_connection = True
         else:
             self.reply(200 if self.path == "/HWStats.cgi" else 404, b"ok")

@@ -24,9 +24,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -363,6 +365,51 @@ TEST_F(WWWBundleStreamTest, ACachedDownloadFetchesOnceThenLoadsFromTheCache)
     ExpectRock(second, "from the cache");
     EXPECT_EQ(1, m_Server->RequestCount());
     EXPECT_EQ(console.find("starting www download"), std::string::npos) << console;
+}
+
+TEST_F(WWWBundleStreamTest, ACachedDownloadStartedWhileTheCacheIsScannedIsKept)
+{
+    // Enough entries that the start-up scan is still reading them when the
+    // game's first download starts.
+    DestroyCachingManager();
+    const QueltStr root = GetCacheFolderPath("Game", true);
+    for (int i = 0; i < 3000; ++i)
+    {
+        const std::string entry = std::string(root.c_str()) + "/old" + std::to_string(i);
+        fs::create_directories(entry);
+        std::ofstream(entry + "/__info") << "-1\n1\n1\n__data\n";
+    }
+    GetCachingManager().OpenCache("Game", INT64_MAX);
+    ASSERT_FALSE(GetCachingManager().GetCurrentCache().IsReady()) << "the scan is still running";
+    const std::string url = m_Server->Url("/props-lzma.bundle");
+    const Hash128 hash(8, 1);
+    std::string error;
+    AssetBundle* first = RunCached(url, hash, 0, &error);
+    EXPECT_EQ("", error);
+    ExpectRock(first, "downloaded during the scan");
+    UnloadAssetBundle(first, true);
+    EXPECT_TRUE(fs::is_regular_file(JoinPath(EntryFolder(url, hash), "__data").c_str())) << "kept in the cache";
+    GetCachingManager().GetCurrentCache().WaitForScan();
+    std::vector<CacheEntry> entries;
+    GetCachingManager().GetCurrentCache().GetEntries(entries);
+    const QueltStr kept = EntryFolder(url, hash);
+    EXPECT_EQ(1, std::count_if(entries.begin(), entries.end(), [&](const CacheEntry& e) { return e.path == kept; }))
+        << "recorded once";
+
+    AssetBundle* second = RunCached(url, hash, 0, &error);
+    EXPECT_EQ("", error);
+    ExpectRock(second, "from the cache");
+    EXPECT_EQ(1, m_Server->RequestCount()) << "not downloaded again";
+}
+
+TEST_F(WWWBundleStreamTest, ACachedDownloadOfBytesThatAreNoBundleEndsWithAnError)
+{
+    const std::string url = m_Server->Url("/text");
+    std::string error;
+    EXPECT_EQ(RunCached(url, Hash128(3, 3), 0, &error), nullptr);
+    EXPECT_EQ("The data downloaded from '" + url + "' is not an asset bundle", error);
+    EXPECT_EQ(1, m_Server->RequestCount()) << "fetched once";
+    EXPECT_FALSE(fs::exists(EntryFolder(url, Hash128(3, 3)).c_str())) << "nothing kept";
 }
 
 TEST_F(WWWBundleStreamTest, ACachedDownloadGivesOnlyItsBundle)

@@ -98,10 +98,10 @@ TEST_F(WebBundleDownloadTest, ABundleStreamsInAndIsTakenOnTheMainThread)
     UnloadAssetBundle(bundle, true);
 
     // Bytes that are no bundle: the stream fails, either while it is fed
-    // (the loader has already read what it took for a header: the transfer
-    // then fails with a write error) or when it is finished (the request is
-    // done); which one comes first is the loader's thread's timing. Either
-    // way the handler fails, logs, and gives no bundle.
+    // (the loader has already read what it took for a header) or when it is
+    // finished; which one comes first is the loader's thread's timing.
+    // Either way the handler fails, logs, gives no bundle, and the request
+    // fails with an error the script reads.
     LogCapture log;
     QueltWebRequest* bad = CreateWebRequest();
     bad->SetUrl(server.Url("/text"));
@@ -109,8 +109,9 @@ TEST_F(WebBundleDownloadTest, ABundleStreamsInAndIsTakenOnTheMainThread)
         QUELT_NEW(DownloadHandlerAssetBundle, kMemWebRequest)(server.Url("/text"), 0, nullptr);
     bad->SetDownloadHandler(badHandler);
     Run(bad);
-    EXPECT_TRUE(bad->GetState() == kWebRequestStateDone || bad->GetState() == kWebRequestStateFailed)
-        << bad->GetState();
+    EXPECT_EQ(bad->GetState(), kWebRequestStateFailed);
+    EXPECT_EQ(bad->GetError(), kWebErrorNotAnAssetBundle);
+    EXPECT_STREQ(bad->GetErrorText(), "Received data is not a valid asset bundle");
     EXPECT_EQ(badHandler->GetStage(), -1);
     EXPECT_EQ(badHandler->GetAssetBundle(), nullptr);
     EXPECT_TRUE(log.Contains("Error while downloading Asset Bundle: "));

@@ -189,7 +189,7 @@ void AssetBundleStreamLoadOperation::CleanupConversion()
 bool AssetBundleStreamLoadOperation::StartOutputInFolder(ArchiveStorageConverter& converter, int compression,
                                                          uint32_t chunkSize)
 {
-    if (!m_LockFile.OpenPath(JoinPath(m_OutputFolder, "__lock").c_str(), kFileModeWrite))
+    if (!OpenCacheLockFile(JoinPath(m_OutputFolder, "__lock"), m_LockFile))
     {
         SetError(kAssetBundleLoadCacheFailed, nullptr);
         return false;

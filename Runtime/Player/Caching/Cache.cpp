@@ -1,6 +1,7 @@
 #include "Runtime/Player/Caching/Cache.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/GuardedFiles.h"
 #include "Runtime/Core/Utilities/FileUtilities.h"
 #include "Runtime/Core/Utilities/PathUtilities.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
@@ -15,6 +16,10 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -55,12 +60,38 @@ int64_t InfoLineToInt64(const QueltStr& line)
 
 bool WriteInfoFile(const QueltStr& path, const QueltStr& text)
 {
-    File file;
-    if (!file.OpenPath(path.c_str(), kFileModeWrite))
+    // Under a fresh name, then renamed over the old one: a link planted at
+    // the name is replaced, never written through, and a reader sees the
+    // old file or the whole new one.
+    std::string error;
+    if (!PutFileInPlace(path.c_str(), text.data(), text.size(), error))
+    {
+        WarningString(Format("Couldn't write cache info file '%s': %s", path.c_str(), error.c_str()).c_str());
         return false;
+    }
     SetPathAttributes(path.c_str(), 10, 10);
-    const bool written = file.Write(text.data(), text.size());
-    return file.Close() && written;
+    return true;
+}
+
+// The cache's folders, from the user's cache folder down: each the user's
+// own, none a link, closed to other users; refused otherwise, once a path.
+bool CacheChainIsPrivate(const QueltStr& folder, bool create)
+{
+    if (folder.empty() || folder[0] != '/')
+        return true;
+    PrivateFolder checked;
+    const std::string why = OpenPrivateFolder(folder.c_str(), create, checked);
+    if (checked.fd >= 0)
+        close(checked.fd);
+    // A folder not made yet has nothing to lead elsewhere.
+    if (why.empty() || (checked.error == ENOENT && !create))
+        return true;
+    static std::mutex reportedLock;
+    static std::set<std::string> reported;
+    std::lock_guard<std::mutex> guard(reportedLock);
+    if (reported.insert(std::string(folder.c_str()) + "\n" + why).second)
+        ErrorString(Format("The asset cache folder '%s' is not used: %s", folder.c_str(), why.c_str()).c_str());
+    return false;
 }
 
 void SumFolderSize(const QueltStr& path, int64_t& total)
@@ -110,6 +141,8 @@ QueltStr GetCacheRootFolder()
 QueltStr GetCacheFolderPath(const QueltStr& relative, bool create)
 {
     const QueltStr root = GetCacheRootFolder();
+    if (!CacheChainIsPrivate(root, create))
+        return QueltStr();
     if (relative.empty() && !create)
         return root;
     const QueltStr path = JoinPath(root, relative);
@@ -295,7 +328,22 @@ void Cache::AddEntry(const QueltStr& path, int64_t size)
         DeletePathRecursive(path.c_str());
         return;
     }
+    // The start-up scan and a download committed meanwhile may both record
+    // the same entry.
     MutexAutoLock lock(m_Mutex);
+    EraseRecordLocked(path);
+    m_BytesUsed += size;
+    m_Entries.emplace(lastUsed, CacheEntry{path, size, lastUsed});
+}
+
+void Cache::AddEntryOnce(const QueltStr& path, int64_t size)
+{
+    int64_t lastUsed = 0;
+    ReadEntryInfo(path, &lastUsed, nullptr);
+    MutexAutoLock lock(m_Mutex);
+    for (const auto& item : m_Entries)
+        if (item.second.path == path)
+            return;
     m_BytesUsed += size;
     m_Entries.emplace(lastUsed, CacheEntry{path, size, lastUsed});
 }

@@ -79,6 +79,8 @@ public:
 
     // Indexes an entry, or deletes its folder when it has expired.
     void AddEntry(const QueltStr& path, int64_t size);
+    // Records an entry another process made, unless it is recorded already.
+    void AddEntryOnce(const QueltStr& path, int64_t size);
     void MarkEntryUsed(const QueltStr& path, int64_t time);
     // Deletes an entry folder and drops its record, so that a stale record
     // is neither counted nor later evicted in place of a new entry. False when

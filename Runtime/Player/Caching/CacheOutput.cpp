@@ -1,6 +1,7 @@
 #include "Runtime/Player/Caching/CacheOutput.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/GuardedFiles.h"
 #include "Runtime/Core/Utilities/PathUtilities.h"
 #include "Runtime/Core/Utilities/QueltGUID.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
@@ -9,25 +10,70 @@
 #include "Runtime/Storage/Files/File.h"
 #include "Runtime/Storage/Files/FileUtilities.h"
 
-bool MoveCacheFolder(const QueltStr& from, const QueltStr& to)
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+// -1: the destination exists; else the move's error code.
+bool MoveCacheFolderQuietly(const QueltStr& from, const QueltStr& to, int& code)
 {
     FileSystemEntry source(from.c_str());
     FileSystemEntry destination(to.c_str());
     if (destination.Exists())
     {
-        ErrorString(
-            Format("Unable to move cache folder '%s' to '%s': destination exists", from.c_str(), to.c_str()).c_str());
+        code = -1;
         return false;
     }
     if (!source.Move(destination, 0))
     {
-        ErrorString(Format("Unable to move cache folder '%s' to '%s': error code - %d", from.c_str(), to.c_str(),
-                           source.GetLastError())
+        // A rename onto a folder that appeared meanwhile is refused too.
+        code = FileSystemEntry(to.c_str()).Exists() ? -1 : source.GetLastError();
+        return false;
+    }
+    return true;
+}
+
+void ReportCacheFolderMoveFailure(const QueltStr& from, const QueltStr& to, int code)
+{
+    if (code == -1)
+        ErrorString(
+            Format("Unable to move cache folder '%s' to '%s': destination exists", from.c_str(), to.c_str()).c_str());
+    else
+        ErrorString(Format("Unable to move cache folder '%s' to '%s': error code - %d", from.c_str(), to.c_str(), code)
                         .c_str());
+}
+} // namespace
+
+bool MoveCacheFolder(const QueltStr& from, const QueltStr& to)
+{
+    int code = 0;
+    if (!MoveCacheFolderQuietly(from, to, code))
+    {
+        ReportCacheFolderMoveFailure(from, to, code);
         return false;
     }
     SetPathAttributes(to.c_str(), 1, 0);
     return true;
+}
+
+bool IsCompleteCacheEntry(const QueltStr& entry)
+{
+    QueltStrArray files;
+    if (entry.empty() || !ReadEntryInfo(entry, nullptr, &files))
+        return false;
+    bool hasData = false;
+    for (const QueltStr& name : files)
+    {
+        // Names of the entry's own files only: another process wrote this.
+        if (name.find('/') != QueltStr::npos || name == "." || name == "..")
+            return false;
+        FileSystemEntry file(JoinPath(entry, name).c_str());
+        if (!file.Exists() || file.IsDirectory())
+            return false;
+        hasData = hasData || name == "__data";
+    }
+    return hasData;
 }
 
 bool PrepareCacheOutputFolder(const QueltStr& entryName, int64_t estimatedSize, QueltStr& outputFolder)
@@ -79,6 +125,24 @@ QueltStr MakeUniqueOutputFolder(const QueltStr& base, const QueltStr& firstNodeP
     return QueltStr();
 }
 
+bool OpenCacheLockFile(const QueltStr& lockPath, File& lockFile)
+{
+    // The memory file system has no links to fear.
+    if (lockPath.empty() || lockPath[0] != '/')
+        return lockFile.OpenPath(lockPath.c_str(), kFileModeWrite);
+    // Made new in place first, so that the open below finds our own file
+    // and never one a link planted at the name leads to.
+    std::string error;
+    int fd = -1;
+    if (!PutFileInPlace(lockPath.c_str(), "", 0, error, &fd))
+    {
+        WarningString(Format("Couldn't create cache lock file '%s': %s", lockPath.c_str(), error.c_str()).c_str());
+        return false;
+    }
+    close(fd);
+    return lockFile.OpenPath(lockPath.c_str(), kFileModeWrite);
+}
+
 bool LockOutputFolder(const QueltStr& folder, File& lockFile)
 {
     SetPathAttributes(folder.c_str(), 3, 3);
@@ -86,7 +150,7 @@ bool LockOutputFolder(const QueltStr& folder, File& lockFile)
     // Opening for writing takes the file without sharing (an exclusive
     // flock here), which is the lock other processes test for; a second
     // exclusive lock through the same file would only conflict with it.
-    return lockFile.OpenPath(lockPath.c_str(), kFileModeWrite);
+    return OpenCacheLockFile(lockPath, lockFile);
 }
 
 bool CommitCacheEntry(const QueltStr& entryName, QueltStr& outputFolder, File& lockFile, const QueltStr& displayName,
@@ -114,15 +178,28 @@ bool CommitCacheEntry(const QueltStr& entryName, QueltStr& outputFolder, File& l
         return false;
     }
     const QueltStr entry = cache.GetFolderPath(entryName, false);
-    if (!MoveCacheFolder(outputFolder, entry))
+    int code = 0;
+    const bool taken = IsCompleteCacheEntry(entry);
+    if (!taken && MoveCacheFolderQuietly(outputFolder, entry, code))
     {
-        error = Format("Couldn't move cache data '%s' into place '%s' when caching AssetBundle '%s'.",
-                       outputFolder.c_str(), entry.c_str(), displayName.c_str());
-        return false;
+        SetPathAttributes(entry.c_str(), 1, 0);
+        outputFolder = entry;
+        cache.AddEntry(entry, infoBytes + dataBytes);
+        return true;
     }
-    outputFolder = entry;
-    cache.AddEntry(entry, infoBytes + dataBytes);
-    return true;
+    // Another player sharing the cache put the same bundle in place first:
+    // its complete entry serves as well as ours would have.
+    if (taken || IsCompleteCacheEntry(entry))
+    {
+        DeletePathRecursive(outputFolder.c_str());
+        outputFolder = entry;
+        cache.AddEntryOnce(entry, GetFolderSize(entry));
+        return true;
+    }
+    ReportCacheFolderMoveFailure(outputFolder, entry, code);
+    error = Format("Couldn't move cache data '%s' into place '%s' when caching AssetBundle '%s'.", outputFolder.c_str(),
+                   entry.c_str(), displayName.c_str());
+    return false;
 }
 
 bool LoadCacheEntry(const QueltStr& entryName, const std::function<int(const QueltStr& dataPath)>& openData)

@@ -32,11 +32,20 @@ QueltStr MakeUniqueOutputFolder(const QueltStr& base, const QueltStr& firstNodeP
 
 // Marks the folder temporary and holds its "__lock" open and locked.
 bool LockOutputFolder(const QueltStr& folder, File& lockFile);
+// Makes the lock file new in place (never through a link at its name), then
+// holds it open and locked.
+bool OpenCacheLockFile(const QueltStr& lockPath, File& lockFile);
+
+// An entry whose info reads, lists "__data", and whose listed files are all
+// there, in the entry's own folder.
+bool IsCompleteCacheEntry(const QueltStr& entry);
 
 // Turns a finished write into an entry of the current cache: entry info
 // written, lock closed and deleted, folder moved to the entry's place and
-// indexed. On success outputFolder is the entry folder. On failure the error
-// text for code 3 is in error, and the folder is still the temporary one.
+// indexed. When another process put a complete entry of that name in place
+// first, that entry is taken and the write deleted. On success outputFolder
+// is the entry folder. On failure the error text for code 3 is in error, and
+// the folder is still the temporary one.
 bool CommitCacheEntry(const QueltStr& entryName, QueltStr& outputFolder, File& lockFile, const QueltStr& displayName,
                       QueltStr& error);
 

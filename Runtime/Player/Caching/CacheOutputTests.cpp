@@ -14,6 +14,7 @@
 #include <regex>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -105,7 +106,7 @@ TEST_F(CacheOutputTest, CommitMakesAnIndexedEntryWithItsInfoFile)
     EXPECT_EQ(GetCache().GetSpaceOccupied(), 23 + 10);
 }
 
-TEST_F(CacheOutputTest, AnotherProcessCommittingFirstFailsTheCommit)
+TEST_F(CacheOutputTest, AnotherProcessCommittingFirstLendsItsEntry)
 {
     const QueltStr name = Cache::GetEntryName("http://host/b.bundle", Hash128());
     QueltStr folder;
@@ -127,17 +128,145 @@ TEST_F(CacheOutputTest, AnotherProcessCommittingFirstFailsTheCommit)
     LogCapture log;
     QueltStr error;
     const QueltStr temp = folder;
-    EXPECT_FALSE(CommitCacheEntry(name, folder, lock, "b.bundle", error));
+    EXPECT_TRUE(CommitCacheEntry(name, folder, lock, "b.bundle", error)) << error;
     const QueltStr entry = GetCache().GetFolderPath(name, false);
+    EXPECT_EQ(folder, entry) << "the other process's entry serves";
+    EXPECT_FALSE(PathIsThere(temp.c_str())) << "our copy is gone";
+    EXPECT_EQ(GetFileSize(JoinPath(entry, "__data").c_str()), 50u);
+    EXPECT_FALSE(log.Contains("Unable to move cache folder"));
+    std::vector<CacheEntry> entries;
+    GetCache().GetEntries(entries);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].path, entry);
+}
+
+TEST_F(CacheOutputTest, AnIncompleteEntryInTheWayStillFailsTheCommit)
+{
+    const QueltStr name = Cache::GetEntryName("http://host/b2.bundle", Hash128());
+    QueltStr folder;
+    File lock;
+    ASSERT_TRUE(WriteBundle(name, 100, folder, lock));
+    const QueltStr entry = GetCache().GetFolderPath(name, false);
+    ASSERT_TRUE(CreateDirectoryRecursive(entry.c_str())); // no info, no data
+    LogCapture log;
+    QueltStr error;
+    const QueltStr temp = folder;
+    EXPECT_FALSE(CommitCacheEntry(name, folder, lock, "b2.bundle", error));
     EXPECT_EQ(error, "Couldn't move cache data '" + temp + "' into place '" + entry +
-                         "' when caching AssetBundle 'b.bundle'.");
+                         "' when caching AssetBundle 'b2.bundle'.");
     EXPECT_TRUE(log.Contains("Unable to move cache folder '" + std::string(temp.c_str()) + "' to '" +
                              std::string(entry.c_str()) + "': destination exists"));
-    // Still the temporary folder: the operation's clean-up deletes it, and
-    // the other process's entry stays.
-    EXPECT_EQ(folder, temp);
+    EXPECT_EQ(folder, temp) << "the operation's clean-up deletes it";
     EXPECT_TRUE(DeletePathRecursive(folder.c_str()));
-    EXPECT_EQ(GetFileSize(JoinPath(entry, "__data").c_str()), 50u);
+}
+
+TEST_F(CacheOutputTest, PlayersCommittingOneBundleAtOnceAllEndWithTheEntryAndALaterRunLoadsIt)
+{
+    const QueltStr name = Cache::GetEntryName("http://host/shared.bundle", Hash128());
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < 3; ++i)
+    {
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            close(go[1]);
+            QueltStr folder, error;
+            File lock;
+            bool ok = WriteBundle(name, 1000, folder, lock);
+            char byte;
+            ok = read(go[0], &byte, 1) == 0 && ok; // all start committing together
+            ok = ok && CommitCacheEntry(name, folder, lock, "shared", error);
+            if (!ok)
+                fprintf(stderr, "player %d: %s\n", i, error.c_str());
+            ok = ok && GetFileSize(JoinPath(folder, "__data").c_str()) == 1000;
+            _exit(ok ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    close(go[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    close(go[1]);
+    for (pid_t child : children)
+    {
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every player has the bundle";
+    }
+    // The next run scans the folder and takes the entry.
+    DestroyCachingManager();
+    GetCachingManager().OpenCache("Game", INT64_MAX);
+    GetCache().WaitForScan();
+    bool opened = false;
+    EXPECT_TRUE(LoadCacheEntry(name,
+                               [&](const QueltStr& path)
+                               {
+                                   opened = GetFileSize(path.c_str()) == 1000;
+                                   return 0;
+                               }));
+    EXPECT_TRUE(opened);
+    QueltStrSet temps;
+    EnumerateDirectoryToSet(GetCacheFolderPath("Temp", false).c_str(), kSkipNothing, temps);
+    EXPECT_TRUE(temps.empty()) << "no copy is left behind";
+}
+
+// The cache in a folder others can reach: nothing of it is written through
+// a link planted at one of its names, nor into a folder that is not ours.
+TEST_F(CacheOutputTest, InfoFilesNeverWriteThroughALinkAtTheirName)
+{
+    const QueltStr name = Cache::GetEntryName("http://host/l.bundle", Hash128());
+    QueltStr folder, error;
+    File lock;
+    ASSERT_TRUE(WriteBundle(name, 10, folder, lock));
+    ASSERT_TRUE(CommitCacheEntry(name, folder, lock, "l", error));
+    const std::string victim = m_Folder / "victim";
+    TestFolder::WriteText(victim, "keep me");
+    const std::string cacheFolder = GetCache().GetFolderPath(QueltStr(), false).c_str();
+    for (const std::string& info : {std::string(folder.c_str()) + "/__info", cacheFolder + "/__info"})
+    {
+        unlink(info.c_str());
+        ASSERT_EQ(symlink(victim.c_str(), info.c_str()), 0);
+        LogCapture log;
+        GetCache().WriteCacheInfo(true);
+        WriteEntryInfo(folder, QueltStrArray(1, "__data"), 1700000000);
+        EXPECT_EQ(TestFolder::ReadText(victim), "keep me") << info;
+        EXPECT_TRUE(log.Contains("Couldn't write cache info file '" + info + "'")) << info;
+    }
+}
+
+TEST_F(CacheOutputTest, ACacheFolderThatIsALinkOrAnotherUsersIsRefused)
+{
+    const std::string xdg = m_Folder / "xdg";
+    const std::string elsewhere = m_Folder / "elsewhere";
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    DestroyCachingManager();
+    // The "Quelt" folder a link to another folder.
+    ASSERT_EQ(system(("mkdir -p '" + xdg + "' && rm -rf '" + xdg + "/Quelt'").c_str()), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), (xdg + "/Quelt").c_str()), 0);
+    {
+        LogCapture log;
+        EXPECT_EQ(GetCacheFolderPath("Game", true), "");
+        EXPECT_TRUE(log.Contains("is not used: a link stands in place of a folder on its path"));
+        EXPECT_EQ(system(("test -z \"$(ls -A '" + elsewhere + "')\"").c_str()), 0) << "nothing written there";
+    }
+    unlink((xdg + "/Quelt").c_str());
+    // The cache folder, or a folder above it, another user's.
+    const std::string root = std::string(GetCacheRootFolder().c_str());
+    ASSERT_TRUE(CreateDirectoryRecursive(root.c_str()));
+    for (const std::string& foreign : {root, xdg})
+    {
+        ASSERT_EQ(chown(foreign.c_str(), 4242, 4242), 0);
+        if (foreign == xdg)
+        {
+            ASSERT_EQ(chmod(foreign.c_str(), 01777), 0); // a shared sticky folder
+        }
+        LogCapture log;
+        EXPECT_EQ(GetCacheFolderPath("Game", true), "") << foreign;
+        EXPECT_TRUE(log.Contains("belongs to another user")) << foreign;
+        ASSERT_EQ(chown(foreign.c_str(), getuid(), getgid()), 0);
+    }
+    EXPECT_NE(GetCacheFolderPath("Game", true), "") << "our own folders serve again";
 }
 
 TEST_F(CacheOutputTest, AnEntryLockedElsewhereIsKeptAndTheBundleGoesToMemory)

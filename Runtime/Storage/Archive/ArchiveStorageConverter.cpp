@@ -376,6 +376,16 @@ bool ArchiveStorageConverter::FinishConversion(uint32_t* crcOut)
             ErrorString("Failed to close archive file after conversion");
             return false;
         }
+        // A copy of an archive cut short would be kept as if whole: its
+        // blocks must all have arrived (the header's total is only a claim).
+        const dynamic_array<uint64_t>& starts = m_Reader->GetStoredStarts();
+        const uint64_t blocksEnd = starts.empty() ? 0 : m_Reader->GetDataOffset() + starts[starts.size() - 1];
+        if (m_BytesReceived.load(std::memory_order_acquire) < blocksEnd)
+        {
+            ErrorString("The archive ended before its last block");
+            m_Failed.store(true, std::memory_order_release);
+            return false;
+        }
         return true;
     }
     if (!m_Creator || !m_Reader->IsDirectoryReady())

@@ -397,6 +397,29 @@ TEST_F(ArchiveStorageConverterTest, RawStreamOfVersionOneIsCopiedWholeInEveryFee
         }
 }
 
+TEST_F(ArchiveStorageConverterTest, ARawCopyCutShortOfItsDeclaredSizeFails)
+{
+    // A copy needs no recompression, so nothing else would notice the end
+    // missing: the copy would be cached as if whole.
+    const Bytes payload = CompressibleBytes(3000, 2);
+    const std::vector<ArchiveTestNode> nodes = {{0, payload.size(), kNodeFlagSerializedFile, "CAB-cut"}};
+    const std::vector<ArchiveTestBlock> blocks = {{uint32_t(payload.size()), payload, 0}};
+    const Bytes info = AssembleBlocksInfo(blocks, &nodes);
+    const Bytes good = AssembleCurrentLayout(blocks, info, uint32_t(info.size()), 0x40);
+    for (size_t cut : {size_t(1), size_t(7), good.size() / 3})
+        for (bool threaded : {false, true})
+        {
+            const Bytes truncated(good.begin(), good.end() - std::ptrdiff_t(cut));
+            LogCapture log;
+            Listener listener;
+            listener.outputPath = Path("out");
+            listener.compression = kArchiveCompressionStored;
+            ArchiveStorageConverter converter(&listener, threaded);
+            Feed(converter, listener, truncated, kFeedRandom);
+            EXPECT_FALSE(converter.FinishConversion(nullptr)) << cut << " missing, threaded " << threaded;
+        }
+}
+
 TEST_F(ArchiveStorageConverterTest, HeaderCallbackWithoutAnOutputFailsTheNextStep)
 {
     const Bytes source = MakeSource(Path("source"), CompressibleBytes(1000, 1), false, kArchiveCompressionLZ4, 65536);

@@ -119,6 +119,9 @@ bool CreateDirectoryLogged(const char* path)
         return entry.IsDirectory();
     if (entry.CreateDirectory())
         return true;
+    // Another process (players sharing a cache) may have made it meanwhile.
+    if (FileSystemEntry(absolute.c_str()).IsExistingDirectory())
+        return true;
     printf_console("CreateDirectory '%s' failed: %s\n", absolute.c_str(), GetFileSystem()->GetLastErrorText().c_str());
     return false;
 }

@@ -1,5 +1,7 @@
 using System.Collections;
 using System.Collections.Generic;
+using System.Diagnostics;
+using System.IO;
 using QueltEngine;
 using QueltEngine.Advertisements;
 using QueltEngine.Analytics;
@@ -97,6 +99,14 @@ public class CloudClient : MonoBehaviour
         var after = new List<int>();
         yield return StartCoroutine(Received(after));
         Check.That("events.posted", after[0] - before[0]);
+        // The server counts a post before it answers: the block leaves the
+        // archive only once the dispatcher has read that answer, and a game
+        // that quits before then leaves it for its next session to send.
+        string archive = service.serviceFolderName + "/ArchivedEvents";
+        var waited = Stopwatch.StartNew();
+        while (Directory.Exists(archive) && Directory.GetFileSystemEntries(archive).Length > 0 &&
+               waited.Elapsed.TotalSeconds < 60)
+            yield return null;
 
         service.Dispose();
         Check.Throws("service.destroyed", () => service.StopEventHandler());
