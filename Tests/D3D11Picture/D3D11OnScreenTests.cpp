@@ -124,6 +124,13 @@ TEST(D3D11OnScreen, TheDirect3D11DevicesScreenshotMatchesTheCoreDevicesOfTheSame
     ExpectTheSameScreenshotOnBothDevices(QUELT_LIT_GAME, "Legacy", "2 render textures True");
 }
 
+// The Direct3D 12 pictures' lit scene under a shadow-casting sun, with its
+// render-texture camera and skinned strip.
+TEST(D3D11OnScreen, ALitSceneUnderAShadowedSunLooksTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_SHADOWED_LIT_SCENE_GAME, "LitScene", "2 render textures True");
+}
+
 // Behind the device client, on its worker thread and on the calling one.
 TEST(D3D11OnScreen, TheLitGameLooksTheSameBehindTheThreadedAndTheDirectDeviceClient)
 {

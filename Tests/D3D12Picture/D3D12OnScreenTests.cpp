@@ -167,6 +167,14 @@ TEST(D3D12OnScreen, ALitSceneWithATextureARenderTextureAndASkinnedStripLooksTheS
     EXPECT_GE(strips, 5) << "the strip is not in the draw list";
 }
 
+// The same scene under a sun casting shadows: the render-texture camera's
+// shadow map is drawn into with no colour target, not with the one the
+// screen left bound (the validation layer would see its size).
+TEST(D3D12OnScreen, TheLitSceneUnderAShadowedSunLooksTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_SHADOWED_LIT_SCENE_GAME, "LitScene", "18 render textures True");
+}
+
 // Behind the device client, on its worker thread and on the calling one:
 // the client's back buffer is the swap chain's, so the window shows the
 // frames and the script's screenshot is taken.
