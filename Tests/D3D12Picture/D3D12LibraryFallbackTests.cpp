@@ -1,8 +1,8 @@
 // The player on a machine without vkd3d: started in a mount namespace of its
 // own in which an empty file is bound over vkd3d's library, it still starts
 // and plays the vertex-coloured game on the OpenGL Core device, and asked
-// for Direct3D 12 ("-force-d3d12") it says which library it could not load
-// and falls back to OpenGL, whose screenshot is the same. Skipped where mount
+// for Direct3D 12 or 11 it says which library it could not load and falls
+// back to OpenGL, whose screenshot is the same. Skipped where mount
 // namespaces cannot be had.
 
 #include "Tests/Support/Pictures/ChildProcess.h"
@@ -71,7 +71,7 @@ Play PlayWithout(const on_screen_game::OwnFolder& work, const fs::path& empty, c
     play.shot = DecodePicturePng(shot.string());
     return play;
 }
-TEST(D3D12LibraryFallback, WithoutVkd3dThePlayerPlaysOnOpenGLAndDirect3D12FallsBackSayingWhy)
+TEST(D3D12LibraryFallback, WithoutVkd3dThePlayerPlaysOnOpenGLAndDirect3D12And11FallBackSayingWhy)
 {
     std::error_code error;
     const fs::path library = fs::canonical(kVkd3d, error);
@@ -98,16 +98,27 @@ TEST(D3D12LibraryFallback, WithoutVkd3dThePlayerPlaysOnOpenGLAndDirect3D12FallsB
     ASSERT_GT(core.shot.width, 0) << "no screenshot on the Core device; the log:\n" << core.log;
     EXPECT_NE(core.log.find("VertexColor quitting"), std::string::npos) << core.log;
 
-    const Play asked = PlayWithout(work, empty, library, "-force-d3d12");
-    EXPECT_EQ(asked.exitCode, 0) << asked.log;
-    EXPECT_NE(asked.log.find("could not load libvkd3d.so.1: "), std::string::npos) << asked.log;
-    EXPECT_NE(asked.log.find("d3d12: no D3D12 installed."), std::string::npos) << asked.log;
-    EXPECT_NE(asked.log.find("VertexColor started on 17"), std::string::npos)
-        << "not played on the OpenGL Core device:\n"
-        << asked.log;
-    ASSERT_GT(asked.shot.width, 0) << "no screenshot after the fallback; the log:\n" << asked.log;
-    const ImageDifference difference = CompareImages(core.shot, asked.shot, kTolerance);
-    EXPECT_TRUE(difference.Matches(kAllowedShare))
-        << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance;
+    // Each Direct3D back-end asked for: its own failure line after the
+    // library's, then the same picture on OpenGL.
+    const struct
+    {
+        const char* option;
+        const char* failure;
+    } devices[] = {{"-force-d3d12", "d3d12: no D3D12 installed."}, {"-force-d3d11", "d3d11: no D3D11 installed"}};
+    for (const auto& device : devices)
+    {
+        SCOPED_TRACE(device.option);
+        const Play asked = PlayWithout(work, empty, library, device.option);
+        EXPECT_EQ(asked.exitCode, 0) << asked.log;
+        EXPECT_NE(asked.log.find("could not load libvkd3d.so.1: "), std::string::npos) << asked.log;
+        EXPECT_NE(asked.log.find(device.failure), std::string::npos) << asked.log;
+        EXPECT_NE(asked.log.find("VertexColor started on 17"), std::string::npos)
+            << "not played on the OpenGL Core device:\n"
+            << asked.log;
+        ASSERT_GT(asked.shot.width, 0) << "no screenshot after the fallback; the log:\n" << asked.log;
+        const ImageDifference difference = CompareImages(core.shot, asked.shot, kTolerance);
+        EXPECT_TRUE(difference.Matches(kAllowedShare))
+            << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance;
+    }
 }
 } // namespace library_fallback
