@@ -1376,8 +1376,15 @@ private:
 
         for (UINT i = 0; i < key.targetCount; ++i)
             PrepareView(m_Targets.records[i], D3D12_RESOURCE_STATE_RENDER_TARGET);
+        // A draw that writes neither depth nor stencil binds the read-only
+        // view in the depth-read state: vkd3d runs its render pass in the
+        // read-only depth layout.
+        const bool readOnlyDepth =
+            depth != nullptr && (depth->readOnlyDepth ||
+                                 !((key.depth.DepthEnable && key.depth.DepthWriteMask != D3D11_DEPTH_WRITE_MASK_ZERO) ||
+                                   (key.depth.StencilEnable && key.depth.StencilWriteMask != 0)));
         if (depth != nullptr)
-            PrepareView(depth, D3D12_RESOURCE_STATE_DEPTH_WRITE);
+            PrepareView(depth, readOnlyDepth ? D3D12_RESOURCE_STATE_DEPTH_READ : D3D12_RESOURCE_STATE_DEPTH_WRITE);
         D3D12_VERTEX_BUFFER_VIEW vertices[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
         UINT vertexCount = 0;
         for (UINT i = 0; i < D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT; ++i)
@@ -1532,7 +1539,8 @@ private:
             m_Bound.scissorCount = viewportCount;
         }
         const D3D12_CPU_DESCRIPTOR_HANDLE depthHandle =
-            depth != nullptr ? depth->Handle() : D3D12_CPU_DESCRIPTOR_HANDLE{};
+            depth == nullptr ? D3D12_CPU_DESCRIPTOR_HANDLE{}
+                             : (readOnlyDepth ? depth->ReadOnlyHandle() : depth->Handle());
         // Setting targets ends vkd3d's render pass: the same ones are kept
         // (a handle names the same view while no target slot was freed).
         const uint64_t frees = core.rtv.frees + core.dsv.frees;

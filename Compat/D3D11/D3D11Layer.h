@@ -304,6 +304,16 @@ public:
     // random-write state); null for other views.
     ID3D12Resource* counter = nullptr;
     D3D12_CPU_DESCRIPTOR_HANDLE Handle() const { return heap->Cpu(descriptor); }
+    // Depth-stencil views: the same view with depth and stencil read-only,
+    // bound for draws that write neither (vkd3d runs their render pass in
+    // the read-only depth layout, that of the depth-read state). A view made
+    // read-only is its own.
+    UINT readOnlyDescriptor = UINT32_MAX;
+    bool readOnlyDepth = false;
+    D3D12_CPU_DESCRIPTOR_HANDLE ReadOnlyHandle() const
+    {
+        return heap->Cpu(readOnlyDescriptor != UINT32_MAX ? readOnlyDescriptor : descriptor);
+    }
     // Every subresource the view covers.
     std::vector<UINT> Subresources() const;
 };

@@ -521,6 +521,8 @@ public:
     {
         if (heap != nullptr)
             heap->Free(descriptor);
+        if (heap != nullptr && readOnlyDescriptor != UINT32_MAX)
+            heap->Free(readOnlyDescriptor);
         if (counter != nullptr)
             this->m_Core->ReleaseLater(counter);
         if (resource != nullptr)
@@ -1010,6 +1012,20 @@ HRESULT CreateDsv(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
     if (view == nullptr)
         return NoDescriptor(call);
     core->device->CreateDepthStencilView(record->resource, &d12, view->Handle());
+    const D3D12_DSV_FLAGS readOnly = D3D12_DSV_FLAGS(D3D12_DSV_FLAG_READ_ONLY_DEPTH | D3D12_DSV_FLAG_READ_ONLY_STENCIL);
+    view->readOnlyDepth = (d12.Flags & readOnly) == readOnly;
+    if (!view->readOnlyDepth)
+    {
+        const UINT index = core->dsv.Allocate();
+        if (index == UINT32_MAX)
+        {
+            view->Release();
+            return NoDescriptor(call);
+        }
+        view->readOnlyDescriptor = index;
+        d12.Flags = readOnly;
+        core->device->CreateDepthStencilView(record->resource, &d12, view->ReadOnlyHandle());
+    }
     *out = view;
     return S_OK;
 }

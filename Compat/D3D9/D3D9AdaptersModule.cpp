@@ -1,5 +1,6 @@
 // "d3d9.dll" through the module stand-in.
 #include "Compat/D3D9/D3D9Caps.h"
+#include "Compat/DXGI/VulkanLibraries.h"
 #include "Compat/Win32/Win32Module.h"
 
 #include <cstring>
@@ -13,7 +14,8 @@ void* GetD3D9Export(const char* name)
 
 void RegisterD3D9SystemModule()
 {
-    RegisterSystemModule("d3d9.dll", &GetD3D9Export);
+    // The device draws through the Direct3D 11 layer over vkd3d.
+    RegisterSystemModule("d3d9.dll", &GetD3D9Export, &LoadVulkanLibraries);
 }
 
 void UnregisterD3D9SystemModuleForTests()

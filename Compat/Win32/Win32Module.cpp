@@ -167,6 +167,7 @@ struct SystemModule
 {
     char name[32];
     std::atomic<SystemModuleExports> exports{nullptr};
+    std::atomic<SystemModuleLoad> load{nullptr};
 };
 SystemModule gSystemModules[8];
 std::mutex gSystemModulesMutex;
@@ -189,7 +190,7 @@ SystemModule* SystemModuleOf(HMODULE handle)
 }
 } // namespace
 
-void RegisterSystemModule(const char* name, SystemModuleExports exports)
+void RegisterSystemModule(const char* name, SystemModuleExports exports, SystemModuleLoad load)
 {
     std::lock_guard<std::mutex> lock(gSystemModulesMutex);
     SystemModule* free = nullptr;
@@ -197,6 +198,7 @@ void RegisterSystemModule(const char* name, SystemModuleExports exports)
     {
         if (strcasecmp(module.name, name) == 0)
         {
+            module.load.store(load);
             module.exports.store(exports);
             return;
         }
@@ -207,6 +209,7 @@ void RegisterSystemModule(const char* name, SystemModuleExports exports)
         return;
     for (size_t i = 0; name[i]; ++i)
         free->name[i] = char(name[i] >= 'A' && name[i] <= 'Z' ? name[i] - 'A' + 'a' : name[i]);
+    free->load.store(load);
     free->exports.store(exports);
 }
 
@@ -235,7 +238,15 @@ HMODULE LoadLibraryW(LPCWSTR name)
         return nullptr;
     }
     if (SystemModule* module = FindSystemModule(name))
+    {
+        const SystemModuleLoad load = module->load.load();
+        if (load != nullptr && !load())
+        {
+            SetLastError(ERROR_MOD_NOT_FOUND);
+            return nullptr;
+        }
         return module;
+    }
     return LoadLibraryFromPath(name);
 }
 

@@ -43,8 +43,12 @@ void SetOpenGLExportFilter(OpenGLExportFilter filter);
 // asks `exports`, null meaning ERROR_PROC_NOT_FOUND. Until registered, the
 // name fails with ERROR_MOD_NOT_FOUND as on a machine without it; null
 // `exports` removes the library again (tests). Register before loading.
+// With `load`, each LoadLibraryW of the name first calls it, and fails with
+// ERROR_MOD_NOT_FOUND when it answers false (what the library stands on
+// could not be opened).
 typedef void* (*SystemModuleExports)(const char* name);
-void RegisterSystemModule(const char* name, SystemModuleExports exports);
+typedef bool (*SystemModuleLoad)();
+void RegisterSystemModule(const char* name, SystemModuleExports exports, SystemModuleLoad load = nullptr);
 
 // The version shell32's DllGetVersion reports: 6.1 unless set here or by the
 // environment variable "QUELT_COMPAT_SHELL32_VERSION" ("major.minor"), which

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -187,4 +188,35 @@ TEST(Win32SystemModuleTest, RefusesNamesTooLongToHold)
 {
     RegisterSystemModule("a-system-library-name-far-too-long-to-hold.dll", &TestSystemExports);
     EXPECT_EQ(LoadLibraryW(u"a-system-library-name-far-too-long-to-hold.dll"), nullptr);
+}
+
+namespace
+{
+std::atomic<int> gLoadCalls{0};
+std::atomic<bool> gLoadAnswer{false};
+bool TestSystemLoad()
+{
+    ++gLoadCalls;
+    return gLoadAnswer.load();
+}
+} // namespace
+
+// A module whose libraries cannot be opened is missing, as on a machine
+// without it; once they can, it loads. Each load asks again.
+TEST(Win32SystemModuleTest, AModuleWhoseLoadFailsIsNotFound)
+{
+    gLoadCalls = 0;
+    gLoadAnswer = false;
+    RegisterSystemModule("QueltLoadTest.dll", &TestSystemExports, &TestSystemLoad);
+    EXPECT_EQ(LoadLibraryW(u"queltloadtest.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+    EXPECT_EQ(gLoadCalls.load(), 1);
+
+    gLoadAnswer = true;
+    HMODULE module = LoadLibraryW(u"QueltLoadTest.dll");
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(GetProcAddress(module, "Answer"), &gAnswer);
+    EXPECT_EQ(gLoadCalls.load(), 2);
+    EXPECT_TRUE(FreeLibrary(module));
+    RegisterSystemModule("QueltLoadTest.dll", nullptr);
 }

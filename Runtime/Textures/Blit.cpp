@@ -173,6 +173,10 @@ void BlitCopyTexture(Texture* source, RenderTexture* destination)
         rect = camera.pixelRect;
     const RectInt pixels = RoundRectToInt(rect);
     destination->GrabPixels(pixels.x, pixels.y, pixels.width, pixels.height);
+    // Where texture rows run from the top, the grab holds the screen's rows
+    // as they are, upside down for the blits that read it: marked so, as the
+    // grab pass and the image effects' grab mark theirs.
+    destination->CorrectVerticalTexelSize(false);
 }
 
 void BlitMultiTap(Texture* source, RenderTexture* destination, Quelt::Material* material, int tapCount,

@@ -126,6 +126,33 @@ TEST_F(BlitTest, APlainBlitWithoutSourceGrabsTheCurrentCamerasRectangle)
     EXPECT_TRUE(Calls("GrabIntoRenderTexture").empty());
 }
 
+// Where texture rows run from the top (Direct3D), the grabbed screen is
+// upside down for the next blit that reads it: it is marked flipped and that
+// blit swaps its v coordinates; where they run from the bottom (OpenGL),
+// nothing changes.
+TEST_F(BlitTest, AGrabbedScreenIsReadTheRightWayUpByTheNextBlit)
+{
+    Quelt::Material* material = MaterialWithPasses("Tint", 1);
+    const bool saved = GetGraphicsCaps().usesBottomUpTexcoords;
+    struct
+    {
+        bool bottomUp;
+        std::vector<std::string> vs;
+    } cases[] = {{false, {"1", "0", "0", "1"}}, {true, {"0", "1", "1", "0"}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bottomUp);
+        GetGraphicsCaps().usesBottomUpTexcoords = c.bottomUp;
+        RenderTexture* copy = MakeTarget(64, 32);
+        BlitCopyTexture(nullptr, copy);
+        EXPECT_EQ(copy->GetTexelSizeY() < 0.0f, !c.bottomUp);
+        m_Recording->ClearCalls();
+        BlitWithMaterial(copy, nullptr, material, 0, true, -1, Vector2f(1, 1), Vector2f(0, 0));
+        EXPECT_EQ(Vs(), c.vs);
+    }
+    GetGraphicsCaps().usesBottomUpTexcoords = saved;
+}
+
 TEST_F(BlitTest, MultiTapSpreadsTheOffsetsOverTheTexelsOfTheSource)
 {
     Quelt::Material* material = MaterialWithPasses("Taps", 1);

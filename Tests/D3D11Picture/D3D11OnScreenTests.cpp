@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -48,37 +49,18 @@ using Play = on_screen_game::ScreenshotPlay;
 
 // One play to its end with the device option; the screenshot decoded and
 // the draw list read.
-Play PlayWith(const on_screen_game::OwnFolder& work, const std::string& option)
+Play PlayWith(const on_screen_game::OwnFolder& work, const std::vector<std::string>& options)
 {
-    return on_screen_game::PlayToScreenshot(work, option, option, kWindowWidth, kWindowHeight);
+    std::string suffix;
+    for (const std::string& option : options)
+        suffix += option;
+    return on_screen_game::PlayToScreenshot(work, options, suffix, kWindowWidth, kWindowHeight);
 }
 
-// The log without vkd3d's read-only depth layout seen the other way round:
-// a render pass without depth writes after one with them (a lit scene's add
-// pass after its base pass) finds the depth buffer still in the attachment
-// layout. vkd3d raises it under the layer's draws as it does the known one.
-std::string WithoutReadOnlyDepthLayoutMessages(const std::string& text)
-{
-    std::string kept;
-    size_t start = 0;
-    while (start < text.size())
-    {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (line.find("MessageID = 0x4dae5635") != std::string::npos &&
-            line.find("to be in layout VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL--instead, current layout is "
-                      "VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL") != std::string::npos)
-            continue;
-        kept += line + "\n";
-    }
-    return kept;
-}
-
-// One game on both devices, its log lines beginning with the prefix.
-void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& prefix, const std::string& started)
+// One game on both devices, its log lines beginning with the prefix; the
+// Direct3D 11 play with the further options given (a threading mode).
+void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& prefix, const std::string& started,
+                                          const std::vector<std::string>& further = {})
 {
     XvfbDisplay display(640, 480);
     SKIP_WITHOUT_XVFB(display);
@@ -89,15 +71,26 @@ void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& p
     setenv("DISPLAY", display.GetName().c_str(), 1);
     setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
 
-    const Play core = PlayWith(work, "-force-glcore");
-    const Play d3d11 = PlayWith(work, "-force-d3d11");
+    const Play core = PlayWith(work, {"-force-glcore"});
+    std::vector<std::string> options = {"-force-d3d11"};
+    options.insert(options.end(), further.begin(), further.end());
+    const Play d3d11 = PlayWith(work, options);
     EXPECT_EQ(core.exitCode, 0) << core.log;
     EXPECT_EQ(d3d11.exitCode, 0) << d3d11.log;
     ASSERT_GT(core.shot.width, 0) << "no screenshot on the Core device; the log:\n" << core.log;
     ASSERT_GT(d3d11.shot.width, 0) << "no screenshot on the Direct3D 11 device; the log:\n" << d3d11.log;
     std::error_code ignored;
     fs::create_directories(QUELT_PICTURE_DIR, ignored);
-    on_screen_game::KeepPictures(d3d11.shot, core.shot, QUELT_PICTURE_DIR, prefix + "-d3d11-screenshot");
+    std::string stem = prefix + "-d3d11";
+    for (const std::string& option : further)
+        stem += option;
+    on_screen_game::KeepPictures(d3d11.shot, core.shot, QUELT_PICTURE_DIR, stem + "-screenshot");
+    if (!further.empty())
+    {
+        const bool threaded = std::find(further.begin(), further.end(), "-force-gfx-mt") != further.end();
+        const std::string client = std::string("GfxDevice: creating device client; threaded=") + (threaded ? "1" : "0");
+        EXPECT_NE(d3d11.log.find(client), std::string::npos) << client << " not in the log:\n" << d3d11.log;
+    }
 
     // The Direct3D 11 device was the one made, and drew without failures.
     EXPECT_NE(d3d11.log.find("Forcing GfxDevice: Direct3D 11\n"), std::string::npos) << d3d11.log;
@@ -107,7 +100,7 @@ void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& p
     for (const char* failure : {"refusing creation", "D3D shader create error", "shader bytecode refused",
                                 "failed to create", "Exception", "leak: "})
         EXPECT_EQ(d3d11.log.find(failure), std::string::npos) << failure << " in the log:\n" << d3d11.log;
-    EXPECT_EQ(UnexpectedD3D12ValidationMessages(WithoutReadOnlyDepthLayoutMessages(d3d11.log)), "") << d3d11.log;
+    EXPECT_EQ(UnexpectedD3D12ValidationMessages(d3d11.log), "") << d3d11.log;
 
     EXPECT_EQ(d3d11.shot.width, kWindowWidth);
     EXPECT_EQ(d3d11.shot.height, kWindowHeight);
@@ -129,6 +122,23 @@ void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& p
 TEST(D3D11OnScreen, TheDirect3D11DevicesScreenshotMatchesTheCoreDevicesOfTheSameGame)
 {
     ExpectTheSameScreenshotOnBothDevices(QUELT_LIT_GAME, "Legacy", "2 render textures True");
+}
+
+// The Direct3D 12 pictures' lit scene under a shadow-casting sun, with its
+// render-texture camera and skinned strip.
+TEST(D3D11OnScreen, ALitSceneUnderAShadowedSunLooksTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_SHADOWED_LIT_SCENE_GAME, "LitScene", "2 render textures True");
+}
+
+// Behind the device client, on its worker thread and on the calling one.
+TEST(D3D11OnScreen, TheLitGameLooksTheSameBehindTheThreadedAndTheDirectDeviceClient)
+{
+    for (const char* mode : {"-force-gfx-mt", "-force-gfx-st"})
+    {
+        SCOPED_TRACE(mode);
+        ExpectTheSameScreenshotOnBothDevices(QUELT_LIT_GAME, "Legacy", "2 render textures True", {mode});
+    }
 }
 
 TEST(D3D11OnScreen, AVertexColouredStripLooksTheSameOnBothDevices)

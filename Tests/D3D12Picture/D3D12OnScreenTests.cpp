@@ -66,11 +66,14 @@ const PictureColour kBackground{26, 51, 77};
 
 using Play = on_screen_game::ScreenshotPlay;
 
-// One play to its end with the device option; the screenshot decoded and
+// One play to its end with the device options; the screenshot decoded and
 // the draw list read.
-Play PlayWith(const on_screen_game::OwnFolder& work, const std::string& option)
+Play PlayWith(const on_screen_game::OwnFolder& work, const std::vector<std::string>& options)
 {
-    return on_screen_game::PlayToScreenshot(work, option, option, kWindowWidth, kWindowHeight);
+    std::string suffix;
+    for (const std::string& option : options)
+        suffix += option;
+    return on_screen_game::PlayToScreenshot(work, options, suffix, kWindowWidth, kWindowHeight);
 }
 // The logs of a game's two plays and the Direct3D 12 one's draw list.
 struct PlayedLogs
@@ -83,9 +86,10 @@ struct PlayedLogs
 };
 
 // One game on both devices, its log lines beginning with the prefix; the
-// logs and the Direct3D 12 draw list kept where asked.
+// logs and the Direct3D 12 draw list kept where asked; the Direct3D 12 play
+// with the further options given (a threading mode).
 void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& prefix, const std::string& started,
-                                          PlayedLogs* logs = nullptr)
+                                          PlayedLogs* logs = nullptr, const std::vector<std::string>& further = {})
 {
     XvfbDisplay display(640, 480);
     SKIP_WITHOUT_XVFB(display);
@@ -96,8 +100,10 @@ void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& p
     setenv("DISPLAY", display.GetName().c_str(), 1);
     setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
 
-    const Play core = PlayWith(work, "-force-glcore");
-    const Play d3d12 = PlayWith(work, "-force-d3d12");
+    const Play core = PlayWith(work, {"-force-glcore"});
+    std::vector<std::string> options = {"-force-d3d12"};
+    options.insert(options.end(), further.begin(), further.end());
+    const Play d3d12 = PlayWith(work, options);
     if (logs != nullptr)
         *logs = PlayedLogs{core.log, d3d12.log, d3d12.draws, core.shot, d3d12.shot};
     EXPECT_EQ(core.exitCode, 0) << core.log;
@@ -106,7 +112,10 @@ void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& p
     ASSERT_GT(d3d12.shot.width, 0) << "no screenshot on the Direct3D 12 device; the log:\n" << d3d12.log;
     std::error_code ignored;
     fs::create_directories(QUELT_PICTURE_DIR, ignored);
-    on_screen_game::KeepPictures(d3d12.shot, core.shot, QUELT_PICTURE_DIR, prefix + "-d3d12-screenshot");
+    std::string stem = prefix + "-d3d12";
+    for (const std::string& option : further)
+        stem += option;
+    on_screen_game::KeepPictures(d3d12.shot, core.shot, QUELT_PICTURE_DIR, stem + "-screenshot");
 
     // The Direct3D 12 device was the one made, and drew without failures.
     EXPECT_NE(d3d12.log.find("Forcing GfxDevice: Direct3D 12\n"), std::string::npos) << d3d12.log;
@@ -156,6 +165,31 @@ TEST(D3D12OnScreen, ALitSceneWithATextureARenderTextureAndASkinnedStripLooksTheS
         logs.draws.begin(), logs.draws.end(),
         [](const std::string& line) { return line.find(" mesh=Strip material=Strip Material ") != std::string::npos; });
     EXPECT_GE(strips, 5) << "the strip is not in the draw list";
+}
+
+// The same scene under a sun casting shadows: the render-texture camera's
+// shadow map is drawn into with no colour target, not with the one the
+// screen left bound (the validation layer would see its size).
+TEST(D3D12OnScreen, TheLitSceneUnderAShadowedSunLooksTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_SHADOWED_LIT_SCENE_GAME, "LitScene", "18 render textures True");
+}
+
+// Behind the device client, on its worker thread and on the calling one:
+// the client's back buffer is the swap chain's, so the window shows the
+// frames and the script's screenshot is taken.
+TEST(D3D12OnScreen, TheLitSceneLooksTheSameBehindTheThreadedAndTheDirectDeviceClient)
+{
+    for (const char* mode : {"-force-gfx-mt", "-force-gfx-st"})
+    {
+        SCOPED_TRACE(mode);
+        PlayedLogs logs;
+        ExpectTheSameScreenshotOnBothDevices(QUELT_LIT_SCENE_GAME, "LitScene", "18 render textures True", &logs,
+                                             {mode});
+        const std::string client = std::string("GfxDevice: creating device client; threaded=") +
+                                   (std::string(mode) == "-force-gfx-mt" ? "1" : "0");
+        EXPECT_NE(logs.d3d12.find(client), std::string::npos) << client << " not in the log:\n" << logs.d3d12;
+    }
 }
 
 TEST(D3D12OnScreen, AVertexColouredStripLooksTheSameOnBothDevices)

@@ -7,8 +7,11 @@
 // 640 x 480 window, and the window must match the bare-GL reference of the
 // demo scene with its lower half tinted on the CPU and the second cube drawn
 // by bare GL over it: every channel within 3/255 on all but 0.5% of the
-// pixels. Both images are kept as artefacts.
+// pixels. Both images are kept as artefacts. The game's own device (OpenGL
+// Core), then Direct3D 12 and 11 with the Vulkan validation layer on, the log
+// holding none of its messages but vkd3d's own.
 
+#include "Runtime/GfxDevice/D3D12/D3D12ValidationMessagesForTests.h"
 #include "Tests/FirstFrame/FirstFrameArtifacts.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
 #include "Tests/Support/Pictures/ChildProcess.h"
@@ -27,6 +30,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Named, as the other on-screen tests' helpers share a unity batch.
 namespace command_buffer_on_screen
@@ -101,7 +105,14 @@ bool MakeReference(ReferenceImage& reference, std::string* error)
     return true;
 }
 
-void PlayAndCompare()
+// The device option ("" for the game's own) and the stem of the kept files.
+struct Device
+{
+    const char* option;
+    const char* stem;
+};
+
+void PlayAndCompare(const Device& device)
 {
     if (std::getenv("QUELT_NO_XVFB_RUN") != nullptr)
         GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server for the on-screen test";
@@ -121,8 +132,18 @@ void PlayAndCompare()
     ASSERT_EQ(screen.FindLargestMappedWindow(), 0ul) << "a window is already on the screen";
 
     const fs::path log = folder.Log();
-    ChildProcess child(on_screen_game::WindowedPlayerArguments(folder, kWidth, kHeight));
+    const std::string option = device.option;
+    std::vector<std::string> more;
+    if (!option.empty())
+    {
+        more.push_back(option);
+        setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
+    }
+    ChildProcess child(on_screen_game::WindowedPlayerArguments(folder, kWidth, kHeight, more));
+    unsetenv("VK_INSTANCE_LAYERS");
     ASSERT_TRUE(child.Started()) << "can not start " << folder.Player();
+    const std::string player = std::string("command-buffer-") + device.stem + ".png";
+    const std::string kept = std::string("command-buffer-reference-") + device.stem + ".png";
     PictureImage captured;
     ImageDifference difference;
     const bool matched = on_screen_game::CaptureUntilMatch(screen, child, kMatchSeconds, captured,
@@ -133,12 +154,12 @@ void PlayAndCompare()
                                                            });
     if (captured.width > 0)
     {
-        EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath("command-buffer-player.png"), captured));
-        EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath("command-buffer-reference.png"), reference));
+        EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath(player.c_str()), captured));
+        EXPECT_TRUE(WriteReferencePng(FirstFrameArtifactPath(kept.c_str()), reference));
     }
     EXPECT_TRUE(matched) << difference.differing << " of " << difference.pixels << " pixels differ (largest "
-                         << difference.largest << "); the last capture is "
-                         << FirstFrameArtifactPath("command-buffer-player.png") << ", the log " << log.string();
+                         << difference.largest << "); the last capture is " << FirstFrameArtifactPath(player.c_str())
+                         << ", the log " << log.string();
     EXPECT_NE(on_screen_game::ReadText(log).find("CommandBufferPicture recorded Tint and draw 640 480"),
               std::string::npos)
         << log.string();
@@ -148,10 +169,26 @@ void PlayAndCompare()
     if (running)
         child.Signal(SIGINT);
     EXPECT_EQ(child.Wait(kExitSeconds), 0) << "exit code after SIGINT";
+    if (option.empty())
+        return;
+    const std::string text = on_screen_game::ReadText(log);
+    EXPECT_NE(text.find("Forcing GfxDevice: "), std::string::npos) << "the device was not forced:\n" << text;
+    EXPECT_EQ(UnexpectedD3D12ValidationMessages(text), "") << log.string();
 }
+
 } // namespace command_buffer_on_screen
 
 TEST(CommandBufferOnScreen, ABlitTintingTheLowerHalfAndASecondMeshMatchTheirReference)
 {
-    command_buffer_on_screen::PlayAndCompare();
+    command_buffer_on_screen::PlayAndCompare({"", "player"});
+}
+
+TEST(CommandBufferOnScreen, TheSameOnDirect3D12)
+{
+    command_buffer_on_screen::PlayAndCompare({"-force-d3d12", "d3d12"});
+}
+
+TEST(CommandBufferOnScreen, TheSameOnDirect3D11)
+{
+    command_buffer_on_screen::PlayAndCompare({"-force-d3d11", "d3d11"});
 }

@@ -13,8 +13,10 @@
 // camera's background and cube and none of the side camera's colour at
 // display 0's size (the player's window, asked for at 320 x 240, covers
 // display 0 once a second display is activated), and is the picture of the
-// script's screenshot, which is display 0's.
+// script's screenshot, which is display 0's. The Vulkan validation layer is
+// on; the log holds none of its messages but vkd3d's own.
 
+#include "Runtime/GfxDevice/D3D12/D3D12ValidationMessagesForTests.h"
 #include "Tests/Support/Pictures/ChildProcess.h"
 #include "Tests/Support/Pictures/OnScreenGame.h"
 #include "Tests/Support/Pictures/PictureCompare.h"
@@ -174,9 +176,11 @@ void ExpectTheSecondDisplayShowsTheSideCamera(const char* option, const std::str
     const fs::path shotPath = work.path / "shot.png";
     const fs::path done = work.path / "done";
     setenv("QUELT_MONITORS", kMonitors, 1);
+    setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
     ChildProcess game(on_screen_game::WindowedPlayerArguments(
         work, kWindowWidth, kWindowHeight, {option, "-shot", shotPath.string(), "-done", done.string()}));
     unsetenv("QUELT_MONITORS");
+    unsetenv("VK_INSTANCE_LAYERS");
     ASSERT_TRUE(game.Started());
     std::string log = on_screen_game::WaitForLogLine(work.Log(), "SecondDisplay screenshot asked", game,
                                                      on_screen_game::kScriptLineSeconds);
@@ -218,6 +222,7 @@ void ExpectTheSecondDisplayShowsTheSideCamera(const char* option, const std::str
     // viewport of display 0's size set while display 1 is drawn.
     for (const char* failure : {"Exception", "failed to create", "leak: ", "is not used", "Failed to capture"})
         EXPECT_EQ(log.find(failure), std::string::npos) << failure << " in the log:\n" << log;
+    EXPECT_EQ(UnexpectedD3D12ValidationMessages(log), "") << log;
     EXPECT_EQ(sideProblem, "") << "pictures in " << QUELT_PICTURE_DIR << "; the log:\n" << log;
     EXPECT_EQ(mainProblem, "") << "windows:" << windows << "; pictures in " << QUELT_PICTURE_DIR;
 

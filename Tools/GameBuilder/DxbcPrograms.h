@@ -1264,19 +1264,24 @@ ret
 )";
 
 // The lower-half tint's pixel program: the pixel goes where y of
-// TEXCOORD 0 (v1) is 0.5 or more; else _MainTex (t0, s0) there times _Tint
+// TEXCOORD 0 (v1) is 0.5 or more, counted from the screen's bottom (1 - y
+// when the source's rows run from the top: a negative texel height,
+// _MainTex_TexelSize.y at cb0[1]); else _MainTex (t0, s0) there times _Tint
 // (cb0[0]).
 inline const char* const kDxbcTintLowerHalfPixelProgram = R"(ps_5_0
 input SV_Position 0 v0 xyzw
 input TEXCOORD 0 v1 xy
 output SV_Target 0 o0 xyzw
-dcl_constantbuffer cb0[1]
+dcl_constantbuffer cb0[2]
 dcl_sampler s0
 dcl_resource_texture2d t0
 dcl_input_ps linear v1.xy
 dcl_output o0.xyzw
 dcl_temps 1
-ge r0.x, v1.y, l(0.5, 0.5, 0.5, 0.5)
+lt r0.y, cb0[1].y, l(0.0, 0.0, 0.0, 0.0)
+add r0.z, -v1.y, l(1.0, 1.0, 1.0, 1.0)
+movc r0.x, r0.y, r0.z, v1.y
+ge r0.x, r0.x, l(0.5, 0.5, 0.5, 0.5)
 discard_nz r0.x
 sample r0.xyzw, v1.xyyy, t0.xyzw, s0
 mul o0.xyzw, r0.xyzw, cb0[0].xyzw

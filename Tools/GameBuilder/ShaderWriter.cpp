@@ -2527,8 +2527,13 @@ const TeamMadeD3D12Stage kProjectorPixelStage = {
     kShaderGpuProgramDX11PixelSM50, kDxbcProjectorPixelProgram, -1, 0, {}, "_ShadowTex", {}};
 const TeamMadeD3D12Pair kProjectorPair = {&kProjectorVertexStage, &kProjectorPixelStage};
 // The lower-half tint: the blit copy's inputs, the upper half discarded.
-const TeamMadeD3D12Stage kTintLowerHalfPixelStage = {
-    kShaderGpuProgramDX11PixelSM50, kDxbcTintLowerHalfPixelProgram, 0, 16, {{"_Tint", 0, false}}, "_MainTex", {}};
+const TeamMadeD3D12Stage kTintLowerHalfPixelStage = {kShaderGpuProgramDX11PixelSM50,
+                                                     kDxbcTintLowerHalfPixelProgram,
+                                                     0,
+                                                     32,
+                                                     {{"_Tint", 0, false}, {"_MainTex_TexelSize", 16, false}},
+                                                     "_MainTex",
+                                                     {}};
 const TeamMadeD3D12Pair kTintLowerHalfPair = {&kBlitCopyVertexStage, &kTintLowerHalfPixelStage};
 
 // The depth-normals pass and the depth-normals texture combined from the

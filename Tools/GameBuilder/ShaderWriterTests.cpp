@@ -1253,12 +1253,13 @@ TEST(ShaderWriter, TheOneProgramShadersWithOwnParametersBindThemInTheirDirect3DB
          192,
          {},
          "_ShadowTex"},
+        // The source's texel height tells which way its rows run.
         {kTintLowerHalfShaderFileName,
          {0, -1, -1, -1, 3, -1},
          {{"glstate_matrix_mvp", 0}},
          {},
          64,
-         {{"_Tint", 0}},
+         {{"_Tint", 0}, {"_MainTex_TexelSize", 16}},
          "_MainTex"},
     };
     const auto expectParams = [](const auto& got, const Params& want)

@@ -397,8 +397,9 @@ void PresentD3D12SwapChain(void* swapChain)
 void GfxDeviceD3D12::AttachSwapChain(D3D12SwapChain* swapChain)
 {
     m_SwapChain.reset(swapChain);
-    m_BackBufferColor = swapChain != nullptr ? swapChain->ColorSurface() : m_PlaceholderColor;
-    m_BackBufferDepth = swapChain != nullptr ? swapChain->DepthSurface() : m_PlaceholderDepth;
+    // The swap chain renders through the placeholders (the same handles).
+    m_BackBufferColor = m_PlaceholderColor;
+    m_BackBufferDepth = m_PlaceholderDepth;
     if (m_Core != nullptr)
         m_Core->SetPresentFunction(swapChain != nullptr ? &PresentD3D12SwapChain : nullptr);
 }

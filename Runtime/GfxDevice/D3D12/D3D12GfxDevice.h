@@ -85,6 +85,11 @@ public:
 
     D3D12DescriptorHeapBlock* RenderTargetViewHeap() const { return m_RenderTargetViews; }
     D3D12DescriptorHeapBlock* DepthStencilViewHeap() const { return m_DepthStencilView; }
+    // The back buffer's colour and depth surfaces for the device's life: a
+    // swap chain renders through them, so a copy of the handles (the
+    // threaded client's) stays valid when one is attached or released.
+    RenderSurfaceHandle PlaceholderColor() const { return m_PlaceholderColor; }
+    RenderSurfaceHandle PlaceholderDepth() const { return m_PlaceholderDepth; }
 
 protected:
     explicit GfxDeviceD3D12Base(ID3D12Device* device);
@@ -300,7 +305,8 @@ public:
     const D3D12DrawState& DrawState() const { return m_Draw; }
 
     // The window's swap chain, owned from now on (null: none); the back
-    // buffer's surfaces become its own, and each present shows a frame.
+    // buffer's surfaces (the same objects throughout) show its buffers, and
+    // each present shows a frame.
     void AttachSwapChain(D3D12SwapChain* swapChain);
     D3D12SwapChain* SwapChain() { return m_SwapChain.get(); }
     // The draw path of the dynamic geometry buffer: given views, one range.

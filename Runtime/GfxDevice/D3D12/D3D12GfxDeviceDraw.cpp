@@ -484,8 +484,14 @@ void GfxDeviceD3D12::BindRenderTargets(D3D12CommandListContext& context, bool ma
     }
     const D3D12_CPU_DESCRIPTOR_HANDLE colors = m_RenderTargetViews->Cpu(0);
     const D3D12_CPU_DESCRIPTOR_HANDLE depth = m_DepthStencilView->Cpu(readOnlyDepth ? 1 : 0);
-    list->OMSetRenderTargets(UINT(targets.colorCount), targets.colorCount != 0 ? &colors : nullptr, TRUE,
-                             hasDepth ? &depth : nullptr);
+    // Only the colour targets with a resource are bound (a shadow map's
+    // colour surface has none): a slot past them would hand vkd3d the view
+    // an earlier set-up left there, and its size.
+    int colorViews = 0;
+    while (colorViews < targets.colorCount && targets.color[colorViews] != nullptr &&
+           targets.color[colorViews]->resource != nullptr)
+        ++colorViews;
+    list->OMSetRenderTargets(UINT(colorViews), colorViews != 0 ? &colors : nullptr, TRUE, hasDepth ? &depth : nullptr);
 }
 
 bool GfxDeviceD3D12::ApplyGraphicsState(bool withSources)

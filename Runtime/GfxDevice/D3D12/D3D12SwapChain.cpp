@@ -48,10 +48,19 @@ D3D12SwapChain* D3D12SwapChain::Open(GfxDeviceD3D12& device, void* display, unsi
         }
         chain->m_Fullscreen = true;
     }
-    chain->m_Color = static_cast<D3D12RenderSurface*>(device.AllocRenderSurface(true).object);
+    // The device's back-buffer surfaces themselves: whoever copied their
+    // handles when the device was made (the threaded client) draws here.
+    chain->m_Color = static_cast<D3D12RenderSurface*>(device.PlaceholderColor().object);
+    chain->m_Depth = static_cast<D3D12RenderSurface*>(device.PlaceholderDepth().object);
+    if (chain->m_Color == nullptr || chain->m_Depth == nullptr)
+    {
+        chain->m_Color = chain->m_Depth = nullptr;
+        return nullptr;
+    }
+    chain->m_PlaceholderColor = *chain->m_Color;
+    chain->m_PlaceholderDepth = *chain->m_Depth;
     chain->m_Resolve = static_cast<D3D12RenderSurface*>(device.AllocRenderSurface(true).object);
-    chain->m_Depth = static_cast<D3D12RenderSurface*>(device.AllocRenderSurface(false).object);
-    if (chain->m_Color == nullptr || chain->m_Resolve == nullptr || chain->m_Depth == nullptr)
+    if (chain->m_Resolve == nullptr)
         return nullptr;
     for (D3D12RenderSurface* surface : {chain->m_Color, chain->m_Resolve})
     {
@@ -241,9 +250,13 @@ D3D12SwapChain::~D3D12SwapChain()
         core->FinishRendering();
     ReleaseBuffers();
     ReleaseTextures();
-    for (D3D12RenderSurface* surface : {m_Color, m_Resolve, m_Depth})
-        if (surface != nullptr)
-            m_Device.DeallocRenderSurface(RenderSurfaceHandle(surface));
+    if (m_Resolve != nullptr)
+        m_Device.DeallocRenderSurface(RenderSurfaceHandle(m_Resolve));
+    // The device's own surfaces are placeholders again.
+    if (m_Color != nullptr)
+        *m_Color = m_PlaceholderColor;
+    if (m_Depth != nullptr)
+        *m_Depth = m_PlaceholderDepth;
     if (m_SwapChain != nullptr)
     {
         if (m_Fullscreen)

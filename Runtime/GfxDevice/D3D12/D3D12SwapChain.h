@@ -82,6 +82,10 @@ private:
     D3D12RenderSurface* m_Color = nullptr;
     D3D12RenderSurface* m_Depth = nullptr;
     D3D12RenderSurface* m_Resolve = nullptr;
+    // The device's placeholders as they were before this chain took them
+    // for its colour and depth surfaces, given back at its release.
+    D3D12RenderSurface m_PlaceholderColor{};
+    D3D12RenderSurface m_PlaceholderDepth{};
     uint32_t m_Index = 0;
     uint32_t m_SyncInterval = 1;
     int m_Samples = 1;

@@ -193,6 +193,35 @@ TEST_F(D3D12DeviceSwapChainTest, EachPresentShowsTheFrameClearedIntoTheBackBuffe
     EXPECT_EQ(m_Gfx->GetBackBufferColorSurface().object->width, 0);
 }
 
+// The back buffer's surfaces are the same objects before, with and after a
+// swap chain (the threaded client copied their handles when it was made):
+// with it they have its size and resources, after it none again.
+TEST_F(D3D12DeviceSwapChainTest, TheBackBufferSurfacesStayTheSameObjectsAcrossASwapChain)
+{
+    const RenderSurfaceHandle color = m_Gfx->GetBackBufferColorSurface();
+    const RenderSurfaceHandle depth = m_Gfx->GetBackBufferDepthSurface();
+    ASSERT_TRUE(color.IsValid() && depth.IsValid());
+    D3D12SwapChain* chain = D3D12SwapChain::Create(*m_Gfx, m_Display, m_Window, kWidth, kHeight, 1);
+    ASSERT_NE(chain, nullptr);
+    m_Gfx->AttachSwapChain(chain);
+    EXPECT_EQ(m_Gfx->GetBackBufferColorSurface().object, color.object);
+    EXPECT_EQ(m_Gfx->GetBackBufferDepthSurface().object, depth.object);
+    for (const RenderSurfaceHandle& surface : {color, depth})
+    {
+        EXPECT_EQ(surface.object->width, int(kWidth));
+        EXPECT_EQ(surface.object->height, int(kHeight));
+        EXPECT_NE(static_cast<D3D12RenderSurface*>(surface.object)->resource, nullptr);
+    }
+    m_Gfx->AttachSwapChain(nullptr);
+    EXPECT_EQ(m_Gfx->GetBackBufferColorSurface().object, color.object);
+    EXPECT_EQ(m_Gfx->GetBackBufferDepthSurface().object, depth.object);
+    for (const RenderSurfaceHandle& surface : {color, depth})
+    {
+        EXPECT_EQ(surface.object->width, 0);
+        EXPECT_EQ(static_cast<D3D12RenderSurface*>(surface.object)->resource, nullptr);
+    }
+}
+
 // A resize to the current size makes nothing again; a new size gets new
 // buffers and depth, the same surfaces with the new size, and the window
 // shows what is cleared into them.

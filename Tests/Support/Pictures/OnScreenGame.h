@@ -221,11 +221,11 @@ struct ScreenshotPlay
 };
 
 // The folder's game played in a width x height window with the device
-// option, its script taking the screenshot: the files "player", "shot" and
+// options, its script taking the screenshot: the files "player", "shot" and
 // "draws" carry the suffix (a draw list an earlier play left is removed
 // first).
-inline ScreenshotPlay PlayToScreenshot(const OwnFolder& work, const std::string& option, const std::string& suffix,
-                                       int width, int height)
+inline ScreenshotPlay PlayToScreenshot(const OwnFolder& work, const std::vector<std::string>& options,
+                                       const std::string& suffix, int width, int height)
 {
     ScreenshotPlay play;
     const fs::path log = work.path / ("player" + suffix + ".log");
@@ -234,9 +234,12 @@ inline ScreenshotPlay PlayToScreenshot(const OwnFolder& work, const std::string&
     std::error_code ignored;
     fs::remove(draws, ignored);
     setenv("QUELT_DRAW_LIST", draws.c_str(), 1);
-    ChildProcess game({work.Player().string(), "-logfile", log.string(), "-screen-fullscreen", "0", "-screen-width",
-                       std::to_string(width), "-screen-height", std::to_string(height), option, "-shot",
-                       shot.string()});
+    std::vector<std::string> arguments = {
+        work.Player().string(), "-logfile",       log.string(),          "-screen-fullscreen", "0", "-screen-width",
+        std::to_string(width),  "-screen-height", std::to_string(height)};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(), {"-shot", shot.string()});
+    ChildProcess game(arguments);
     unsetenv("QUELT_DRAW_LIST");
     if (!game.Started())
         return play;
@@ -245,5 +248,10 @@ inline ScreenshotPlay PlayToScreenshot(const OwnFolder& work, const std::string&
     play.log = ReadText(log);
     play.shot = DecodePicturePng(shot.string());
     return play;
+}
+inline ScreenshotPlay PlayToScreenshot(const OwnFolder& work, const std::string& option, const std::string& suffix,
+                                       int width, int height)
+{
+    return PlayToScreenshot(work, std::vector<std::string>{option}, suffix, width, height);
 }
 } // namespace on_screen_game
