@@ -11,7 +11,15 @@
 //
 // Aim 1.2. Before the present drew on the device, it read the whole back
 // buffer back to the processor, swapped red and blue and uploaded it again
-// every frame.
+// every frame. Measured on a shared 15-core machine (load average 40-55),
+// the binaries before and after in turns, three runs each of a second:
+// before 1.12-1.21, after 1.19-1.37 (with two rasteriser threads: before
+// 1.17-1.21, after 1.28-1.37). On the software Vulkan device the texel
+// draw costs more than the processor's round trip did: what is left over
+// the peer is the front-buffer copy and that draw, two full-window passes
+// the peer does not make. A plain copy needs the window's chain to take
+// the back buffer's B8G8R8A8 (the layer's chain and DXGI's take R8G8B8A8
+// only).
 #include "Compat/D3D9/D3D9Caps.h"
 #include "Compat/D3D9/D3D9Device.h"
 #include "Compat/Win32/Win32Display.h"
