@@ -229,6 +229,9 @@ public:
     ~LayerGpu() override
     {
         ReleaseWindows();
+        for (auto& entry : m_SampledCopies)
+            DestroyImage(entry.second);
+        m_SampledCopies.clear();
         if (m_Context != nullptr)
             m_Context->ClearState();
         for (auto& entry : m_States)
@@ -323,6 +326,13 @@ public:
     {
         if (image == nullptr)
             return;
+        const auto copy = m_SampledCopies.find(image);
+        if (copy != m_SampledCopies.end())
+        {
+            Image* own = copy->second;
+            m_SampledCopies.erase(copy);
+            DestroyImage(own);
+        }
         for (auto& entry : image->views)
             entry.second->Release();
         SafeRelease(image->resource);
@@ -672,8 +682,8 @@ public:
         for (const Target& target : s.colors)
             if (target.image != nullptr)
                 target.image->mipsStale = true;
-        BindTextures(s.psTextures, 16, false);
-        BindTextures(s.vsTextures, 4, true);
+        BindTextures(s.psTextures, 16, false, s);
+        BindTextures(s.vsTextures, 4, true, s);
 
         if (indexed)
             m_Context->DrawIndexed(count, start, baseVertex);
@@ -900,15 +910,50 @@ private:
         image->views[key] = view;
         return view;
     }
-    void BindTextures(const TextureBinding* bindings, UINT count, bool vertex)
+    // The layer's image cannot be in its target and its sampled layout at
+    // once (a texture set for an earlier draw stays set on its stage, and a
+    // camera may see a quad showing its own target). A colour target is
+    // sampled as it was before the draw, through a copy; a depth target the
+    // draw writes is not bound (Direct3D 9 leaves what it samples undefined).
+    static bool IsColourTarget(const DrawState& s, const Image* image)
+    {
+        for (const Target& target : s.colors)
+            if (target.image == image)
+                return true;
+        return false;
+    }
+    Image* SampledCopyOf(Image* image)
+    {
+        const ImageDesc& d = image->desc;
+        if (d.samples != 1 || d.volume || d.cube || d.layers != 1)
+            return nullptr;
+        Image*& copy = m_SampledCopies[image];
+        if (copy == nullptr)
+        {
+            ImageDesc desc = d;
+            desc.renderTarget = false;
+            desc.autoMips = false;
+            std::string error;
+            copy = CreateImage(desc, &error);
+            if (copy == nullptr)
+                return nullptr;
+        }
+        for (uint32_t mip = 0; mip < d.mips; ++mip)
+            m_Context->CopySubresourceRegion(copy->resource, mip, 0, 0, 0, image->resource, mip, nullptr);
+        return copy;
+    }
+    void BindTextures(const TextureBinding* bindings, UINT count, bool vertex, const DrawState& s)
     {
         ID3D11ShaderResourceView* views[16] = {};
         ID3D11SamplerState* samplers[16] = {};
         for (UINT i = 0; i < count; ++i)
         {
-            if (bindings[i].image == nullptr || !bindings[i].image->desc.sampled)
+            Image* image = bindings[i].image;
+            if (image == nullptr || !image->desc.sampled || (image == s.depth.image && s.depthEnable && s.depthWrite))
                 continue;
-            views[i] = Srv(bindings[i].image, bindings[i].srgb);
+            if (IsColourTarget(s, image) && (image = SampledCopyOf(image)) == nullptr)
+                continue;
+            views[i] = Srv(image, bindings[i].srgb);
             const SamplerState& s = bindings[i].sampler;
             D3D11_SAMPLER_DESC desc{};
             desc.Filter = D3D11_FILTER(s.compare ? s.filter | 0x80u : s.filter);
@@ -1114,7 +1159,8 @@ private:
     std::map<unsigned long, WindowChain> m_Windows;
     ID3D11Buffer* m_Constants[2] = {}; // per stage: the register files as one buffer
     ID3D11Buffer* m_UpBuffer = nullptr;
-    ID3D11Buffer* m_DefaultInputs = nullptr; // kDefaultInputFloats, then kDefaultInputIntegers
+    ID3D11Buffer* m_DefaultInputs = nullptr;  // kDefaultInputFloats, then kDefaultInputIntegers
+    std::map<Image*, Image*> m_SampledCopies; // of colour targets a draw also samples
     std::map<std::string, IUnknown*> m_States;
     std::map<std::string, ID3D11InputLayout*> m_Layouts;
     std::map<int, ID3D11Query*> m_Queries;

@@ -139,10 +139,9 @@ std::vector<BackEnd> BackEnds()
          0.03,
          // The layer's depth layout, under the Direct3D 9 device as under the 11.
          {"0x4dae5635", "0xa1662b9"},
-         {{"forward", "colour targets are sampled while the layer still has them in their attachment layout "
-                      "(validation messages 0x124ffb34, 0xa44449d4, 0xde55a405)"},
-          {"forward-threaded", "colour targets are sampled in their attachment layout, as forward"},
-          {"deferred", "colour and INTZ depth targets are sampled in their attachment layout, as forward"},
+         {{"deferred", "the INTZ depth is sampled by the light passes while it is bound for their depth test "
+                       "without writes, which the layer keeps in its writable attachment layout (validation "
+                       "messages 0x124ffb34, 0xa44449d4, 0xde55a405; a read-only depth binding in the layer)"},
           {"deferred-threaded", "deferred behind the device thread the picture is drawn upside down"}}},
         {"LegacyOpenGL", "-force-opengl", false, 0.01, {}, {}},
         {"OpenGLCoreThreaded", "-force-glcore", false, 0.001, {}, {}},
