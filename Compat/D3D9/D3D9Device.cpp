@@ -216,6 +216,8 @@ public:
             d3d9_gpu::ImageDesc desc = gpu.Describe(back);
             desc.samples = 1;
             desc.renderTarget = false;
+            // The window shows it through a draw that reads it.
+            desc.sampled = true;
             std::string error;
             front = gpu.CreateImage(desc, &error);
             if (front == nullptr)
@@ -413,7 +415,9 @@ public:
             const uint32_t sync = chain->params.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0
                                   : chain->params.PresentationInterval == D3DPRESENT_INTERVAL_TWO     ? 2
                                                                                                       : 1;
-            if (!m_Core->gpu->PresentToWindow(back->store->image, GetWindowDisplay(), x11, sync, &error))
+            // The front buffer is the back buffer's single-sampled copy.
+            d3d9_gpu::Image* shownImage = chain->presented ? chain->front : back->store->image;
+            if (!m_Core->gpu->PresentToWindow(shownImage, GetWindowDisplay(), x11, sync, &error))
             {
                 Log("Present: %s", error.c_str());
                 m_Loss = Loss::Lost;

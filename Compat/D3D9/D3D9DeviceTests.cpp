@@ -666,6 +666,46 @@ TEST_F(D3D9DrawTest, DrawsTrianglesFromBuffersIndicesAndUserMemoryWithDirect3D9P
     buffer->Release();
 }
 
+// A program's input that the declaration leaves out reads (0, 0, 0, 1), as
+// Direct3D 9 gives it, whatever stream the declaration's elements use.
+TEST_F(D3D9DrawTest, FeedsAProgramsInputsTheDeclarationLacksWithZeroAndOneInW)
+{
+    const D3DCOLOR background = 0xFF3366CCu;
+    struct Case
+    {
+        WORD stream;
+        const char* what;
+    };
+    for (const Case& c : {Case{0, "position on stream 0"}, Case{1, "position on stream 1"}})
+    {
+        const D3DVERTEXELEMENT9 elements[] = {
+            {c.stream, 0, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+        IDirect3DVertexDeclaration9* positionOnly = nullptr;
+        ASSERT_EQ(m_Device->CreateVertexDeclaration(elements, &positionOnly), D3D_OK);
+        m_Device->SetVertexDeclaration(positionOnly);
+        const float quad[4][4] = {{-1, -1, 0.5f, 1}, {-1, 1, 0.5f, 1}, {1, -1, 0.5f, 1}, {1, 1, 0.5f, 1}};
+        IDirect3DVertexBuffer9* buffer = nullptr;
+        ASSERT_EQ(m_Device->CreateVertexBuffer(sizeof(quad), D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &buffer, nullptr),
+                  D3D_OK);
+        void* data = nullptr;
+        ASSERT_EQ(buffer->Lock(0, 0, &data, 0), D3D_OK);
+        std::memcpy(data, quad, sizeof(quad));
+        buffer->Unlock();
+        m_Device->SetStreamSource(c.stream, buffer, 0, sizeof(quad[0]));
+        ASSERT_EQ(m_Device->BeginScene(), D3D_OK);
+        ASSERT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, background, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(m_Device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK) << c.what << TakeD3D9DebugLogForTests();
+        EXPECT_EQ(m_Device->EndScene(), D3D_OK);
+        IDirect3DSurface9* back = BackBuffer();
+        EXPECT_EQ(ReadTarget(back), Expect(kSide, kSide, [](UINT, UINT) { return D3DCOLOR(0xFF000000u); })) << c.what;
+        back->Release();
+        m_Device->SetStreamSource(c.stream, nullptr, 0, 0);
+        m_Device->SetVertexDeclaration(m_Declaration);
+        buffer->Release();
+        positionOnly->Release();
+    }
+}
+
 // The fixed-function stages the caps deny are refused by name, drawing
 // nothing; fog states do nothing to programs' pixels; points keep one pixel
 // whatever their size, as the caps' largest size clamps them.

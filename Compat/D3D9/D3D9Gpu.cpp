@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <map>
+#include <strings.h>
 
 namespace d3d9_gpu
 {
@@ -28,6 +29,13 @@ public:
     ID3D11Buffer* buffer = nullptr;
     uint32_t size = 0;
 };
+// An input a vertex program reads, from its input signature.
+struct ProgramInput
+{
+    std::string semantic;
+    uint32_t index = 0;
+    bool integer = false, signedInteger = false;
+};
 class Shader
 {
 public:
@@ -35,6 +43,7 @@ public:
     bool vertex = true;
     std::vector<uint8_t> code;
     ID3D11DeviceChild* object = nullptr;
+    std::vector<ProgramInput> inputs; // vertex programs only
 };
 
 bool FormatLayout(uint32_t dxgiFormat, uint32_t* blockBytes, uint32_t* blockEdge)
@@ -95,6 +104,61 @@ bool FormatLayout(uint32_t dxgiFormat, uint32_t* blockBytes, uint32_t* blockEdge
 
 namespace
 {
+uint32_t ReadWord(const uint8_t* at)
+{
+    uint32_t word;
+    std::memcpy(&word, at, 4);
+    return word;
+}
+
+// The inputs of a DXBC container's input signature ("ISGN"), without the
+// ones the device makes itself (system values); empty when there is none.
+std::vector<ProgramInput> ReadProgramInputs(const uint8_t* code, size_t size)
+{
+    std::vector<ProgramInput> inputs;
+    if (size < 32 || std::memcmp(code, "DXBC", 4) != 0)
+        return inputs;
+    const uint32_t chunks = ReadWord(code + 28);
+    if (chunks > (size - 32) / 4)
+        return inputs;
+    for (uint32_t c = 0; c < chunks; ++c)
+    {
+        const uint32_t at = ReadWord(code + 32 + 4 * c);
+        if (at > size - 8 || std::memcmp(code + at, "ISGN", 4) != 0)
+            continue;
+        const uint32_t bytes = ReadWord(code + at + 4);
+        if (bytes > size - at - 8 || bytes < 8)
+            return inputs;
+        const uint8_t* chunk = code + at + 8;
+        const uint32_t count = ReadWord(chunk), first = ReadWord(chunk + 4);
+        if (first > bytes || count > (bytes - first) / 24)
+            return inputs;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const uint8_t* element = chunk + first + 24 * i;
+            const uint32_t name = ReadWord(element), systemValue = ReadWord(element + 8), type = ReadWord(element + 12);
+            if (systemValue != 0 || name >= bytes)
+                continue;
+            const char* text = reinterpret_cast<const char*>(chunk + name);
+            ProgramInput input;
+            input.semantic.assign(text, strnlen(text, bytes - name));
+            input.index = ReadWord(element + 4);
+            input.integer = type == 1 || type == 2; // uint, sint
+            input.signedInteger = type == 2;
+            inputs.push_back(std::move(input));
+        }
+        break;
+    }
+    return inputs;
+}
+
+// Direct3D 9 gives a vertex program's input that the declaration leaves
+// out (0, 0, 0, 1): the elements for those read one vertex of that value
+// from a slot past Direct3D 9's sixteen streams, with a stride of 0.
+constexpr UINT kDefaultInputSlot = 16;
+const float kDefaultInputFloats[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+const uint32_t kDefaultInputIntegers[4] = {0, 0, 0, 1};
+
 template <typename T> void SafeRelease(T*& object)
 {
     if (object != nullptr)
@@ -165,6 +229,9 @@ public:
     ~LayerGpu() override
     {
         ReleaseWindows();
+        for (auto& entry : m_SampledCopies)
+            DestroyImage(entry.second);
+        m_SampledCopies.clear();
         if (m_Context != nullptr)
             m_Context->ClearState();
         for (auto& entry : m_States)
@@ -174,9 +241,11 @@ public:
         for (int stage = 0; stage < 2; ++stage)
             SafeRelease(m_Constants[stage]);
         SafeRelease(m_UpBuffer);
+        SafeRelease(m_DefaultInputs);
         SafeRelease(m_AreaVs);
         SafeRelease(m_AreaLayout);
         SafeRelease(m_AreaTriangle);
+        SafeRelease(m_TexelPs);
         for (auto& entry : m_Queries)
             entry.second->Release();
         SafeRelease(m_Context);
@@ -202,6 +271,16 @@ public:
                 *error = "no constant buffers";
                 return false;
             }
+        }
+        uint8_t defaults[32];
+        std::memcpy(defaults, kDefaultInputFloats, 16);
+        std::memcpy(defaults + 16, kDefaultInputIntegers, 16);
+        const D3D11_BUFFER_DESC desc{sizeof(defaults), D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
+        const D3D11_SUBRESOURCE_DATA initial{defaults, 0, 0};
+        if (FAILED(m_Device->CreateBuffer(&desc, &initial, &m_DefaultInputs)))
+        {
+            *error = "no buffer of default vertex inputs";
+            return false;
         }
         return true;
     }
@@ -247,6 +326,13 @@ public:
     {
         if (image == nullptr)
             return;
+        const auto copy = m_SampledCopies.find(image);
+        if (copy != m_SampledCopies.end())
+        {
+            Image* own = copy->second;
+            m_SampledCopies.erase(copy);
+            DestroyImage(own);
+        }
         for (auto& entry : image->views)
             entry.second->Release();
         SafeRelease(image->resource);
@@ -444,6 +530,7 @@ public:
             ID3D11VertexShader* object = nullptr;
             hr = m_Device->CreateVertexShader(dxbc, size, nullptr, &object);
             shader->object = object;
+            shader->inputs = ReadProgramInputs(shader->code.data(), shader->code.size());
         }
         else
         {
@@ -564,6 +651,8 @@ public:
             ID3D11Buffer* buffer = s.streams[i].buffer != nullptr ? s.streams[i].buffer->buffer : nullptr;
             m_Context->IASetVertexBuffers(i, 1, &buffer, &s.streams[i].stride, &s.streams[i].offset);
         }
+        const UINT defaultStride = 0, defaultOffset = 0;
+        m_Context->IASetVertexBuffers(kDefaultInputSlot, 1, &m_DefaultInputs, &defaultStride, &defaultOffset);
         m_Context->IASetIndexBuffer(s.indices != nullptr ? s.indices->buffer : nullptr, DXGI_FORMAT(s.indexFormat), 0);
         m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY(s.topology));
         m_Context->VSSetShader(static_cast<ID3D11VertexShader*>(s.vs->object), nullptr, 0);
@@ -593,8 +682,8 @@ public:
         for (const Target& target : s.colors)
             if (target.image != nullptr)
                 target.image->mipsStale = true;
-        BindTextures(s.psTextures, 16, false);
-        BindTextures(s.vsTextures, 4, true);
+        BindTextures(s.psTextures, 16, false, s);
+        BindTextures(s.vsTextures, 4, true, s);
 
         if (indexed)
             m_Context->DrawIndexed(count, start, baseVertex);
@@ -681,7 +770,7 @@ public:
         }
         WindowChain& chain = m_Windows[window];
         if (chain.chain != nullptr && (chain.width != d.width || chain.height != d.height))
-            SafeRelease(chain.chain);
+            chain.Release();
         if (chain.chain == nullptr)
         {
             DXGI_SWAP_CHAIN_DESC1 desc;
@@ -702,29 +791,12 @@ public:
             chain.width = d.width;
             chain.height = d.height;
         }
-        // The chain's buffer is R8G8B8A8: the colours of a B8G8R8A8 image
-        // are swapped on the way.
-        std::vector<uint8_t> pixels(size_t(d.width) * d.height * 4);
-        if (!Read(image, 0, {0, 0, 0, d.width, d.height, 1}, pixels.data(), d.width * 4, d.width * d.height * 4))
-        {
-            *error = "the back buffer cannot be read";
+        if (!FillChainBuffer(chain, image, error))
             return false;
-        }
-        if (d.format == DXGI_FORMAT_B8G8R8A8_UNORM || d.format == DXGI_FORMAT_B8G8R8X8_UNORM)
-            for (size_t i = 0; i < pixels.size(); i += 4)
-                std::swap(pixels[i], pixels[i + 2]);
-        ID3D11Texture2D* buffer = nullptr;
-        if (FAILED(chain.chain->GetBuffer(0, IidOf<ID3D11Texture2D>(), reinterpret_cast<void**>(&buffer))))
-        {
-            *error = "no buffer of the window's chain";
-            return false;
-        }
-        m_Context->UpdateSubresource(buffer, 0, nullptr, pixels.data(), d.width * 4, 0);
-        buffer->Release();
         const HRESULT hr = chain.chain->Present(syncInterval, 0);
         if (FAILED(hr))
         {
-            SafeRelease(chain.chain);
+            chain.Release();
             m_Windows.erase(window);
             *error = "the window's chain did not present (" + Hex(hr) + ")";
             return false;
@@ -734,7 +806,7 @@ public:
     void ReleaseWindows() override
     {
         for (auto& entry : m_Windows)
-            SafeRelease(entry.second.chain);
+            entry.second.Release();
         m_Windows.clear();
     }
     void WaitIdle() override
@@ -838,15 +910,50 @@ private:
         image->views[key] = view;
         return view;
     }
-    void BindTextures(const TextureBinding* bindings, UINT count, bool vertex)
+    // The layer's image cannot be in its target and its sampled layout at
+    // once (a texture set for an earlier draw stays set on its stage, and a
+    // camera may see a quad showing its own target). A colour target is
+    // sampled as it was before the draw, through a copy; a depth target the
+    // draw writes is not bound (Direct3D 9 leaves what it samples undefined).
+    static bool IsColourTarget(const DrawState& s, const Image* image)
+    {
+        for (const Target& target : s.colors)
+            if (target.image == image)
+                return true;
+        return false;
+    }
+    Image* SampledCopyOf(Image* image)
+    {
+        const ImageDesc& d = image->desc;
+        if (d.samples != 1 || d.volume || d.cube || d.layers != 1)
+            return nullptr;
+        Image*& copy = m_SampledCopies[image];
+        if (copy == nullptr)
+        {
+            ImageDesc desc = d;
+            desc.renderTarget = false;
+            desc.autoMips = false;
+            std::string error;
+            copy = CreateImage(desc, &error);
+            if (copy == nullptr)
+                return nullptr;
+        }
+        for (uint32_t mip = 0; mip < d.mips; ++mip)
+            m_Context->CopySubresourceRegion(copy->resource, mip, 0, 0, 0, image->resource, mip, nullptr);
+        return copy;
+    }
+    void BindTextures(const TextureBinding* bindings, UINT count, bool vertex, const DrawState& s)
     {
         ID3D11ShaderResourceView* views[16] = {};
         ID3D11SamplerState* samplers[16] = {};
         for (UINT i = 0; i < count; ++i)
         {
-            if (bindings[i].image == nullptr || !bindings[i].image->desc.sampled)
+            Image* image = bindings[i].image;
+            if (image == nullptr || !image->desc.sampled || (image == s.depth.image && s.depthEnable && s.depthWrite))
                 continue;
-            views[i] = Srv(bindings[i].image, bindings[i].srgb);
+            if (IsColourTarget(s, image) && (image = SampledCopyOf(image)) == nullptr)
+                continue;
+            views[i] = Srv(image, bindings[i].srgb);
             const SamplerState& s = bindings[i].sampler;
             D3D11_SAMPLER_DESC desc{};
             desc.Filter = D3D11_FILTER(s.compare ? s.filter | 0x80u : s.filter);
@@ -875,7 +982,7 @@ private:
     }
     ID3D11InputLayout* Layout(const Shader& vs, const std::vector<VertexElement>& elements, std::string* error)
     {
-        if (elements.empty())
+        if (elements.empty() && vs.inputs.empty())
             return nullptr;
         std::string key(reinterpret_cast<const char*>(&vs.id), sizeof(vs.id));
         for (const VertexElement& e : elements)
@@ -890,6 +997,19 @@ private:
         for (const VertexElement& e : elements)
             descs.push_back(
                 {e.semantic, e.index, DXGI_FORMAT(e.format), e.slot, e.offset, D3D11_INPUT_PER_VERTEX_DATA, 0});
+        for (const ProgramInput& input : vs.inputs)
+        {
+            bool given = false;
+            for (const VertexElement& e : elements)
+                given = given || (e.index == input.index && strcasecmp(e.semantic, input.semantic.c_str()) == 0);
+            if (given)
+                continue;
+            const DXGI_FORMAT format = !input.integer        ? DXGI_FORMAT_R32G32B32A32_FLOAT
+                                       : input.signedInteger ? DXGI_FORMAT_R32G32B32A32_SINT
+                                                             : DXGI_FORMAT_R32G32B32A32_UINT;
+            descs.push_back({input.semantic.c_str(), input.index, format, kDefaultInputSlot, input.integer ? 16u : 0u,
+                             D3D11_INPUT_PER_VERTEX_DATA, 0});
+        }
         ID3D11InputLayout* layout = nullptr;
         const HRESULT hr =
             m_Device->CreateInputLayout(descs.data(), UINT(descs.size()), vs.code.data(), vs.code.size(), &layout);
@@ -905,13 +1025,142 @@ private:
     struct WindowChain
     {
         ID3D11LayerSwapChain* chain = nullptr;
+        ID3D11RenderTargetView* view = nullptr; // of the chain's buffer
         uint32_t width = 0, height = 0;
+        void Release()
+        {
+            SafeRelease(view);
+            SafeRelease(chain);
+        }
     };
+    // The chain's buffer is R8G8B8A8: an image of that format is copied into
+    // it; a sampled image of another (B8G8R8A8, B8G8R8X8) is drawn into it,
+    // the texel at each pixel, so that the colours land in their channels on
+    // the device. Only an image that cannot be sampled goes through the
+    // processor.
+    bool FillChainBuffer(WindowChain& chain, Image* image, std::string* error)
+    {
+        const ImageDesc& d = image->desc;
+        ID3D11Texture2D* buffer = nullptr;
+        if (FAILED(chain.chain->GetBuffer(0, IidOf<ID3D11Texture2D>(), reinterpret_cast<void**>(&buffer))))
+        {
+            *error = "no buffer of the window's chain";
+            return false;
+        }
+        bool done = false;
+        if (d.samples == 1 && d.format == DXGI_FORMAT_R8G8B8A8_UNORM && !d.volume)
+        {
+            const D3D11_BOX box{0, 0, 0, d.width, d.height, 1};
+            m_Context->CopySubresourceRegion(buffer, 0, 0, 0, 0, image->resource, 0, &box);
+            done = true;
+        }
+        else if (d.samples == 1 && d.sampled && !d.volume && !d.cube)
+        {
+            if (chain.view == nullptr)
+            {
+                D3D11_RENDER_TARGET_VIEW_DESC desc{};
+                desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+                desc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
+                m_Device->CreateRenderTargetView(buffer, &desc, &chain.view);
+            }
+            done = chain.view != nullptr && DrawTexels(chain.view, image);
+        }
+        if (!done)
+        {
+            std::vector<uint8_t> pixels(size_t(d.width) * d.height * 4);
+            if (!Read(image, 0, {0, 0, 0, d.width, d.height, 1}, pixels.data(), d.width * 4, d.width * d.height * 4))
+            {
+                buffer->Release();
+                *error = "the back buffer cannot be read";
+                return false;
+            }
+            if (d.format == DXGI_FORMAT_B8G8R8A8_UNORM || d.format == DXGI_FORMAT_B8G8R8X8_UNORM)
+                for (size_t i = 0; i < pixels.size(); i += 4)
+                    std::swap(pixels[i], pixels[i + 2]);
+            m_Context->UpdateSubresource(buffer, 0, nullptr, pixels.data(), d.width * 4, 0);
+        }
+        buffer->Release();
+        return true;
+    }
+    // The full-target triangle with a pixel program that loads the source's
+    // texel at its pixel; the next Draw sets every state anew.
+    bool DrawTexels(ID3D11RenderTargetView* target, Image* source)
+    {
+        if (!MakeAreaTriangle())
+            return false;
+        if (m_TexelPs == nullptr)
+        {
+            static const char* const kTexelPixelProgram = "ps_5_0\n"
+                                                          "input SV_Position 0 v0 xyzw\n"
+                                                          "output SV_Target 0 o0 xyzw\n"
+                                                          "dcl_resource_texture2d t0\n"
+                                                          "dcl_input_ps_siv linear_noperspective v0.xy, position\n"
+                                                          "dcl_output o0.xyzw\n"
+                                                          "dcl_temps 1\n"
+                                                          "ftou r0.xy, v0.xyyy\n"
+                                                          "mov r0.zw, l(0, 0, 0, 0)\n"
+                                                          "ld o0.xyzw, r0.xyzw, t0.xyzw\n"
+                                                          "ret\n";
+            std::vector<uint8_t> code;
+            std::string error;
+            if (!AssembleDxbc("texel copy", kTexelPixelProgram, &code, &error) ||
+                FAILED(m_Device->CreatePixelShader(code.data(), code.size(), nullptr, &m_TexelPs)))
+                return false;
+        }
+        ID3D11ShaderResourceView* view = Srv(source, false);
+        if (view == nullptr)
+            return false;
+        D3D11_DEPTH_STENCIL_DESC depthDesc{};
+        depthDesc.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ZERO;
+        depthDesc.DepthFunc = D3D11_COMPARISON_ALWAYS;
+        D3D11_RASTERIZER_DESC raster{};
+        raster.FillMode = D3D11_FILL_SOLID;
+        raster.CullMode = D3D11_CULL_NONE;
+        raster.DepthClipEnable = TRUE;
+        D3D11_BLEND_DESC blend{};
+        blend.RenderTarget[0].SrcBlend = blend.RenderTarget[0].SrcBlendAlpha = D3D11_BLEND_ONE;
+        blend.RenderTarget[0].DestBlend = blend.RenderTarget[0].DestBlendAlpha = D3D11_BLEND_ZERO;
+        blend.RenderTarget[0].BlendOp = blend.RenderTarget[0].BlendOpAlpha = D3D11_BLEND_OP_ADD;
+        blend.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
+        ID3D11DepthStencilState* depthState = State<ID3D11DepthStencilState>(
+            'd', depthDesc,
+            [&](ID3D11DepthStencilState** out) { return m_Device->CreateDepthStencilState(&depthDesc, out); });
+        ID3D11RasterizerState* rasterState = State<ID3D11RasterizerState>(
+            'r', raster, [&](ID3D11RasterizerState** out) { return m_Device->CreateRasterizerState(&raster, out); });
+        ID3D11BlendState* blendState = State<ID3D11BlendState>(
+            'b', blend, [&](ID3D11BlendState** out) { return m_Device->CreateBlendState(&blend, out); });
+        if (depthState == nullptr || rasterState == nullptr || blendState == nullptr)
+            return false;
+        const ImageDesc& d = source->desc;
+        m_Context->OMSetRenderTargets(1, &target, nullptr);
+        m_Context->OMSetBlendState(blendState, nullptr, 0xFFFFFFFFu);
+        m_Context->OMSetDepthStencilState(depthState, 0);
+        m_Context->RSSetState(rasterState);
+        const D3D11_VIEWPORT viewport{0.0f, 0.0f, float(d.width), float(d.height), 0.0f, 1.0f};
+        m_Context->RSSetViewports(1, &viewport);
+        const UINT stride = 16, offset = 0;
+        m_Context->IASetInputLayout(m_AreaLayout);
+        m_Context->IASetVertexBuffers(0, 1, &m_AreaTriangle, &stride, &offset);
+        m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        m_Context->VSSetShader(m_AreaVs, nullptr, 0);
+        m_Context->PSSetShader(m_TexelPs, nullptr, 0);
+        m_Context->PSSetShaderResources(0, 1, &view);
+        m_BoundVs = m_BoundPs = 0;
+        m_Context->Draw(3, 0);
+        // The source may be a target of the next draw.
+        ID3D11ShaderResourceView* none = nullptr;
+        m_Context->PSSetShaderResources(0, 1, &none);
+        ID3D11RenderTargetView* noTarget = nullptr;
+        m_Context->OMSetRenderTargets(1, &noTarget, nullptr);
+        return true;
+    }
     ID3D11Device* m_Device = nullptr;
     ID3D11DeviceContext* m_Context = nullptr;
     std::map<unsigned long, WindowChain> m_Windows;
     ID3D11Buffer* m_Constants[2] = {}; // per stage: the register files as one buffer
     ID3D11Buffer* m_UpBuffer = nullptr;
+    ID3D11Buffer* m_DefaultInputs = nullptr;  // kDefaultInputFloats, then kDefaultInputIntegers
+    std::map<Image*, Image*> m_SampledCopies; // of colour targets a draw also samples
     std::map<std::string, IUnknown*> m_States;
     std::map<std::string, ID3D11InputLayout*> m_Layouts;
     std::map<int, ID3D11Query*> m_Queries;
@@ -923,33 +1172,38 @@ private:
     ID3D11VertexShader* m_AreaVs = nullptr;
     ID3D11InputLayout* m_AreaLayout = nullptr;
     ID3D11Buffer* m_AreaTriangle = nullptr;
+    ID3D11PixelShader* m_TexelPs = nullptr;
+    bool MakeAreaTriangle()
+    {
+        if (m_AreaVs != nullptr)
+            return m_AreaLayout != nullptr && m_AreaTriangle != nullptr;
+        static const char* const kAreaVertexProgram = "vs_5_0\n"
+                                                      "input POSITION 0 v0 xyzw\n"
+                                                      "output SV_Position 0 o0 xyzw\n"
+                                                      "dcl_input v0.xyzw\n"
+                                                      "dcl_output_siv o0.xyzw, position\n"
+                                                      "mov o0.xyzw, v0.xyzw\n"
+                                                      "ret\n";
+        std::vector<uint8_t> code;
+        std::string error;
+        if (!AssembleDxbc("depth area clear", kAreaVertexProgram, &code, &error) ||
+            FAILED(m_Device->CreateVertexShader(code.data(), code.size(), nullptr, &m_AreaVs)))
+            return false;
+        const D3D11_INPUT_ELEMENT_DESC element = {
+            "POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
+        const float triangle[12] = {-1, -1, 0, 1, -1, 3, 0, 1, 3, -1, 0, 1};
+        const D3D11_BUFFER_DESC bufferDesc{sizeof(triangle), D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
+        const D3D11_SUBRESOURCE_DATA initial{triangle, 0, 0};
+        if (FAILED(m_Device->CreateInputLayout(&element, 1, code.data(), code.size(), &m_AreaLayout)) ||
+            FAILED(m_Device->CreateBuffer(&bufferDesc, &initial, &m_AreaTriangle)))
+            return false;
+        return true;
+    }
     bool ClearDepthArea(ID3D11DepthStencilView* view, const ImageDesc& d, bool depth, bool stencil, float z, uint8_t s,
                         const Box& area)
     {
-        if (m_AreaVs == nullptr)
-        {
-            static const char* const kAreaVertexProgram = "vs_5_0\n"
-                                                          "input POSITION 0 v0 xyzw\n"
-                                                          "output SV_Position 0 o0 xyzw\n"
-                                                          "dcl_input v0.xyzw\n"
-                                                          "dcl_output_siv o0.xyzw, position\n"
-                                                          "mov o0.xyzw, v0.xyzw\n"
-                                                          "ret\n";
-            std::vector<uint8_t> code;
-            std::string error;
-            if (!AssembleDxbc("depth area clear", kAreaVertexProgram, &code, &error) ||
-                FAILED(m_Device->CreateVertexShader(code.data(), code.size(), nullptr, &m_AreaVs)))
-                return false;
-            const D3D11_INPUT_ELEMENT_DESC element = {
-                "POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
-            const float triangle[12] = {-1, -1, 0, 1, -1, 3, 0, 1, 3, -1, 0, 1};
-            const D3D11_BUFFER_DESC bufferDesc{
-                sizeof(triangle), D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
-            const D3D11_SUBRESOURCE_DATA initial{triangle, 0, 0};
-            if (FAILED(m_Device->CreateInputLayout(&element, 1, code.data(), code.size(), &m_AreaLayout)) ||
-                FAILED(m_Device->CreateBuffer(&bufferDesc, &initial, &m_AreaTriangle)))
-                return false;
-        }
+        if (!MakeAreaTriangle())
+            return false;
         D3D11_DEPTH_STENCIL_DESC depthDesc{};
         depthDesc.DepthEnable = TRUE;
         depthDesc.DepthWriteMask = depth ? D3D11_DEPTH_WRITE_MASK_ALL : D3D11_DEPTH_WRITE_MASK_ZERO;

@@ -32,6 +32,17 @@ namespace QueltEngine
         public Matrix4x4 GetMatrix(int nameID) { Matrix4x4 m; INTERNAL_CALL_GetMatrix(this, nameID, out m); return m; }
         [MethodImpl(MethodImplOptions.InternalCall)] public extern Texture GetTexture(int nameID);
 
+        // The same by property name.
+        public void SetFloat(string name, float value) { SetFloat(Shader.PropertyToID(name), value); }
+        public void SetVector(string name, Vector4 value) { SetVector(Shader.PropertyToID(name), value); }
+        public void SetColor(string name, Color value) { SetColor(Shader.PropertyToID(name), value); }
+        public void SetMatrix(string name, Matrix4x4 value) { SetMatrix(Shader.PropertyToID(name), value); }
+        public void SetTexture(string name, Texture value) { SetTexture(Shader.PropertyToID(name), value); }
+        public float GetFloat(string name) { return GetFloat(Shader.PropertyToID(name)); }
+        public Vector4 GetVector(string name) { return GetVector(Shader.PropertyToID(name)); }
+        public Matrix4x4 GetMatrix(string name) { return GetMatrix(Shader.PropertyToID(name)); }
+        public Texture GetTexture(string name) { return GetTexture(Shader.PropertyToID(name)); }
+
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void Clear();
 
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetVector(MaterialPropertyBlock self, int nameID, ref Vector4 value);

@@ -68,6 +68,8 @@ struct CreateGpuProgramOutput
     // Filled by the caller: the owning shader and the name for messages.
     const void* owner = nullptr;
     const char* name = nullptr;
+    // The pass the program belongs to, for messages; null or empty when unknown.
+    const char* passName = nullptr;
     // Filled by the caller: the bytes of the source (binary programs carry
     // no terminator); 0 when unknown.
     size_t sourceLength = 0;

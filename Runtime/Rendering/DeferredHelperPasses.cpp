@@ -413,7 +413,10 @@ void RenderLeftoversIntoDepth(RenderLoop& loop, RenderTexture* cameraTarget, con
     RenderTexture* owners[1] = {cameraTarget};
     RenderTexture::SetActive(1, &colour, depth, owners, 0, -1, 0);
     const std::vector<DepthPassObject> objects = DepthPassObjectsOf(chosen.data(), chosen.size());
-    DrawDepthTextureFromObjects(objects.data(), objects.size(), nullptr, -1, false, CreateSharedPassContext());
+    // One draw each, never a dynamic batch: the batch's depth did not land
+    // where the objects' own draws put it, and the forward pass after this
+    // one collects the main light's shadow from this depth.
+    DrawDepthTextureFromObjects(objects.data(), objects.size(), nullptr, -1, true, CreateSharedPassContext());
 }
 
 void SetDeferredBuiltinVector(const char* name, const Vector4f& value)

@@ -560,7 +560,13 @@ Object* DescriptionAssetTable::Find(const std::string& name, int classID) const
     if (it != m_Assets.end() && it->second->IsDerivedFrom(classID))
         return it->second;
     for (Object* builtin : m_Builtins)
-        if (name == builtin->GetName() && builtin->IsDerivedFrom(classID))
+    {
+        // By the row's name, the object's stored name (a shader's GetName is
+        // the name its text declares, which also finds it).
+        const NamedObject* named = dynamic_cast<const NamedObject*>(builtin);
+        const char* rowName = named != nullptr ? named->NamedObject::GetName() : builtin->GetName();
+        if ((name == rowName || name == builtin->GetName()) && builtin->IsDerivedFrom(classID))
             return builtin;
+    }
     return nullptr;
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Core/Math/ColorRGBA.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/DXTCompression.h"
@@ -361,6 +362,22 @@ TEST_F(TextureAssetsGameDataTest, AFontFromItsFileAloneLoadsWithItsFamilyAndABla
     EXPECT_EQ(texture->GetDataWidth(), 256);
     EXPECT_EQ(texture->GetDataHeight(), 256);
     EXPECT_EQ(log.Count(), 0u) << log.Contains("Texture");
+}
+
+// Its material draws with the built-in text shader (a null one draws the
+// text magenta): the stored reference is the built-in resources' row
+// 10101, "Font.shader"; the glyph texture is its main texture.
+TEST_F(TextureAssetsGameDataTest, AFontsMaterialHasTheBuiltInTextShader)
+{
+    ASSERT_EQ(Build(R"([{"name": "Body", "class": "Font", "names": ["DejaVu Sans"], "size": 20}])"), "");
+    Font* font = Load<Font>(3);
+    ASSERT_NE(font, nullptr);
+    Quelt::Material* material = font->m_DefaultMaterial.Get();
+    ASSERT_NE(material, nullptr);
+    const int shader = material->GetShaderPPtr().GetInstanceID();
+    ASSERT_NE(shader, 0);
+    EXPECT_EQ(shader, GetPlayerPersistentManager().LookupInstanceID("library/quelt default resources", 10101));
+    EXPECT_EQ(material->GetTexture(ShaderLang::FastPropertyName("_MainTex")), font->m_Texture.Get());
 }
 
 TEST_F(TextureAssetsGameDataTest, CubeVolumeSparseAndRenderTexturesRoundTrip)

@@ -237,6 +237,11 @@ Pass* ConvertParsedPass(const ParsedNormalPass& parsed, ShaderErrorList&, const 
     if (state.lighting && pass->GetTags().count(kTagLightMode) == 0)
         pass->GetTags()[kTagLightMode] = kTagVertex;
     pass->SetName(state.name);
+    // The pass's programs name it in their messages.
+    const auto lightMode = pass->GetTags().find(kTagLightMode);
+    SetCurrentPassName(!state.name.empty()                  ? state.name
+                       : lightMode != pass->GetTags().end() ? GetShaderTagName(lightMode->second)
+                                                            : QueltStr());
     for (int slot = 0; slot < kParsedProgramSlotCount; ++slot)
     {
         if (!parsed.programs[slot])
@@ -246,6 +251,7 @@ Pass* ConvertParsedPass(const ParsedNormalPass& parsed, ShaderErrorList&, const 
         pass->SetProgram(slot, program);
         program->Release();
     }
+    SetCurrentPassName(QueltStr());
     pass->FilterUnusableVariants();
     return pass;
 }

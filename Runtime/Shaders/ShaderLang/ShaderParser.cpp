@@ -38,6 +38,21 @@ void SetCurrentShaderName(const QueltStr& name)
     g_CurrentShaderName = name;
 }
 
+namespace
+{
+QueltStr g_CurrentPassName;
+}
+
+const QueltStr& GetCurrentPassName()
+{
+    return g_CurrentPassName;
+}
+
+void SetCurrentPassName(const QueltStr& name)
+{
+    g_CurrentPassName = name;
+}
+
 ShaderParserContext::ShaderParserContext(ParsedShader& shader, GfxDeviceRenderer renderer, ShaderErrorList& errors)
     : m_Shader(shader), m_Renderer(renderer), m_Errors(errors)
 {

@@ -31,4 +31,8 @@ namespace ShaderLang
 // a runtime shader, and messages print it.
 const QueltStr& GetCurrentShaderName();
 void SetCurrentShaderName(const QueltStr& name);
+// The pass whose programs are being made from a parse (its name, else its
+// light mode), for the programs' messages; empty outside a pass.
+const QueltStr& GetCurrentPassName();
+void SetCurrentPassName(const QueltStr& name);
 } // namespace ShaderLang

@@ -44,6 +44,7 @@ void SubProgram::CreateGpuProgram()
     CreateGpuProgramOutput output;
     output.owner = m_Owner;
     output.name = m_Name.c_str();
+    output.passName = m_PassName.c_str();
     output.sourceLength = GetCodeSize();
     m_GpuProgram = device.CreateGpuProgram(m_ProgramType, reinterpret_cast<const char*>(m_Code.data()), output);
     if (m_GpuProgram != nullptr)
@@ -62,6 +63,7 @@ void SubProgram::CreateGpuProgram()
     {
         m_Code.clear_dealloc();
         QueltStr().swap(m_Name);
+        QueltStr().swap(m_PassName);
     }
 }
 

@@ -46,6 +46,9 @@ public:
     int GetProgramType() const { return m_ProgramType; }
     size_t GetCodeSize() const { return m_Code.empty() ? 0 : m_Code.size() - 1; }
     const QueltStr& GetName() const { return m_Name; }
+    // The pass it was made for, for messages (until the device program is made).
+    const QueltStr& GetPassName() const { return m_PassName; }
+    void SetPassName(const QueltStr& name) { m_PassName = name; }
 
 private:
     GpuProgramParameters m_Parameters;
@@ -55,6 +58,7 @@ private:
     int m_ProgramType;
     dynamic_array<uint8_t> m_Code = dynamic_array<uint8_t>(kMemShader);
     QueltStr m_Name;
+    QueltStr m_PassName;
     const void* m_Owner;
 };
 

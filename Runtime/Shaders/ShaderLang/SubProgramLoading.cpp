@@ -43,6 +43,7 @@ SubProgram* CreateFromParsed(const ParsedSubProgram& parsed, PropertyNamesSet& n
     SubProgram* subProgram =
         QUELT_NEW(SubProgram, kMemShader)(parsed.programType, parsed.code.data(), parsed.code.size(), parsed.keywords,
                                           nullptr, GetCurrentShaderName().c_str());
+    subProgram->SetPassName(GetCurrentPassName());
     GfxDevice& device = GetGfxDevice();
     if (device.GetRenderer() == 15)
         return subProgram;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 void ShaderConstantCacheD3D9::Invalidate()
@@ -230,12 +231,21 @@ const uint8_t* GpuProgramD3D9::ApplyGpuProgram(const GpuProgramParameters& param
 }
 
 GpuProgramD3D9* CreateGpuProgramD3D9(int programType, const uint8_t* code, size_t size, int shaderLevel,
-                                     IDirect3DDevice9* device)
+                                     IDirect3DDevice9* device, const char* shaderName, const char* passName)
 {
     const bool vertex = programType == kD3D9ProgramTypeVertex30;
     if (!vertex && programType != kD3D9ProgramTypePixel30)
     {
-        printf_console("D3D9: program type %d is not a Direct3D 9 program\n", programType);
+        // Which shader and pass ask for it, so that the builder's output can be found.
+        std::string where;
+        if (shaderName != nullptr && shaderName[0] != 0)
+        {
+            where = std::string(" (shader \"") + shaderName + "\"";
+            if (passName != nullptr && passName[0] != 0)
+                where += std::string(", pass \"") + passName + "\"";
+            where += ")";
+        }
+        printf_console("D3D9: program type %d is not a Direct3D 9 program%s\n", programType, where.c_str());
         return nullptr;
     }
     // Freed by the device base's DestroyGpuProgram, with the engine's allocator.

@@ -138,7 +138,8 @@ public:
                                    bool bindTextures) const;
 
 private:
-    friend GpuProgramD3D9* CreateGpuProgramD3D9(int, const uint8_t*, size_t, int, IDirect3DDevice9*);
+    friend GpuProgramD3D9* CreateGpuProgramD3D9(int, const uint8_t*, size_t, int, IDirect3DDevice9*, const char*,
+                                                const char*);
     int m_Stage;
     int m_Level = 0;
     IDirect3DVertexShader9* m_Vertex = nullptr;
@@ -150,6 +151,8 @@ constexpr int kD3D9ProgramTypePixel30 = 12;
 // Refused without a Direct3D call below shader level 30; a token stream
 // that MeasureD3D9TokenStream refuses, or that the device refuses, prints
 // "D3D shader create error for vertex shader\n" (pixel likewise) after the
-// reason. Null only for a type that is no Direct3D 9 program.
+// reason. Null only for a type that is no Direct3D 9 program, whose message
+// names the shader and the pass when they are given.
 GpuProgramD3D9* CreateGpuProgramD3D9(int programType, const uint8_t* code, size_t size, int shaderLevel,
-                                     IDirect3DDevice9* device);
+                                     IDirect3DDevice9* device, const char* shaderName = nullptr,
+                                     const char* passName = nullptr);

@@ -272,4 +272,30 @@ TEST(D3D9ShaderConstantsTest, ProgramsBelowShaderLevel30AndBadStreamsAreNotSuppo
     EXPECT_EQ(CreateGpuProgramD3D9(kShaderGpuProgramDX11VertexSM50, vs.data(), vs.size(), 30, nullptr), nullptr);
     QUELT_DELETE(bad, kMemGfxDevice);
 }
+
+// A program of another back-end says which shader and pass brought it, so
+// that the game's missing Direct3D 9 program can be found.
+TEST(D3D9ShaderConstantsTest, AProgramOfAnotherTypeNamesItsShaderAndPass)
+{
+    const std::vector<uint8_t> code = Tokens({0xFFFE0300u, 0x0000FFFFu});
+    struct Case
+    {
+        const char* shader;
+        const char* pass;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Quelt/Lit", "FORWARDBASE",
+         "D3D9: program type 0 is not a Direct3D 9 program (shader \"Quelt/Lit\", pass \"FORWARDBASE\")\n"},
+        {"Quelt/Lit", "", "D3D9: program type 0 is not a Direct3D 9 program (shader \"Quelt/Lit\")\n"},
+        {nullptr, nullptr, "D3D9: program type 0 is not a Direct3D 9 program\n"},
+    };
+    for (const Case& c : cases)
+    {
+        // The console's lines go to the standard output.
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(CreateGpuProgramD3D9(0, code.data(), code.size(), 30, nullptr, c.shader, c.pass), nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+    }
+}
 } // namespace

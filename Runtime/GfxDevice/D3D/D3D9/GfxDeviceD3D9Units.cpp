@@ -210,7 +210,7 @@ void GfxDeviceD3D9::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHa
 GpuProgram* GfxDeviceD3D9::CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output)
 {
     return CreateGpuProgramD3D9(programType, reinterpret_cast<const uint8_t*>(source), output.sourceLength,
-                                GetGraphicsCaps().shaderCaps, m_Device);
+                                GetGraphicsCaps().shaderCaps, m_Device, output.name, output.passName);
 }
 
 void GfxDeviceD3D9::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params,

@@ -877,7 +877,10 @@ void GfxDeviceGL::SetShaderPropertiesCopied(const ShaderPropertySheet& propertie
     GpuProgramValueStream stream;
     // The parameters were made ready when the pass was set up.
     const_cast<GpuProgramParameters*>(m_ProgramParameters)->PrepareOverridingValues(properties, stream);
-    m_Program->ApplyValues(*m_ProgramParameters, stream.data(), GetLegacyFeaturesGL().filterUniformValues);
+    // A renderer's own textures (a sprite's, a property block's) are bound
+    // here too, over what the pass set.
+    ApplyTextureBindings(
+        m_Program->ApplyValues(*m_ProgramParameters, stream.data(), GetLegacyFeaturesGL().filterUniformValues));
 }
 
 bool GfxDeviceGL::IsShaderActive(int programType) const

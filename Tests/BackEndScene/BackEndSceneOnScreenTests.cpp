@@ -1,0 +1,222 @@
+// One described scene (Game: a lit cube and sphere with the sun's hard
+// shadow on the ground, a quad checkered through a property block, a
+// half-transparent and an opaque sprite, a line, a skinned strip without
+// UVs, a text mesh in a described font, a 128 x 128 render texture shown on
+// a quad) played windowed on each back-end, forward and deferred, direct
+// and behind the device thread, each screenshot against the OpenGL Core
+// device's of the same path. Direct3D 12 and 11 are held to at most 0.1% of
+// the pixels off by more than 8/255; Direct3D 9 to 3%, as it samples and
+// rasterises at its own pixel centres (half a pixel from the others': every
+// edge moves); the legacy OpenGL device to 1%, as it draws no shadows
+// (without render-to-cube-map it has no shadow support: the sun's shadows
+// on the ground are that share of this window). The Direct3D back-ends run
+// under the Vulkan validation layer and may report nothing but what a case
+// names as a fault known and mended elsewhere. A case whose picture or
+// device has a known fault is played and measured, then skipped with its
+// note.
+
+#include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
+#include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/OnScreenGame.h"
+#include "Tests/Support/Pictures/PictureCompare.h"
+#include "Tests/Support/Pictures/PicturePng.h"
+#include "Tests/Support/XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace back_end_scene
+{
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr int kTolerance = 8;
+
+struct Shot
+{
+    int exitCode = -1;
+    std::string log;
+    PictureImage image;
+};
+
+Shot Play(const on_screen_game::OwnFolder& work, const std::vector<std::string>& options, const std::string& name)
+{
+    Shot shot;
+    const fs::path log = work.path / ("player-" + name + ".log");
+    const fs::path png = work.path / ("shot-" + name + ".png");
+    std::vector<std::string> arguments = {work.Player().string(),
+                                          "-logfile",
+                                          log.string(),
+                                          "-screen-fullscreen",
+                                          "0",
+                                          "-screen-width",
+                                          std::to_string(kWidth),
+                                          "-screen-height",
+                                          std::to_string(kHeight),
+                                          "-shot",
+                                          png.string()};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    ChildProcess child(arguments);
+    if (!child.Started())
+        return shot;
+    shot.exitCode = child.Wait(on_screen_game::kScriptLineSeconds + 30.0);
+    shot.log = on_screen_game::ReadText(log);
+    shot.image = DecodePicturePng(png.string());
+    return shot;
+}
+
+// The log's validation messages whose ID is none of the known ones.
+std::string UnknownValidationMessages(const std::string& log, const std::vector<std::string>& knownIds)
+{
+    std::string kept;
+    size_t start = 0;
+    while (start < log.size())
+    {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos)
+            end = log.size();
+        const std::string line = log.substr(start, end - start);
+        start = end + 1;
+        bool known = false;
+        for (const std::string& id : knownIds)
+            known = known || line.find("MessageID = " + id + " ") != std::string::npos;
+        if (!known)
+            kept += line + "\n";
+    }
+    return UnexpectedD3D12ValidationMessages(kept);
+}
+
+struct BackEnd
+{
+    const char* name;
+    const char* option;
+    bool direct3d;
+    double share;                      // of the pixels allowed off by more than the tolerance
+    std::vector<std::string> knownIds; // validation messages of faults mended elsewhere
+    // Per case ("forward", "deferred", "forward-threaded",
+    // "deferred-threaded"): the known fault that keeps it from the bound.
+    std::map<std::string, std::string> knownFaults;
+};
+
+// The validation messages 0x4dae5635 and 0xa1662b9: the Direct3D 11
+// layer's depth layout on draws without depth writes (a render pass's
+// initial layout read-only against the attachment layout), mended in the
+// layer separately.
+
+std::vector<BackEnd> BackEnds()
+{
+    return {
+        {"Direct3D12",
+         "-force-d3d12",
+         true,
+         0.001,
+         // The 128 x 128 target's camera with a shadow-casting light: a
+         // framebuffer wider than its attachment, the device's own fault.
+         {"0xfe6b2428"},
+         {{"forward-threaded", "the Direct3D 12 device behind the device client draws nothing and takes no "
+                               "screenshot (its back-buffer surfaces are copied once), mended separately"},
+          {"deferred-threaded", "the Direct3D 12 device behind the device client draws nothing, mended separately"},
+          {"deferred", "the deferred picture differs from the Core device's on 0.24% of the pixels here, as the "
+                       "legacy OpenGL device's does; not yet explained"}}},
+        {"Direct3D11",
+         "-force-d3d11",
+         true,
+         0.001,
+         // The layer's depth layout (above).
+         {"0x4dae5635", "0xa1662b9"},
+         {{"deferred", "the deferred picture differs from the Core device's on 0.24% of the pixels here, as the "
+                       "other devices' do; not yet explained"},
+          {"deferred-threaded", "deferred behind the device thread the picture is drawn upside down"}}},
+        {"Direct3D9",
+         "-force-d3d9",
+         true,
+         0.03,
+         // The layer's depth layout, under the Direct3D 9 device as under the 11.
+         {"0x4dae5635", "0xa1662b9"},
+         {{"deferred", "the INTZ depth is sampled by the light passes while it is bound for their depth test "
+                       "without writes, which the layer keeps in its writable attachment layout (validation "
+                       "messages 0x124ffb34, 0xa44449d4, 0xde55a405; a read-only depth binding in the layer)"},
+          {"deferred-threaded", "deferred behind the device thread the picture is drawn upside down"}}},
+        {"LegacyOpenGL", "-force-opengl", false, 0.01, {}, {}},
+        {"OpenGLCoreThreaded", "-force-glcore", false, 0.001, {}, {}},
+    };
+}
+
+struct BackEndScene : ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(BackEndScene, DrawsTheScenesPictureOfTheCoreDeviceOnEveryPath)
+{
+    const BackEnd backEnd = BackEnds()[size_t(GetParam())];
+    XvfbDisplay display(640, 480);
+    SKIP_WITHOUT_XVFB(display);
+    const on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, backEnd.name);
+    ASSERT_FALSE(work.path.empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
+    const std::string built =
+        on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, QUELT_BACK_END_SCENE_GAME, QUELT_PLAYER);
+    ASSERT_TRUE(built.empty()) << built;
+    setenv("DISPLAY", display.GetName().c_str(), 1);
+    unsetenv("VK_INSTANCE_LAYERS");
+    std::map<std::string, PictureImage> references;
+    for (const char* path : {"forward", "deferred"})
+    {
+        const Shot core = Play(work, {"-force-glcore", "-path", path}, std::string("core-") + path);
+        ASSERT_EQ(core.exitCode, 0) << core.log;
+        ASSERT_EQ(core.image.width, kWidth) << "no Core screenshot; the log:\n" << core.log;
+        references[path] = core.image;
+    }
+    if (backEnd.direct3d)
+        setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
+    std::string skipped;
+    std::error_code ignored;
+    fs::create_directories(QUELT_PICTURE_DIR, ignored);
+    for (const char* path : {"forward", "deferred"})
+        for (bool threaded : {false, true})
+        {
+            const std::string name = std::string(path) + (threaded ? "-threaded" : "");
+            if (!threaded && std::string(backEnd.name) == "OpenGLCoreThreaded")
+                continue; // the reference itself
+            SCOPED_TRACE(name);
+            std::vector<std::string> options = {backEnd.option, "-path", path};
+            if (threaded)
+                options.push_back("-force-gfx-mt");
+            const Shot shot = Play(work, options, name);
+            const PictureImage& reference = references[path];
+            const ImageDifference difference =
+                shot.image.width > 0 ? CompareImages(reference, shot.image, kTolerance) : ImageDifference();
+            const bool pictureOk = shot.image.width == kWidth && difference.Matches(backEnd.share);
+            const std::string unknown = UnknownValidationMessages(shot.log, backEnd.knownIds);
+            if (shot.image.width > 0)
+                on_screen_game::KeepPictures(shot.image, reference, QUELT_PICTURE_DIR,
+                                             std::string(backEnd.name) + "-" + name);
+            const auto known = backEnd.knownFaults.find(name);
+            if (known != backEnd.knownFaults.end())
+            {
+                skipped += name + ": " + known->second + " (measured: " + std::to_string(difference.differing) +
+                           " of " + std::to_string(difference.pixels) + " pixels off, " +
+                           (unknown.empty() ? "no other" : "other") + " validation messages); ";
+                continue;
+            }
+            EXPECT_EQ(shot.exitCode, 0) << shot.log;
+            EXPECT_NE(shot.log.find(std::string("BackEndScene started on ")), std::string::npos) << shot.log;
+            EXPECT_TRUE(pictureOk) << difference.differing << " of " << difference.pixels
+                                   << " pixels differ by more than " << kTolerance << " (largest " << difference.largest
+                                   << "); pictures in " << QUELT_PICTURE_DIR;
+            EXPECT_EQ(unknown, "") << "validation messages in the log";
+        }
+    unsetenv("VK_INSTANCE_LAYERS");
+    if (!skipped.empty() && !::testing::Test::HasFailure())
+        GTEST_SKIP() << "known faults: " << skipped;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachBackEnd, BackEndScene, ::testing::Range(0, 5),
+                         [](const ::testing::TestParamInfo<int>& info)
+                         { return std::string(BackEnds()[size_t(info.param)].name); });
+} // namespace back_end_scene

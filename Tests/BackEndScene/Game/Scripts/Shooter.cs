@@ -1,0 +1,97 @@
+using QueltEngine;
+
+namespace BackEndScene
+{
+    // Sets the main camera's rendering path from "-path" (forward or
+    // deferred); gives the "Checker" quad a checker texture of its own
+    // through a property block (by property name), the "Glass" sprite a
+    // half-transparent white and the "Card" sprite an opaque orange, both of
+    // one 8 x 8 texture; points the "Eye" camera at a 128 x 128 render
+    // texture shown on the "Screen" quad; writes the text mesh's words with
+    // the "Body" font; bends the strip's second bone. Asks for a screenshot
+    // into the file "-shot" names at its fifth Update and quits at its
+    // twelfth. Logs "BackEndScene ..." lines.
+    public class Shooter : MonoBehaviour
+    {
+        int updates;
+        string shot;
+        Texture2D checker;
+        Texture2D cardTexture;
+        RenderTexture target;
+        MaterialPropertyBlock block;
+
+        void Start()
+        {
+            string[] arguments = System.Environment.GetCommandLineArgs();
+            for (int i = 0; i + 1 < arguments.Length; ++i)
+            {
+                if (arguments[i] == "-shot")
+                    shot = arguments[i + 1];
+                if (arguments[i] == "-path")
+                    Camera.main.renderingPath =
+                        arguments[i + 1] == "deferred" ? RenderingPath.DeferredShading : RenderingPath.Forward;
+            }
+
+            checker = new Texture2D(4, 4);
+            Color32[] texels = new Color32[16];
+            for (int i = 0; i < 16; ++i)
+                texels[i] = ((i + i / 4) & 1) == 0 ? new Color32(240, 200, 40, 255) : new Color32(30, 90, 220, 255);
+            checker.SetPixels32(texels);
+            checker.Apply();
+            checker.filterMode = FilterMode.Point;
+            block = new MaterialPropertyBlock();
+            block.SetTexture("_MainTex", checker);
+            block.SetColor("_Color", Color.white);
+            GameObject.Find("Checker").GetComponent<Renderer>().SetPropertyBlock(block);
+
+            cardTexture = new Texture2D(8, 8);
+            cardTexture.filterMode = FilterMode.Point;
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    cardTexture.SetPixel(x, y, (x < 4) == (y < 4) ? Color.white : new Color(0.6f, 0.6f, 0.6f, 1));
+            cardTexture.Apply();
+            Sprite sprite = Sprite.Create(cardTexture, new Rect(0, 0, 8, 8), new Vector2(0.5f, 0.5f), 8);
+            SpriteRenderer glass = GameObject.Find("Glass").GetComponent<SpriteRenderer>();
+            glass.sprite = sprite;
+            glass.color = new Color(1, 1, 1, 0.5f);
+            SpriteRenderer card = GameObject.Find("Card").GetComponent<SpriteRenderer>();
+            card.sprite = sprite;
+            card.color = new Color(0.95f, 0.45f, 0.1f, 1);
+
+            target = new RenderTexture(128, 128, 16);
+            GameObject.Find("Eye").GetComponent<Camera>().targetTexture = target;
+            GameObject.Find("Screen").GetComponent<Renderer>().material.mainTexture = target;
+
+            GameObject words = GameObject.Find("Words");
+            TextMesh text = words.GetComponent<TextMesh>();
+            text.font = (Font)Resources.Load("body");
+            words.GetComponent<MeshRenderer>().sharedMaterial = text.font.material;
+            text.text = "Quelt 42";
+            text.color = Color.white;
+
+            GameObject.Find("Bone1").transform.localRotation = Quaternion.AngleAxis(30, new Vector3(0, 0, 1));
+            Debug.Log("BackEndScene started on " + SystemInfo.graphicsDeviceType + " " +
+                      Camera.main.actualRenderingPath + " shadows " + SystemInfo.supportsShadows);
+        }
+
+        void Update()
+        {
+            ++updates;
+            if (updates == 5 && shot != null)
+            {
+                Application.CaptureScreenshot(shot);
+                Debug.Log("BackEndScene screenshot asked");
+            }
+            if (updates == 12)
+            {
+                GameObject.Find("Eye").GetComponent<Camera>().targetTexture = null;
+                target.Release();
+                Destroy(target);
+                Destroy(checker);
+                Destroy(cardTexture);
+                Debug.Log("BackEndScene quitting");
+                Application.Quit();
+            }
+        }
+    }
+}
