@@ -34,8 +34,8 @@ void WriteBack(Object& object)
 void UseMaterial(ProceduralMaterial& material)
 {
     Load(material);
-    volatile int sink = material.GetWidth() + material.GetHeight() + int(material.GetInputs().size()) +
-                        material.GetLoadingBehavior() + int(material.GetPreset().size());
+    volatile int64_t sink = int64_t(material.GetWidth()) + material.GetHeight() + material.GetLoadingBehavior() +
+                            int64_t(material.GetInputs().size()) + int64_t(material.GetPreset().size());
     (void)sink;
     WriteBack(material);
 }
@@ -53,8 +53,8 @@ void UseArchive(SubstanceArchive& archive)
 void UseTexture(ProceduralTexture& texture)
 {
     Load(texture);
-    volatile int sink = texture.GetDataWidth() + texture.GetDataHeight() + texture.GetDataFormat() +
-                        texture.GetEffectiveFormat() + (texture.GetOwner() != nullptr ? 1 : 0);
+    volatile int64_t sink = int64_t(texture.GetDataWidth()) + texture.GetDataHeight() + texture.GetDataFormat() +
+                            texture.GetEffectiveFormat() + (texture.GetOwner() != nullptr ? 1 : 0);
     (void)sink;
     WriteBack(texture);
 }
