@@ -1,22 +1,33 @@
 #!/usr/bin/env bash
-# Tools/check-headers.sh [BASE]: compiles alone each header changed between
-# BASE (default: the parent commit) and the work tree, new untracked ones
-# included, and fails naming each that does not compile, with the
-# compiler's first error. The build's unity batches hide a header that uses
-# what it does not include: here each is the only line of its own
-# translation unit, compiled with the flags of the target whose sources
-# include it, read from the compile commands of build/ (or $QUELT_BUILD_DIR).
-# A header with no guard is a list included inside a macro of its includer,
-# never alone, and is left out. The empty tree as BASE checks every header:
-#   Tools/check-headers.sh "$(git hash-object -t tree /dev/null)"
+# Tools/check-headers.sh [--all | BASE]: compiles alone each header changed
+# between BASE (default: the parent commit) and the work tree, new untracked
+# ones included, or with --all every header of the tree (as CI does), and
+# fails naming each that does not compile, with the compiler's first error.
+# In parallel, one compile a processor (or $QUELT_HEADER_JOBS); a header
+# that compiled alone before with the same flags and the same bytes in it
+# and in every header of the tree it includes, however deep, is not compiled
+# again (the record of those is build/check-headers-cache.json).
+# The build's unity batches hide a header that uses what it does not
+# include: here each is the only line of its own translation unit, compiled
+# with the flags of the target whose sources include it, read from the
+# compile commands of build/ (or $QUELT_BUILD_DIR). A header with no guard is
+# a list included inside a macro of its includer, never alone, and is left
+# out. The empty tree as BASE checks every header too.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${QUELT_BUILD_DIR:-$ROOT/build}"
 cd "$ROOT"
+ALL=0
+if [ "${1:-}" = "--all" ]; then
+  ALL=1
+  shift
+fi
 BASE="${1:-HEAD~1}"
 # A first commit, or a clone too shallow to hold the parent: every header
 # is new.
-if [ $# -eq 0 ] && ! git rev-parse --verify --quiet HEAD~1 >/dev/null; then
+if [ "$ALL" = 1 ]; then
+  BASE="$(git hash-object -t tree /dev/null)"
+elif [ $# -eq 0 ] && ! git rev-parse --verify --quiet HEAD~1 >/dev/null; then
   BASE="$(git hash-object -t tree /dev/null)"
   echo "check-headers: HEAD has no parent here: checking every header"
 fi
@@ -41,8 +52,9 @@ if [ "${#HEADERS[@]}" -eq 0 ]; then
   exit 0
 fi
 
-exec python3 - "$ROOT" "$DB" "${HEADERS[@]}" <<'PYTHON'
+exec python3 - "$ROOT" "$DB" "$BUILD/check-headers-cache.json" "$ALL" "${HEADERS[@]}" <<'PYTHON'
 import concurrent.futures
+import hashlib
 import json
 import os
 import re
@@ -50,7 +62,7 @@ import shlex
 import subprocess
 import sys
 
-root, db_path, headers = sys.argv[1], sys.argv[2], sys.argv[3:]
+root, db_path, cache_path, every, headers = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4] == "1", sys.argv[5:]
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 # Each compiled source, and the unity batches' members, to its command.
@@ -85,7 +97,7 @@ by_name = {}
 for f in files:
     if f.endswith(".h"):
         by_name.setdefault(os.path.basename(f), []).append(f)
-includers = {}
+includers, includes = {}, {}
 for path in files:
     for inc in INCLUDE.findall(read(path)):
         found = [t for t in (os.path.normpath(os.path.join(base, inc)) for base in (os.path.dirname(path), root))
@@ -94,6 +106,34 @@ for path in files:
             found = [h for h in by_name.get(os.path.basename(inc), ()) if h.endswith("/" + inc)]
         for target in found:
             includers.setdefault(target, set()).add(path)
+            includes.setdefault(path, set()).add(target)
+
+digests = {}
+
+def digest(path):
+    if path not in digests:
+        digests[path] = hashlib.sha256(read(path).encode(errors="replace")).hexdigest()
+    return digests[path]
+
+def cache_key(header, compiler, flags):
+    # The flags, then the bytes of the header and of every header of the
+    # tree it includes, however deep.
+    seen, todo = {header}, [header]
+    while todo:
+        for target in includes.get(todo.pop(), ()):
+            if target not in seen:
+                seen.add(target)
+                todo.append(target)
+    key = hashlib.sha256("\0".join([compiler, *flags]).encode())
+    for path in sorted(seen):
+        key.update(("%s %s\n" % (os.path.relpath(path, root), digest(path))).encode())
+    return key.hexdigest()
+
+try:
+    with open(cache_path) as f:
+        cache = json.load(f)
+except (OSError, ValueError):
+    cache = {}
 
 def closeness(a, b):
     return len(os.path.commonpath([os.path.dirname(a), os.path.dirname(b)]))
@@ -142,22 +182,44 @@ def check(rel):
         else:
             flags.append(a)
     language = "c" if source.endswith(".c") else "c++"
+    key = cache_key(header, args[0], flags)
+    if cache.get(rel) == key:
+        return rel, None, "unchanged", key
     run = subprocess.run([args[0], *flags, "-fsyntax-only", "-x", language, "-"],
                          input='#include "%s"\n' % header, cwd=directory, capture_output=True, text=True)
     if run.returncode == 0:
-        return rel, None, "ok"
+        return rel, None, "ok", key
     lines = run.stderr.splitlines()
     first = next((l for l in lines if re.search(r": (fatal )?error: ", l)), lines[0] if lines else "the compiler failed")
-    return rel, first, "failed"
+    return rel, first, "failed", None
 
-with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-    results = list(pool.map(check, headers))
-failed = [(rel, error) for rel, error, state in results if state == "failed"]
-checked = sum(1 for _, _, state in results if state != "skipped")
+def check_or_skip(rel):
+    result = check(rel)
+    return result if len(result) == 4 else (*result, None)
+
+jobs = int(os.environ.get("QUELT_HEADER_JOBS") or 0) or os.cpu_count() or 2
+with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+    results = list(pool.map(check_or_skip, headers))
+for rel, _, state, key in results:
+    if state in ("ok", "unchanged"):
+        cache[rel] = key
+    else:
+        cache.pop(rel, None)
+try:
+    with open(cache_path + ".new", "w") as f:
+        json.dump(cache, f, sort_keys=True)
+    os.replace(cache_path + ".new", cache_path)
+except OSError:
+    pass  # no record: the next run compiles them all again
+failed = [(rel, error) for rel, error, state, _ in results if state == "failed"]
+checked = sum(1 for _, _, state, _ in results if state != "skipped")
 for rel, error in failed:
     print("%s: does not compile alone: %s" % (rel, error))
 if failed:
     print("check-headers: %d of %d headers do not compile alone" % (len(failed), checked))
     sys.exit(1)
-print("check-headers: every changed header compiles alone (%d compiled)" % checked)
+unchanged = sum(1 for _, _, state, _ in results if state == "unchanged")
+print("check-headers: every %s compiles alone (%d compiled)" % ("header" if every else "changed header", checked))
+if unchanged:
+    print("check-headers: %d of them as they last compiled alone, not compiled again" % unchanged)
 PYTHON

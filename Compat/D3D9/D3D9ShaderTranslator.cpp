@@ -1,6 +1,6 @@
 #include "Compat/D3D9/D3D9ShaderTranslator.h"
 
-#include "Compat/D3D9/D3D9ShaderTokens.h"
+#include "Tools/GameBuilder/D3D9ShaderTokens.h"
 #include "Tools/GameBuilder/DxbcAssembler.h"
 
 #include <algorithm>

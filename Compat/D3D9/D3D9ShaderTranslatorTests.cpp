@@ -1,5 +1,5 @@
 #include "Compat/D3D9/D3D9ShaderTranslator.h"
-#include "Compat/D3D9/D3D9ShaderTokens.h"
+#include "Tools/GameBuilder/D3D9ShaderTokens.h"
 #include "Tools/GameBuilder/ShaderModel3Assembler.h"
 
 #include <gtest/gtest.h>

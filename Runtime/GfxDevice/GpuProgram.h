@@ -3,6 +3,7 @@
 // which renderer makes which, and the program base every back-end derives
 // from. The tables are read on the main thread.
 
+#include <cstddef>
 #include <cstdint>
 
 class ChannelAssigns;

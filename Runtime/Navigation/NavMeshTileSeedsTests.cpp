@@ -1,4 +1,4 @@
-#include "Tests/Support/Navigation/NavMeshTileWriter.h"
+#include "Tools/GameBuilder/NavMeshTileWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -72,6 +72,18 @@ uint8_t* DecompressCrunchTexture(const uint8_t* data, uint32_t& size, TextureFor
     return output;
 }
 
+const char* CrunchedDataError(const uint8_t* data, size_t size, int width, int height, int mipCount, int faceCount)
+{
+    crunch::TextureInfo info;
+    info.structSize = sizeof(crunch::TextureInfo);
+    if (data == nullptr || size > 0xFFFFFFFFu || !crunch::GetTextureInfo(data, uint32_t(size), &info))
+        return "crunched data that does not unpack";
+    if (int64_t(info.width) != width || int64_t(info.height) != height || int64_t(info.faces) != faceCount ||
+        mipCount < 1 || int64_t(info.levels) < mipCount)
+        return "crunched data of another size";
+    return nullptr;
+}
+
 SharedTextureData* DecrunchTextureData(const SharedTextureData& data)
 {
     const TextureFormat stored = data.GetFormat();

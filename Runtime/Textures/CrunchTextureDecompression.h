@@ -19,6 +19,12 @@ inline bool IsCrunchedTextureFormat(TextureFormat format)
 uint8_t* DecompressCrunchTexture(const uint8_t* data, uint32_t& size, TextureFormat& format, int mipCount, int width,
                                  int height, int faceCount, MemLabelIdentifier label);
 
+// Why crunched bytes cannot give the chain of `mipCount` levels of each of
+// `faceCount` faces of width x height (they do not parse, or describe
+// another size); null when they can. Reads only the header and level table,
+// so a record can be refused before anything of its size is allocated.
+const char* CrunchedDataError(const uint8_t* data, size_t size, int width, int height, int mipCount, int faceCount);
+
 // A temporary record (TempAlloc) with the decompressed bytes of a crunched
 // record; null, after logging "Decrunching failed.", when that fails. Other
 // formats give null without a message.

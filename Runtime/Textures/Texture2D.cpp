@@ -7,6 +7,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Core/Utilities/TransferMetaFlags.h"
+#include "Runtime/Textures/CrunchTextureDecompression.h"
 
 #include <climits>
 #include <cstring>
@@ -373,6 +374,12 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
         // A stream fills the device texture, and its pixels are released
         // once uploaded: a readable copy would only ever hold zeros.
         const bool streamed = !m_StreamData.path.empty();
+        // Blank crunched bytes never unpack.
+        if (!streamed && IsCrunchedTextureFormat(textureFormat))
+        {
+            RefuseStoredData("crunched pixels are claimed, but neither the object nor a stream holds any");
+            return;
+        }
         if (!streamed && m_IsReadable && claimed > kMaxBlankImageBytes && !transfer.HasFlag(kIsBuiltinResourcesFile))
         {
             RefuseStoredData(Format("%d x %d pixels of %lld bytes are claimed, but neither the object nor a stream "
@@ -393,6 +400,16 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
         if (transfer.ConvertEndianess() || transfer.HasFlag(kSwapEndianess))
             SwapPixelComponents(m_TexData->GetData(), byteCount, textureFormat);
         transfer.TransferResourceImage(kStreamingResourceImage, "m_StreamData", m_StreamData, nullptr, 0);
+        // Crunched bytes that cannot unpack to this size would leave a
+        // texture of the claimed size with nothing to show. (A cube keeps
+        // its faces' one container in its first image, checked when
+        // uploaded.)
+        if (IsCrunchedTextureFormat(textureFormat) && imageCount == 1)
+            if (const char* reason = CrunchedDataError(m_TexData->GetData(), byteCount, width, height, mipCount, 1))
+            {
+                RefuseStoredData(reason);
+                return;
+            }
     }
     if (m_GLWidth > 0 && m_GLHeight > 0)
         SetTexelSize(1.0f / float(m_GLWidth), 1.0f / float(m_GLHeight));

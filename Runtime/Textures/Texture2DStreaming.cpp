@@ -240,6 +240,10 @@ void Texture2D::AwakeFromLoad(AwakeFromLoadMode mode)
         ReleaseTextureData();
         return;
     }
-    if (m_TexData != nullptr && IsGfxDeviceCreated())
+    if (!IsGfxDeviceCreated())
+        return;
+    if (m_TexData != nullptr)
         UploadTexture(false);
+    else if (m_Width == 0 && m_Height == 0 && !m_TextureUploaded)
+        UploadFallbackPixel(); // its stored data was refused
 }

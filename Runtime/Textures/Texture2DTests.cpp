@@ -1,12 +1,16 @@
 #include "Runtime/Textures/Texture2D.h"
 
+#include "Compat/Crunch/CrunchDecompressor.h"
 #include "Runtime/Objects/ObjectBytesForTests.h"
 #include "Runtime/Textures/TextureDeviceForTests.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <string>
 
 namespace
 {
@@ -434,4 +438,143 @@ TEST_F(Texture2DTest, AReadableRecordWithoutItsPixelsAllocatesNoImageOfTheClaime
     ReadObjectBytesMayEnd(small.data, *texture);
     ASSERT_NE(texture->GetSharedTextureData(), nullptr);
     EXPECT_TRUE(texture->GetSharedTextureData()->HasData());
+}
+
+namespace
+{
+// The process's peak resident memory in bytes since the last reset.
+int64_t PeakResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atoll(line.c_str() + 6) * 1024;
+    return -1;
+}
+
+bool ResetPeakResident()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return bool(clear);
+}
+
+// An 8 x 8 DXT1 crunched container of one level, every block a pattern.
+std::vector<uint8_t> GoodCrunched()
+{
+    const std::vector<uint8_t> blocks(crunch::LevelSize(crunch::kBlockDXT1, 8, 8), 0x5A);
+    return crunch::PackContainer(crunch::kBlockDXT1, 8, 8, 1, 1, {blocks});
+}
+} // namespace
+
+// Crunched bytes are checked when read: bytes that do not unpack, or unpack
+// to another size, leave a texture with no size and no pixels, which awakes
+// to the fallback pixel.
+TEST_F(Texture2DTest, CrunchedRecordsThatDoNotUnpackToTheirSizeAreRefused)
+{
+    const std::vector<uint8_t> good = GoodCrunched();
+    std::vector<uint8_t> truncated = good;
+    truncated.resize(good.size() - 4);
+    const std::vector<uint8_t> noise(44, 0x37);
+    const struct
+    {
+        const char* name;
+        int side;
+        const std::vector<uint8_t>* bytes;
+        bool readable;
+        const char* error; // null: accepted
+    } cases[] = {
+        {"a container of the size", 8, &good, true, nullptr},
+        {"44 bytes of noise claiming 11584 x 11584", 11584, &noise, true, "crunched data that does not unpack"},
+        {"the same, unreadable", 11584, &noise, false, "crunched data that does not unpack"},
+        {"a container cut short", 8, &truncated, true, "crunched data that does not unpack"},
+        {"a container of 8 x 8 claiming 16 x 16", 16, &good, true, "crunched data of another size"},
+        {"no bytes and no stream", 11584, nullptr, true, "crunched pixels are claimed, but neither"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int size = c.bytes != nullptr ? int(c.bytes->size()) : 44;
+        StoredTextureBytes stored;
+        stored.Fields(c.side, c.side, size, kTexFormatDXT1Crunched, 1, c.readable, 1,
+                      c.bytes != nullptr ? *c.bytes : std::vector<uint8_t>(), c.bytes != nullptr ? size : 0);
+        Texture2D* texture = Make<Texture2D>();
+        LogCapture log;
+        ReadObjectBytesMayEnd(stored.data, *texture);
+        Device().ClearCalls();
+        texture->AwakeFromLoad(kAwakeDefault);
+        const std::vector<RecordedTextureUpload>& uploads = Device().GetTextureUploads();
+        ASSERT_FALSE(uploads.empty());
+        if (c.error == nullptr)
+        {
+            EXPECT_EQ(texture->GetDataWidth(), c.side);
+            EXPECT_EQ(uploads.back().width, c.side);
+            EXPECT_EQ(uploads.back().format, kTexFormatDXT1);
+            continue;
+        }
+        EXPECT_TRUE(log.Contains(c.error)) << c.error;
+        EXPECT_EQ(texture->GetDataWidth(), 0);
+        EXPECT_EQ(texture->GetDataHeight(), 0);
+        EXPECT_EQ(texture->GetSharedTextureData(), nullptr);
+        EXPECT_EQ(uploads.back().width, 1) << "the fallback pixel";
+        EXPECT_EQ(uploads.back().height, 1);
+        if (c.readable)
+        {
+            LogCapture pixelLog;
+            texture->GetPixel(0, 5, 5);
+            EXPECT_TRUE(pixelLog.Contains("has no data"));
+        }
+    }
+}
+
+// The 44-byte crunched record claiming 11584 x 11584, read and awakened on a
+// device that takes only powers of two (where copies of the device's size
+// would be made), costs no memory of the size it claims.
+TEST_F(Texture2DTest, ARefusedCrunchedRecordCostsNoMemoryOfItsClaimedSize)
+{
+    UseDevice(TextureCaps{0, true, 16384});
+    if (!ResetPeakResident() || PeakResidentBytes() < 0)
+        GTEST_SKIP() << "no peak resident memory to read";
+    const auto readAndAwake = [this](int side, const std::vector<uint8_t>& bytes)
+    {
+        StoredTextureBytes stored;
+        stored.Fields(side, side, int(bytes.size()), kTexFormatDXT1Crunched, 1, true, 1, bytes, uint32_t(bytes.size()));
+        Texture2D* texture = Make<Texture2D>();
+        LogCapture log;
+        ReadObjectBytesMayEnd(stored.data, *texture);
+        texture->AwakeFromLoad(kAwakeDefault);
+        return texture->GetDataWidth();
+    };
+    ASSERT_TRUE(ResetPeakResident());
+    const int64_t before = PeakResidentBytes();
+    EXPECT_EQ(readAndAwake(8, GoodCrunched()), 8);
+    const int64_t withoutTheCase = PeakResidentBytes() - before;
+    ASSERT_TRUE(ResetPeakResident());
+    const int64_t start = PeakResidentBytes();
+    EXPECT_EQ(readAndAwake(11584, std::vector<uint8_t>(44, 0x37)), 0);
+    const int64_t withTheCase = PeakResidentBytes() - start;
+    EXPECT_LT(withTheCase - withoutTheCase, int64_t(100) << 20);
+}
+
+// An unreadable record without pixels or a stream has nothing to upload: it
+// awakes to the fallback pixel and no size, with no image of its size made.
+TEST_F(Texture2DTest, ARecordWithoutPixelsOrAStreamAwakesToTheFallbackPixelWithNoSize)
+{
+    UseDevice(TextureCaps{0, true, 16384});
+    StoredTextureBytes stored;
+    stored.Fields(4000, 4000, 4000 * 4000 * 4, kTexFormatRGBA32, 1, false, 1, {}, 0);
+    Texture2D* texture = Make<Texture2D>();
+    ReadObjectBytes(stored.data, *texture);
+    Device().ClearCalls();
+    LogCapture log;
+    texture->AwakeFromLoad(kAwakeDefault);
+    const std::vector<RecordedTextureUpload>& uploads = Device().GetTextureUploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].width, 1);
+    EXPECT_EQ(uploads[0].height, 1);
+    EXPECT_EQ(texture->GetDataWidth(), 0);
+    EXPECT_EQ(texture->GetDataHeight(), 0);
+    EXPECT_TRUE(log.Contains("has invalid stored data: no pixels to upload"));
 }

@@ -117,6 +117,21 @@ void Texture2D::UploadTexture(bool forceCreate)
     }
     if (m_TexData->GetWidth() == 0 || m_TexData->GetHeight() == 0 || !IsGfxDeviceCreated())
         return;
+    // A record without valid bytes would have copies of its claimed size
+    // made for nothing: it uploads the fallback pixel and keeps no size.
+    const char* refusal = nullptr;
+    if (!m_TexData->HasData())
+        refusal = "no pixels to upload";
+    else if (IsCrunchedTextureFormat(m_TexData->GetFormat()))
+        refusal = CrunchedDataError(m_TexData->GetData(), size_t(uint32_t(m_TexData->GetImageSize())),
+                                    m_TexData->GetWidth(), m_TexData->GetHeight(), m_TexData->GetMipCount(),
+                                    std::max(m_TexData->GetImageCount(), 1));
+    if (refusal != nullptr)
+    {
+        RefuseStoredData(refusal);
+        UploadFallbackPixel();
+        return;
+    }
     SharedTextureData* scaled = nullptr;
     SharedTextureData* unscaled = nullptr;
     CreateScaledAndPaddedData(&scaled, &unscaled);

@@ -1,5 +1,6 @@
 #include "Runtime/Textures/Texture2D.h"
 
+#include "Compat/Crunch/CrunchDecompressor.h"
 #include "Runtime/Textures/TextureDeviceForTests.h"
 #include "Runtime/Textures/TextureUpload.h"
 #include "Tests/Support/LogCapture.h"
@@ -145,4 +146,48 @@ TEST_F(Texture2DUploadTest, LoadRawTextureDataNeedsTheWholeImage)
     bytes.push_back(9);
     EXPECT_TRUE(texture->LoadRawTextureData(bytes.data(), bytes.size()));
     EXPECT_EQ(texture->GetImageData(0)[63], 9);
+}
+
+// Pixels a script hands over that cannot be uploaded (crunched bytes that do
+// not unpack) leave the fallback pixel on the device and no size; crunched
+// bytes that unpack upload their blocks.
+TEST_F(Texture2DUploadTest, RawCrunchedBytesThatDoNotUnpackUploadTheFallbackPixel)
+{
+    UseDevice(TextureCaps{0, true, 16384});
+    const std::vector<uint8_t> blocks(crunch::LevelSize(crunch::kBlockDXT5, 8, 8), 0x42);
+    const std::vector<uint8_t> good = crunch::PackContainer(crunch::kBlockDXT5, 8, 8, 1, 1, {blocks});
+    const struct
+    {
+        const char* name;
+        int side;
+        std::vector<uint8_t> bytes;
+        bool uploaded;
+    } cases[] = {
+        {"a container of the size", 8, good, true},
+        {"44 bytes of noise at 11584 x 11584", 11584, std::vector<uint8_t>(44, 0x37), false},
+        {"a container of another size", 16, good, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Texture2D* texture = MakeTexture(c.side, c.side, kTexFormatDXT5Crunched);
+        ASSERT_TRUE(texture->LoadRawTextureData(c.bytes.data(), c.bytes.size()));
+        Device().ClearCalls();
+        LogCapture log;
+        texture->Apply(false, false);
+        const RecordedTextureUpload* upload = UploadOf(texture->GetTextureID());
+        ASSERT_NE(upload, nullptr);
+        if (c.uploaded)
+        {
+            EXPECT_EQ(upload->width, c.side);
+            EXPECT_EQ(upload->format, kTexFormatDXT5);
+            EXPECT_EQ(texture->GetDataWidth(), c.side);
+            continue;
+        }
+        EXPECT_EQ(upload->width, 1);
+        EXPECT_EQ(upload->height, 1);
+        EXPECT_EQ(texture->GetDataWidth(), 0);
+        EXPECT_EQ(texture->GetDataHeight(), 0);
+        EXPECT_TRUE(log.Contains("has invalid stored data: crunched data"));
+    }
 }

@@ -5,7 +5,8 @@
 # read a precompiled header that supplies <vector>. It passes on changed
 # headers that include what they use, fails naming a changed, new or edited
 # header that misses an include, with the compiler's error, and leaves out
-# unchanged, deleted and unguarded list headers.
+# unchanged, deleted and unguarded list headers; with --all it checks every
+# header, compiling again only those that changed or whose includes did.
 #   CheckHeaders.sh CHECKER CXX WORK
 set -uo pipefail
 checker="$1" cxx="$2"
@@ -93,6 +94,21 @@ check && fail "an edited header missing its include passed"
 named Runtime/Widgets/Widget.h "WidgetLimits" || fail "the edited header was not named with its error"
 cp "$work/Widget.h" Runtime/Widgets/Widget.h
 check || fail "the restored header failed"
+
+# Every header, as CI checks them: the stale one fails. A header that
+# compiled alone before is not compiled again while neither it nor anything
+# of the tree it includes changed; a change in a header it includes, however
+# deep, has it compiled again.
+check --all && fail "the stale header passed with --all"
+named Runtime/Old/Stale.h "string" || fail "the stale header was not named with --all"
+printf '#pragma once\n#include <cstdint>\n#include <string>\nstd::string Stale();\n' >Runtime/Old/Stale.h
+check --all || fail "every header includes what it uses, yet --all failed"
+grep -q "^check-headers: every header compiles alone (5 compiled)" "$work/out" || fail "not every header was checked"
+grep -q "^check-headers: 4 of them as they last compiled alone" "$work/out" || fail "unchanged headers compiled again"
+printf '#pragma once\n#include <cstdint>\nusing WidgetName = std::basic_string<char>;\n' >Runtime/Widgets/Name.h
+check --all && fail "a header whose include lost its own include passed"
+named Runtime/Widgets/Widget.h "" || fail "the header above the edited one was not compiled again"
+named Runtime/Widgets/Name.h "string" || fail "the edited header was not named"
 
 check no-such-commit && fail "an unknown base passed"
 grep -q "no-such-commit names no commit" "$work/out" || fail "the unknown base was not named"

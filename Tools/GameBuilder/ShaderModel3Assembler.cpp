@@ -1,6 +1,6 @@
 #include "Tools/GameBuilder/ShaderModel3Assembler.h"
 
-#include "Compat/D3D9/D3D9ShaderTokens.h"
+#include "Tools/GameBuilder/D3D9ShaderTokens.h"
 
 #include <cstdlib>
 #include <cstring>

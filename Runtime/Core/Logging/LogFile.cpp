@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <fcntl.h>
 #include <mutex>
 #include <new>
@@ -59,6 +60,43 @@ void ReleaseHeldLogFileLocked()
     }
 }
 
+// Why the link chain at `path` may not be followed: a link in it belongs to
+// a user other than this process's or root (root's links, such as
+// "/dev/stdout", are the system's own); null when none does. Fixed buffers:
+// nothing allocates under the log file's lock.
+const char* LinkOfAnotherUser(const char* path)
+{
+    char current[PATH_MAX];
+    char target[PATH_MAX];
+    if (std::strlen(path) >= sizeof(current))
+        return "its path is too long";
+    std::strcpy(current, path);
+    for (int hop = 0; hop < 40; ++hop)
+    {
+        struct stat st;
+        if (lstat(current, &st) != 0 || !S_ISLNK(st.st_mode))
+            return nullptr;
+        if (st.st_uid != geteuid() && st.st_uid != 0)
+            return "it is a link that belongs to another user";
+        const ssize_t length = readlink(current, target, sizeof(target) - 1);
+        if (length <= 0)
+            return nullptr;
+        target[length] = '\0';
+        if (target[0] == '/')
+            std::strcpy(current, target);
+        else
+        {
+            // Relative to the link's own folder.
+            char* slash = std::strrchr(current, '/');
+            const size_t folder = slash != nullptr ? size_t(slash - current) + 1 : 0;
+            if (folder + size_t(length) >= sizeof(current))
+                return "its path is too long";
+            std::memcpy(current + folder, target, size_t(length) + 1);
+        }
+    }
+    return "it is a chain of too many links";
+}
+
 // Opens the log file for appending and checks what it is. Without blocking:
 // opening a FIFO waits for a reader otherwise. Regular files get an advisory
 // lock (flock): a second player of the same game finds it held and leaves
@@ -71,9 +109,26 @@ int OpenCheckedLogFile(bool create, bool followNamedLink, const char** reason)
     int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     if (create)
         flags |= O_CREAT;
-    if (gLogFilePlace == kLogFileInDataFolder || !followNamedLink)
-        flags |= O_NOFOLLOW;
-    const int fd = open(LogFilePath().c_str(), flags, 0644);
+    const char* path = LogFilePath().c_str();
+    int fd = open(path, flags | O_NOFOLLOW, 0644);
+    if (fd == -1 && errno == ELOOP && gLogFilePlace != kLogFileInDataFolder && followNamedLink)
+    {
+        // A named link is followed only when neither it nor a link it leads
+        // to belongs to another user: in a shared sticky folder another user
+        // may have planted it. Checked again once open, in case it changed.
+        struct stat before, after;
+        if ((*reason = LinkOfAnotherUser(path)) != nullptr || lstat(path, &before) != 0)
+            return -1;
+        fd = open(path, flags, 0644);
+        if (fd != -1 && ((*reason = LinkOfAnotherUser(path)) != nullptr || lstat(path, &after) != 0 ||
+                         after.st_ino != before.st_ino || after.st_dev != before.st_dev))
+        {
+            if (*reason == nullptr)
+                *reason = "it changed while it was opened";
+            close(fd);
+            return -1;
+        }
+    }
     if (fd == -1)
     {
         // ELOOP: the last step is a link; ENXIO: a FIFO without a reader or

@@ -252,6 +252,59 @@ TEST_F(LogFileProcessTest, NamedLogFilesMayBeLinksOrDevices)
     }
 }
 
+// In a shared sticky folder another user may plant a link where "-logfile"
+// points: a link of another user, or a chain through one, is not followed
+// (its target is left as it was, the log stays on the standard output); the
+// player's own links are. Another user is another uid given with lchown,
+// which needs root; elsewhere the test skips.
+TEST_F(LogFileProcessTest, NamedLinksOfAnotherUserAreNotFollowed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a link to another user needs root";
+    const uid_t other = 54321;
+    const std::string shared = Path("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(chown(shared.c_str(), other, other), 0);
+    const std::string victim = Path("victim.txt");
+    std::ofstream(victim) << "kept\n";
+    const auto plant = [&](const std::string& to, const std::string& name, bool another)
+    {
+        const std::string link = shared + "/" + name;
+        EXPECT_EQ(symlink(to.c_str(), link.c_str()), 0) << link;
+        if (another)
+        {
+            EXPECT_EQ(lchown(link.c_str(), other, other), 0) << link;
+        }
+        return link;
+    };
+    const std::string planted = plant(victim, "planted.log", true);
+    const std::string relative = plant("../victim.txt", "relative.log", true);
+    const std::string chain = plant(planted, "chain.log", false);
+    const std::string own = plant(Path("own-target.log"), "own.log", false);
+    const struct
+    {
+        std::string path;
+        bool followed;
+    } cases[] = {{planted, false}, {relative, false}, {chain, false}, {own, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const std::string out = Path("sticky-out.txt");
+        ASSERT_EQ(RunPlayerProcess({"-logfile", c.path, "-stackTraceLogType", "None"}, m_Dir, nullptr, out), 0);
+        const std::string printed = ReadFile(out);
+        EXPECT_EQ(ReadFile(victim), "kept\n");
+        if (c.followed)
+        {
+            EXPECT_EQ(printed.find("Not using the log file"), std::string::npos) << printed;
+            EXPECT_NE(ReadFile(Path("own-target.log")).find("Disk full"), std::string::npos);
+            continue;
+        }
+        EXPECT_NE(printed.find("it is a link that belongs to another user"), std::string::npos) << printed;
+        EXPECT_NE(printed.find("Disk full"), std::string::npos) << "the log goes to the standard output";
+    }
+}
+
 TEST(PlayerLogSetup, ChoosesThePathFromTheCommandLine)
 {
     struct Case

@@ -231,11 +231,16 @@ TEST_F(GfxDeviceD3D12Test, ProgramsAreMadeFromTheirBlobAndRetiredThroughTheRelea
 {
     DevicePtr device = Make();
     ASSERT_NE(device, nullptr);
-    // A leading 1, the four counts, then a container's header.
+    // A leading 1, the four counts, then a container: its header (version
+    // 1, one chunk) and an empty program chunk.
     std::vector<uint8_t> blob = {1, 2, 3, 1, 0};
-    std::vector<uint8_t> container(40, 0);
+    std::vector<uint8_t> container(44, 0);
     std::memcpy(container.data(), "DXBC", 4);
+    container[20] = 1;
     container[24] = uint8_t(container.size());
+    container[28] = 1;
+    container[32] = 36;
+    std::memcpy(container.data() + 36, "SHEX", 4);
     blob.insert(blob.end(), container.begin(), container.end());
     CreateGpuProgramOutput output;
     output.sourceLength = blob.size();

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/DXBCContainer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,7 +12,6 @@ namespace
 constexpr size_t kD3D12BlobHeader = 5;
 // "DXBC", the checksum, a version word, then the container's whole size.
 constexpr size_t kDxbcSizeOffset = 24;
-constexpr size_t kDxbcMinimum = 32;
 
 int StageOfProgramType(int type)
 {
@@ -42,13 +42,6 @@ int ProfileOfProgramType(int type)
     if (type == 15 || type == 17 || type == 19)
         return 4;
     return 7;
-}
-
-uint32_t ReadWord(const uint8_t* p)
-{
-    uint32_t value;
-    std::memcpy(&value, p, 4);
-    return value;
 }
 } // namespace
 
@@ -90,19 +83,32 @@ D3D12GpuProgram* CreateD3D12GpuProgram(int programType, const uint8_t* blob, siz
         return program;
     if (length == 0)
     {
-        // A caller that cannot say: the container says, when it is one.
-        if (std::memcmp(blob + kD3D12BlobHeader, "DXBC", 4) == 0)
-            length = kD3D12BlobHeader + ReadWord(blob + kD3D12BlobHeader + kDxbcSizeOffset);
-        else
-            length = kD3D12BlobHeader;
+        // A caller that cannot say: the container says, when it is one (its
+        // offsets and sizes are then checked against what it says).
+        if (ReadDXBCWord(blob + kD3D12BlobHeader) != kDXBCMagic)
+        {
+            printf_console("d3d12: shader bytecode refused: no DXBC magic\n");
+            return program;
+        }
+        length = kD3D12BlobHeader + ReadDXBCWord(blob + kD3D12BlobHeader + kDxbcSizeOffset);
     }
-    else if (length >= kD3D12BlobHeader + kDxbcMinimum &&
-             ReadWord(blob + kD3D12BlobHeader + kDxbcSizeOffset) > length - kD3D12BlobHeader)
+    if (length > kD3D12BlobHeader)
     {
-        // A container claiming more than the blob holds would send the
-        // runtime past its end: keep no code.
-        printf_console("d3d12: a program's bytecode is shorter than its container says; it is not used.\n");
-        return program;
+        // The runtime trusts the container's offsets and sizes: a broken one
+        // would send it past the bytes, so it keeps no code.
+        const uint8_t* container = blob + kD3D12BlobHeader;
+        const size_t size = length - kD3D12BlobHeader;
+        if (size >= kDXBCHeaderSize && ReadDXBCWord(container) == kDXBCMagic &&
+            ReadDXBCWord(container + kDxbcSizeOffset) > size)
+        {
+            printf_console("d3d12: a program's bytecode is shorter than its container says; it is not used.\n");
+            return program;
+        }
+        if (const char* error = DXBCProgramContainerError(container, size))
+        {
+            printf_console("d3d12: shader bytecode refused: %s\n", error);
+            return program;
+        }
     }
     program->ReadBlob(blob, length);
     CheckD3D12ResourceBindingLimits(program->Counts(), bindingTier);

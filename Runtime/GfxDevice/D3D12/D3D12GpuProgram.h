@@ -37,5 +37,7 @@ private:
 
 // Types 13 to 22 with their blob; null, logged, for any other type. The
 // binding tier's limits are checked and logged, the program kept either way.
-// `length` 0: the length is read from the DXBC container's own header.
+// `length` 0: the length is read from the DXBC container's own header. A
+// container that DXBCProgramContainerError refuses is logged and the program
+// keeps no code, so the runtime never reads it.
 D3D12GpuProgram* CreateD3D12GpuProgram(int programType, const uint8_t* blob, size_t length, uint32_t bindingTier);

@@ -151,8 +151,11 @@ NScreenBridge::ExchangeResult NScreenBridge::ExchangeFrame()
     InputManager* input = GetInputManagerPtr();
     if (input != nullptr)
     {
-        if (header.mouseButtonAction == 0 || header.mouseButtonAction == 1)
-            ApplyKey(*input, kFirstMouseButtonKey + header.mouseButton, header.mouseButtonAction == 0);
+        // The button is the host's word: added in 64 bits, so that no value
+        // of it overflows.
+        const int64_t buttonKey = int64_t(kFirstMouseButtonKey) + header.mouseButton;
+        if ((header.mouseButtonAction == 0 || header.mouseButtonAction == 1) && buttonKey < kKeyCodeCount)
+            ApplyKey(*input, int(buttonKey), header.mouseButtonAction == 0);
         const int count = std::min(header.keyEventCount, kNScreenKeyEventSlots);
         for (int i = 0; i < count; ++i)
         {

@@ -3,7 +3,7 @@
 // benchmarks.
 
 #include "Runtime/Navigation/NavMesh.h"
-#include "Tests/Support/Navigation/NavMeshTileWriter.h"
+#include "Tools/GameBuilder/NavMeshTileWriter.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11ShaderPrograms.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/GfxDevice/D3D/D3D11/DXBCContainer.h"
+#include "Runtime/GfxDevice/DXBCContainer.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/GfxDeviceForShaderTests.h"

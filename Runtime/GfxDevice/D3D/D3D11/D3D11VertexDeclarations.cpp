@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11VertexDeclarations.h"
 
-#include "Runtime/GfxDevice/D3D/D3D11/DXBCContainer.h"
+#include "Runtime/GfxDevice/DXBCContainer.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 

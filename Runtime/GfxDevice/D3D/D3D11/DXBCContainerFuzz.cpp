@@ -3,7 +3,7 @@
 // chunk; every chunk found lies inside the bytes; a patched container keeps
 // its size and carries a valid checksum; a refused patch writes nothing.
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11ShaderPrograms.h"
-#include "Runtime/GfxDevice/D3D/D3D11/DXBCContainer.h"
+#include "Runtime/GfxDevice/DXBCContainer.h"
 
 #include <cstddef>
 #include <cstdint>

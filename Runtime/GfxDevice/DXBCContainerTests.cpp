@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/D3D/D3D11/DXBCContainer.h"
+#include "Runtime/GfxDevice/DXBCContainer.h"
 
 #include "Tools/GameBuilder/DxbcAssembler.h"
 #include "Tools/GameBuilder/DxbcPrograms.h"

@@ -3,7 +3,9 @@
 // size, the chunk count), the chunk offsets, then tagged chunks (tag, data
 // size, data). Reading checks every offset and size against the container's
 // bytes, so game files cannot make a reader leave them; building writes the
-// checksum that Direct3D checks. Pure functions: any thread.
+// checksum that Direct3D checks. Both Direct3D back-ends check the containers
+// they are handed here, so it sits in the core below them. Pure functions:
+// any thread.
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 
@@ -35,6 +37,9 @@ struct DXBCChunkHeader
 
 // Why a container was refused; null when it was not.
 const char* DXBCContainerError(const uint8_t* container, size_t size);
+// DXBCContainerError, and also refused when no chunk holds a program
+// ("SHDR" or "SHEX"), which a device cannot create a shader from.
+const char* DXBCProgramContainerError(const uint8_t* container, size_t size);
 
 // The chunk header (tag and size, the data behind it) of the first chunk in
 // offset-table order whose tag is `tag`; null when there is none or the

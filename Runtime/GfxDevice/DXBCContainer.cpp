@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/D3D/D3D11/DXBCContainer.h"
+#include "Runtime/GfxDevice/DXBCContainer.h"
 
 #include "Runtime/Core/Utilities/MD5.h"
 
@@ -35,6 +35,16 @@ const char* DXBCContainerError(const uint8_t* container, size_t size)
         if (offset + kDXBCChunkHeaderSize + ReadDXBCWord(container + offset + 4) > total)
             return "DXBC chunk size past the container";
     }
+    return nullptr;
+}
+
+const char* DXBCProgramContainerError(const uint8_t* container, size_t size)
+{
+    if (const char* error = DXBCContainerError(container, size))
+        return error;
+    if (FindDXBCChunk(container, size, DXBCTag('S', 'H', 'E', 'X')) == nullptr &&
+        FindDXBCChunk(container, size, DXBCTag('S', 'H', 'D', 'R')) == nullptr)
+        return "DXBC container without a program chunk";
     return nullptr;
 }
 

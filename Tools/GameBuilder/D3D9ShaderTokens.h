@@ -2,8 +2,8 @@
 // The words of a Direct3D 9 shader token stream (shader model 3): the
 // version token, instruction tokens with their operation and length,
 // destination and source parameter tokens, declarations and the end token.
-// Shared by the stand-in's translator and the builder's assembler. Values
-// only: any thread.
+// Shared by the builder's assembler and the stand-in's translator, which
+// links the assembler's library. Values only: any thread.
 
 #include <cstdint>
 
