@@ -71,9 +71,10 @@ done
 # getter takes about 15% of the frame (the component list 10%, the
 # wrapper 5%), the position's get 12% (the transform's first touch), the
 # change notice of the set 4%, the walk itself 7%. Measured with the move
-# (load 8-10): frames 9.5 to 9.8 ms over a floor of 1.43 ms, 6.6 to 6.8;
-# before the move the row's behaviours did only the arithmetic (7.4 to
-# 7.7 over the arithmetic alone, see UpdateBehavioursBenchmarks.cpp).
+# (nine runs at load 17 to 58): frames 9.2 to 10.5 ms over a floor of 1.43
+# to 1.46 ms, 6.4 to 7.2; before the move the row's behaviours did only the
+# arithmetic (7.4 to 7.7 over the arithmetic alone, see
+# UpdateBehavioursBenchmarks.cpp).
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
 for count in ${QUELT_BENCH_PLAYER_SIZES-1000 100000}; do
   echo "Playing a game of $count behaviours ..." >&2
