@@ -35,8 +35,13 @@
 // values 12%), the write and the change messages 17%, the batch's own
 // sweeps 17%, the director's walk (the controller playable only) 11%, the
 // root motion pass 6%, the clocks the rest.
-// Still generic, and so at the earlier cost: layers, masks, blend trees,
-// behaviours, events, root motion, humans, override controllers,
+// Curves on the root go flat as well (the player's table row plays them:
+// 1,000 movers whose clip moves their own position, 1.45 to 1.82 times the
+// legacy Animations over twelve runs at load 17 to 58, 4.3 to 5.5 before):
+// their motion (deltaPosition and the rest) is computed only when a script
+// reads it. Still generic, and so at the earlier cost: layers, masks, blend
+// trees, behaviours, events, root-motion nodes, applied root motion or an
+// OnAnimatorMove handler over root curves, humans, override controllers,
 // interruptible transitions and scripted jumps (their animators fall back
 // to the graph for as long as they need it).
 // Tried before the flat records and not kept: stepping each animator's

@@ -22,7 +22,7 @@ public class RootMotionLogger : MonoBehaviour
             Vector3 d = animator.deltaPosition;
             Vector3 v = animator.velocity;
             Vector3 p = transform.position;
-            Debug.Log("object " + name + " frame " + frame + " delta " + d.x.ToString("R") + " " + d.y.ToString("R") +
+            Debug.Log("object " + name + " frame " + frame + " fading " + (animator.IsInTransition(0) ? 1 : 0) + " delta " + d.x.ToString("R") + " " + d.y.ToString("R") +
                       " " + d.z.ToString("R") + " velocity " + v.x.ToString("R") + " " + v.y.ToString("R") + " " +
                       v.z.ToString("R") + " position " + p.x.ToString("R") + " " + p.y.ToString("R") + " " +
                       p.z.ToString("R"));
