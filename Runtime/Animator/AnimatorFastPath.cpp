@@ -245,8 +245,10 @@ void FastEvaluateState(AnimatorFastRecord& record, uint32_t index, StateRole rol
 
 void Animator::DropFastRecord()
 {
-    // The record holds what the pending motion is computed from.
-    ResolvePendingMotion();
+    // The record holds what the pending motion is computed from, and a drop
+    // may come from a clip whose constant is already gone: the motion is
+    // left at rest until the next evaluation.
+    m_FastMotionPending = false;
     // The playable keeps deferring its step: the batch update's generic
     // step then gives the new clip nodes their bindings.
     FreeFastRecord(m_FastRecord, m_ControllerState.allocator);
