@@ -27,7 +27,10 @@
 // rounds; this build's ratio over the earlier one's has medians of 0.39 to
 // 0.44 on every row. When the other work presses on memory both builds'
 // ratios climb (the Animator frame waits on memory more than the legacy
-// frame does), so compare builds round by round.
+// frame does), so compare builds round by round. With root curves taken
+// flat as well (these rows' clips move the child, so their path is the
+// same), under the load of the whole test suite, three repetitions: 1.68
+// to 2.14, medians 1.72 (one state, all cores) to 2.06.
 // Where the time goes now (sampled, the two-state row on one core, shares
 // of the Animator frame): the flat step 21% (the transitions 3%, the check
 // that the record still holds 4%, where each animator's records are first
