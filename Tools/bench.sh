@@ -58,20 +58,24 @@ for exe in "${executables[@]}"; do
 done
 
 # The whole player: a described game of N script behaviours (each a little
-# arithmetic in Update) and a clock script, built by the game builder and
-# played in batch mode three times per size. Rows: ms per frame, start-up
-# (launch to the first Update) and the frame over the same work done as one
-# plain C# loop in the same player (the floor). QUELT_BENCH_PLAYER_SIZES
+# arithmetic and a move of its transform, transform.position +=, in Update,
+# as a game moves its objects; frames flat out, vSyncCount 0) and a clock
+# script, built by the game builder and played in batch mode three times
+# per size. Rows: ms per frame, start-up (launch to the first Update) and
+# the frame over the same work done as one plain C# loop in the same player,
+# the move made on plain positions (the floor). QUELT_BENCH_PLAYER_SIZES
 # lists the sizes (empty: none). At 100,000 behaviours the frame is
-# memory-bound: the walk reads two lines of each behaviour, the line of its
-# game object with the active state and its instance, 25-30 MB that miss
-# the cache, where the loop reads only the instances, about 4 MB that stay
-# in the cache on a quiet machine (likely why the row read worse when the
-# machine was quiet). With the walk fetching 16 steps ahead from what the
-# last walk met, it measured a median 7.4 pinned to two cores and 7.7
-# unpinned over 21 runs at load 6-8, against 9.6 and 10.0 before in the
-# same runs, and still swings by about a third, at times above the aim
-# unpinned (see UpdateBehavioursBenchmarks.cpp).
+# memory-bound: the walk reads two lines of each behaviour and the line of
+# its game object; each move then reads the game object's component list
+# and the transform (the transform getter, then the position's get and
+# set), where the loop reads only the instances. Sampled, the transform
+# getter takes about 15% of the frame (the component list 10%, the
+# wrapper 5%), the position's get 12% (the transform's first touch), the
+# change notice of the set 4%, the walk itself 7%. Measured with the move
+# (nine runs at load 17 to 58): frames 9.2 to 10.5 ms over a floor of 1.43
+# to 1.46 ms, 6.4 to 7.2; before the move the row's behaviours did only the
+# arithmetic (7.4 to 7.7 over the arithmetic alone, see
+# UpdateBehavioursBenchmarks.cpp).
 # Every game plays with preferences, saves and caches of its own, made anew
 # for each run: what one run (or any game played on this machine before)
 # stored, a window size or a quality level, never changes how the next one
@@ -88,7 +92,8 @@ for count in ${QUELT_BENCH_PLAYER_SIZES-1000 100000}; do
   game="$OUT/player-$count"
   mkdir -p "$game/bin"
   cp "$ROOT"/Tools/GameBuilder/TestGames/PlayerBench/*.cs "$game/"
-  jq -n --argjson n "$count" '{scenes: [{name: "Bench", objects: (
+  jq -n --argjson n "$count" '{settings: {quality: {"m_QualitySettings": [{"vSyncCount": 0}]}},
+    scenes: [{name: "Bench", objects: (
       [{name: "Clock", components: [{class: "PlayerBench.Clock"}]}] +
       [range(0; $n) | {name: ("Spinner" + tostring), components: [{class: "PlayerBench.Spinner"}]}])}],
     scripts: ["Clock.cs", "Spinner.cs"]}' >"$game/Game.json"

@@ -353,10 +353,26 @@ public:
     void SetRootPosition(const Vector3f& position);
     Quaternionf GetRootRotation();
     void SetRootRotation(const Quaternionf& rotation);
-    Vector3f GetDeltaPosition() const { return m_DeltaPosition; }
-    Quaternionf GetDeltaRotation() const { return m_DeltaRotation; }
-    Vector3f GetVelocity() const { return m_Velocity; }
-    Vector3f GetAngularVelocity() const { return m_AngularVelocity; }
+    Vector3f GetDeltaPosition() const
+    {
+        ResolvePendingMotion();
+        return m_DeltaPosition;
+    }
+    Quaternionf GetDeltaRotation() const
+    {
+        ResolvePendingMotion();
+        return m_DeltaRotation;
+    }
+    Vector3f GetVelocity() const
+    {
+        ResolvePendingMotion();
+        return m_Velocity;
+    }
+    Vector3f GetAngularVelocity() const
+    {
+        ResolvePendingMotion();
+        return m_AngularVelocity;
+    }
     Vector3f GetPivotPosition() const { return m_PivotPosition; }
     Vector3f GetTargetPosition() const { return m_TargetPosition; }
     Quaternionf GetTargetRotation();
@@ -525,8 +541,21 @@ public:
     static void FastEvaluateJob(Animator* animator);
     static void PrefetchFastRecord(const Animator* animator);
 
+    // A flat evaluation leaves the root-motion block and the motion results
+    // to be computed when first read (most frames nothing reads them).
+    void ResolvePendingMotion() const
+    {
+        if (m_FastMotionPending)
+            const_cast<Animator*>(this)->ComputeFastMotion();
+    }
+
 private:
+    void ComputeFastMotion();
+    // Whether the record's root-motion block still matches the animator's
+    // and nothing reads the root within the frame.
+    bool FastMotionFits(const AnimatorFastRecord& record) const;
     AnimatorFastRecord* m_FastRecord = nullptr;
+    bool m_FastMotionPending = false;
     // This frame's evaluation is the record's (batch update only).
     bool m_FlatFrame = false;
     // Bumped by every rebuilt evaluation context; a shape found wanting is

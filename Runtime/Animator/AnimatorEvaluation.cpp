@@ -376,6 +376,7 @@ void Animator::EvaluationJob(Animator* animator)
 {
     Animator& self = *animator;
     AnimatorAvatarState& state = self.m_AvatarState;
+    self.m_FastMotionPending = false;
     self.m_DeltaPosition = Vector3f(0.0f, 0.0f, 0.0f);
     self.m_DeltaRotation = Quaternionf::identity();
     self.m_Velocity = Vector3f(0.0f, 0.0f, 0.0f);
@@ -645,6 +646,7 @@ void Animator::RootMotionPass()
 
 void Animator::ApplyBuiltinRootMotion()
 {
+    ResolvePendingMotion();
     if (AnimatorEvalPlaybackDriven(m_RecorderMode, m_Speed) || !(m_Flags & kRootMotionPass))
         return;
     const AnimatorAvatarState& state = m_AvatarState;

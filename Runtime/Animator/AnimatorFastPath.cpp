@@ -1,9 +1,11 @@
 // The plain animator's frame without its playable graph: one layer over a
 // state machine whose states each play one clip, no behaviours, overrides,
-// root motion, human or events. The records of the controller playable
-// (parameters, state machine memory, trigger scratch) stay the ones its
-// queries read; only the graph's state nodes are left stale, and dropped
-// before the generic step runs again. Main thread, in the batch update.
+// root-motion block, human or events (curves on the root are plain values:
+// without a root-motion block nothing takes their motion). The records of
+// the controller playable (parameters, state machine memory, trigger
+// scratch) stay the ones its queries read; only the graph's state nodes are
+// left stale, and dropped before the generic step runs again. Main thread,
+// in the batch update.
 
 #include "Runtime/Animator/AnimatorFastPath.h"
 
@@ -12,6 +14,7 @@
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/ClipMuscleConstant.h"
 #include "Runtime/Animator/Animator.h"
+#include "Runtime/Animator/AnimatorEvaluationSteps.h"
 #include "Runtime/Animator/AvatarConstant.h"
 #include "Runtime/Animator/Controller/ControllerConstant.h"
 #include "Runtime/Animator/Controller/RuntimeAnimatorController.h"
@@ -21,6 +24,7 @@
 #include "Runtime/Animator/Evaluation/MotionOutput.h"
 #include "Runtime/Animator/Evaluation/PlayableOutput.h"
 #include "Runtime/Animator/Evaluation/ValueArrayOperations.h"
+#include "Runtime/Animator/Human/HumanPose.h"
 #include "Runtime/Animator/EvaluationMemory.h"
 #include "Runtime/Animator/Playables/AnimationClipPlayable.h"
 #include "Runtime/Animator/Playables/AnimationLayerMixerPlayable.h"
@@ -29,6 +33,8 @@
 #include "Runtime/Animator/StateMachine/StateEvaluation.h"
 #include "Runtime/Animator/StateMachine/StateMachineRecords.h"
 #include "Runtime/Animator/StateMachine/Transitions.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,6 +72,7 @@ struct AnimatorFastState
     float clipLength = 0.0f;
     float clipSpeed = 1.0f;
     float cycleOffset = 0.0f;
+    bool mirror = false;
 };
 
 struct AnimatorFastRecord
@@ -96,6 +103,15 @@ struct AnimatorFastRecord
     bool present[2] = {false, false};
     float weights[2] = {1.0f, 1.0f};
     bool stepped = false;
+    // A root-motion block (curves on the root): what the last evaluation
+    // saw of the root and the avatar input, for the motion computed when
+    // read.
+    bool motion = false;
+    float4 motionRotation{0.0f, 0.0f, 0.0f, 1.0f};
+    float4 motionScale{1.0f, 1.0f, 1.0f, 1.0f};
+    float motionStep = 0.0f;
+    int32_t motionTargetIndex = 0;
+    float motionTargetTime = 1.0f;
 };
 
 bool SetAnimatorFastPathEnabled(bool enabled)
@@ -162,6 +178,28 @@ void FastEvaluateClip(const AnimatorFastState& state, const FastSlot& slot, cons
                            pptrCount, values, mask, false);
 }
 
+// The clip playable's motion for the shape (a generic root, no root-motion
+// node, no gravity weight curve): the step between the slot's two times.
+void FastClipMotion(const AnimatorFastRecord& record, const AnimatorFastState& state, const FastSlot& slot,
+                    MotionOutput& motion)
+{
+    const ClipMuscleConstant& constant = *state.muscle;
+    const float length = constant.m_StopTime - constant.m_StartTime;
+    ClipInput input;
+    input.m_NormalizedTime = length != 0.0f ? slot.localTime / length : 0.0f;
+    input.m_PreviousNormalizedTime = length != 0.0f ? slot.previousLocalTime / length : 0.0f;
+    input.m_Speed = state.clipSpeed;
+    input.m_Mirror = state.mirror;
+    input.m_CycleOffset = state.cycleOffset;
+    input.m_TargetIndex = std::clamp(record.motionTargetIndex, 0, 5);
+    input.m_TargetNormalizedTime = record.motionTargetTime;
+    EvaluateGenericRootMotion(constant, input, motion, *state.memory);
+    motion.gravityWeight = 1.0f;
+    const float4 s{motion.motionX.s.x, motion.motionX.s.y, motion.motionX.s.z, 1.0f};
+    motion.motionX.t = motion.motionX.t * s;
+    motion.velocity = motion.velocity * s;
+}
+
 // The state evaluation of one role: its times advance by the step, or
 // start where a transition that just fired puts them.
 void FastEvaluateState(AnimatorFastRecord& record, uint32_t index, StateRole role, float deltaTime, float speedScale,
@@ -207,6 +245,10 @@ void FastEvaluateState(AnimatorFastRecord& record, uint32_t index, StateRole rol
 
 void Animator::DropFastRecord()
 {
+    // The record holds what the pending motion is computed from, and a drop
+    // may come from a clip whose constant is already gone: the motion is
+    // left at rest until the next evaluation.
+    m_FastMotionPending = false;
     // The playable keeps deferring its step: the batch update's generic
     // step then gives the new clip nodes their bindings.
     FreeFastRecord(m_FastRecord, m_ControllerState.allocator);
@@ -217,7 +259,7 @@ bool Animator::FastRecordEvaluable() const
 {
     const AnimatorFastRecord* record = m_FastRecord;
     AnimatorControllerPlayable* own = m_ControllerPlayable;
-    return record && record->stepped && own == record->playable && m_SourcePlayable == own &&
+    return record && record->stepped && own == record->playable && m_SourcePlayable == own && FastMotionFits(*record) &&
            own->GetRuntimeState() == record->runtime && own->GetControllerConstant() == record->constant &&
            m_EvaluationContext.m_ValueConstant == record->layout;
 }
@@ -229,7 +271,7 @@ bool Animator::FastRecordHolds() const
     if (!record || !gAnimatorFastPath || own != record->playable || m_SourcePlayable != own ||
         own->GetControllerConstant() != record->constant || own->GetRuntimeState() != record->runtime ||
         own->GetScratch() != record->scratch || m_EvaluationContext.m_ValueConstant != record->layout ||
-        m_RecorderMode != kRecorderOffline || !own->IsStepDeferred())
+        m_RecorderMode != kRecorderOffline || !own->IsStepDeferred() || !FastMotionFits(*record))
         return false;
     const StateMachineMemory& memory = *record->memory;
     // Scripted jumps, frozen poses and interruptions are the graph's.
@@ -269,11 +311,16 @@ void Animator::TryBuildFastRecord()
     m_FastRejectedEpoch = m_FastEpoch;
     const AvatarConstant* avatar = m_AvatarState.constant;
     const ControllerBoundTargets* targets = m_ControllerState.genericBindings;
+    // Curves on the root are values the root motion pass writes to the
+    // root; their motion (deltaPosition and the rest) is computed when read.
+    // A root-motion node, a gravity weight curve, applied root motion or an
+    // OnAnimatorMove handler take the graph.
     const bool rootCurves = targets && (targets->rootPositionIndex >= 0 || targets->rootRotationIndex >= 0);
-    if (context.m_IsHuman || context.m_RootMotion || rootCurves ||
+    if (context.m_IsHuman || (context.m_RootMotion && !rootCurves) || context.m_HasRootMotionNode ||
         (avatar && (AvatarHasHuman(*avatar) || avatar->m_RootMotionBoneIndex != -1)) || !context.m_ValueConstant ||
         !context.m_DefaultValues || !context.m_AnimationSet || own->HasBehaviours() || controller->GetClipOverrides() ||
-        !m_AvatarState.output || !m_AvatarState.input)
+        !m_AvatarState.output || !m_AvatarState.input || !m_AvatarState.memory ||
+        (m_AvatarState.output->m_MotionOutput && context.m_GravityWeightIndex >= 0))
         return;
     if (constant->m_LayerCount != 1 || constant->m_StateMachineCount != 1 || runtime->m_StateMachineCount != 1 ||
         scratch->m_StateMachineCount != 1)
@@ -366,9 +413,12 @@ void Animator::TryBuildFastRecord()
         state.clipLength = clipLength;
         const float timeScale = node->m_Duration == 0.0f ? 1.0f : 1.0f / node->m_Duration;
         state.clipSpeed = source->m_Speed * timeScale;
+        state.mirror = source->m_Mirror != node->m_Mirror;
         const float cycleOffset = std::clamp(source->m_CycleOffset, 0.0f, 1.0f);
         state.cycleOffset = MirrorCycleOffset(source->m_Mirror) + (cycleOffset + node->m_CycleOffset);
     }
+    record->motion = m_AvatarState.output->m_MotionOutput != nullptr;
+    fits = fits && FastMotionFits(*record);
     ClipOutput* shared = context.m_SharedClipOutput;
     if (fits && !(shared && shared->m_Values && shared->m_Count >= curves))
     {
@@ -405,6 +455,64 @@ void Animator::TryBuildFastRecord()
     m_FastRecord = record;
     m_FastRejectedEpoch = ~m_FastEpoch;
     own->SetStepDeferred(true);
+}
+
+bool Animator::FastMotionFits(const AnimatorFastRecord& record) const
+{
+    const AvatarOutput* output = m_AvatarState.output;
+    if (!output || (output->m_MotionOutput != nullptr) != record.motion)
+        return false;
+    // Applied root motion and OnAnimatorMove read the root as the motion
+    // moved it within the frame.
+    return !record.motion ||
+           (!m_ApplyRootMotion && !const_cast<Animator*>(this)->GetGameObject().WillHandleMessage(kAnimatorMove));
+}
+
+void Animator::ComputeFastMotion()
+{
+    m_FastMotionPending = false;
+    const AnimatorFastRecord* record = m_FastRecord;
+    MotionOutput* motion = m_AvatarState.output ? m_AvatarState.output->m_MotionOutput : nullptr;
+    if (!record || !motion)
+        return;
+    // As the mixers give it: one input at weight 1 straight through, more
+    // blended by weight through one temporary block.
+    ResetMotionOutput(*motion);
+    int weighted = 0;
+    int only = 0;
+    for (int k = 0; k < 2; ++k)
+        if (record->present[k] && record->weights[k] > 0.0f && weighted++ == 0)
+            only = k;
+    if (weighted == 1 && record->weights[only] == 1.0f)
+        FastClipMotion(*record, record->states[record->slots[only].state], record->slots[only], *motion);
+    else if (weighted > 0)
+    {
+        HumanPoseMask full;
+        HumanPoseMaskFull(full);
+        ClearMotionOutputAccumulator(*motion);
+        MotionOutput part;
+        ResetMotionOutput(part);
+        float sum = 0.0f;
+        for (int k = 0; k < 2; ++k)
+        {
+            const float w = record->weights[k];
+            if (!record->present[k] || !(w > 0.0f))
+                continue;
+            sum += w;
+            FastClipMotion(*record, record->states[record->slots[k].state], record->slots[k], part);
+            MotionOutputBlendAdd(*motion, part, w, true, false, full);
+        }
+        MotionOutputBlendEnd(*motion, true, false, full, sum);
+    }
+    motion->deltaTime = record->motionStep;
+    const AnimatorRootMotionResults results =
+        ComputeAnimatorRootMotionResults(record->motionRotation, record->motionScale, 1.0f, motion->deltaTime,
+                                         motion->velocity, motion->angularVelocity);
+    m_DeltaPosition = Vector3f(results.deltaPosition.x, results.deltaPosition.y, results.deltaPosition.z);
+    m_DeltaRotation =
+        Quaternionf(results.deltaRotation.x, results.deltaRotation.y, results.deltaRotation.z, results.deltaRotation.w);
+    m_Velocity = Vector3f(results.velocity.x, results.velocity.y, results.velocity.z);
+    m_AngularVelocity = Vector3f(results.angularVelocity.x, results.angularVelocity.y, results.angularVelocity.z);
 }
 
 void Animator::PrefetchFastRecord(const Animator* animator)
@@ -555,11 +663,26 @@ void Animator::FastEvaluateJob(Animator* animator)
     Animator& self = *animator;
     AnimatorFastRecord& record = *self.m_FastRecord;
     AnimatorAvatarState& state = self.m_AvatarState;
+    self.m_FastMotionPending = false;
     self.m_DeltaPosition = Vector3f(0.0f, 0.0f, 0.0f);
     self.m_DeltaRotation = Quaternionf::identity();
     self.m_Velocity = Vector3f(0.0f, 0.0f, 0.0f);
     self.m_AngularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
     state.input->m_IKOnFeet = record.scratch->m_IKOnFeet;
+    if (record.motion && state.memory)
+    {
+        // The root as the evaluation sees it; the root motion pass then
+        // takes the root from the transform, so the workspace root is not
+        // moved on here.
+        const float4 q = state.memory->m_AvatarX.q;
+        const float m = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+        record.motionRotation = m > 0.0f ? float4{q.x / m, q.y / m, q.z / m, q.w / m} : float4{0.0f, 0.0f, 0.0f, 1.0f};
+        record.motionScale = state.memory->m_AvatarX.s;
+        record.motionStep = state.input->m_DeltaTime;
+        record.motionTargetIndex = std::max(state.input->m_TargetIndex, 0);
+        record.motionTargetTime = state.input->m_TargetNormalizedTime;
+        self.m_FastMotionPending = true;
+    }
     const AnimatorEvaluationContext& context = self.m_EvaluationContext;
     PlayableOutput output;
     output.m_ValueArray = state.output->m_ValueArray ? state.output->m_ValueArray : self.m_ControllerState.values;

@@ -146,7 +146,7 @@ protected:
         muscle->m_LoopTime = loop;
         clip->SetMuscleClip(muscle);
         GenericBinding position;
-        position.path = ComputeStringCRC32("Cube");
+        position.path = ComputeStringCRC32(m_RootCurves ? "" : "Cube");
         position.attribute = kBindPosition;
         position.classID = 4;
         clip->GetBindingConstant().genericBindings.push_back(position);
@@ -252,6 +252,7 @@ protected:
                 QueltStr error;
                 Animator* animator = static_cast<Animator*>(AddComponentByName(rig, "Animator", &error));
                 EXPECT_NE(animator, nullptr) << error.c_str();
+                animator->SetApplyRootMotion(m_ApplyRootMotion);
                 animator->SetRuntimeAnimatorController(&controller);
                 rigs.push_back(&rig);
                 cubes.push_back(&cube);
@@ -266,8 +267,8 @@ protected:
                 clock.now += 1.0 / 30.0;
                 PlayerLoop(true, false, nullptr);
                 for (int r = 0; r < rigCount; ++r)
-                    run.frames[size_t(r)].push_back(
-                        Record(*animators[size_t(r)], cubes[size_t(r)]->GetComponent<Transform>()));
+                    run.frames[size_t(r)].push_back(Record(
+                        *animators[size_t(r)], (m_RootCurves ? rigs : cubes)[size_t(r)]->GetComponent<Transform>()));
             }
             for (Quelt::GameObject* rig : rigs)
                 DestroyObjectHighLevel(rig);
@@ -327,6 +328,12 @@ protected:
                 Push(w, clip.m_Weight);
             }
         }
+        // What a script reads of the root's motion.
+        const Vector3f d = animator.GetDeltaPosition();
+        const Vector3f v = animator.GetVelocity();
+        const Quaternionf dq = animator.GetDeltaRotation();
+        for (float x : {d.x, d.y, d.z, v.x, v.y, v.z, dq.x, dq.y, dq.z, dq.w})
+            Push(w, x);
         return record;
     }
 
@@ -359,6 +366,10 @@ protected:
         return flatFrames;
     }
 
+    // The clips' curves on the rig itself, and root motion applied from
+    // the start.
+    bool m_RootCurves = false;
+    bool m_ApplyRootMotion = false;
     AnimationBlobAllocator m_Blob;
     Parameters m_Parameters;
     AnimatorController* m_Alternative = nullptr;
@@ -442,6 +453,42 @@ TEST_F(AnimatorFastPathTest, ParametersFromScriptsPlayTheSameThroughTheFlatRecor
     for (const FrameRecord& record : graph.frames[0])
         transitions += int(record.words[7]);
     EXPECT_GE(transitions, 10);
+}
+
+// Curves on the root: without root motion they are the root's values and
+// the frame goes flat; with root motion applied from the start the
+// animator has a root-motion block and the graph plays it.
+TEST_F(AnimatorFastPathTest, RootCurvesGoFlatUnlessRootMotionTakesThem)
+{
+    constexpr int kFrames = 160;
+    struct Case
+    {
+        const char* name;
+        bool applyRootMotion;
+        bool flat;
+    };
+    const Case cases[] = {{"root motion off", false, true}, {"root motion applied", true, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_RootCurves = true;
+        m_ApplyRootMotion = c.applyRootMotion;
+        const Run flat = Play(true, kFrames, ControllerShape(), &DriveParameters);
+        const Run graph = Play(false, kFrames, ControllerShape(), &DriveParameters);
+        const int flatFrames = ExpectSame(flat, graph, c.name);
+        if (c.flat)
+            EXPECT_GE(flatFrames, kRigs * (kFrames - 3));
+        else
+            EXPECT_EQ(flatFrames, 0);
+        if (!c.flat)
+            continue;
+        // Without root motion the root moves with its curves and a script
+        // reads no motion.
+        EXPECT_NE(CubePose(graph.frames[0][2]), CubePose(graph.frames[0][40]));
+        for (const FrameRecord& record : graph.frames[0])
+            for (size_t i = record.words.size() - 10; i < record.words.size() - 4; ++i)
+                EXPECT_EQ(std::bit_cast<float>(record.words[i]), 0.0f);
+    }
 }
 
 // What leaves the flattened frame for the graph: each keeps every frame as

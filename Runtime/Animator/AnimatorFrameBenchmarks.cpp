@@ -27,7 +27,10 @@
 // rounds; this build's ratio over the earlier one's has medians of 0.39 to
 // 0.44 on every row. When the other work presses on memory both builds'
 // ratios climb (the Animator frame waits on memory more than the legacy
-// frame does), so compare builds round by round.
+// frame does), so compare builds round by round. With root curves taken
+// flat as well (these rows' clips move the child, so their path is the
+// same), under the load of the whole test suite, three repetitions: 1.68
+// to 2.14, medians 1.72 (one state, all cores) to 2.06.
 // Where the time goes now (sampled, the two-state row on one core, shares
 // of the Animator frame): the flat step 21% (the transitions 3%, the check
 // that the record still holds 4%, where each animator's records are first
@@ -35,8 +38,13 @@
 // values 12%), the write and the change messages 17%, the batch's own
 // sweeps 17%, the director's walk (the controller playable only) 11%, the
 // root motion pass 6%, the clocks the rest.
-// Still generic, and so at the earlier cost: layers, masks, blend trees,
-// behaviours, events, root motion, humans, override controllers,
+// Curves on the root go flat as well (the player's table row plays them:
+// 1,000 movers whose clip moves their own position, 1.45 to 1.82 times the
+// legacy Animations over twelve runs at load 17 to 58, 4.3 to 5.5 before):
+// their motion (deltaPosition and the rest) is computed only when a script
+// reads it. Still generic, and so at the earlier cost: layers, masks, blend
+// trees, behaviours, events, root-motion nodes, applied root motion or an
+// OnAnimatorMove handler over root curves, humans, override controllers,
 // interruptible transitions and scripted jumps (their animators fall back
 // to the graph for as long as they need it).
 // Tried before the flat records and not kept: stepping each animator's

@@ -611,6 +611,7 @@ Quaternionf Animator::GetTargetRotation()
 
 float Animator::GetGravityWeight()
 {
+    ResolvePendingMotion();
     const AvatarOutput* output = IsBound() ? m_AvatarState.output : nullptr;
     return output != nullptr && output->m_MotionOutput != nullptr ? output->m_MotionOutput->gravityWeight : 0.0f;
 }

@@ -7,8 +7,9 @@ namespace PlayerBench
     // Times the game and quits it. At its first Update it logs the time since
     // the launch (QUELT_BENCH_LAUNCH_UNIX_MS, set by the benchmark just before
     // it starts the player); after some frames to warm up it times the next
-    // frames, then the spinners' work done as one plain loop the same number
-    // of times, logs both per frame, and quits.
+    // frames, then the spinners' work done as one plain C# loop (the move on
+    // plain positions) the same number of times, logs both per frame, and
+    // quits.
     public class Clock : MonoBehaviour
     {
         public int warmUpFrames = 20;
@@ -48,7 +49,7 @@ namespace PlayerBench
             long loopFrom = DateTime.UtcNow.Ticks;
             for (int f = 0; f < frames; ++f)
                 for (int i = 0; i < Spinner.all.Count; ++i)
-                    Spinner.all[i].Step();
+                    Spinner.all[i].StepPlain();
             double loopMs = (DateTime.UtcNow.Ticks - loopFrom) / 10000.0 / frames;
             Debug.Log("PlayerBench behaviours " + Spinner.all.Count);
             Debug.Log("PlayerBench frame_ms " + frameMs.ToString("F4", CultureInfo.InvariantCulture));
