@@ -87,6 +87,43 @@ private_folders() {
   export XDG_CONFIG_HOME="$1/home/config" XDG_DATA_HOME="$1/home/data" XDG_CACHE_HOME="$1/home/cache"
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
+# play_in_turns A B COUNT SOURCE MEASURE NAME PEER AIM NAME_A NAME_B: plays
+# the built games $OUT/A-COUNT and $OUT/B-COUNT three times each, in turns
+# (each run with folders of its own and QUELT_BENCH_LAUNCH_UNIX_MS set),
+# reads the value the line "SOURCE MEASURE value" of each log gives, and
+# adds the rows: the median of the runs' A over B ratios against AIM, and
+# the medians of A's and of B's values under NAME_A and NAME_B.
+play_in_turns() {
+  local a="$1" b="$2" count="$3" source="$4" measure="$5" name="$6" peer="$7" aim="$8" name_a="$9" name_b="${10}"
+  local tsv="$OUT/$a-$b-$count.tsv" run order kind game value_a value_b ratio result
+  : >"$tsv"
+  for run in 1 2 3; do
+    order="$a $b"
+    [ $((run % 2)) -eq 0 ] && order="$b $a"
+    for kind in $order; do
+      game="$OUT/$kind-$count"
+      private_folders "$game"
+      QUELT_BENCH_LAUNCH_UNIX_MS="$(date +%s%3N)" "$game/bin/QueltPlayer" -batchmode -logfile "$game/run$run.log" \
+        >/dev/null 2>&1 || { echo "the game $kind-$count failed; its log:" >&2; cat "$game/run$run.log" >&2; exit 1; }
+    done
+    value_a="$(awk -v s="$source" -v m="$measure" '$1 == s && $2 == m { v = $3 } END { print v }' "$OUT/$a-$count/run$run.log")"
+    value_b="$(awk -v s="$source" -v m="$measure" '$1 == s && $2 == m { v = $3 } END { print v }' "$OUT/$b-$count/run$run.log")"
+    if [ -z "$value_a" ] || [ -z "$value_b" ]; then
+      echo "the games $a-$count and $b-$count logged no $measure; their logs:" >&2
+      cat "$OUT/$a-$count/run$run.log" "$OUT/$b-$count/run$run.log" >&2
+      exit 1
+    fi
+    awk -v x="$value_a" -v y="$value_b" 'BEGIN { printf "%s\t%s\t%s\n", x, y, (y > 0 ? x / y : 0) }' >>"$tsv"
+  done
+  ratio="$(cut -f3 "$tsv" | median)"
+  result="$(awk -v r="$ratio" -v m="$aim" 'BEGIN { print (r <= m ? "met" : "MISSED") }')"
+  {
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$peer" ratio "$ratio" "$aim" "$result"
+    printf '%s\t%s\t%s\t%s\t-\t-\n' "$name" "-" "$name_a" "$(cut -f1 "$tsv" | median)"
+    printf '%s\t%s\t%s\t%s\t-\t-\n' "$name" "-" "$name_b" "$(cut -f2 "$tsv" | median)"
+  } >>"$OUT/player-rows.tsv"
+  rm -rf "$OUT/$a-$count/bin" "$OUT/$b-$count/bin"
+}
 for count in ${QUELT_BENCH_PLAYER_SIZES-1000 100000}; do
   echo "Playing a game of $count behaviours ..." >&2
   game="$OUT/player-$count"
@@ -160,35 +197,8 @@ for count in ${QUELT_BENCH_BODY_SIZES-10000}; do
     fi
     cp "$BUILD/Player/QueltPlayer" "$game/bin/"
   done
-  : >"$OUT/bodies-$count.tsv"
-  for run in 1 2 3; do
-    order="bodies bare"
-    [ $((run % 2)) -eq 0 ] && order="bare bodies"
-    for kind in $order; do
-      game="$OUT/$kind-$count"
-      private_folders "$game"
-      QUELT_BENCH_LAUNCH_UNIX_MS="$(date +%s%3N)" "$game/bin/QueltPlayer" -batchmode -logfile "$game/run$run.log" \
-        >/dev/null 2>&1 || { echo "the game of $count $kind failed; its log:" >&2; cat "$game/run$run.log" >&2; exit 1; }
-    done
-    bodies_ms="$(awk '$1 == "PlayerBench" && $2 == "startup_ms" { v = $3 } END { print v }' "$OUT/bodies-$count/run$run.log")"
-    bare_ms="$(awk '$1 == "PlayerBench" && $2 == "startup_ms" { v = $3 } END { print v }' "$OUT/bare-$count/run$run.log")"
-    if [ -z "$bodies_ms" ] || [ -z "$bare_ms" ]; then
-      echo "the games of $count rigid bodies logged no start-up; their logs:" >&2
-      cat "$OUT/bodies-$count/run$run.log" "$OUT/bare-$count/run$run.log" >&2
-      exit 1
-    fi
-    awk -v a="$bodies_ms" -v b="$bare_ms" 'BEGIN { printf "%s\t%s\t%s\n", a, b, (b > 0 ? a / b : 0) }' \
-      >>"$OUT/bodies-$count.tsv"
-  done
-  name="Player: start-up of $count rigid bodies, batch mode"
-  ratio="$(cut -f3 "$OUT/bodies-$count.tsv" | median)"
-  result="$(awk -v r="$ratio" 'BEGIN { print (r <= 3 ? "met" : "MISSED") }')"
-  {
-    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "the same objects without bodies" ratio "$ratio" 3 "$result"
-    printf '%s\t%s\t%s\t%s\t-\t-\n' "$name" "-" startup_ms "$(cut -f1 "$OUT/bodies-$count.tsv" | median)"
-    printf '%s\t%s\t%s\t%s\t-\t-\n' "$name" "-" bare_startup_ms "$(cut -f2 "$OUT/bodies-$count.tsv" | median)"
-  } >>"$OUT/player-rows.tsv"
-  rm -rf "$OUT/bodies-$count/bin" "$OUT/bare-$count/bin"
+  play_in_turns bodies bare "$count" PlayerBench startup_ms "Player: start-up of $count rigid bodies, batch mode" \
+    "the same objects without bodies" 3 startup_ms bare_startup_ms
 done
 
 # The whole player animating: a described game of N objects whose Animators
@@ -237,35 +247,8 @@ for count in ${QUELT_BENCH_ANIMATOR_SIZES-1000}; do
     fi
     cp "$BUILD/Player/QueltPlayer" "$game/bin/"
   done
-  : >"$OUT/animators-$count.tsv"
-  for run in 1 2 3; do
-    order="animator legacy"
-    [ $((run % 2)) -eq 0 ] && order="legacy animator"
-    for kind in $order; do
-      game="$OUT/$kind-$count"
-      private_folders "$game"
-      "$game/bin/QueltPlayer" -batchmode -logfile "$game/run$run.log" >/dev/null 2>&1 ||
-        { echo "the game of $count $kind objects failed; its log:" >&2; cat "$game/run$run.log" >&2; exit 1; }
-    done
-    animator_ms="$(awk '$1 == "AnimatorBench" && $2 == "frame_ms" { v = $3 } END { print v }' "$OUT/animator-$count/run$run.log")"
-    legacy_ms="$(awk '$1 == "AnimatorBench" && $2 == "frame_ms" { v = $3 } END { print v }' "$OUT/legacy-$count/run$run.log")"
-    if [ -z "$animator_ms" ] || [ -z "$legacy_ms" ]; then
-      echo "the games of $count animated objects logged no timings; their logs:" >&2
-      cat "$OUT/animator-$count/run$run.log" "$OUT/legacy-$count/run$run.log" >&2
-      exit 1
-    fi
-    awk -v a="$animator_ms" -v b="$legacy_ms" 'BEGIN { printf "%s\t%s\t%s\n", a, b, (b > 0 ? a / b : 0) }' \
-      >>"$OUT/animators-$count.tsv"
-  done
-  name="Player: $count Animators, two states, batch mode"
-  ratio="$(cut -f3 "$OUT/animators-$count.tsv" | median)"
-  result="$(awk -v r="$ratio" 'BEGIN { print (r <= 2 ? "met" : "MISSED") }')"
-  {
-    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "the same objects on legacy Animations" ratio "$ratio" 2 "$result"
-    printf '%s\t%s\t%s\t%s\t-\t-\n' "$name" "-" frame_ms "$(cut -f1 "$OUT/animators-$count.tsv" | median)"
-    printf '%s\t%s\t%s\t%s\t-\t-\n' "$name" "-" legacy_frame_ms "$(cut -f2 "$OUT/animators-$count.tsv" | median)"
-  } >>"$OUT/player-rows.tsv"
-  rm -rf "$OUT/animator-$count/bin" "$OUT/legacy-$count/bin"
+  play_in_turns animator legacy "$count" AnimatorBench frame_ms "Player: $count Animators, two states, batch mode" \
+    "the same objects on legacy Animations" 2 frame_ms legacy_frame_ms
 done
 
 # The whole player drawing: a windowed game of N cubes (the demo's cube,
