@@ -26,6 +26,13 @@
 // phase deltas). Renderers whose phases differ (trees that started at
 // different times) miss the memory and pay the full hash: with each
 // renderer's first phase made distinct the ratio measured 7.4 to 8.9.
+// Measured again in turns with three other rows at loads of 38 to 48 (the
+// machine shared with several builds): 3.44 to 3.65 pinned to two cores, 3.58
+// to 3.73 not, 3.42 under perf; shares of all samples: the sheet's fill 35%,
+// the compare of its sources 12%, the request 24% (of it the zone walk for a
+// spherical wind 5%), the peer 22%. The zone walk is the only part left that
+// a frame could share, and it is too small to bring the row to its aim; the
+// rest is the fill and compare the sheets' memory needs.
 #include "Runtime/TreeWind/SpeedTreeLocalWindManager.h"
 #include "Runtime/TreeWind/SpeedTreeWindAsset.h"
 

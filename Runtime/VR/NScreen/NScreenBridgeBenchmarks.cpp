@@ -14,6 +14,12 @@
 // bandwidth: a loop unrolled four times and a 32-byte loop chosen at run
 // time measured no better. Capturing in bands small enough to stay in the
 // core's cache would cost one device readback per band.
+// Measured again at loads of 38 to 48 with several builds beside it: 2.03 to
+// 2.27 pinned to two cores and not (1.56 in the last, quieter table); a
+// profile puts the copies at 60% and the alpha pass at 37%, from 24%: the
+// pass's second reading of the area most likely misses the shared cache that
+// the other processes now fill, so the ratio follows the machine's load
+// more than the bridge's work. Nothing changed.
 
 #include "Compat/Win32/Win32Files.h"
 #include "Compat/Win32/Win32SharedMemory.h"
