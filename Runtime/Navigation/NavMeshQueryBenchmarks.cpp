@@ -30,7 +30,7 @@
 // cost and estimate and the loads they wait on. Nothing found that keeps
 // every path and cost and takes a share worth having. Six runs in turns with
 // the other rows at loads of 38 to 48, pinned to two cores and not: 2.25 to
-// 2.45.
+// 2.45; three at 22 to 25: 2.50 to 2.52.
 #include "Runtime/Navigation/NavMeshQuery.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
 #include "Tests/Support/Navigation/NavMeshTestMeshes.h"

@@ -35,7 +35,7 @@
 // spherical, and without one no tree walks the zones: the build before and
 // this one in turns, at loads of 61 to 74, pinned to two cores 3.34 to 3.99
 // before and 3.20 to 3.37 now, not pinned 3.48 to 3.64 before and 2.95 to
-// 3.36 now. What is left is the fill and the compare that the sheets' memory
+// 3.36 now (3.27 to 3.40 at a load of 22). What is left is the fill and the compare that the sheets' memory
 // of its hash needs; the aim of 3 is met only when the machine is quieter.
 #include "Runtime/TreeWind/SpeedTreeLocalWindManager.h"
 #include "Runtime/TreeWind/SpeedTreeWindAsset.h"

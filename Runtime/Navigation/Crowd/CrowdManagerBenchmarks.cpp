@@ -30,19 +30,19 @@
 // Why the row swings (1.29 in one table, 2.42 in the next): its ratio follows
 // the cores the machine gives the crowd's 15 threads, while the peer's one
 // thread needs one; the "cores" counter (the process's processor time over
-// the crowd's time) shows it beside each ratio. Ten runs at loads of 24 to
-// 48: 1.35 to 2.94, with 8.6 cores giving 1.38, 5.4 to 5.7 giving 1.87 to
-// 1.99 and 3.6 giving 2.90; ratio times cores stays at 8.7 to 11.8, the crowd's
-// processor time over the peer's. Pinned (taskset) the row is stable on two
-// cores: 4.54 to 4.65 in seven of eight runs (one 5.45 when they gave 1.6);
-// on four, three runs gave 2.65 to 3.99. Before, a pinned run still made the
-// player's 14 workers take turns on the given cores; the row's queue now has
-// one worker less than the cores the process may run on (same ratio on two
-// cores: 4.69 to 4.90 with 14 workers). A profile of a run at 3.6 cores (the
-// peer 8%): the sampler 12%, rays 6% and the segment and polygon tests of
-// rays and walls 10%, string pulling 7%, neighbours 6% and the grid 4%, waits
-// for job groups 4%; no waste stands out, the crowd's extra work is its
-// design.
+// the crowd's time) shows it beside each ratio. Thirteen runs at loads of 21
+// to 48: 1.35 to 2.94, with 8.6 cores giving 1.38, 5.4 to 5.7 giving 1.87 to
+// 1.99, 4.3 to 4.9 giving 1.87 to 2.33 and 3.6 giving 2.90; ratio times cores
+// stays at 8.7 to 11.8, the crowd's processor time over the peer's. Pinned
+// (taskset) the row is stable on two cores: 4.54 to 4.65 in seven of eight
+// runs (one 5.45 when they gave 1.6); on four, three runs gave 2.65 to 3.99.
+// Before, a pinned run still made the player's 14 workers take turns on the
+// given cores; the row's queue now has one worker less than the cores the
+// process may run on (same ratio on two cores: 4.69 to 4.90 with 14 workers).
+// A profile of a run at 3.6 cores (the peer 8%): the sampler 12%, rays 6% and
+// the segment and polygon tests of rays and walls 10%, string pulling 7%,
+// neighbours 6% and the grid 4%, waits for job groups 4%; no waste stands
+// out, the crowd's extra work is its design.
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Jobs/ProcessorCount.h"
 #include "Runtime/Navigation/Crowd/CrowdManager.h"
