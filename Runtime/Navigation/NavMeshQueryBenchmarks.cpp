@@ -23,6 +23,14 @@
 // in the pool's hash instead of one per four (GetNode's time is the first
 // load of the node itself, not the chains); with both, the run's
 // instructions rose by 1%.
+// Profiled again (perf, pinned to two cores, load near 40): the peer 29%,
+// ExpandNeighbour 28%, the boundary estimate 11%, the heap 12%, the pool 4%,
+// the portal point 7%, the string pulling under 1.5%; the same shares as
+// before, and the hot instructions of ExpandNeighbour are the square roots of
+// cost and estimate and the loads they wait on. Nothing found that keeps
+// every path and cost and takes a share worth having. Six runs in turns with
+// the other rows at loads of 38 to 48, pinned to two cores and not: 2.25 to
+// 2.45; three at 22 to 25: 2.50 to 2.52.
 #include "Runtime/Navigation/NavMeshQuery.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
 #include "Tests/Support/Navigation/NavMeshTestMeshes.h"

@@ -206,13 +206,16 @@ Vector3f SpeedTreeLocalWindManager::ComputeGlobalWind()
     // Directional zones do not depend on the box.
     const AABB anywhere(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
     Vector3f sum(0, 0, 0);
+    bool anySpherical = false;
     for (WindZoneListNode& node : GetWindManager().GetZones())
     {
         const WindZone& zone = *node.GetData();
         Vector4f wind;
+        anySpherical = anySpherical || zone.GetMode() == kWindZoneModeSpherical;
         if (zone.GetMode() == kWindZoneModeDirectional && zone.ComputeSpeedTreeWind(anywhere, wind))
             sum += Vector3f(wind.x, wind.y, wind.z) * wind.w;
     }
+    m_CachedAnySphericalZone = anySpherical;
     m_CachedGlobalWind = sum;
     m_CachedGlobalWindTime = m_CurrentTime;
     return sum;
@@ -272,7 +275,7 @@ SpeedTreeWind* SpeedTreeLocalWindManager::FindOrCreateLocalWind(const AABB& boun
 
     if (slot == nullptr)
     {
-        const Vector3f local = ComputeSphericalWind(bounds);
+        const Vector3f local = m_CachedAnySphericalZone ? ComputeSphericalWind(bounds) : Vector3f(0, 0, 0);
         if (IsZero(local) || assetWind == nullptr)
             return shared != nullptr ? shared->wind : nullptr;
         SpeedTreeLocalWind* entry = NewLocalWind();

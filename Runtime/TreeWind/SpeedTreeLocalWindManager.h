@@ -88,6 +88,9 @@ private:
     Vector3f m_CachedGlobalWind = Vector3f(0, 0, 0);
     // Below any game time, so the first request computes.
     float m_CachedGlobalWindTime = -1.0f;
+    // Taken on the same walk: without a spherical zone no tree needs a box
+    // test this frame.
+    bool m_CachedAnySphericalZone = false;
     float m_CurrentTime = 0.0f;
 };
 

@@ -26,6 +26,17 @@
 // phase deltas). Renderers whose phases differ (trees that started at
 // different times) miss the memory and pay the full hash: with each
 // renderer's first phase made distinct the ratio measured 7.4 to 8.9.
+// Measured again in turns with three other rows at loads of 38 to 48 (the
+// machine shared with several builds): 3.44 to 3.65 pinned to two cores, 3.58
+// to 3.73 not; shares of all samples: the sheet's fill 35%, the compare of
+// its sources 12%, the request 24% (of it the walk over the zones for a
+// spherical wind, once per tree without a local wind, 5%), the peer 22%. Now
+// the frame's walk for the directional sum also notes whether any zone is
+// spherical, and without one no tree walks the zones: the build before and
+// this one in turns, at loads of 61 to 74, pinned to two cores 3.34 to 3.99
+// before and 3.20 to 3.37 now, not pinned 3.48 to 3.64 before and 2.95 to
+// 3.36 now (3.27 to 3.40 at a load of 22). What is left is the fill and the compare that the sheets' memory
+// of its hash needs; the aim of 3 is met only when the machine is quieter.
 #include "Runtime/TreeWind/SpeedTreeLocalWindManager.h"
 #include "Runtime/TreeWind/SpeedTreeWindAsset.h"
 

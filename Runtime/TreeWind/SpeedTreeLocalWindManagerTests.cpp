@@ -289,3 +289,42 @@ TEST_F(LocalWindTest, RegistrationKeepsOneRecordInOrderAndReleasingNothingIsHarm
     EXPECT_EQ(m_Manager.GetWindForRenderer(phases, slot, BoxAt(Vector3f(0, 0, 0)), nullptr), nullptr);
     EXPECT_EQ(gPlayerLoopCallbacks.TreeWindUpdate, &UpdateSpeedTreeWindHook);
 }
+
+// Whether any zone is spherical is taken once a frame with the directional
+// sum: a zone made spherical, or made anew, reaches its trees the next frame.
+TEST_F(LocalWindTest, ASphericalZoneMadeOrSwitchedLaterBlowsItsTreesFromTheNextFrame)
+{
+    for (const bool switched : {false, true})
+    {
+        SCOPED_TRACE(switched ? "switched from directional" : "made anew");
+        MakeZone(kWindZoneModeDirectional, Vector3f(0, 0, 0), 1.0f);
+        WindZone* later = switched ? &MakeZone(kWindZoneModeDirectional, Vector3f(100, 0, 0), 2.0f, 10.0f) : nullptr;
+        RendererWindPhases phases;
+        SpeedTreeLocalWind* slot = nullptr;
+        const float start = switched ? 10.0f : 0.0f;
+        m_Manager.UpdateLocalWinds(start + 0.1f);
+        EXPECT_EQ(m_Manager.GetWindForRenderer(phases, slot, BoxAt(Vector3f(100, 0, 5)), m_Asset),
+                  &m_Asset->GetWind());
+        EXPECT_EQ(slot, nullptr);
+
+        if (switched)
+            later->SetMode(kWindZoneModeSpherical);
+        else
+            MakeZone(kWindZoneModeSpherical, Vector3f(100, 0, 0), 2.0f, 10.0f);
+        m_Manager.UpdateLocalWinds(start + 0.2f);
+        const SpeedTreeWind* local = m_Manager.GetWindForRenderer(phases, slot, BoxAt(Vector3f(100, 0, 5)), m_Asset);
+        ASSERT_NE(slot, nullptr);
+        EXPECT_EQ(local, &slot->wind);
+        const Vector3f away = Vector3f(0, 0.5f, 5) / Magnitude(Vector3f(0, 0.5f, 5));
+        EXPECT_NEAR(local->GetTargetStrength(), Magnitude(Vector3f(0, 0, 1) + away * 2.0f), 1e-5f);
+        // A tree outside the zone still shares the asset's wind.
+        SpeedTreeLocalWind* farSlot = nullptr;
+        EXPECT_EQ(m_Manager.GetWindForRenderer(phases, farSlot, BoxAt(Vector3f(0, 0, 0)), m_Asset),
+                  &m_Asset->GetWind());
+        EXPECT_EQ(farSlot, nullptr);
+        m_Manager.ReleaseLocalWind(slot);
+        for (Quelt::GameObject* go : m_Objects)
+            DestroyObjectHighLevel(go);
+        m_Objects.clear();
+    }
+}

@@ -27,7 +27,24 @@
 // the fixed batches); pinned to 4 cores (14 workers on them) 1.68 to 2.18,
 // from 2.52 to 2.66. What load still costs is a worker losing its core in
 // the middle of its eight agents. The peer does none of that work.
+// Why the row swings (1.29 in one table, 2.42 in the next): its ratio follows
+// the cores the machine gives the crowd's 15 threads, while the peer's one
+// thread needs one; the "cores" counter (the process's processor time over
+// the crowd's time) shows it beside each ratio. Thirteen runs at loads of 21
+// to 48: 1.35 to 2.94, with 8.6 cores giving 1.38, 5.4 to 5.7 giving 1.87 to
+// 1.99, 4.3 to 4.9 giving 1.87 to 2.33 and 3.6 giving 2.90; ratio times cores
+// stays at 8.7 to 11.8, the crowd's processor time over the peer's. Pinned
+// (taskset) the row is stable on two cores: 4.54 to 4.65 in seven of eight
+// runs (one 5.45 when they gave 1.6); on four, three runs gave 2.65 to 3.99.
+// Before, a pinned run still made the player's 14 workers take turns on the
+// given cores; the row's queue now has one worker less than the cores the
+// process may run on (same ratio on two cores: 4.69 to 4.90 with 14 workers).
+// A profile of a run at 3.6 cores (the peer 8%): the sampler 12%, rays 6% and
+// the segment and polygon tests of rays and walls 10%, string pulling 7%,
+// neighbours 6% and the grid 4%, waits for job groups 4%; no waste stands
+// out, the crowd's extra work is its design.
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Jobs/ProcessorCount.h"
 #include "Runtime/Navigation/Crowd/CrowdManager.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
 #include "Tests/Support/Navigation/NavMeshTestMeshes.h"
@@ -35,9 +52,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
+#include <ctime>
+#include <sched.h>
 #include <vector>
 
 namespace
@@ -95,16 +115,47 @@ void RunPlain(CrowdBenchFixture& f)
     benchmark::DoNotOptimize(plain.agents[0].p[0]);
 }
 
+// The player's queue counts the machine's cores; pinned to fewer (taskset),
+// that many workers would take turns on them and the row would measure the
+// scheduler. So the row's own queue has one worker less than the cores the
+// process may run on, at most the player's count.
+double ProcessCpuSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+unsigned WorkersForCoresGiven()
+{
+    const unsigned player = CalculateJobQueueWorkerCount(systeminfo::GetPhysicalCoreCount());
+    cpu_set_t given;
+    if (sched_getaffinity(0, sizeof(given), &given) != 0)
+        return player;
+    const int cores = CPU_COUNT(&given);
+    return std::min(player, cores > 1 ? unsigned(cores - 1) : 0u);
+}
+
 void BM_CrowdUpdateOf1000Agents(benchmark::State& state)
 {
     static CrowdBenchFixture f;
     const bool ownQueue = !JobQueueExists();
     if (ownQueue)
-        CreateJobQueue();
-    auto engine = [&] { RunCrowd(f); };
+        CreateJobQueueWithWorkers(WorkersForCoresGiven());
+    // The process's processor time during the crowd's runs: divided by their
+    // time, the cores the machine gave the crowd's threads (the peer's one
+    // thread needs one), which is what the ratio follows under load.
+    double crowdCpu = 0.0;
+    auto engine = [&]
+    {
+        const double before = ProcessCpuSeconds();
+        RunCrowd(f);
+        crowdCpu += ProcessCpuSeconds() - before;
+    };
     auto peer = [&] { RunPlain(f); };
     const bench::BesideSeconds seconds = bench::TimeBeside(state, engine, peer);
     bench::ReportRatio(state, seconds, "serial seek, brute-force separation, Euler step", 2.0);
+    state.counters["cores"] = seconds.engine > 0.0 ? crowdCpu / seconds.engine : 0.0;
     state.counters["workers"] = double(GetJobQueueThreadCount());
     if (ownQueue)
         DestroyJobQueue();

@@ -14,6 +14,13 @@
 // bandwidth: a loop unrolled four times and a 32-byte loop chosen at run
 // time measured no better. Capturing in bands small enough to stay in the
 // core's cache would cost one device readback per band.
+// Measured again with several builds beside it: 2.03 to 2.27 at loads of 38
+// to 48, pinned to two cores and not, and 2.02 to 2.24 at 22 (1.56 in the
+// last table). A profile puts the two copies at 60% and the alpha pass at
+// 37%, from 24%: the pass (16 bytes a step, as compiled) now takes as long as
+// a copy of the area, where it took half of one. Its work is the same, so
+// the change is in what the machine's shared cache gives the second reading
+// of the area; not found within this round. Nothing changed.
 
 #include "Compat/Win32/Win32Files.h"
 #include "Compat/Win32/Win32SharedMemory.h"
