@@ -303,8 +303,7 @@ TEST_F(LocalWindTest, ASphericalZoneMadeOrSwitchedLaterBlowsItsTreesFromTheNextF
         SpeedTreeLocalWind* slot = nullptr;
         const float start = switched ? 10.0f : 0.0f;
         m_Manager.UpdateLocalWinds(start + 0.1f);
-        EXPECT_EQ(m_Manager.GetWindForRenderer(phases, slot, BoxAt(Vector3f(100, 0, 5)), m_Asset),
-                  &m_Asset->GetWind());
+        EXPECT_EQ(m_Manager.GetWindForRenderer(phases, slot, BoxAt(Vector3f(100, 0, 5)), m_Asset), &m_Asset->GetWind());
         EXPECT_EQ(slot, nullptr);
 
         if (switched)

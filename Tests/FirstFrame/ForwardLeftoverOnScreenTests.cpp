@@ -118,9 +118,9 @@ TEST(ForwardLeftoverOnScreen, AForwardObjectUnderADeferredCameraIsLitByTheSunOnE
                                               "-screen-fullscreen",
                                               "0",
                                               "-screen-width",
-                                              std::to_string(kWidth),
+                                              std::to_string(forward_leftover_on_screen::kWidth),
                                               "-screen-height",
-                                              std::to_string(kHeight),
+                                              std::to_string(forward_leftover_on_screen::kHeight),
                                               "-shot",
                                               shot.string()};
         arguments.insert(arguments.end(), play.options.begin(), play.options.end());
@@ -131,8 +131,8 @@ TEST(ForwardLeftoverOnScreen, AForwardObjectUnderADeferredCameraIsLitByTheSunOnE
         EXPECT_NE(text.find(std::string("ForwardLeftover started on 17 ") + play.path + "\n"), std::string::npos)
             << text;
         const PictureImage image = DecodePicturePng(shot.string());
-        ASSERT_EQ(image.width, kWidth) << "no screenshot; the log:\n" << text;
-        ASSERT_EQ(image.height, kHeight);
+        ASSERT_EQ(image.width, forward_leftover_on_screen::kWidth) << "no screenshot; the log:\n" << text;
+        ASSERT_EQ(image.height, forward_leftover_on_screen::kHeight);
         std::string first;
         EXPECT_EQ(Off(image, cube, lit, first), 0) << "the cube's top: " << first << "; the screenshot " << shot;
         first.clear();
