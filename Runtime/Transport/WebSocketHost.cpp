@@ -329,16 +329,15 @@ int WebSocketHost::Callback(lws* connection, int reason, void* user, void* in, s
 
 void WebSocketHost::Service()
 {
-    // A negative wait polls without blocking.
     m_Gate.PumpIn(m_Context);
+    // A negative wait polls without blocking.
     lws_service(m_Context, -1);
     m_Gate.PumpOut();
-    if (const uint32_t refused = m_Gate.TakeRefusals())
+    if (m_Gate.TakeRefusals() != 0)
     {
         uint64_t heldBack = 0;
         if (m_Refusals.Allow(2, 2, NowMsDouble() / 1000.0, heldBack))
             TransportLog(kLogModeWarning, "Web socket client frame not masked: connection closed");
-        (void)refused;
     }
     const uint32_t budget = m_Topology.sentMessagePoolSize > 0 ? m_Topology.sentMessagePoolSize - 1u : 0u;
     for (uint32_t i = 0; i < budget; ++i)
