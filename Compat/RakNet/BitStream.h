@@ -6,6 +6,8 @@
 // 8 bytes of slack behind the last used byte; bits behind the write position
 // are zero in every byte in use.
 
+#include "Runtime/Core/Utilities/ByteOrder.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <bit>
@@ -137,20 +139,6 @@ private:
         else
             return std::bit_cast<uint64_t>(value);
     }
-    static uint64_t LoadBigEndian64(const unsigned char* bytes)
-    {
-        uint64_t word;
-        std::memcpy(&word, bytes, 8);
-        if constexpr (std::endian::native == std::endian::little)
-            word = __builtin_bswap64(word);
-        return word;
-    }
-    static void StoreBigEndian64(unsigned char* bytes, uint64_t word)
-    {
-        if constexpr (std::endian::native == std::endian::little)
-            word = __builtin_bswap64(word);
-        std::memcpy(bytes, &word, 8);
-    }
 
     // Room for count more bits and the slack behind them.
     void Reserve(size_t bits)
@@ -168,13 +156,13 @@ private:
         const unsigned offset = static_cast<unsigned>(m_BitsUsed & 7);
         uint64_t word = uint64_t(at[0] & (0xFF00u >> offset)) << 56;
         word |= value << (64 - count - offset);
-        StoreBigEndian64(at, word);
+        PutBig64(at, word);
         m_BitsUsed += count;
     }
     // 1 <= count <= 57 unread bits, checked by the caller.
     uint64_t TakeBits(unsigned count)
     {
-        const uint64_t word = LoadBigEndian64(m_Data.data() + (m_ReadOffset >> 3)) << (m_ReadOffset & 7);
+        const uint64_t word = GetBig64(m_Data.data() + (m_ReadOffset >> 3)) << (m_ReadOffset & 7);
         m_ReadOffset += count;
         return word >> (64 - count);
     }
@@ -222,7 +210,7 @@ public:
         // The word is full: its last bits are the value's high ones.
         const unsigned rest = total - 64;
         m_Word |= value >> rest;
-        BitStream::StoreBigEndian64(m_At, m_Word);
+        PutBig64(m_At, m_Word);
         m_At += 8;
         m_Word = rest > 0 ? value << (64 - rest) : 0;
         m_Count = rest;
@@ -231,7 +219,7 @@ public:
     // the writer puts nothing more.
     void Finish()
     {
-        BitStream::StoreBigEndian64(m_At, m_Word);
+        PutBig64(m_At, m_Word);
         m_Stream.m_BitsUsed = static_cast<size_t>(m_At - m_Stream.m_Data.data()) * 8 + m_Count;
         m_Open = false;
     }

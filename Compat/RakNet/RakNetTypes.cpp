@@ -1,5 +1,7 @@
 #include "Compat/RakNet/RakNetTypes.h"
 
+#include "Runtime/Core/Utilities/AddressResolver.h"
+
 #include <arpa/inet.h>
 #include <charconv>
 #include <chrono>
@@ -41,18 +43,10 @@ bool SystemAddress::FromString(const std::string& text)
     }
     if (host == "localhost")
         host = "127.0.0.1";
-    in_addr address;
-    if (inet_pton(AF_INET, host.c_str(), &address) != 1)
-    {
-        addrinfo hints = {};
-        hints.ai_family = AF_INET;
-        addrinfo* found = nullptr;
-        if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
-            return false;
-        address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-        freeaddrinfo(found);
-    }
-    binaryAddress = address.s_addr;
+    sockaddr_in resolved;
+    if (host.empty() || ResolveSocketAddress(host.c_str(), 0, AF_INET, true, &resolved, sizeof(resolved)) < 0)
+        return false;
+    binaryAddress = resolved.sin_addr.s_addr;
     port = newPort;
     return true;
 }

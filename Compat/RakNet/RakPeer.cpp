@@ -3,6 +3,7 @@
 #include "Compat/RakNet/NatPunchthrough.h"
 #include "Compat/RakNet/ReplayWindow.h"
 #include "Compat/RakNet/StringCompressor.h"
+#include "Runtime/Core/Utilities/ByteOrder.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
 #include <algorithm>
@@ -86,20 +87,6 @@ SystemAddress FromENet(const ENetAddress& a)
     return s;
 }
 
-void PutU64(unsigned char* out, uint64_t v)
-{
-    for (int i = 7; i >= 0; --i, v >>= 8)
-        out[i] = static_cast<unsigned char>(v);
-}
-
-uint64_t GetU64(const unsigned char* in)
-{
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i)
-        v = (v << 8) | in[i];
-    return v;
-}
-
 EVP_PKEY* GenerateX25519()
 {
     EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_X25519, nullptr);
@@ -144,7 +131,7 @@ bool Aead(bool seal, const unsigned char* key, uint64_t counter, const unsigned 
           const unsigned char* in, size_t length, unsigned char* out, unsigned char* tag)
 {
     unsigned char iv[12] = {};
-    PutU64(iv + 4, counter);
+    PutBig64(iv + 4, counter);
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     int n = 0;
     bool ok = ctx && EVP_CipherInit_ex(ctx, EVP_chacha20_poly1305(), nullptr, nullptr, nullptr, seal ? 1 : 0) == 1 &&
@@ -207,9 +194,9 @@ void HandshakeMac(const std::string& password, const unsigned char* nonce, uint6
     std::vector<unsigned char> message = {'Q', 'u', 'e', 'l', 't', 'P', 'e', 'e', 'r', '1'};
     message.insert(message.end(), nonce, nonce + kNonceSize);
     unsigned char g[8];
-    PutU64(g, serverGuid);
+    PutBig64(g, serverGuid);
     message.insert(message.end(), g, g + 8);
-    PutU64(g, clientGuid);
+    PutBig64(g, clientGuid);
     message.insert(message.end(), g, g + 8);
     message.push_back(secured ? 1 : 0);
     if (secured)
@@ -501,7 +488,7 @@ bool RakPeerInterface::SendFrame(Connection& c, const unsigned char* payload, si
     {
         out[0] = kFrameSealed;
         uint64_t counter = ++c.sendCounter;
-        PutU64(out + 1, counter);
+        PutBig64(out + 1, counter);
         if (!Aead(true, c.sendKey, counter, out, 9, payload, length, out + 9, out + 9 + length))
         {
             enet_packet_destroy(packet);
@@ -709,7 +696,7 @@ void RakPeerInterface::HandleConnect(ENetPeer* peer)
     RAND_bytes(conn.nonce, kNonceSize);
     frame.insert(frame.end(), conn.nonce, conn.nonce + kNonceSize);
     unsigned char g[8];
-    PutU64(g, m_Guid.g);
+    PutBig64(g, m_Guid.g);
     frame.insert(frame.end(), g, g + 8);
     conn.secured = m_Security;
     frame.push_back(conn.secured ? 1 : 0);
@@ -752,12 +739,12 @@ void RakPeerInterface::HandleChallenge(Connection& c, const unsigned char* data,
         return;
     }
     std::memcpy(c.nonce, data + 1, kNonceSize);
-    c.guid.g = GetU64(data + 1 + kNonceSize);
+    c.guid.g = GetBig64(data + 1 + kNonceSize);
     c.secured = data[1 + kNonceSize + 8] == 1;
     unsigned char clientPublic[kKeySize] = {};
     std::vector<unsigned char> frame = {kFrameResponse};
     unsigned char g[8];
-    PutU64(g, m_Guid.g);
+    PutBig64(g, m_Guid.g);
     frame.insert(frame.end(), g, g + 8);
     if (c.secured)
     {
@@ -796,7 +783,7 @@ void RakPeerInterface::HandleResponse(Connection& c, const unsigned char* data, 
         printf_console("RakPeer: malformed handshake response from %s dropped\n", c.address.ToString().c_str());
         return;
     }
-    c.guid.g = GetU64(data + 1);
+    c.guid.g = GetBig64(data + 1);
     const unsigned char* clientPublic = c.secured ? data + 1 + 8 + kMacSize : nullptr;
     unsigned char mac[kMacSize];
     HandshakeMac(m_IncomingPassword, c.nonce, m_Guid.g, c.guid.g, c.secured, c.serverPublic, clientPublic, mac);
@@ -890,13 +877,13 @@ void RakPeerInterface::HandleFrame(ENetPeer* peer, const unsigned char* data, si
         std::vector<unsigned char> body(bodyLength + kTagSize);
         unsigned char tag[kTagSize];
         std::memcpy(tag, data + 9 + bodyLength, kTagSize);
-        if (!Aead(false, c->receiveKey, GetU64(data + 1), data, 9, data + 9, bodyLength, body.data(), tag))
+        if (!Aead(false, c->receiveKey, GetBig64(data + 1), data, 9, data + 9, bodyLength, body.data(), tag))
         {
             LogDrop(c->address, kDropFailedCheck, "a sealed message that failed its check");
             Post(ID_MODIFIED_PACKET, c->address, c->guid);
             return;
         }
-        if (!c->received.Accept(GetU64(data + 1)))
+        if (!c->received.Accept(GetBig64(data + 1)))
         {
             LogDrop(c->address, kDropReplayed, "a replayed sealed message");
             return;
@@ -945,7 +932,7 @@ int RakPeerInterface::Intercept(ENetHost* host, ENetEvent*)
         unsigned char reply[5 + 8 + 8];
         std::memcpy(reply, kPongMagic, 5);
         std::memcpy(reply + 5, data + 6, 8);
-        PutU64(reply + 13, self->m_Guid.g);
+        PutBig64(reply + 13, self->m_Guid.g);
         ENetBuffer buffer;
         buffer.data = reply;
         buffer.dataLength = sizeof(reply);
@@ -957,7 +944,7 @@ int RakPeerInterface::Intercept(ENetHost* host, ENetEvent*)
         if (length != 21)
             return 1;
         RakNetGUID guid;
-        guid.g = GetU64(data + 13);
+        guid.g = GetBig64(data + 13);
         self->Post(ID_PONG, from, guid, data + 5, 8);
         return 1;
     }
@@ -974,7 +961,7 @@ bool RakPeerInterface::Ping(const char* host, unsigned short remotePort, bool on
     unsigned char request[14];
     std::memcpy(request, kPingMagic, 5);
     request[5] = onlyReplyOnAcceptingConnections ? 1 : 0;
-    PutU64(request + 6, GetTime());
+    PutBig64(request + 6, GetTime());
     ENetAddress address;
     address.host = target.binaryAddress;
     address.port = remotePort;

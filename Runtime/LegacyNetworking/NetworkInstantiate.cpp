@@ -122,7 +122,7 @@ void NetworkManager::RebuildPrefabToGUIDMap()
 Object* NetworkManager::NetworkInstantiate(Object& prefab, const Vector3f& position, const Quaternionf& rotation,
                                            int group)
 {
-    if (m_PeerType == 0)
+    if (m_PeerType == kPeerTypeDisconnected)
     {
         LogError("Failed Network.Instantiate because we are not connected.");
         return nullptr;
@@ -279,7 +279,7 @@ void NetworkManager::DestroyNetworkView(const NetworkViewID& viewID)
         DestroyObjectFromScripting(go->GetInstanceID(), 0.0f);
     m_Stream.Reset();
     viewID.Write(m_Stream);
-    if (m_PeerType == 2)
+    if (m_PeerType == kPeerTypeClient)
     {
         if (const NetworkPlayerEntry* server = FindPlayerEntry(0))
         {
@@ -314,13 +314,13 @@ void NetworkManager::ReceiveNetworkDestroy(const RakNet::RPCParameters& paramete
     }
     // The server takes a client's destroy only for a view that client owns.
     const int sender = GetIndexFromSystemAddress(parameters.sender);
-    if (m_PeerType == 1 && FindViewIDOwner(viewID) != sender)
+    if (m_PeerType == kPeerTypeServer && FindViewIDOwner(viewID) != sender)
     {
         LogError(NetworkFormat("Network.Destroy of view '%s' from player %d refused: the view is not its own",
                                viewID.ToString().c_str(), sender));
         return;
     }
-    if (m_PeerType == 2 && parameters.sender != m_ServerAddress)
+    if (m_PeerType == kPeerTypeClient && parameters.sender != m_ServerAddress)
     {
         LogError(NetworkFormat("Network.Destroy from %s refused: it is not our server",
                                parameters.sender.ToString().c_str()));
@@ -329,13 +329,13 @@ void NetworkManager::ReceiveNetworkDestroy(const RakNet::RPCParameters& paramete
     const int group = view->GetGroup();
     if (Quelt::GameObject* go = view->GetGameObjectPtr())
         DestroyObjectFromScripting(go->GetInstanceID(), 0.0f);
-    if (m_PeerType == 1)
+    if (m_PeerType == kPeerTypeServer)
         BroadcastRPC(kDestroyRPC, stream, RakNet::HIGH_PRIORITY, parameters.sender, nullptr, group);
 }
 
 void NetworkManager::DestroyPlayerObjects(int playerIndex)
 {
-    if (m_PeerType == 2 && playerIndex != m_PlayerID)
+    if (m_PeerType == kPeerTypeClient && playerIndex != m_PlayerID)
     {
         LogError(NetworkFormat("A client can only destroy his own player objects, %d is a remote player", playerIndex));
         return;

@@ -31,6 +31,11 @@ std::string Format(const char* format, ...)
 
 const char* kRequestViewIDBatch = "__RPCRequestViewIDBatch";
 const char* kReceiveViewIDBatch = "__RPCReceiveViewIDBatch";
+
+// The services' ports until a script sets their addresses.
+constexpr unsigned short kDefaultTesterPort = 10737;
+constexpr unsigned short kDefaultFacilitatorPort = 50005;
+constexpr unsigned short kDefaultProxyPort = 10746;
 } // namespace
 
 // The three log functions gated by "m_DebugLevel".
@@ -74,13 +79,18 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
                                           [this](RakNet::RPCParameters* p) { ReceiveNetworkDestroy(*p); });
     m_Peer->SetOccasionalPing(true);
     m_Allocator.Clear(50, 100, 0, -1);
-    m_TesterAddress.binaryAddress = 0;
-    m_TesterAddress.port = 10737;
-    m_FacilitatorAddress.binaryAddress = 0;
-    m_FacilitatorAddress.port = 50005;
-    m_ProxyAddress.binaryAddress = 0;
-    m_ProxyAddress.port = 10746;
+    ResetServiceAddresses();
     Disconnect(0, true);
+}
+
+void NetworkManager::ResetServiceAddresses()
+{
+    m_TesterAddress.binaryAddress = 0;
+    m_TesterAddress.port = kDefaultTesterPort;
+    m_FacilitatorAddress.binaryAddress = 0;
+    m_FacilitatorAddress.port = kDefaultFacilitatorPort;
+    m_ProxyAddress.binaryAddress = 0;
+    m_ProxyAddress.port = kDefaultProxyPort;
 }
 
 NetworkManager::~NetworkManager()
@@ -197,7 +207,7 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
     m_SendingGroupMask = 0xFFFFFFFFu;
     m_Allocator.Clear(50, m_MinimumAllocatableViewIDs, 0, -1);
     m_Allocator.FeedAvailableBatchOnServer(m_Allocator.AllocateBatch(0));
-    m_PeerType = 1;
+    m_PeerType = kPeerTypeServer;
     NetworkLogInfo(std::string("Running as server. Player ID is 0."));
     if (m_DoNAT)
     {
@@ -303,7 +313,7 @@ void NetworkManager::Disconnect(int timeoutMs, bool reset)
         master->DropOwnConnection();
     }
     m_Peer->Shutdown(timeoutMs > 0 ? static_cast<unsigned>(timeoutMs) : 0u, 0, RakNet::LOW_PRIORITY);
-    if (m_PeerType == 1 || m_PeerType == 2)
+    if (m_PeerType == kPeerTypeServer || m_PeerType == kPeerTypeClient)
         Send(kNetworkDisconnectedFromServer, 19);
     if (reset)
     {
@@ -311,7 +321,7 @@ void NetworkManager::Disconnect(int timeoutMs, bool reset)
         m_Peer->SetIncomingPassword(nullptr, 0);
     }
     m_Players.clear();
-    m_PeerType = 0;
+    m_PeerType = kPeerTypeDisconnected;
     m_MessageQueueRunning = true;
     m_SendingGroupMask = 0;
     m_LevelPrefix = 0;
@@ -395,12 +405,12 @@ void NetworkManager::SetSendingGlobal(int group, bool enabled)
 NetworkViewID NetworkManager::AllocateViewID()
 {
     int n = m_Allocator.ShouldRequestMoreBatches();
-    if (n > 0 && m_PeerType == 1)
+    if (n > 0 && m_PeerType == kPeerTypeServer)
     {
         for (int i = 0; i < n; ++i)
             m_Allocator.FeedAvailableBatchOnServer(m_Allocator.AllocateBatch(m_PlayerID));
     }
-    else if (n > 0 && m_PeerType == 2)
+    else if (n > 0 && m_PeerType == kPeerTypeClient)
     {
         m_Allocator.AddRequestedBatches(n);
         RakNet::BitStream empty;
@@ -421,7 +431,7 @@ void NetworkManager::RequestViewIDBatch(RakNet::RPCParameters* parameters)
 {
     int player = GetIndexFromSystemAddress(parameters->sender);
     // Batches are the server's to give.
-    if (m_PeerType != 1 || player == -1)
+    if (m_PeerType != kPeerTypeServer || player == -1)
     {
         ErrorString("Failed to send RPC batch to because he is not in the player list!");
         return;
@@ -523,7 +533,7 @@ void NetworkManager::SetSendingEnabled(int playerIndex, int group, bool enabled)
 
 int NetworkManager::GetPlayerPort(int playerIndex) const
 {
-    if (playerIndex == -2 && m_PeerType == 1 && m_UseProxy)
+    if (playerIndex == -2 && m_PeerType == kPeerTypeServer && m_UseProxy)
         return m_RelayPort;
     for (const NetworkPlayerEntry& p : m_Players)
         if (p.playerIndex == playerIndex)
@@ -542,7 +552,7 @@ int NetworkManager::GetLastPing(int playerIndex) const
 std::string NetworkManager::GetIPAddress(int playerIndex) const
 {
     // -2 names the server's relay address at the proxy.
-    if (playerIndex == -2 && m_PeerType == 1 && m_UseProxy)
+    if (playerIndex == -2 && m_PeerType == kPeerTypeServer && m_UseProxy)
         return m_ProxyAddress.ToString(false);
     for (const NetworkPlayerEntry& p : m_Players)
         if (p.playerIndex == playerIndex)
@@ -552,7 +562,7 @@ std::string NetworkManager::GetIPAddress(int playerIndex) const
 
 std::string NetworkManager::GetGUID(int playerIndex) const
 {
-    if (playerIndex == -2 && m_PeerType == 1 && m_UseProxy)
+    if (playerIndex == -2 && m_PeerType == kPeerTypeServer && m_UseProxy)
         return m_Peer->GetGuidFromSystemAddress(m_ProxyAddress).ToString();
     for (const NetworkPlayerEntry& p : m_Players)
         if (p.playerIndex == playerIndex)
@@ -606,7 +616,7 @@ void NetworkManager::NetworkUpdate()
         m_Peer->DeallocatePacket(packet);
         packet = m_MessageQueueRunning ? m_Peer->Receive() : nullptr;
     }
-    if (m_Peer->IsActive() && m_PeerType != 0)
+    if (m_Peer->IsActive() && m_PeerType != kPeerTypeDisconnected)
         SendStates();
     if (m_Tester)
     {
@@ -725,7 +735,7 @@ bool NetworkManager::HandleNatMessage(const RakNet::Packet& packet, unsigned cha
     if (fromFacilitator && messageID == RakNet::ID_CONNECTION_REQUEST_ACCEPTED)
     {
         NetworkLogInfo(Format("Connected to facilitator at %s\n", sender.ToString().c_str()));
-        if (m_DoNAT && m_PeerType != 1)
+        if (m_DoNAT && m_PeerType != kPeerTypeServer)
         {
             NetworkLogInfo(Format("Doing NAT punch through to %s using %s\n", m_NATTargetGUID.ToString().c_str(),
                                   sender.ToString().c_str()));
@@ -812,7 +822,7 @@ bool NetworkManager::HandleNatMessage(const RakNet::Packet& packet, unsigned cha
             return false;
         // A server keeps itself known to the facilitator.
         if ((messageID == RakNet::ID_DISCONNECTION_NOTIFICATION || messageID == RakNet::ID_CONNECTION_LOST) &&
-            m_PeerType == 1 && m_DoNAT)
+            m_PeerType == kPeerTypeServer && m_DoNAT)
         {
             if (ConnectToFacilitator())
                 LogString("Connection lost to NAT facilitator, reconnecting.\n");
@@ -887,16 +897,11 @@ void NetworkManager::ResetAfterQuit()
     m_MinimumAllocatableViewIDs = 100;
     if (m_DoNAT)
         SetUseNat(false);
-    m_FacilitatorAddress.binaryAddress = 0;
-    m_FacilitatorAddress.port = 50005;
-    m_TesterAddress.binaryAddress = 0;
-    m_TesterAddress.port = 10737;
+    ResetServiceAddresses();
     m_Tester.reset();
     m_TesterStatus = kTestUndetermined;
     m_MaxConnections = 0;
     m_Pings.WaitForEnd();
-    m_ProxyAddress.binaryAddress = 0;
-    m_ProxyAddress.port = 10746;
     m_UseProxy = false;
     m_ProxyPassword.clear();
 }
@@ -906,7 +911,7 @@ void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char m
     const RakNet::SystemAddress& sender = packet.systemAddress;
     // A server left the old master server and facilitator on a redirect.
     if ((messageID == RakNet::ID_DISCONNECTION_NOTIFICATION || messageID == RakNet::ID_CONNECTION_LOST) &&
-        m_PeerType == 1 && IsPreviousService(sender))
+        m_PeerType == kPeerTypeServer && IsPreviousService(sender))
         return;
     if (HandleNatMessage(packet, messageID))
         return;
@@ -933,7 +938,7 @@ void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char m
     {
         if (m_ProxyAddress.binaryAddress != 0 && sender == m_ProxyAddress)
         {
-            if (m_PeerType == 1)
+            if (m_PeerType == kPeerTypeServer)
             {
                 if (!m_UseProxy)
                 {
@@ -986,7 +991,7 @@ void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char m
             m_Peer->CloseConnection(sender, true, 0, RakNet::LOW_PRIORITY);
             return;
         }
-        if (m_PeerType == 1)
+        if (m_PeerType == kPeerTypeServer)
             NetworkLogInfo(Format("New connection established (%s)", from.c_str()));
         else
         {
@@ -1008,7 +1013,7 @@ void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char m
             ProxyConnectionLost(sender, messageID);
             return;
         }
-        if (m_PeerType == 1)
+        if (m_PeerType == kPeerTypeServer)
         {
             NetworkLogInfo(Format("A client has disconnected from this server. Player ID %d, IP %s",
                                   GetIndexFromSystemAddress(sender), from.c_str()));
@@ -1053,7 +1058,7 @@ void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char m
         return;
     case kRelayRefusedID:
         // After our proof, the refusal is the server's, passed on by the proxy.
-        if (m_PeerType != 1 && IsFromProxy(sender) && m_RelayProofSent)
+        if (m_PeerType != kPeerTypeServer && IsFromProxy(sender) && m_RelayProofSent)
             RefusedThroughRelay();
         else
             NetworkLogError(
@@ -1063,9 +1068,9 @@ void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char m
         // Only the server this client reached answers its init request.
         // Through the proxy the reply comes from the proxy, which then stands
         // for the server.
-        if (m_PeerType != 1 && IsFromProxy(sender))
+        if (m_PeerType != kPeerTypeServer && IsFromProxy(sender))
             m_ServerAddress = sender;
-        if (m_PeerType == 1 || sender != m_ServerAddress)
+        if (m_PeerType == kPeerTypeServer || sender != m_ServerAddress)
         {
             NetworkLogError(Format("Init reply from %s ignored: it is not our server", from.c_str()));
             return;
@@ -1090,7 +1095,7 @@ void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char m
         return;
     case kInitRequestID:
         // Only a server answers an init request.
-        if (m_PeerType != 1)
+        if (m_PeerType != kPeerTypeServer)
         {
             NetworkLogError(Format("Init request from %s ignored: this peer is not a server", from.c_str()));
             return;
@@ -1213,7 +1218,7 @@ void NetworkManager::ReceivePlayerInit(const RakNet::Packet& packet)
     entry.initIndex = 0;
     entry.address = packet.systemAddress;
     m_Players.push_back(entry);
-    m_PeerType = 2;
+    m_PeerType = kPeerTypeClient;
     m_SendingGroupMask = 0xFFFFFFFFu;
     m_RelayProofSent = false;
     Send(kNetworkConnectedToServer, 0);
@@ -1244,6 +1249,6 @@ void NetworkManager::ClientDisconnected(const RakNet::SystemAddress& address)
 void NetworkManager::ServerDisconnected(int reason)
 {
     Send(kNetworkDisconnectedFromServer, reason);
-    m_PeerType = 0;
+    m_PeerType = kPeerTypeDisconnected;
     m_Players.clear();
 }

@@ -31,6 +31,14 @@
 #include <vector>
 
 // The messages scripts receive, with their one integer.
+// What this peer is in a session; the scripts see the same numbers.
+enum NetworkPeerType
+{
+    kPeerTypeDisconnected = 0,
+    kPeerTypeServer = 1,
+    kPeerTypeClient = 2,
+};
+
 enum NetworkMessage
 {
     kNetworkServerInitialized,
@@ -141,10 +149,10 @@ public:
     void SetMaxConnections(int connections);
     std::vector<int> GetConnections() const;
     int GetPlayerIndex() const { return m_PlayerID; }
-    int GetPeerType() const { return m_PeerType; }
+    NetworkPeerType GetPeerType() const { return m_PeerType; }
     bool GetUseNAT() const { return m_DoNAT; }
-    bool IsServer() const { return m_PeerType == 1; }
-    bool IsClient() const { return m_PeerType == 2; }
+    bool IsServer() const { return m_PeerType == kPeerTypeServer; }
+    bool IsClient() const { return m_PeerType == kPeerTypeClient; }
     int GetDebugLevel() const { return m_DebugLevel; }
     void SetDebugLevel(int level) { m_DebugLevel = level; }
     float GetSendRate() const { return m_Sendrate; }
@@ -338,6 +346,8 @@ public:
     void SetWallClockForTests(std::function<double()> clock) { m_WallClock = std::move(clock); }
 
 private:
+    // The tester, facilitator and proxy back at their default ports, no host.
+    void ResetServiceAddresses();
     void Send(NetworkMessage message, int argument);
     void AcceptNewClient(const RakNet::Packet& packet, bool relayed = false);
     void AddNewClient(const RakNet::SystemAddress& address, const std::string& guid, int32_t version, bool relayed);
@@ -395,7 +405,7 @@ private:
     bool m_MessageQueueRunning = true;
     float m_Sendrate = 15.0f;
     float m_LastSendTime = -1.0f;
-    int m_PeerType = 0;
+    NetworkPeerType m_PeerType = kPeerTypeDisconnected;
     int m_PlayerID = -1;
     int m_HighestPlayerID = 0;
     int m_MinimumAllocatableViewIDs = 100;

@@ -61,7 +61,7 @@ void NetworkView::RPC(const char* name, int mode, ScriptingArrayPtr arguments)
     NetworkManager* manager = GetNetworkManagerPtr();
     if (manager == nullptr)
         return;
-    if (manager->GetPeerType() == 0)
+    if (manager->GetPeerType() == kPeerTypeDisconnected)
     {
         manager->LogError("Can't send RPC function since no connection was started.");
         return;
@@ -92,7 +92,7 @@ void NetworkView::RPCToPlayer(const char* name, int target, ScriptingArrayPtr ar
     NetworkManager* manager = GetNetworkManagerPtr();
     if (manager == nullptr)
         return;
-    if (manager->GetPeerType() == 0)
+    if (manager->GetPeerType() == kPeerTypeDisconnected)
     {
         manager->LogError("Can't send RPC function since no connection was started.");
         return;
@@ -135,13 +135,13 @@ void NetworkManager::PerformRPC(const std::string& name, int mode, const RakNet:
                                 const NetworkViewID& viewID, int group)
 {
     RakNet::Time now = RakNet::GetTime();
-    if (m_PeerType == 2)
+    if (m_PeerType == kPeerTypeClient)
     {
         if (!SendRPCToPeer(name.c_str(), &stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, m_ServerAddress,
                            &now))
             LogError(NetworkFormat("Couldn't send RPC function '%s' to server\n", name.c_str()));
     }
-    else if (m_PeerType == 1)
+    else if (m_PeerType == kPeerTypeServer)
     {
         BroadcastRPC(name, stream, RakNet::HIGH_PRIORITY, RakNet::UNASSIGNED_SYSTEM_ADDRESS, &now, group);
         LogInfo(NetworkFormat("Sent RPC call '%s' to all connected clients\n", name.c_str()));
@@ -214,7 +214,8 @@ void NetworkManager::ReceiveRPC(const RakNet::RPCParameters& parameters, const s
         {
             int32_t target = -1;
             // Only the server forwards, and only for its own players.
-            if (m_PeerType != 1 || !stream.Read(target) || GetIndexFromSystemAddress(parameters.sender) == -1)
+            if (m_PeerType != kPeerTypeServer || !stream.Read(target) ||
+                GetIndexFromSystemAddress(parameters.sender) == -1)
             {
                 LogError(NetworkFormat("Relay request for RPC '%s' from %s dropped", name.c_str(),
                                        parameters.sender.ToString().c_str()));
@@ -263,7 +264,7 @@ void NetworkManager::RelayAndBufferRPC(const std::string& name, int mode, const 
                                        const RakNet::BitStream& stream)
 {
     LogFull(NetworkFormat("Relay RPC - name: %s - mode %d - sender %s", name.c_str(), mode, sender.ToString().c_str()));
-    if (m_PeerType != 1)
+    if (m_PeerType != kPeerTypeServer)
         return;
     if ((mode & 3) == 1 || (mode & 3) == 2)
         BroadcastRPC(name, stream, RakNet::HIGH_PRIORITY, sender, &timestamp, group);
@@ -301,7 +302,7 @@ void NetworkManager::SendBufferedRPCs(const NetworkPlayerEntry& entry)
 
 void NetworkManager::RemoveRPCs(int playerIndex, const NetworkViewID& viewID, uint32_t groupMask)
 {
-    if (m_PeerType == 2)
+    if (m_PeerType == kPeerTypeClient)
     {
         RakNet::BitStream stream;
         stream.Write<unsigned char>(kRemoveRPCsID);
@@ -348,7 +349,7 @@ void NetworkManager::HandleRemoveRPCsMessage(const RakNet::Packet& packet)
     // A client removes only its own entries: "any player" means itself, and
     // another player's index removes nothing.
     const int sender = GetIndexFromSystemAddress(packet.systemAddress);
-    if (m_PeerType != 1 || sender == -1 || (player != -1 && player != sender))
+    if (m_PeerType != kPeerTypeServer || sender == -1 || (player != -1 && player != sender))
     {
         LogError(NetworkFormat("Remove RPCs command from %s for player %d refused: a client removes only its own",
                                packet.systemAddress.ToString().c_str(), player));

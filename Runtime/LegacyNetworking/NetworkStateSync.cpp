@@ -366,9 +366,10 @@ void NetworkManager::SendStates()
     {
         if (!((m_SendingGroupMask >> (view->GetGroup() & 31)) & 1u))
             continue;
-        if (m_PeerType == 1)
+        if (m_PeerType == kPeerTypeServer)
             view->BroadcastState(timestamp);
-        else if (m_PeerType == 2 && view->GetOwnerIP() == own.binaryAddress && view->GetOwnerPort() == own.port)
+        else if (m_PeerType == kPeerTypeClient && view->GetOwnerIP() == own.binaryAddress &&
+                 view->GetOwnerPort() == own.port)
             view->SendState(m_ServerAddress, false, timestamp);
     }
 }
@@ -424,7 +425,7 @@ void NetworkManager::HandleStateUpdate(const RakNet::Packet& packet)
                           viewID.ToString().c_str(), view->GetGroup()));
         return;
     }
-    if (m_PeerType == 2)
+    if (m_PeerType == kPeerTypeClient)
     {
         if (view->GetOwnerIP() != 0)
         {
@@ -439,7 +440,7 @@ void NetworkManager::HandleStateUpdate(const RakNet::Packet& packet)
             return;
         }
     }
-    else if (m_PeerType == 1)
+    else if (m_PeerType == kPeerTypeServer)
     {
         if (packet.systemAddress.binaryAddress != view->GetOwnerIP() ||
             packet.systemAddress.port != view->GetOwnerPort())

@@ -95,7 +95,7 @@ unsigned char NetworkManager::RelayByteFor(const RakNet::SystemAddress& target) 
 {
     if (!m_UseProxy)
         return 0;
-    if (m_PeerType != 1)
+    if (m_PeerType != kPeerTypeServer)
         return IsFromProxy(target) ? kProxyToServerID : 0;
     for (const NetworkPlayerEntry& entry : m_Players)
         if (entry.address == target)
@@ -226,7 +226,8 @@ void NetworkManager::HandleRelayChallenge(const RakNet::Packet& packet)
 {
     const std::string from = packet.systemAddress.ToString();
     // Only our proxy, on the way to the server this client asked for.
-    if (m_PeerType != 0 || !IsFromProxy(packet.systemAddress) || m_ServerAddress == RakNet::UNASSIGNED_SYSTEM_ADDRESS)
+    if (m_PeerType != kPeerTypeDisconnected || !IsFromProxy(packet.systemAddress) ||
+        m_ServerAddress == RakNet::UNASSIGNED_SYSTEM_ADDRESS)
     {
         LogError(
             NetworkFormat("Password challenge from %s ignored: we are not joining through that proxy", from.c_str()));
@@ -290,7 +291,7 @@ bool NetworkManager::SendRPCToPeer(const char* name, const RakNet::BitStream* pa
 void NetworkManager::HandleProxyServerInit(const RakNet::Packet& packet)
 {
     // Only the proxy this server asked answers for it.
-    if (m_PeerType != 1 || !IsFromProxy(packet.systemAddress))
+    if (m_PeerType != kPeerTypeServer || !IsFromProxy(packet.systemAddress))
     {
         LogError(NetworkFormat("Proxy answer from %s ignored: it is not our proxy",
                                packet.systemAddress.ToString().c_str()));
@@ -324,7 +325,7 @@ void NetworkManager::HandleRelayedMessage(const RakNet::Packet& packet)
 {
     const std::string proxy = packet.systemAddress.ToString();
     // Anyone else could name any client: only our proxy relays.
-    if (m_PeerType != 1 || !IsFromProxy(packet.systemAddress))
+    if (m_PeerType != kPeerTypeServer || !IsFromProxy(packet.systemAddress))
     {
         LogError(NetworkFormat("Relayed message from %s ignored: it is not our proxy", proxy.c_str()));
         return;
@@ -419,7 +420,7 @@ void NetworkManager::HandleRelayedMessage(const RakNet::Packet& packet)
 void NetworkManager::ProxyConnectionLost(const RakNet::SystemAddress& proxy, int reason)
 {
     LogFull(NetworkFormat("Lost connection to proxy server at %s", proxy.ToString().c_str()));
-    if (m_PeerType != 1)
+    if (m_PeerType != kPeerTypeServer)
     {
         // Through the proxy the proxy was the server: the session has ended.
         ServerDisconnected(reason);

@@ -1,6 +1,7 @@
 #include "Runtime/Transport/NetworkThread.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Transport/TransportLog.h"
 #include "Runtime/Transport/TransportLibrary.h"
 #include "Runtime/Transport/UdpSocket.h"
 #include "Runtime/Transport/WebSocketHost.h"
@@ -34,12 +35,10 @@ bool HostSocketCore::Open(const char* address, uint16_t port)
     const int handle = BindSocket(address, port, family);
     if (handle == kInvalidSocket)
     {
-        char text[256];
-        std::snprintf(text, sizeof(text),
-                      "Cannot open socket on ip {%s} and port {%d}; check please your network, most probably port has "
-                      "been already occupied",
-                      address != nullptr ? address : "*", int(port));
-        DebugStringToFile(text, 0, "", 0, kLogModeError);
+        TransportLog(kLogModeError,
+                     "Cannot open socket on ip {%s} and port {%d}; check please your network, most probably port has "
+                     "been already occupied",
+                     address != nullptr ? address : "*", int(port));
         return false;
     }
     m_Socket = WrapUdpSocket(handle, family);
@@ -171,9 +170,7 @@ void NetworkThread::HandOver()
         }
         else
         {
-            char text[64];
-            std::snprintf(text, sizeof(text), "Host is in the wrong state %u", state);
-            DebugStringToFile(text, 0, "", 0, kLogModeError);
+            TransportLog(kLogModeError, "Host is in the wrong state %u", state);
             continue;
         }
         uint32_t served = 0;

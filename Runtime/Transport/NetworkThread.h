@@ -95,6 +95,10 @@ private:
         uint32_t capacity;
         uint32_t count;
     };
+    // A queued message's link in the timer wheel; the relay slots a relayed
+    // packet starts with.
+    static TimerItem& ItemOf(TransportEvent* event);
+    static size_t WriteRelayPrefix(const ConnectionRecord& c, uint8_t* out);
     void HandleSystemMessage(PacketBuffer* buffer);
     void ReceiveBroadcast(PacketBuffer* buffer);
     void ReceiveRelayReply(PacketBuffer* buffer);

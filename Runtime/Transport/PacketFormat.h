@@ -5,6 +5,7 @@
 // on the wire except the long ack mask, the relay ids and the connect
 // request's checksum. Pure functions: any thread.
 
+#include "Runtime/Core/Utilities/ByteOrder.h"
 #include "Runtime/Transport/TransportConfig.h"
 
 #include <bit>
@@ -197,55 +198,8 @@ bool PeekSystemMessageType(const uint8_t* in, size_t size, uint8_t& type);
 // The most bytes one UDP datagram carries.
 inline constexpr size_t kMaxDatagramSize = 65507;
 
-namespace packet_words
-{
-inline void PutBig16(uint8_t* p, uint16_t v)
-{
-    if constexpr (std::endian::native == std::endian::little)
-        v = __builtin_bswap16(v);
-    std::memcpy(p, &v, sizeof(v));
-}
-inline void PutBig32(uint8_t* p, uint32_t v)
-{
-    if constexpr (std::endian::native == std::endian::little)
-        v = __builtin_bswap32(v);
-    std::memcpy(p, &v, sizeof(v));
-}
-inline void PutLittle64(uint8_t* p, uint64_t v)
-{
-    if constexpr (std::endian::native == std::endian::big)
-        v = __builtin_bswap64(v);
-    std::memcpy(p, &v, sizeof(v));
-}
-inline uint16_t GetBig16(const uint8_t* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, sizeof(v));
-    if constexpr (std::endian::native == std::endian::little)
-        v = __builtin_bswap16(v);
-    return v;
-}
-inline uint32_t GetBig32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, sizeof(v));
-    if constexpr (std::endian::native == std::endian::little)
-        v = __builtin_bswap32(v);
-    return v;
-}
-inline uint64_t GetLittle64(const uint8_t* p)
-{
-    uint64_t v;
-    std::memcpy(&v, p, sizeof(v));
-    if constexpr (std::endian::native == std::endian::big)
-        v = __builtin_bswap64(v);
-    return v;
-}
-} // namespace packet_words
-
 inline size_t EncodeUserPacketHeader(const UserPacketHeader& header, uint8_t* out, size_t size)
 {
-    using namespace packet_words;
     const size_t length = PacketHeaderSize(header.ackKind);
     if (out == nullptr || size < length || header.connectionId == 0)
         return 0;
@@ -263,7 +217,6 @@ inline size_t EncodeUserPacketHeader(const UserPacketHeader& header, uint8_t* ou
 
 inline bool DecodeUserPacketHeader(const uint8_t* in, size_t size, uint32_t ackKind, UserPacketHeader& header)
 {
-    using namespace packet_words;
     const size_t length = PacketHeaderSize(ackKind);
     if (in == nullptr || size < length || size > kMaxDatagramSize)
         return false;

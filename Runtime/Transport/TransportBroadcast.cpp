@@ -116,9 +116,9 @@ void TransportLibrary::SetBroadcastCredentials(int hostId, int key, int version,
         return;
     error = kTransportOk;
     uint8_t block[kBroadcastCredentialSize] = {};
-    NetWrite32(block, uint32_t(key));
-    NetWrite32(block + 36, uint32_t(version));
-    NetWrite32(block + 40, uint32_t(subversion));
+    PutBig32(block, uint32_t(key));
+    PutBig32(block + 36, uint32_t(version));
+    PutBig32(block + 40, uint32_t(subversion));
     for (size_t i = 0; i < kBroadcastCredentialSize; ++i)
         host->broadcastCredentials[i].store(block[i], std::memory_order_relaxed);
 }

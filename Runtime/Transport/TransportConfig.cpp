@@ -1,7 +1,9 @@
 #include "Runtime/Transport/TransportConfig.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/ByteOrder.h"
 #include "Runtime/Core/Utilities/CRC32.h"
+#include "Runtime/Transport/TransportLog.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,33 +22,13 @@ const QosDescriptor kQosTable[kQosTypeCount] = {
     {kQosFlagReliable | kQosFlagAllCost, 5},
 };
 
-void LogError(const char* text)
-{
-    DebugStringToFile(text, 0, "", 0, kLogModeError);
-}
-
-void PutBig16(std::vector<uint8_t>& out, uint16_t v)
-{
-    out.push_back(uint8_t(v >> 8));
-    out.push_back(uint8_t(v));
-}
-
-void PutBig32(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(uint8_t(v >> 24));
-    out.push_back(uint8_t(v >> 16));
-    out.push_back(uint8_t(v >> 8));
-    out.push_back(uint8_t(v));
-}
 } // namespace
 
 const QosDescriptor& GetQosDescriptor(uint32_t qos)
 {
     if (qos >= kQosTypeCount)
     {
-        char text[96];
-        std::snprintf(text, sizeof(text), "Error: wrong qos type: {%u} Unreliable will use instead", qos);
-        LogError(text);
+        TransportLog(kLogModeError, "Error: wrong qos type: {%u} Unreliable will use instead", qos);
         return kQosTable[0];
     }
     return kQosTable[qos];
@@ -100,10 +82,7 @@ bool ConnectionConfig::SetPacketSize(uint16_t size)
 {
     if (size < kMinPacketSize)
     {
-        char text[96];
-        std::snprintf(text, sizeof(text), "Packet size {%d} is too small, min MTU {%d}", int(size),
-                      int(kMinPacketSize));
-        LogError(text);
+        TransportLog(kLogModeError, "Packet size {%d} is too small, min MTU {%d}", int(size), int(kMinPacketSize));
         return false;
     }
     m_PacketSize = size;
@@ -120,7 +99,7 @@ uint8_t ConnectionConfig::AddChannel(uint8_t qos)
 {
     if (m_Channels.size() >= kMaxChannels)
     {
-        LogError("exceeded channel limit, maximum allowed channels is 255");
+        TransportLog(kLogModeError, "exceeded channel limit, maximum allowed channels is 255");
         return kInvalidChannelId;
     }
     m_Channels.push_back(qos);
@@ -132,10 +111,8 @@ uint8_t ConnectionConfig::GetChannel(uint32_t id) const
 {
     if (id >= m_Channels.size())
     {
-        char text[128];
-        std::snprintf(text, sizeof(text), "Channel num out of range max channel {%d} requested channel {%u}",
-                      int(m_Channels.size()) - 1, id);
-        LogError(text);
+        TransportLog(kLogModeError, "Channel num out of range max channel {%d} requested channel {%u}",
+                     int(m_Channels.size()) - 1, id);
         return 0;
     }
     return m_Channels[id];
@@ -155,7 +132,7 @@ void ValidateMinUpdateTimeout(ConnectionConfig& config)
 {
     if (config.m_MinUpdateTimeout == 0)
     {
-        LogError("MinUpdateTimeout should be >0. Default value 10ms will be used instead.");
+        TransportLog(kLogModeError, "MinUpdateTimeout should be >0. Default value 10ms will be used instead.");
         config.m_MinUpdateTimeout = 10;
     }
 }
@@ -171,7 +148,7 @@ uint16_t HostTopology::AddSpecialConnectionConfig(const ConnectionConfig& config
 {
     if (m_SpecialConfigs.size() >= kMaxSpecialConfigs)
     {
-        LogError("exceeded special config limit, maximum allowed channels is 65535");
+        TransportLog(kLogModeError, "exceeded special config limit, maximum allowed channels is 65535");
         return 0;
     }
     m_SpecialConfigs.push_back(config);
@@ -182,12 +159,12 @@ uint16_t HostTopology::AddSpecialConnectionConfig(const ConnectionConfig& config
 uint32_t ConnectionConfigChecksum(const ConnectionConfig& config)
 {
     std::vector<uint8_t> bytes(config.Channels());
-    PutBig16(bytes, config.m_PacketSize);
-    PutBig16(bytes, config.m_FragmentSize);
+    AppendBig16(bytes, config.m_PacketSize);
+    AppendBig16(bytes, config.m_FragmentSize);
     for (uint32_t v : {config.m_ResendTimeout, config.m_DisconnectTimeout, config.m_ConnectTimeout,
                        config.m_MinUpdateTimeout, config.m_PingTimeout, config.m_ReducedPingTimeout,
                        config.m_RelayConnectInterval, config.m_RelayKeepAliveInterval, config.m_AllCostTimeout})
-        PutBig32(bytes, v);
+        AppendBig32(bytes, v);
     bytes.push_back(uint8_t(config.m_AckKind));
     bytes.push_back(config.m_IsAcksLong);
     bytes.push_back(config.m_UsePlatformSpecificProtocols);

@@ -4,7 +4,9 @@
 // windows, reorder buffers and bandwidth bucket. The small window types are
 // pure and any thread; a ConnectionRecord belongs to the network thread.
 
+#include "Runtime/Core/Utilities/ByteOrder.h"
 #include "Runtime/Transport/TransportConfig.h"
+#include "Runtime/Transport/TransportLog.h"
 #include "Runtime/Transport/TransportQueues.h"
 #include "Runtime/Transport/TransportUtilities.h"
 
@@ -14,32 +16,6 @@
 #include <memory>
 #include <utility>
 #include <vector>
-
-// Logs through the engine's log entry point without a file name.
-void TransportLog(int mode, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// A console line of the network thread ("Log:", "Warning:", "Error:" ...).
-void TransportConsole(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-inline uint16_t NetRead16(const uint8_t* p)
-{
-    return uint16_t((p[0] << 8) | p[1]);
-}
-inline uint32_t NetRead32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-inline void NetWrite16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
-inline void NetWrite32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
 
 // The pieces of the fragment group being received on one channel, and the
 // id of the next group sent. On a reliable channel the groups that a newer

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Transport/TransportFrameHook.h"
+#include "Runtime/Transport/TransportLog.h"
 #include "Runtime/Transport/UdpSocket.h"
 
 #include <cstdio>
@@ -10,17 +11,6 @@
 namespace
 {
 TransportLibrary* gTransportLibrary = nullptr;
-
-void LogFormatted(int mode, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void LogFormatted(int mode, const char* format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    DebugStringToFile(text, 0, "", 0, mode);
-}
 
 TransportHost* HostOf(ListLinks* links)
 {
@@ -244,14 +234,14 @@ int TransportLibrary::AddHost(const HostTopology& topology, const char* address,
         used += h != nullptr ? 1 : 0;
     if (used >= kMaxHosts)
     {
-        LogFormatted(kLogModeError, "maximum hosts cannot exceed {%d}", kMaxHosts);
+        TransportLog(kLogModeError, "maximum hosts cannot exceed {%d}", kMaxHosts);
         return -1;
     }
     // Connection ids are 16-bit; 0 is never a connection.
     const uint32_t slots = uint32_t(topology.SpecialConfigs().size()) + topology.m_MaxDefaultConnections + 1u;
     if (slots > 65535)
     {
-        LogFormatted(kLogModeError, "Connection slots {%u} exceed the connection id range {%d}", slots, 65535);
+        TransportLog(kLogModeError, "Connection slots {%u} exceed the connection id range {%d}", slots, 65535);
         return -1;
     }
     RuntimeHostTopology figures(topology);
@@ -260,14 +250,14 @@ int TransportLibrary::AddHost(const HostTopology& topology, const char* address,
     const uint64_t wheelSlots = uint64_t(figures.timerSpan) / (figures.tick == 0 ? 1 : figures.tick) + 1;
     if (wheelSlots > kMaxTimerSlots)
     {
-        LogFormatted(kLogModeError, "Timer span {%u} ms over a tick of {%u} ms needs more than {%u} timer slots",
+        TransportLog(kLogModeError, "Timer span {%u} ms over a tick of {%u} ms needs more than {%u} timer slots",
                      figures.timerSpan, figures.tick, kMaxTimerSlots);
         return -1;
     }
     const uint32_t room = m_ReceivedMessages->DataRoom();
     if (figures.hostPacketSize > room)
     {
-        LogFormatted(kLogModeError, "Packet size {%d} exceeds buffer room {%d}", int(figures.hostPacketSize),
+        TransportLog(kLogModeError, "Packet size {%d} exceeds buffer room {%d}", int(figures.hostPacketSize),
                      int(room));
         return -1;
     }
@@ -280,7 +270,7 @@ int TransportLibrary::AddHost(const HostTopology& topology, const char* address,
     if (simulatorMin != 0 || simulatorMax != 0)
     {
         delete host;
-        LogFormatted(kLogModeError,
+        TransportLog(kLogModeError,
                      "network simulation allowed only for editor or developer build or in debug mode only");
         return -1;
     }
@@ -335,18 +325,18 @@ bool TransportLibrary::RemoveHost(int hostId)
     }
     if (m_Hosts.empty())
     {
-        LogFormatted(kLogModeError, "host id out of bound id {%d} no host exists", hostId);
+        TransportLog(kLogModeError, "host id out of bound id {%d} no host exists", hostId);
         return false;
     }
     if (hostId < 0 || hostId >= int(m_Hosts.size()))
     {
-        LogFormatted(kLogModeError, "host id out of bound id {%d} max id {%d}", hostId, int(m_Hosts.size()) - 1);
+        TransportLog(kLogModeError, "host id out of bound id {%d} max id {%d}", hostId, int(m_Hosts.size()) - 1);
         return false;
     }
     TransportHost* host = m_Hosts[size_t(hostId)];
     if (host == nullptr)
     {
-        LogFormatted(kLogModeError, "host id {%d} has been already deleted", hostId);
+        TransportLog(kLogModeError, "host id {%d} has been already deleted", hostId);
         return false;
     }
     bool result = true;
@@ -359,7 +349,7 @@ bool TransportLibrary::RemoveHost(int hostId)
     case kHostAdding:
         if (host->removalRequested)
         {
-            LogFormatted(kLogModeWarning,
+            TransportLog(kLogModeWarning,
                          "host id {%d} has been already in removed queue, wait for notification please", hostId);
             result = false;
             break;
@@ -370,7 +360,7 @@ bool TransportLibrary::RemoveHost(int hostId)
         break;
     case kHostRemoving:
         host->removalRequested = 1;
-        LogFormatted(kLogModeWarning, "host id {%d} has been already in removed queue, wait for notification please",
+        TransportLog(kLogModeWarning, "host id {%d} has been already in removed queue, wait for notification please",
                      hostId);
         result = false;
         break;
@@ -400,7 +390,7 @@ TransportHost* TransportLibrary::CheckHost(int hostId, uint8_t& error)
     if (hostId == kWebSocketHostId)
     {
         if (m_WebSocket == nullptr)
-            LogFormatted(kLogModeError, "web socket host doesn't exist");
+            TransportLog(kLogModeError, "web socket host doesn't exist");
         // The web socket host has no TransportHost: the callers that serve it
         // ask WsHost() before this check.
         error = kTransportBadHost;
@@ -408,7 +398,7 @@ TransportHost* TransportLibrary::CheckHost(int hostId, uint8_t& error)
     }
     if (hostId < 0 || hostId >= int(m_Hosts.size()))
     {
-        LogFormatted(kLogModeError, "host id out of bound id {%d} max id should be greater 0 and less than {%d}",
+        TransportLog(kLogModeError, "host id out of bound id {%d} max id should be greater 0 and less than {%d}",
                      hostId, int(m_Hosts.size()));
         error = kTransportBadHost;
         return nullptr;
@@ -416,7 +406,7 @@ TransportHost* TransportLibrary::CheckHost(int hostId, uint8_t& error)
     TransportHost* host = m_Hosts[size_t(hostId)];
     if (host == nullptr || host->removalRequested)
     {
-        LogFormatted(kLogModeError, "host id {%d} has been already deleted", hostId);
+        TransportLog(kLogModeError, "host id {%d} has been already deleted", hostId);
         error = kTransportBadHost;
         return nullptr;
     }
@@ -427,7 +417,7 @@ int TransportLibrary::AddWsHost(const HostTopology& topology, const char* addres
 {
     if (m_WebSocket != nullptr)
     {
-        LogFormatted(kLogModeError, "web socket server has been already existed");
+        TransportLog(kLogModeError, "web socket server has been already existed");
         return -1;
     }
     WebSocketHost* host = WebSocketHost::Create(*this, topology, address, port);
@@ -458,10 +448,10 @@ uint16_t TransportLibrary::ClaimConnectionId(TransportHost& host, uint16_t reque
     {
         if (claim(requested))
             return requested;
-        LogFormatted(kLogModeError, " Connection {%d} has been already in use", int(requested));
+        TransportLog(kLogModeError, " Connection {%d} has been already in use", int(requested));
         return 0;
     }
-    LogFormatted(kLogModeError, "connection Id {%d} greater then registered amount of connection exceptions",
+    TransportLog(kLogModeError, "connection Id {%d} greater then registered amount of connection exceptions",
                  int(requested));
     return 0;
 }

@@ -51,6 +51,13 @@ enum ConnectionState : uint32_t
     kConnectionAccepted = 20,
 };
 
+// Bits the states above share: a state in kConnectionClosingMask is free or
+// being given up; one in kConnectionOpenMask is connecting or further; one in
+// kConnectionDataMask (established, connected, accepted) takes user packets.
+inline constexpr uint32_t kConnectionClosingMask = 0x3;
+inline constexpr uint32_t kConnectionOpenMask = 0xC;
+inline constexpr uint32_t kConnectionDataMask = 0x18;
+
 enum HostState : uint32_t
 {
     kHostPending = 0,

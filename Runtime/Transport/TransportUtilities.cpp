@@ -1,6 +1,7 @@
 #include "Runtime/Transport/TransportUtilities.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Transport/TransportLog.h"
 #include "Runtime/Storage/Files/SystemFunctions.h"
 
 #include <cstdio>
@@ -59,15 +60,13 @@ LinkList& TimerWheel::ListOf(Slot& slot, ListKind kind)
 
 bool TimerWheel::Add(TimerItem& item, uint32_t timeoutMs, ListKind kind)
 {
-    char text[128];
     if (item.links.IsLinked())
     {
         if (kind == kResendList)
-            std::snprintf(text, sizeof(text), "Event has already in the list");
+            TransportLog(kLogModeError, "Event has already in the list");
         else
-            std::snprintf(text, sizeof(text), "%s: Connection {%u} has already in the list",
-                          kind == kPingList ? "AddPing" : "AddConnection", item.id);
-        DebugStringToFile(text, 0, "", 0, kLogModeError);
+            TransportLog(kLogModeError, "%s: Connection {%u} has already in the list",
+                         kind == kPingList ? "AddPing" : "AddConnection", item.id);
         return false;
     }
     const uint32_t count = SlotCount();
@@ -80,11 +79,8 @@ bool TimerWheel::Add(TimerItem& item, uint32_t timeoutMs, ListKind kind)
         slot = (m_Current + k) % count;
     else
     {
-        static const char* const kFormats[] = {"Requested timeout for RTO timer is too big: {%u}",
-                                               "Requested timeout for ping is to big: {%u}",
-                                               "Requested timeout for connecting request is to big: {%u}"};
-        std::snprintf(text, sizeof(text), kFormats[kind], timeoutMs);
-        DebugStringToFile(text, 0, "", 0, kLogModeError);
+        static const char* const kWhat[] = {"RTO timer is too big", "ping is to big", "connecting request is to big"};
+        TransportLog(kLogModeError, "Requested timeout for %s: {%u}", kWhat[kind], timeoutMs);
         slot = (m_Current + count - 1) % count;
         fits = false;
     }

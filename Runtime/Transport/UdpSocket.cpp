@@ -2,6 +2,8 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/AddressResolver.h"
+#include "Runtime/Transport/TransportLog.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -34,9 +36,7 @@ bool IsQuietError(int error)
 
 void LogSocketError(const char* message, int code)
 {
-    char text[1400];
-    std::snprintf(text, sizeof(text), "Socket: %s, error: %s(%d)", message, ErrorText(code), code);
-    DebugStringToFile(text, 0, "", 0, kLogModeError);
+    TransportLog(kLogModeError, "Socket: %s, error: %s(%d)", message, ErrorText(code), code);
 }
 } // namespace
 
@@ -149,8 +149,8 @@ UdpSocket* WrapUdpSocket(int handle, int family)
     const int flags = fcntl(handle, F_GETFL, 0);
     if (flags < 0 || fcntl(handle, F_SETFL, flags | O_NONBLOCK) < 0)
     {
-        DebugStringToFile("failed to set blocking mode", 0, "", 0, kLogModeError);
-        printf_console("Error: cannot set socket in non block mode\n");
+        TransportLog(kLogModeError, "failed to set blocking mode");
+        TransportConsole("Error: cannot set socket in non block mode\n");
         QUELT_DELETE(udp, kMemQnet);
         return QUELT_NEW(UdpSocket, kMemQnet)(kInvalidSocket, family);
     }
@@ -175,7 +175,7 @@ int BindSocket(const char* address, uint16_t port, int& family)
     const int code = getaddrinfo(address, service, &hints, &results);
     if (code != 0)
     {
-        printf_console("getaddrinfo: %s\n", gai_strerror(code));
+        TransportConsole("getaddrinfo: %s\n", gai_strerror(code));
         return kInvalidSocket;
     }
     int handle = kInvalidSocket;
@@ -189,15 +189,15 @@ int BindSocket(const char* address, uint16_t port, int& family)
             int off = 0;
             if (setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof(off)) != 0)
             {
-                printf_console("Cannot switch socket in dual mode");
+                TransportConsole("Cannot switch socket in dual mode");
                 close(s);
                 continue;
             }
         }
         if (bind(s, r->ai_addr, r->ai_addrlen) != 0)
         {
-            printf_console("Socket: bind failed, error: Only one usage of each socket address "
-                           "(protocol/network address/port) is normally permitted.\n");
+            TransportConsole("Socket: bind failed, error: Only one usage of each socket address "
+                             "(protocol/network address/port) is normally permitted.\n");
             close(s);
             freeaddrinfo(results);
             return kInvalidSocket;
@@ -208,7 +208,7 @@ int BindSocket(const char* address, uint16_t port, int& family)
     }
     freeaddrinfo(results);
     if (handle == kInvalidSocket)
-        printf_console("Error: cannot bind socket\n");
+        TransportConsole("Error: cannot bind socket\n");
     return handle;
 }
 
@@ -216,48 +216,27 @@ int ResolveAddress(const char* text, uint16_t port, void* out, uint32_t outSize,
 {
     if (text == nullptr || out == nullptr)
         return -1;
-    char service[16];
-    std::snprintf(service, sizeof(service), "%u", unsigned(port));
-    addrinfo hints{};
-    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* results = nullptr;
-    int code;
+    int code = 0;
+    int length;
     if (family == kFamilyIPv4)
-    {
-        hints.ai_family = AF_INET;
-        code = getaddrinfo(text, service, &hints, &results);
-    }
+        length = ResolveSocketAddress(text, port, AF_INET, false, out, outSize, &code);
     else if (family == kFamilyIPv6)
     {
-        hints.ai_family = AF_INET6;
-        code = getaddrinfo(text, service, &hints, &results);
-        if (code != 0)
+        length = ResolveSocketAddress(text, port, AF_INET6, false, out, outSize, &code);
+        if (length < 0 && code != 0)
         {
             char mapped[64];
             std::snprintf(mapped, sizeof(mapped), "::FFFF:%s", text);
-            code = getaddrinfo(mapped, service, &hints, &results);
+            length = ResolveSocketAddress(mapped, port, AF_INET6, false, out, outSize, &code);
         }
     }
     else
     {
-        printf_console("invalid address {%s} or port {%d}\n", text, int(port));
+        TransportConsole("invalid address {%s} or port {%d}\n", text, int(port));
         return -1;
     }
     if (code != 0)
-    {
-        printf_console("getaddrinfo: %s\n", gai_strerror(code));
-        return -1;
-    }
-    if (results->ai_addrlen > outSize)
-    {
-        freeaddrinfo(results);
-        return -1;
-    }
-    std::memset(out, 0, outSize);
-    std::memcpy(out, results->ai_addr, results->ai_addrlen);
-    const int length = int(results->ai_addrlen);
-    freeaddrinfo(results);
+        TransportConsole("getaddrinfo: %s\n", gai_strerror(code));
     return length;
 }
 
@@ -270,7 +249,7 @@ int AddressToHostAndPort(const void* address, uint32_t length, char* host, size_
                          : EAI_FAIL;
     if (code != 0)
     {
-        printf_console("getnameinfo: %s\n", gai_strerror(code));
+        TransportConsole("getnameinfo: %s\n", gai_strerror(code));
         return -1;
     }
     return std::atoi(service);
@@ -286,7 +265,7 @@ QueltStr AddressToText(const void* address, uint32_t length)
                          : EAI_FAIL;
     if (code != 0)
     {
-        printf_console("getnameinfo: %s\n", gai_strerror(code));
+        TransportConsole("getnameinfo: %s\n", gai_strerror(code));
         return QueltStr("xxxx:xx");
     }
     QueltStr text(host);

@@ -60,13 +60,14 @@ WebSocketHost* WebSocketHost::Create(TransportLibrary& library, const HostTopolo
     gProtocols[0].rx_buffer_size = library.ReceivedMessagesBus().DataRoom() + 1;
     lws_context_creation_info info;
     std::memset(&info, 0, sizeof(info));
-    info.port = port;
-    info.iface = address;
+    // The gate listens; libwebsockets serves the streams it hands over.
+    info.port = CONTEXT_PORT_NO_LISTEN;
     info.protocols = gProtocols;
     info.user = host.get();
     info.gid = -1;
     info.uid = -1;
-    host->m_Context = lws_create_context(&info);
+    if (host->m_Gate.Listen(address, port))
+        host->m_Context = lws_create_context(&info);
     if (host->m_Context == nullptr)
     {
         TransportLog(kLogModeError, "libwebsocket init failed");
@@ -328,8 +329,16 @@ int WebSocketHost::Callback(lws* connection, int reason, void* user, void* in, s
 
 void WebSocketHost::Service()
 {
+    m_Gate.PumpIn(m_Context);
     // A negative wait polls without blocking.
     lws_service(m_Context, -1);
+    m_Gate.PumpOut();
+    if (m_Gate.TakeRefusals() != 0)
+    {
+        uint64_t heldBack = 0;
+        if (m_Refusals.Allow(2, 2, NowMsDouble() / 1000.0, heldBack))
+            TransportLog(kLogModeWarning, "Web socket client frame not masked: connection closed");
+    }
     const uint32_t budget = m_Topology.sentMessagePoolSize > 0 ? m_Topology.sentMessagePoolSize - 1u : 0u;
     for (uint32_t i = 0; i < budget; ++i)
     {

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Transport/TransportConfig.h"
 #include "Runtime/Transport/TransportQueues.h"
+#include "Runtime/Transport/WebSocketGate.h"
 
 #include <atomic>
 #include <cstdint>
@@ -86,6 +87,9 @@ private:
     uint32_t m_NextTick;
     std::vector<std::unique_ptr<Record>> m_Records;
     lws_context* m_Context = nullptr;
+    // The listening socket and each client's stream on its way to
+    // libwebsockets; outlives the context, which closes its own ends first.
+    WebSocketGate m_Gate;
     TransportEventBus m_Received;
     TransportEventBus m_Sent;
     TransportEvent* m_Delivering = nullptr;

@@ -2,6 +2,7 @@
 // 127.0.0.1: the upgrade, masked binary frames, and the server's frames read
 // back.
 #include "Runtime/Transport/TransportLibrary.h"
+#include "Runtime/Transport/WebSocketGate.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,51 @@ public:
                 return false;
             if (opcode == 2)
                 return true;
+        }
+    }
+    // A client frame sent without a mask, as RFC 6455 forbids.
+    static std::vector<uint8_t> UnmaskedFrame(const std::vector<uint8_t>& payload, uint8_t opcode = 2)
+    {
+        std::vector<uint8_t> frame{uint8_t(0x80 | opcode)};
+        const size_t n = payload.size();
+        if (n < 126)
+            frame.push_back(uint8_t(n));
+        else
+        {
+            frame.push_back(126);
+            frame.push_back(uint8_t(n >> 8));
+            frame.push_back(uint8_t(n));
+        }
+        frame.insert(frame.end(), payload.begin(), payload.end());
+        return frame;
+    }
+    // The status of the server's close frame (data frames before it are
+    // passed over); 0 for an end without one, -1 for none in time.
+    int CloseStatus(int timeoutMs = 5000)
+    {
+        for (;;)
+        {
+            pollfd pfd{m_Fd, POLLIN, 0};
+            if (poll(&pfd, 1, timeoutMs) != 1)
+                return -1;
+            uint8_t head[2];
+            if (!ReadExact(head, 2))
+                return 0;
+            uint64_t n = head[1] & 0x7F;
+            if (n == 126)
+            {
+                uint8_t b[2];
+                if (!ReadExact(b, 2))
+                    return 0;
+                n = (uint64_t(b[0]) << 8) | b[1];
+            }
+            else if (n == 127)
+                return 0;
+            std::vector<uint8_t> payload(size_t(n), 0);
+            if (n != 0 && !ReadExact(payload.data(), size_t(n)))
+                return 0;
+            if ((head[0] & 0x0F) == 8)
+                return payload.size() >= 2 ? (payload[0] << 8) | payload[1] : 0;
         }
     }
     // Whether the server closed the connection (a close frame or the end).
@@ -276,6 +322,115 @@ TEST(WebSocketHost, HandshakesOfOtherVersionsAndFramesForMissingChannelsAreRefus
         ASSERT_TRUE(ws.Next(event)) << int(c.channel);
         EXPECT_EQ(event.type, kEventDisconnect) << int(c.channel);
         EXPECT_EQ(event.connection, connection);
+    }
+}
+
+// RFC 6455: a client frame without a mask closes the connection with a
+// protocol error (1002). What came masked before it is still delivered;
+// the unmasked frame never is, whatever its kind or length.
+TEST(WebSocketHost, AnUnmaskedClientFrameClosesTheConnectionWithAProtocolError)
+{
+    WsFixture ws;
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool maskedFirst;
+    };
+    const std::vector<uint8_t> longPayload(300, 2);
+    const std::vector<Case> cases = {
+        {"a data frame", Client::UnmaskedFrame({1, 'u'}), false},
+        {"an empty data frame", Client::UnmaskedFrame({}), false},
+        {"a ping", Client::UnmaskedFrame({'p'}, 9), false},
+        {"a frame with a 16-bit length", Client::UnmaskedFrame(longPayload), false},
+        {"a frame behind a masked one in the same write", Client::UnmaskedFrame({1, 'u'}), true},
+    };
+    for (const Case& c : cases)
+    {
+        Client client(ws.port);
+        ASSERT_TRUE(client.upgraded) << c.what;
+        Event event{};
+        ASSERT_TRUE(ws.Next(event)) << c.what;
+        ASSERT_EQ(event.type, kEventConnect) << c.what;
+        const uint16_t connection = event.connection;
+        std::vector<uint8_t> bytes = c.maskedFirst ? Client::Frame({3, 'o', 'k'}) : std::vector<uint8_t>();
+        bytes.insert(bytes.end(), c.bytes.begin(), c.bytes.end());
+        client.SendBytes(bytes);
+        EXPECT_EQ(client.CloseStatus(), 1002) << c.what;
+        if (c.maskedFirst)
+        {
+            ASSERT_TRUE(ws.Next(event)) << c.what;
+            EXPECT_EQ(event.type, kEventData) << c.what;
+            EXPECT_EQ(event.channel, 3) << c.what;
+            EXPECT_EQ(event.bytes, (std::vector<uint8_t>{'o', 'k'})) << c.what;
+        }
+        ASSERT_TRUE(ws.Next(event)) << c.what;
+        EXPECT_EQ(event.type, kEventDisconnect) << c.what << ": no data from the unmasked frame";
+        EXPECT_EQ(event.connection, connection) << c.what;
+    }
+    // The host goes on serving masked clients.
+    Client client(ws.port);
+    ASSERT_TRUE(client.upgraded);
+    Event event{};
+    ASSERT_TRUE(ws.Next(event));
+    ASSERT_EQ(event.type, kEventConnect);
+    client.SendFrame({2, 'z'});
+    ASSERT_TRUE(ws.Next(event));
+    EXPECT_EQ(event.type, kEventData);
+    EXPECT_EQ(event.bytes, (std::vector<uint8_t>{'z'}));
+}
+
+// The scanner finds each frame's header whatever pieces the stream comes
+// in: it stops at the unmasked frame and passes everything before it.
+TEST(WebSocketFrameScanner, StopsAtTheUnmaskedFrameInPiecesOfEverySize)
+{
+    std::vector<uint8_t> stream;
+    const std::string upgrade = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
+    stream.insert(stream.end(), upgrade.begin(), upgrade.end());
+    for (size_t n : {size_t(0), size_t(125), size_t(126), size_t(70000)})
+    {
+        std::vector<uint8_t> frame{0x82};
+        if (n < 126)
+            frame.push_back(uint8_t(0x80 | n));
+        else if (n < 65536)
+        {
+            frame.insert(frame.end(), {0x80 | 126, uint8_t(n >> 8), uint8_t(n)});
+        }
+        else
+        {
+            frame.push_back(0x80 | 127);
+            for (int shift = 56; shift >= 0; shift -= 8)
+                frame.push_back(uint8_t(uint64_t(n) >> shift));
+        }
+        frame.insert(frame.end(), {1, 2, 3, 4});
+        // Payload bytes that look like frame headers and the upgrade's end.
+        for (size_t i = 0; i < n; ++i)
+            frame.push_back(i % 2 == 0 ? 0x02 : '\r');
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    const size_t badAt = stream.size();
+    stream.insert(stream.end(), {0x82, 0x01, 'u', 0x82, 0x81, 0, 0, 0, 0, 'm'});
+    for (size_t piece : {size_t(1), size_t(2), size_t(3), size_t(7), size_t(4096), stream.size()})
+    {
+        WebSocketFrameScanner client(true);
+        WebSocketFrameScanner server(false);
+        size_t passed = 0;
+        for (size_t at = 0; at < stream.size(); at += piece)
+        {
+            const size_t n = std::min(piece, stream.size() - at);
+            passed += client.Scan(stream.data() + at, n);
+            EXPECT_EQ(server.Scan(stream.data() + at, n), n) << piece;
+            if (at + n == badAt)
+            {
+                EXPECT_TRUE(server.AtFrameBoundary()) << piece;
+            }
+        }
+        EXPECT_TRUE(client.RefusedUnmasked()) << piece;
+        // The refused frame's first byte has gone on only when a piece
+        // ended between its two header bytes.
+        const bool split = (badAt + 1) % piece == 0;
+        EXPECT_EQ(passed, badAt + (split ? 1 : 0)) << piece;
+        EXPECT_TRUE(server.AtFrameBoundary()) << piece;
     }
 }
 
