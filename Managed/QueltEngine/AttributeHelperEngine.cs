@@ -1,4 +1,4 @@
-// The component attributes the engine itself asks about (one per object,
+// The component attributes the engine itself asks about (one per game object,
 // required components) and the helper that answers it.
 using System;
 using System.Collections.Generic;

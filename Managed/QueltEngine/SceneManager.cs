@@ -1,4 +1,5 @@
-// Scenes and the scene manager: loading, unloading and finding open scenes.
+// Scenes and the scene manager: loading, unloading, creating and merging
+// scenes, finding open ones and moving objects between them.
 using System;
 using System.Collections.Generic;
 using System.Runtime.CompilerServices;

@@ -1,4 +1,5 @@
-// Wind zones, which blow trees and particles.
+// Wind zones: wind along an axis or out from a point, and the wind all active
+// zones give over a box.
 using System.Runtime.CompilerServices;
 
 namespace QueltEngine
