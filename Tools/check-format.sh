@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Fails when a C++ source or header is not laid out as .clang-format says,
-# naming each file and showing clang-format's first complaint about it.
+# Fails when a C++ source or header, or a C# source of the managed assemblies
+# under Managed/, is not laid out as .clang-format says, naming each file and
+# showing clang-format's first complaint about it. The test games' scripts and
+# docs/FirstGame are left as their authors wrote them (README.md quotes one).
 # With BASE, only the files changed between BASE and the work tree are
 # checked; without it, every tracked one.
 #   check-format.sh [BASE]
@@ -8,12 +10,13 @@ set -euo pipefail
 ROOT="$(git rev-parse --show-toplevel)"
 cd "$ROOT"
 command -v clang-format >/dev/null || { echo "clang-format is missing (Tools/install-dependencies.sh installs it)"; exit 1; }
+patterns=('*.cpp' '*.h' '*.hpp' '*.cc' 'Managed/*.cs')
 if [ $# -gt 0 ]; then
-  mapfile -t files < <(git diff --name-only --diff-filter=ACMR "$1" -- '*.cpp' '*.h' '*.hpp' '*.cc')
+  mapfile -t files < <(git diff --name-only --diff-filter=ACMR "$1" -- "${patterns[@]}")
 else
-  mapfile -t files < <(git ls-files -- '*.cpp' '*.h' '*.hpp' '*.cc')
+  mapfile -t files < <(git ls-files -- "${patterns[@]}")
 fi
-[ ${#files[@]} -gt 0 ] || { echo "No C++ files to check"; exit 0; }
+[ ${#files[@]} -gt 0 ] || { echo "No C++ or C# files to check"; exit 0; }
 report="$(mktemp)"
 trap 'rm -f "$report"' EXIT
 # One clang-format for many files, in parallel (starting it costs more than

@@ -34,56 +34,83 @@ namespace QueltEngine
     {
         public extern AnimationClip clip
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public extern bool playAutomatically
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public extern WrapMode wrapMode
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public extern bool animatePhysics
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public extern AnimationCullingType cullingType
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public extern bool animateOnlyIfVisible
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
-        public extern bool isPlaying { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool isPlaying
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsPlaying(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool IsPlaying(string name);
         public void Stop() { INTERNAL_CALL_Stop(this); }
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Stop(Animation self);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Stop(Animation self);
         public void Stop(string name) { Internal_StopByName(name); }
-        [MethodImpl(MethodImplOptions.InternalCall)] private extern void Internal_StopByName(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void Internal_StopByName(string name);
         public void Rewind() { INTERNAL_CALL_Rewind(this); }
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Rewind(Animation self);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Rewind(Animation self);
         public void Rewind(string name) { Internal_RewindByName(name); }
-        [MethodImpl(MethodImplOptions.InternalCall)] private extern void Internal_RewindByName(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void Internal_RewindByName(string name);
         public void Sample() { INTERNAL_CALL_Sample(this); }
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Sample(Animation self);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Sample(Animation self);
 
         public bool Play() { return PlayDefaultAnimation(PlayMode.StopSameLayer); }
         public bool Play(PlayMode mode) { return PlayDefaultAnimation(mode); }
         public bool Play(string animation) { return Play(animation, PlayMode.StopSameLayer); }
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool Play(string animation, PlayMode mode);
-        [MethodImpl(MethodImplOptions.InternalCall)] private extern bool PlayDefaultAnimation(PlayMode mode);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool Play(string animation, PlayMode mode);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern bool PlayDefaultAnimation(PlayMode mode);
 
         public void CrossFade(string animation) { CrossFade(animation, 0.3f, PlayMode.StopSameLayer); }
-        public void CrossFade(string animation, float fadeLength) { CrossFade(animation, fadeLength, PlayMode.StopSameLayer); }
+        public void CrossFade(string animation, float fadeLength)
+        {
+            CrossFade(animation, fadeLength, PlayMode.StopSameLayer);
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void CrossFade(string animation, float fadeLength, PlayMode mode);
 
@@ -105,7 +132,8 @@ namespace QueltEngine
             return CrossFadeQueued(animation, fadeLength, queue, PlayMode.StopSameLayer);
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern AnimationState CrossFadeQueued(string animation, float fadeLength, QueueMode queue, PlayMode mode);
+        public extern AnimationState CrossFadeQueued(string animation, float fadeLength, QueueMode queue,
+                                                     PlayMode mode);
 
         public AnimationState PlayQueued(string animation)
         {
@@ -118,33 +146,54 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern AnimationState PlayQueued(string animation, QueueMode queue, PlayMode mode);
 
-        public void AddClip(AnimationClip clip, string newName) { AddClip(clip, newName, int.MinValue, int.MaxValue, false); }
+        public void AddClip(AnimationClip clip, string newName)
+        {
+            AddClip(clip, newName, int.MinValue, int.MaxValue, false);
+        }
         public void AddClip(AnimationClip clip, string newName, int firstFrame, int lastFrame)
         {
             AddClip(clip, newName, firstFrame, lastFrame, false);
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void AddClip(AnimationClip clip, string newName, int firstFrame, int lastFrame, bool addLoopFrame);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void RemoveClip(AnimationClip clip);
+        public extern void AddClip(AnimationClip clip, string newName, int firstFrame, int lastFrame,
+                                   bool addLoopFrame);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void RemoveClip(AnimationClip clip);
         public void RemoveClip(string clipName) { RemoveClip2(clipName); }
-        [MethodImpl(MethodImplOptions.InternalCall)] private extern void RemoveClip2(string clipName);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern int GetClipCount();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void RemoveClip2(string clipName);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern int GetClipCount();
         public void SyncLayer(int layer) { INTERNAL_CALL_SyncLayer(this, layer); }
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SyncLayer(Animation self, int layer);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_SyncLayer(Animation self, int layer);
 
         // Always an empty box: the component keeps no bounds of its own.
         public Bounds localBounds
         {
-            get { Bounds b; INTERNAL_get_localBounds(out b); return b; }
-            set { INTERNAL_set_localBounds(ref value); }
+            get {
+                Bounds b;
+                INTERNAL_get_localBounds(out b);
+                return b;
+            }
+            set {
+                INTERNAL_set_localBounds(ref value);
+            }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_localBounds(out Bounds value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_localBounds(ref Bounds value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_set_localBounds(ref Bounds value);
 
-        public AnimationState this[string name] { get { return GetState(name); } }
-        [MethodImpl(MethodImplOptions.InternalCall)] internal extern AnimationState GetState(string name);
-        [MethodImpl(MethodImplOptions.InternalCall)] internal extern AnimationState GetStateAtIndex(int index);
-        [MethodImpl(MethodImplOptions.InternalCall)] internal extern int GetStateCount();
+        public AnimationState this[string name]
+        {
+            get { return GetState(name); }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern AnimationState GetState(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern AnimationState GetStateAtIndex(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern int GetStateCount();
 
         public IEnumerator GetEnumerator()
         {
@@ -163,58 +212,88 @@ namespace QueltEngine
 
         public extern bool enabled
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public extern float weight
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public extern WrapMode wrapMode
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public extern float time
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public extern float normalizedTime
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public extern float speed
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public extern float normalizedSpeed
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
-        public extern float length { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern float length
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
         public extern int layer
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
-        public extern AnimationClip clip { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern AnimationClip clip
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
         public extern string name
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public extern AnimationBlendMode blendMode
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public void AddMixingTransform(Transform mix) { AddMixingTransform(mix, true); }
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void AddMixingTransform(Transform mix, bool recursive);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void RemoveMixingTransform(Transform mix);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void AddMixingTransform(Transform mix, bool recursive);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void RemoveMixingTransform(Transform mix);
     }
 }

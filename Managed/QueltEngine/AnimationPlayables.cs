@@ -15,27 +15,36 @@ namespace QueltEngine.Experimental.Director
                 InstantiateEnginePlayable();
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void InstantiateEnginePlayable();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void InstantiateEnginePlayable();
     }
 
     public class AnimationMixerPlayable : AnimationPlayable
     {
         public AnimationMixerPlayable() : base(false) { InstantiateEnginePlayable(); }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void InstantiateEnginePlayable();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void InstantiateEnginePlayable();
     }
 
     public class AnimationClipPlayable : AnimationPlayable
     {
         public AnimationClipPlayable(AnimationClip clip) : base(false) { InstantiateEnginePlayable(clip); }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void InstantiateEnginePlayable(AnimationClip clip);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void InstantiateEnginePlayable(AnimationClip clip);
 
-        public extern AnimationClip clip { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern AnimationClip clip
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
         public extern float speed
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
     }
 
@@ -49,33 +58,63 @@ namespace QueltEngine.Experimental.Director
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void InstantiateEnginePlayable(RuntimeAnimatorController controller);
 
-        public extern RuntimeAnimatorController animatorController { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern RuntimeAnimatorController animatorController
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
 
-        public extern int layerCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern string GetLayerName(int layerIndex);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern int GetLayerIndex(string layerName);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern float GetLayerWeight(int layerIndex);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetLayerWeight(int layerIndex, float weight);
+        public extern int layerCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern string GetLayerName(int layerIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern int GetLayerIndex(string layerName);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern float GetLayerWeight(int layerIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetLayerWeight(int layerIndex, float weight);
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern AnimatorStateInfo GetCurrentAnimatorStateInfo(int layerIndex);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern AnimatorStateInfo GetNextAnimatorStateInfo(int layerIndex);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern AnimatorTransitionInfo GetAnimatorTransitionInfo(int layerIndex);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern AnimatorClipInfo[] GetCurrentAnimatorClipInfo(int layerIndex);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern AnimatorClipInfo[] GetNextAnimatorClipInfo(int layerIndex);
-        [MethodImpl(MethodImplOptions.InternalCall)] internal extern string ResolveHash(int hash);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsInTransition(int layerIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern AnimatorStateInfo GetCurrentAnimatorStateInfo(int layerIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern AnimatorStateInfo GetNextAnimatorStateInfo(int layerIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern AnimatorTransitionInfo GetAnimatorTransitionInfo(int layerIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern AnimatorClipInfo[] GetCurrentAnimatorClipInfo(int layerIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern AnimatorClipInfo[] GetNextAnimatorClipInfo(int layerIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern string ResolveHash(int hash);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool IsInTransition(int layerIndex);
 
-        public extern int parameterCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern AnimatorControllerParameter[] parameters { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int parameterCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern AnimatorControllerParameter[] parameters
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int StringToHash(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int StringToHash(string name);
 
-        public void CrossFadeInFixedTime(string stateName, float transitionDuration, int layer = -1, float fixedTime = 0.0f)
+        public void CrossFadeInFixedTime(string stateName, float transitionDuration, int layer = -1,
+                                         float fixedTime = 0.0f)
         {
             CrossFadeInFixedTime(StringToHash(stateName), transitionDuration, layer, fixedTime);
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void CrossFadeInFixedTime(int stateNameHash, float transitionDuration, int layer, float fixedTime);
+        public extern void CrossFadeInFixedTime(int stateNameHash, float transitionDuration, int layer,
+                                                float fixedTime);
         public void CrossFade(string stateName, float transitionDuration, int layer = -1,
                               float normalizedTime = float.NegativeInfinity)
         {
@@ -95,7 +134,8 @@ namespace QueltEngine.Experimental.Director
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void Play(int stateNameHash, int layer, float normalizedTime);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool HasState(int layerIndex, int stateID);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool HasState(int layerIndex, int stateID);
 
         public void SetFloat(string name, float value) { SetFloatString(name, value); }
         public void SetFloat(int id, float value) { SetFloatID(id, value); }
@@ -116,23 +156,41 @@ namespace QueltEngine.Experimental.Director
         public bool IsParameterControlledByCurve(string name) { return IsParameterControlledByCurveString(name); }
         public bool IsParameterControlledByCurve(int id) { return IsParameterControlledByCurveID(id); }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetFloatString(string name, float value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetFloatID(int id, float value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetFloatString(string name);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetFloatID(int id);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetBoolString(string name, bool value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetBoolID(int id, bool value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetBoolString(string name);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetBoolID(int id);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetIntegerString(string name, int value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetIntegerID(int id, int value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetIntegerString(string name);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetIntegerID(int id);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetTriggerString(string name);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetTriggerID(int id);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void ResetTriggerString(string name);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void ResetTriggerID(int id);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern bool IsParameterControlledByCurveString(string name);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern bool IsParameterControlledByCurveID(int id);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetFloatString(string name, float value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetFloatID(int id, float value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern float GetFloatString(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern float GetFloatID(int id);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetBoolString(string name, bool value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetBoolID(int id, bool value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern bool GetBoolString(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern bool GetBoolID(int id);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetIntegerString(string name, int value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetIntegerID(int id, int value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern int GetIntegerString(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern int GetIntegerID(int id);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetTriggerString(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetTriggerID(int id);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void ResetTriggerString(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void ResetTriggerID(int id);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern bool IsParameterControlledByCurveString(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern bool IsParameterControlledByCurveID(int id);
     }
 }

@@ -12,7 +12,8 @@ namespace QueltEngine
         int m_UserName;
         int m_Name;
         float m_NormalizedTime;
-        [MarshalAs(UnmanagedType.U1)] bool m_AnyState;
+        [MarshalAs(UnmanagedType.U1)]
+        bool m_AnyState;
         int m_TransitionType;
 
         public bool IsName(string name)
@@ -21,11 +22,36 @@ namespace QueltEngine
             return hash == m_Name || hash == m_FullPath;
         }
         public bool IsUserName(string name) { return Animator.StringToHash(name) == m_UserName; }
-        public int fullPathHash { get { return m_FullPath; } }
-        public int nameHash { get { return m_Name; } }
-        public int userNameHash { get { return m_UserName; } }
-        public float normalizedTime { get { return m_NormalizedTime; } }
-        public bool anyState { get { return m_AnyState; } }
+        public int fullPathHash
+        {
+            get {
+                return m_FullPath;
+            }
+        }
+        public int nameHash
+        {
+            get {
+                return m_Name;
+            }
+        }
+        public int userNameHash
+        {
+            get {
+                return m_UserName;
+            }
+        }
+        public float normalizedTime
+        {
+            get {
+                return m_NormalizedTime;
+            }
+        }
+        public bool anyState
+        {
+            get {
+                return m_AnyState;
+            }
+        }
     }
 
     [StructLayout(LayoutKind.Sequential)]
@@ -36,12 +62,20 @@ namespace QueltEngine
 
         public AnimationClip clip
         {
-            get { return m_ClipInstanceID != 0 ? ClipInstanceToScriptingObject(m_ClipInstanceID) : null; }
+            get {
+                return m_ClipInstanceID != 0 ? ClipInstanceToScriptingObject(m_ClipInstanceID) : null;
+            }
         }
-        public float weight { get { return m_Weight; } }
+        public float weight
+        {
+            get {
+                return m_Weight;
+            }
+        }
 
-        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
-        static extern AnimationClip ClipInstanceToScriptingObject(int instanceID);
+        [System.Runtime.CompilerServices.MethodImpl(
+            System.Runtime.CompilerServices.MethodImplOptions.InternalCall)] static extern AnimationClip
+        ClipInstanceToScriptingObject(int instanceID);
     }
 
     public enum AnimatorControllerParameterType
@@ -60,13 +94,56 @@ namespace QueltEngine
         internal AnimatorControllerParameterType m_Type;
         internal float m_DefaultFloat;
         internal int m_DefaultInt;
-        [MarshalAs(UnmanagedType.U1)] internal bool m_DefaultBool;
+        [MarshalAs(UnmanagedType.U1)]
+        internal bool m_DefaultBool;
 
-        public string name { get { return m_Name; } }
-        public int nameHash { get { return Animator.StringToHash(m_Name); } }
-        public AnimatorControllerParameterType type { get { return m_Type; } set { m_Type = value; } }
-        public float defaultFloat { get { return m_DefaultFloat; } set { m_DefaultFloat = value; } }
-        public int defaultInt { get { return m_DefaultInt; } set { m_DefaultInt = value; } }
-        public bool defaultBool { get { return m_DefaultBool; } set { m_DefaultBool = value; } }
+        public string name
+        {
+            get {
+                return m_Name;
+            }
+        }
+        public int nameHash
+        {
+            get {
+                return Animator.StringToHash(m_Name);
+            }
+        }
+        public AnimatorControllerParameterType type
+        {
+            get {
+                return m_Type;
+            }
+            set {
+                m_Type = value;
+            }
+        }
+        public float defaultFloat
+        {
+            get {
+                return m_DefaultFloat;
+            }
+            set {
+                m_DefaultFloat = value;
+            }
+        }
+        public int defaultInt
+        {
+            get {
+                return m_DefaultInt;
+            }
+            set {
+                m_DefaultInt = value;
+            }
+        }
+        public bool defaultBool
+        {
+            get {
+                return m_DefaultBool;
+            }
+            set {
+                m_DefaultBool = value;
+            }
+        }
     }
 }

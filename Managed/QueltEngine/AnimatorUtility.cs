@@ -1,3 +1,4 @@
+// Optimising an animated character's hierarchy of transforms.
 using System.Runtime.CompilerServices;
 
 namespace QueltEngine

@@ -1,3 +1,5 @@
+// The component attributes the engine itself asks about (one per game object,
+// required components) and the helper that answers it.
 using System;
 using System.Collections.Generic;
 
@@ -34,7 +36,7 @@ namespace QueltEngine
     // The script attributes the engine asks about when it adds components.
     public class AttributeHelperEngine
     {
-        static void CheckIsEditorScript() { }
+        static void CheckIsEditorScript() {}
 
         // The nearest class, from the type up to MonoBehaviour, that carries
         // DisallowMultipleComponent; null when none does.

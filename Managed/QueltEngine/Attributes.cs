@@ -32,10 +32,7 @@ namespace QueltEngine
     {
         public readonly string header;
 
-        public HeaderAttribute(string header)
-        {
-            this.header = header;
-        }
+        public HeaderAttribute(string header) { this.header = header; }
     }
 
     [AttributeUsage(AttributeTargets.Field, Inherited = true, AllowMultiple = false)]
@@ -43,10 +40,7 @@ namespace QueltEngine
     {
         public readonly string tooltip;
 
-        public TooltipAttribute(string tooltip)
-        {
-            this.tooltip = tooltip;
-        }
+        public TooltipAttribute(string tooltip) { this.tooltip = tooltip; }
     }
 
     // Room above a field, in pixels.
@@ -55,15 +49,9 @@ namespace QueltEngine
     {
         public readonly float height;
 
-        public SpaceAttribute()
-        {
-            height = 8f;
-        }
+        public SpaceAttribute() { height = 8f; }
 
-        public SpaceAttribute(float height)
-        {
-            this.height = height;
-        }
+        public SpaceAttribute(float height) { this.height = height; }
     }
 
     // A string field edited in a box that grows from minLines to maxLines.
@@ -92,15 +80,9 @@ namespace QueltEngine
     {
         public readonly int lines;
 
-        public MultilineAttribute()
-        {
-            lines = 3;
-        }
+        public MultilineAttribute() { lines = 3; }
 
-        public MultilineAttribute(int lines)
-        {
-            this.lines = lines;
-        }
+        public MultilineAttribute(int lines) { this.lines = lines; }
     }
 
     // A script whose messages would also run while editing.
@@ -128,8 +110,18 @@ namespace QueltEngine
             m_Ordering = order;
         }
 
-        public string componentMenu { get { return m_AddComponentMenu; } }
-        public int componentOrder { get { return m_Ordering; } }
+        public string componentMenu
+        {
+            get {
+                return m_AddComponentMenu;
+            }
+        }
+        public int componentOrder
+        {
+            get {
+                return m_Ordering;
+            }
+        }
     }
 
     // A parameterless method offered in a component's context menu.
@@ -138,9 +130,6 @@ namespace QueltEngine
     {
         public readonly string menuItem;
 
-        public ContextMenu(string itemName)
-        {
-            menuItem = itemName;
-        }
+        public ContextMenu(string itemName) { menuItem = itemName; }
     }
 }

@@ -49,22 +49,63 @@ namespace QueltEngine
 
         private AudioClip() {}
 
-        public extern float length { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern int samples { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern int channels { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern int frequency { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern bool isReadyToPlay { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern AudioClipLoadType loadType { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern AudioDataLoadState loadState { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern bool preloadAudioData { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern bool loadInBackground { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern float length
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern int samples
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern int channels
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern int frequency
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern bool isReadyToPlay
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern AudioClipLoadType loadType
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern AudioDataLoadState loadState
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern bool preloadAudioData
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern bool loadInBackground
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool LoadAudioData();
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool UnloadAudioData();
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool GetData(float[] data, int offsetSamples);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool SetData(float[] data, int offsetSamples);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool LoadAudioData();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool UnloadAudioData();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool GetData(float[] data, int offsetSamples);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool SetData(float[] data, int offsetSamples);
 
-        [MethodImpl(MethodImplOptions.InternalCall)] private static extern AudioClip Construct_Internal();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern AudioClip Construct_Internal();
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void Init_Internal(string name, int lengthSamples, int channels, int frequency, bool stream);
 

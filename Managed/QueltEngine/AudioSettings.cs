@@ -36,29 +36,37 @@ namespace QueltEngine
 
         public static extern AudioSpeakerMode driverCapabilities
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
         }
 
         public static extern AudioSpeakerMode speakerMode
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
 
         // Seconds of the output's sample clock, paused time left out.
         public static extern double dspTime
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
         }
 
         public static extern int outputSampleRate
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetDSPBufferSize(int bufferLength, int numBuffers);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void GetDSPBufferSize(out int bufferLength, out int numBuffers);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetDSPBufferSize(int bufferLength, int numBuffers);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void GetDSPBufferSize(out int bufferLength, out int numBuffers);
 
         public static AudioConfiguration GetConfiguration()
         {
@@ -67,13 +75,12 @@ namespace QueltEngine
             return value;
         }
 
-        public static bool Reset(AudioConfiguration config)
-        {
-            return INTERNAL_CALL_Reset(ref config);
-        }
+        public static bool Reset(AudioConfiguration config) { return INTERNAL_CALL_Reset(ref config); }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_GetConfiguration(out AudioConfiguration value);
-        [MethodImpl(MethodImplOptions.InternalCall)] private static extern bool INTERNAL_CALL_Reset(ref AudioConfiguration config);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void INTERNAL_CALL_GetConfiguration(out AudioConfiguration value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern bool INTERNAL_CALL_Reset(ref AudioConfiguration config);
 
         // Called by the engine after the sound system restarted.
         internal static void InvokeOnAudioConfigurationChanged(bool deviceWasChanged)

@@ -1,3 +1,4 @@
+// What the engine runs first in the engine assembly, before any script.
 using System;
 
 namespace QueltEngine

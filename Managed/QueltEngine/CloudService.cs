@@ -108,7 +108,11 @@ namespace QueltEngine.Cloud.Service
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern string RestoreFile(string fileName);
 
-        public extern string serviceFolderName { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern string serviceFolderName
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
 
         static string[] HeaderPairs(Dictionary<string, string> headers)
         {

@@ -16,23 +16,90 @@ namespace QueltEngine
         public float a;
 
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
-        public Color(float r, float g, float b, float a) { this.r = r; this.g = g; this.b = b; this.a = a; }
+        public Color(float r, float g, float b, float a)
+        {
+            this.r = r;
+            this.g = g;
+            this.b = b;
+            this.a = a;
+        }
         // Opaque.
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
-        public Color(float r, float g, float b) { this.r = r; this.g = g; this.b = b; this.a = 1f; }
+        public Color(float r, float g, float b)
+        {
+            this.r = r;
+            this.g = g;
+            this.b = b;
+            this.a = 1f;
+        }
 
-        public static Color red { get { return new Color(1f, 0f, 0f, 1f); } }
-        public static Color green { get { return new Color(0f, 1f, 0f, 1f); } }
-        public static Color blue { get { return new Color(0f, 0f, 1f, 1f); } }
-        public static Color white { get { return new Color(1f, 1f, 1f, 1f); } }
-        public static Color black { get { return new Color(0f, 0f, 0f, 1f); } }
+        public static Color red
+        {
+            get {
+                return new Color(1f, 0f, 0f, 1f);
+            }
+        }
+        public static Color green
+        {
+            get {
+                return new Color(0f, 1f, 0f, 1f);
+            }
+        }
+        public static Color blue
+        {
+            get {
+                return new Color(0f, 0f, 1f, 1f);
+            }
+        }
+        public static Color white
+        {
+            get {
+                return new Color(1f, 1f, 1f, 1f);
+            }
+        }
+        public static Color black
+        {
+            get {
+                return new Color(0f, 0f, 0f, 1f);
+            }
+        }
         // A warmer yellow than (1, 1, 0): easier on the eye on white.
-        public static Color yellow { get { return new Color(1f, 0.92156863f, 0.015686275f, 1f); } }
-        public static Color cyan { get { return new Color(0f, 1f, 1f, 1f); } }
-        public static Color magenta { get { return new Color(1f, 0f, 1f, 1f); } }
-        public static Color gray { get { return new Color(0.5f, 0.5f, 0.5f, 1f); } }
-        public static Color grey { get { return new Color(0.5f, 0.5f, 0.5f, 1f); } }
-        public static Color clear { get { return new Color(0f, 0f, 0f, 0f); } }
+        public static Color yellow
+        {
+            get {
+                return new Color(1f, 0.92156863f, 0.015686275f, 1f);
+            }
+        }
+        public static Color cyan
+        {
+            get {
+                return new Color(0f, 1f, 1f, 1f);
+            }
+        }
+        public static Color magenta
+        {
+            get {
+                return new Color(1f, 0f, 1f, 1f);
+            }
+        }
+        public static Color gray
+        {
+            get {
+                return new Color(0.5f, 0.5f, 0.5f, 1f);
+            }
+        }
+        public static Color grey
+        {
+            get {
+                return new Color(0.5f, 0.5f, 0.5f, 1f);
+            }
+        }
+        public static Color clear
+        {
+            get {
+                return new Color(0f, 0f, 0f, 0f);
+            }
+        }
 
         public float this[int index]
         {
@@ -40,33 +107,64 @@ namespace QueltEngine
             {
                 switch (index)
                 {
-                    case 0: return r;
-                    case 1: return g;
-                    case 2: return b;
-                    case 3: return a;
-                    default: throw new IndexOutOfRangeException("Invalid Color index: " + index.ToString(CultureInfo.InvariantCulture));
+                case 0:
+                    return r;
+                case 1:
+                    return g;
+                case 2:
+                    return b;
+                case 3:
+                    return a;
+                default:
+                    throw new IndexOutOfRangeException("Invalid Color index: " +
+                                                       index.ToString(CultureInfo.InvariantCulture));
                 }
             }
             set
             {
                 switch (index)
                 {
-                    case 0: r = value; break;
-                    case 1: g = value; break;
-                    case 2: b = value; break;
-                    case 3: a = value; break;
-                    default: throw new IndexOutOfRangeException("Invalid Color index: " + index.ToString(CultureInfo.InvariantCulture));
+                case 0:
+                    r = value;
+                    break;
+                case 1:
+                    g = value;
+                    break;
+                case 2:
+                    b = value;
+                    break;
+                case 3:
+                    a = value;
+                    break;
+                default:
+                    throw new IndexOutOfRangeException("Invalid Color index: " +
+                                                       index.ToString(CultureInfo.InvariantCulture));
                 }
             }
         }
 
-        [MethodImpl(MethodImplOptions.AggressiveInlining)] public static Color operator +(Color a, Color b) { return new Color(a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a); }
-        [MethodImpl(MethodImplOptions.AggressiveInlining)] public static Color operator -(Color a, Color b) { return new Color(a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a); }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public static Color operator +(Color a, Color b)
+        {
+            return new Color(a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a);
+        }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public static Color operator -(Color a, Color b)
+        {
+            return new Color(a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a);
+        }
         // Component-wise: a tint.
-        [MethodImpl(MethodImplOptions.AggressiveInlining)] public static Color operator *(Color a, Color b) { return new Color(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a); }
-        [MethodImpl(MethodImplOptions.AggressiveInlining)] public static Color operator *(Color a, float d) { return new Color(a.r * d, a.g * d, a.b * d, a.a * d); }
-        [MethodImpl(MethodImplOptions.AggressiveInlining)] public static Color operator *(float d, Color a) { return new Color(a.r * d, a.g * d, a.b * d, a.a * d); }
-        [MethodImpl(MethodImplOptions.AggressiveInlining)] public static Color operator /(Color a, float d) { return new Color(a.r / d, a.g / d, a.b / d, a.a / d); }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public static Color operator *(Color a, Color b)
+        {
+            return new Color(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a);
+        }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public static Color operator *(Color a, float d) { return new Color(a.r * d, a.g * d, a.b * d, a.a * d); }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public static Color operator *(float d, Color a) { return new Color(a.r * d, a.g * d, a.b * d, a.a * d); }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public static Color operator /(Color a, float d) { return new Color(a.r / d, a.g / d, a.b / d, a.a / d); }
 
         // Equal when closer than 1e-5, as the vectors of the components are.
         public static bool operator ==(Color lhs, Color rhs) { return (Vector4)lhs == (Vector4)rhs; }
@@ -78,30 +176,56 @@ namespace QueltEngine
                 return false;
             return Equals((Color)other);
         }
-        public bool Equals(Color other) { return r.Equals(other.r) && g.Equals(other.g) && b.Equals(other.b) && a.Equals(other.a); }
-        public override int GetHashCode() { return r.GetHashCode() ^ (g.GetHashCode() << 2) ^ (b.GetHashCode() >> 2) ^ (a.GetHashCode() >> 1); }
+        public bool Equals(Color other)
+        {
+            return r.Equals(other.r) && g.Equals(other.g) && b.Equals(other.b) && a.Equals(other.a);
+        }
+        public override int GetHashCode()
+        {
+            return r.GetHashCode() ^ (g.GetHashCode() << 2) ^ (b.GetHashCode() >> 2) ^ (a.GetHashCode() >> 1);
+        }
 
         public static implicit operator Vector4(Color c) { return new Vector4(c.r, c.g, c.b, c.a); }
         public static implicit operator Color(Vector4 v) { return new Color(v.x, v.y, v.z, v.w); }
 
-        public static Color Lerp(Color a, Color b, float t) { return LerpUnclamped(a, b, t < 0f ? 0f : (t > 1f ? 1f : t)); }
+        public static Color Lerp(Color a, Color b, float t)
+        {
+            return LerpUnclamped(a, b, t < 0f ? 0f : (t > 1f ? 1f : t));
+        }
         public static Color LerpUnclamped(Color a, Color b, float t)
         {
-            return new Color(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t);
+            return new Color(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+                             a.a + (b.a - a.a) * t);
         }
 
         // Perceived brightness (the television weights).
-        public float grayscale { get { return 0.299f * r + 0.587f * g + 0.114f * b; } }
-        public float maxColorComponent { get { return Math.Max(Math.Max(r, g), b); } }
+        public float grayscale
+        {
+            get {
+                return 0.299f * r + 0.587f * g + 0.114f * b;
+            }
+        }
+        public float maxColorComponent
+        {
+            get {
+                return Math.Max(Math.Max(r, g), b);
+            }
+        }
 
         // Through the engine's sRGB curves; alpha is not a colour and stays.
         public Color linear
         {
-            get { return new Color(Mathf.GammaToLinearSpace(r), Mathf.GammaToLinearSpace(g), Mathf.GammaToLinearSpace(b), a); }
+            get {
+                return new Color(Mathf.GammaToLinearSpace(r), Mathf.GammaToLinearSpace(g), Mathf.GammaToLinearSpace(b),
+                                 a);
+            }
         }
         public Color gamma
         {
-            get { return new Color(Mathf.LinearToGammaSpace(r), Mathf.LinearToGammaSpace(g), Mathf.LinearToGammaSpace(b), a); }
+            get {
+                return new Color(Mathf.LinearToGammaSpace(r), Mathf.LinearToGammaSpace(g), Mathf.LinearToGammaSpace(b),
+                                 a);
+            }
         }
 
         // Hue, saturation and value from 0 to 1 (the hexcone); a grey has hue
@@ -146,12 +270,36 @@ namespace QueltEngine
                 float t = V * (1f - S * (1f - f));
                 switch (sector)
                 {
-                    case 0: c.r = V; c.g = t; c.b = p; break;
-                    case 1: c.r = q; c.g = V; c.b = p; break;
-                    case 2: c.r = p; c.g = V; c.b = t; break;
-                    case 3: c.r = p; c.g = q; c.b = V; break;
-                    case 4: c.r = t; c.g = p; c.b = V; break;
-                    default: c.r = V; c.g = p; c.b = q; break;
+                case 0:
+                    c.r = V;
+                    c.g = t;
+                    c.b = p;
+                    break;
+                case 1:
+                    c.r = q;
+                    c.g = V;
+                    c.b = p;
+                    break;
+                case 2:
+                    c.r = p;
+                    c.g = V;
+                    c.b = t;
+                    break;
+                case 3:
+                    c.r = p;
+                    c.g = q;
+                    c.b = V;
+                    break;
+                case 4:
+                    c.r = t;
+                    c.g = p;
+                    c.b = V;
+                    break;
+                default:
+                    c.r = V;
+                    c.g = p;
+                    c.b = q;
+                    break;
                 }
             }
             if (!hdr)
@@ -172,8 +320,9 @@ namespace QueltEngine
         public string ToString(string format)
         {
             return String.Format("RGBA({0}, {1}, {2}, {3})", r.ToString(format, CultureInfo.InvariantCulture),
-                g.ToString(format, CultureInfo.InvariantCulture), b.ToString(format, CultureInfo.InvariantCulture),
-                a.ToString(format, CultureInfo.InvariantCulture));
+                                 g.ToString(format, CultureInfo.InvariantCulture),
+                                 b.ToString(format, CultureInfo.InvariantCulture),
+                                 a.ToString(format, CultureInfo.InvariantCulture));
         }
     }
 
@@ -201,6 +350,7 @@ namespace QueltEngine
             return string.Format(CultureInfo.InvariantCulture, "{0:X2}{1:X2}{2:X2}{3:X2}", c.r, c.g, c.b, c.a);
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool DoTryParseHtmlColor(string htmlString, out Color32 color);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool DoTryParseHtmlColor(string htmlString, out Color32 color);
     }
 }

@@ -16,7 +16,13 @@ namespace QueltEngine
         public byte a;
 
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
-        public Color32(byte r, byte g, byte b, byte a) { this.r = r; this.g = g; this.b = b; this.a = a; }
+        public Color32(byte r, byte g, byte b, byte a)
+        {
+            this.r = r;
+            this.g = g;
+            this.b = b;
+            this.a = a;
+        }
 
         // Each component clamped to [0, 1] and rounded to the nearest byte, so
         // that a byte's colour comes back as the same byte.
@@ -36,12 +42,15 @@ namespace QueltEngine
             return (byte)Math.Round(clamped * 255.0, MidpointRounding.AwayFromZero);
         }
 
-        public static Color32 Lerp(Color32 a, Color32 b, float t) { return LerpUnclamped(a, b, t < 0f ? 0f : (t > 1f ? 1f : t)); }
+        public static Color32 Lerp(Color32 a, Color32 b, float t)
+        {
+            return LerpUnclamped(a, b, t < 0f ? 0f : (t > 1f ? 1f : t));
+        }
         // The fraction is dropped, byte by byte.
         public static Color32 LerpUnclamped(Color32 a, Color32 b, float t)
         {
             return new Color32((byte)(a.r + (b.r - a.r) * t), (byte)(a.g + (b.g - a.g) * t),
-                (byte)(a.b + (b.b - a.b) * t), (byte)(a.a + (b.a - a.a) * t));
+                               (byte)(a.b + (b.b - a.b) * t), (byte)(a.a + (b.a - a.a) * t));
         }
 
         public override string ToString()
@@ -51,8 +60,9 @@ namespace QueltEngine
         public string ToString(string format)
         {
             return String.Format("RGBA({0}, {1}, {2}, {3})", r.ToString(format, CultureInfo.InvariantCulture),
-                g.ToString(format, CultureInfo.InvariantCulture), b.ToString(format, CultureInfo.InvariantCulture),
-                a.ToString(format, CultureInfo.InvariantCulture));
+                                 g.ToString(format, CultureInfo.InvariantCulture),
+                                 b.ToString(format, CultureInfo.InvariantCulture),
+                                 a.ToString(format, CultureInfo.InvariantCulture));
         }
     }
 }

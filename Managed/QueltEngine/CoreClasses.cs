@@ -64,8 +64,10 @@ namespace QueltEngine
 
         public extern bool useGUILayout
         {
-            [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)] get;
-            [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)] set;
+            [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+            get;
+            [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+            set;
         }
     }
 
@@ -74,7 +76,12 @@ namespace QueltEngine
         internal string m_Path;
         internal Type m_Type;
 
-        public Object asset { get { return Resources.Load(m_Path, m_Type); } }
+        public Object asset
+        {
+            get {
+                return Resources.Load(m_Path, m_Type);
+            }
+        }
     }
 
     public sealed class RPC : Attribute
@@ -92,7 +99,9 @@ namespace QueltEngine
         public static extern ScriptableObject CreateInstance(string className);
 
         public static ScriptableObject CreateInstance(System.Type type) { return CreateInstanceFromType(type); }
+        // clang-format off
         public static T CreateInstance<T>() where T : ScriptableObject { return (T)CreateInstance(typeof(T)); }
+        // clang-format on
 
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
         static extern ScriptableObject CreateInstanceFromType(System.Type type);
@@ -105,8 +114,8 @@ namespace QueltEngine
 
     public class SendMouseEvents
     {
-        static void DoSendMouseEvents() { }
-        static void SetMouseMoved() { }
+        static void DoSendMouseEvents() {}
+        static void SetMouseMoved() {}
     }
 
     public sealed class SerializeField : Attribute
@@ -149,7 +158,6 @@ namespace QueltEngine
     }
 
 }
-
 
 namespace QueltEngine.Rendering
 {

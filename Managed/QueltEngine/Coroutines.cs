@@ -1,3 +1,6 @@
+// Coroutines and what they yield: the wait instructions, asynchronous
+// operations and downloads, and the engine's entry point that steps a
+// coroutine.
 using System;
 using System.Collections;
 using System.Collections.Generic;
@@ -19,10 +22,7 @@ namespace QueltEngine
     {
         internal float m_Seconds;
 
-        public WaitForSeconds(float seconds)
-        {
-            m_Seconds = seconds;
-        }
+        public WaitForSeconds(float seconds) { m_Seconds = seconds; }
     }
 
     public sealed class WaitForFixedUpdate : YieldInstruction
@@ -42,11 +42,16 @@ namespace QueltEngine
     {
         public abstract bool keepWaiting { get; }
 
-        public object Current { get { return null; } }
+        public object Current
+        {
+            get {
+                return null;
+            }
+        }
 
         public bool MoveNext() { return keepWaiting; }
 
-        public void Reset() { }
+        public void Reset() {}
     }
 
     // Waits for this many seconds of real time: unaffected by Time.timeScale.
@@ -54,12 +59,14 @@ namespace QueltEngine
     {
         readonly float m_WaitUntil;
 
-        public WaitForSecondsRealtime(float time)
-        {
-            m_WaitUntil = Time.realtimeSinceStartup + time;
-        }
+        public WaitForSecondsRealtime(float time) { m_WaitUntil = Time.realtimeSinceStartup + time; }
 
-        public override bool keepWaiting { get { return Time.realtimeSinceStartup < m_WaitUntil; } }
+        public override bool keepWaiting
+        {
+            get {
+                return Time.realtimeSinceStartup < m_WaitUntil;
+            }
+        }
     }
 
     // Waits until the predicate is true.
@@ -74,7 +81,12 @@ namespace QueltEngine
             m_Predicate = predicate;
         }
 
-        public override bool keepWaiting { get { return !m_Predicate(); } }
+        public override bool keepWaiting
+        {
+            get {
+                return !m_Predicate();
+            }
+        }
     }
 
     // Waits while the predicate is true.
@@ -89,7 +101,12 @@ namespace QueltEngine
             m_Predicate = predicate;
         }
 
-        public override bool keepWaiting { get { return m_Predicate(); } }
+        public override bool keepWaiting
+        {
+            get {
+                return m_Predicate();
+            }
+        }
     }
 
     // A started coroutine; holds the engine's record until it is collected.
@@ -98,14 +115,9 @@ namespace QueltEngine
     {
         internal IntPtr m_Ptr;
 
-        private Coroutine()
-        {
-        }
+        private Coroutine() {}
 
-        ~Coroutine()
-        {
-            ReleaseCoroutine(m_Ptr);
-        }
+        ~Coroutine() { ReleaseCoroutine(m_Ptr); }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern static void ReleaseCoroutine(IntPtr ptr);
@@ -122,23 +134,35 @@ namespace QueltEngine
 
         ~AsyncOperation() { InternalDestroy(); }
 
-        public extern bool isDone { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool isDone
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
 
         // From 0 to 1; a scene load that may not activate yet stops at 0.9.
-        public extern float progress { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern float progress
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
 
         // Which queued operation the loader takes first; never negative.
         public extern int priority
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
 
         // False holds a loaded scene back until it is set to true again.
         public extern bool allowSceneActivation
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
     }
 
@@ -161,36 +185,87 @@ namespace QueltEngine
         ~WWW() { DestroyWWW(false); }
         public void Dispose() { DestroyWWW(true); }
 
-        public static WWW LoadFromCacheOrDownload(string url, int version) { return LoadFromCacheOrDownload(url, version, 0); }
+        public static WWW LoadFromCacheOrDownload(string url, int version)
+        {
+            return LoadFromCacheOrDownload(url, version, 0);
+        }
         public static WWW LoadFromCacheOrDownload(string url, int version, uint crc)
         {
             return new WWW(url, new Hash128(0, 0, 0, (uint)version), crc);
         }
         public static WWW LoadFromCacheOrDownload(string url, Hash128 hash) { return new WWW(url, hash, 0); }
-        public static WWW LoadFromCacheOrDownload(string url, Hash128 hash, uint crc) { return new WWW(url, hash, crc); }
+        public static WWW LoadFromCacheOrDownload(string url, Hash128 hash, uint crc)
+        {
+            return new WWW(url, hash, crc);
+        }
 
-        public extern bool isDone { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern float progress { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern float uploadProgress { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern int bytesDownloaded { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern string error { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern string url { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool isDone
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern float progress
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern float uploadProgress
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern int bytesDownloaded
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern string error
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern string url
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
         public extern ThreadPriority threadPriority
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
-        public extern AssetBundle assetBundle { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern byte[] bytes { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern int size { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern MovieTexture movie { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern string responseHeadersString { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern AssetBundle assetBundle
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern byte[] bytes
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern int size
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern MovieTexture movie
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern string responseHeadersString
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
 
         // The body as text: UTF-8, without a byte order mark.
         public string text
         {
-            get
-            {
+            get {
                 byte[] data = bytes;
                 if (data == null)
                     return null;
@@ -203,8 +278,7 @@ namespace QueltEngine
         // names in upper case; a later header replaces an earlier one.
         public Dictionary<string, string> responseHeaders
         {
-            get
-            {
+            get {
                 var result = new Dictionary<string, string>();
                 string headers = responseHeadersString;
                 if (string.IsNullOrEmpty(headers))
@@ -230,21 +304,42 @@ namespace QueltEngine
             }
         }
 
-        public Texture2D texture { get { return GetTexture(false); } }
-        public Texture2D textureNonReadable { get { return GetTexture(true); } }
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void LoadImageIntoTexture(Texture2D tex);
+        public Texture2D texture
+        {
+            get {
+                return GetTexture(false);
+            }
+        }
+        public Texture2D textureNonReadable
+        {
+            get {
+                return GetTexture(true);
+            }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void LoadImageIntoTexture(Texture2D tex);
 
-        public AudioClip audioClip { get { return GetAudioClip(true); } }
+        public AudioClip audioClip
+        {
+            get {
+                return GetAudioClip(true);
+            }
+        }
         public AudioClip GetAudioClip(bool threeD) { return GetAudioClip(threeD, false); }
-        public AudioClip GetAudioClip(bool threeD, bool stream) { return GetAudioClip(threeD, stream, AudioType.UNKNOWN); }
+        public AudioClip GetAudioClip(bool threeD, bool stream)
+        {
+            return GetAudioClip(threeD, stream, AudioType.UNKNOWN);
+        }
         public AudioClip GetAudioClip(bool threeD, bool stream, AudioType audioType)
         {
             return GetAudioClipInternal(threeD, threeD, stream, audioType);
         }
 
         // Reads a file:// URL at once; any other URL gives what has arrived.
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string GetURL(string url);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool enforceWebSecurityRestrictions();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string GetURL(string url);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool enforceWebSecurityRestrictions();
 
         static string[] FlattenedHeaders(Dictionary<string, string> headers)
         {
@@ -260,11 +355,16 @@ namespace QueltEngine
             return pairs;
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void InitWWW(string url, byte[] postData, string[] iHeaders);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_WWW(WWW self, string url, ref Hash128 hash, uint crc);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void DestroyWWW(bool cancel);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern Texture2D GetTexture(bool markNonReadable);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern AudioClip GetAudioClipInternal(bool threeD, bool clipThreeD, bool stream, AudioType audioType);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void InitWWW(string url, byte[] postData, string[] iHeaders);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_WWW(WWW self, string url, ref Hash128 hash, uint crc);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void DestroyWWW(bool cancel);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern Texture2D GetTexture(bool markNonReadable);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern AudioClip GetAudioClipInternal(bool threeD, bool clipThreeD, bool stream, AudioType audioType);
     }
 
     // Coroutine starts by name whose argument the engine cannot pass itself.
@@ -273,18 +373,15 @@ namespace QueltEngine
         static object InvokeMember(object behaviour, string name, object variable)
         {
             object[] args = variable != null ? new object[] { variable } : null;
-            return behaviour.GetType().InvokeMember(name,
-                BindingFlags.InvokeMethod | BindingFlags.NonPublic | BindingFlags.Public | BindingFlags.Instance,
+            return behaviour.GetType().InvokeMember(
+                name, BindingFlags.InvokeMethod | BindingFlags.NonPublic | BindingFlags.Public | BindingFlags.Instance,
                 null, behaviour, args, null, null, null);
         }
     }
 
     public partial class MonoBehaviour
     {
-        public Coroutine StartCoroutine(IEnumerator routine)
-        {
-            return StartCoroutine_Auto(routine);
-        }
+        public Coroutine StartCoroutine(IEnumerator routine) { return StartCoroutine_Auto(routine); }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Coroutine StartCoroutine_Auto(IEnumerator routine);
@@ -292,23 +389,14 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Coroutine StartCoroutine(string methodName, object value);
 
-        public Coroutine StartCoroutine(string methodName)
-        {
-            return StartCoroutine(methodName, null);
-        }
+        public Coroutine StartCoroutine(string methodName) { return StartCoroutine(methodName, null); }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void StopCoroutine(string methodName);
 
-        public void StopCoroutine(IEnumerator routine)
-        {
-            StopCoroutineViaEnumerator_Auto(routine);
-        }
+        public void StopCoroutine(IEnumerator routine) { StopCoroutineViaEnumerator_Auto(routine); }
 
-        public void StopCoroutine(Coroutine routine)
-        {
-            StopCoroutine_Auto(routine);
-        }
+        public void StopCoroutine(Coroutine routine) { StopCoroutine_Auto(routine); }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void StopCoroutineViaEnumerator_Auto(IEnumerator routine);
@@ -325,10 +413,7 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void InvokeRepeating(string methodName, float time, float repeatRate);
 
-        public void CancelInvoke()
-        {
-            Internal_CancelInvokeAll();
-        }
+        public void CancelInvoke() { Internal_CancelInvokeAll(); }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void CancelInvoke(string methodName);
@@ -336,10 +421,7 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void Internal_CancelInvokeAll();
 
-        public bool IsInvoking()
-        {
-            return Internal_IsInvokingAll();
-        }
+        public bool IsInvoking() { return Internal_IsInvokingAll(); }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern bool IsInvoking(string methodName);
@@ -347,9 +429,6 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern bool Internal_IsInvokingAll();
 
-        public static void print(object message)
-        {
-            Debug.Log(message);
-        }
+        public static void print(object message) { Debug.Log(message); }
     }
 }

@@ -1,3 +1,4 @@
+// The mouse cursor: its image, how it is shown and where it may go.
 using System.Runtime.CompilerServices;
 
 namespace QueltEngine
@@ -34,14 +35,18 @@ namespace QueltEngine
 
         public static extern bool visible
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
 
         public static extern CursorLockMode lockState
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
     }
 }

@@ -24,27 +24,37 @@ namespace QueltEngine.Experimental.Director
 
         public void Dispose() { ReleaseEnginePlayable(); }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern int GenerateUniqueId();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void InstantiateEnginePlayable();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void ReleaseEnginePlayable();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern IntPtr GetUniqueIDInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int GenerateUniqueId();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void InstantiateEnginePlayable();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void ReleaseEnginePlayable();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern IntPtr GetUniqueIDInternal();
 
         public override int GetHashCode() { return m_UniqueId; }
 
         public bool SetInputWeight(int inputIndex, float weight) { return SetInputWeightInternal(inputIndex, weight); }
         public float GetInputWeight(int index) { return GetInputWeightInternal(index); }
-        [MethodImpl(MethodImplOptions.InternalCall)] extern bool SetInputWeightInternal(int index, float weight);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetInputWeightInternal(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern bool SetInputWeightInternal(int index, float weight);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern float GetInputWeightInternal(int index);
 
         public extern double time
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public extern PlayState state
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
 
         public static bool Connect(Playable source, Playable target) { return Connect(source, target, -1, -1); }
@@ -55,19 +65,35 @@ namespace QueltEngine.Experimental.Director
         public static void Disconnect(Playable target, int inputPort) { DisconnectInternal(target, inputPort); }
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern bool ConnectInternal(Playable source, Playable target, int sourceOutputPort, int targetInputPort);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void DisconnectInternal(Playable target, int inputPort);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void DisconnectInternal(Playable target, int inputPort);
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern Playable GetInput(int inputPort);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern Playable GetOutput(int outputPort);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern Playable[] GetInputs();
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern Playable[] GetOutputs();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Playable GetInput(int inputPort);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Playable GetOutput(int outputPort);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Playable[] GetInputs();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Playable[] GetOutputs();
         public void GetInputs(List<Playable> inputList) { GetInputsInternal(inputList); }
         public void GetOutputs(List<Playable> outputList) { GetOutputsInternal(outputList); }
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetInputsInternal(object list);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetOutputsInternal(object list);
-        public extern int inputCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern int outputCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void ClearInputs();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void GetInputsInternal(object list);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void GetOutputsInternal(object list);
+        public extern int inputCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern int outputCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void ClearInputs();
     }
 
     public enum DirectorUpdateMode
@@ -82,11 +108,17 @@ namespace QueltEngine.Experimental.Director
     {
         public void Play(Playable playable, object customData) { PlayInternal(playable, customData); }
         public void Play(Playable playable) { PlayInternal(playable, null); }
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void PlayInternal(Playable playable, object customData);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Stop();
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetTime(double time);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern double GetTime();
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetTimeUpdateMode(DirectorUpdateMode mode);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern DirectorUpdateMode GetTimeUpdateMode();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void PlayInternal(Playable playable, object customData);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Stop();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetTime(double time);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern double GetTime();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetTimeUpdateMode(DirectorUpdateMode mode);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern DirectorUpdateMode GetTimeUpdateMode();
     }
 }

@@ -1,3 +1,4 @@
+// Realtime global illumination as scripts steer it, and its debug views.
 using System.Runtime.CompilerServices;
 
 namespace QueltEngine
@@ -8,28 +9,41 @@ namespace QueltEngine
     {
         private DynamicGI() {}
 
-        public static extern float indirectScale { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public static extern float updateThreshold { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern float indirectScale
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public static extern float updateThreshold
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
         // Whether each update waits for the solver; false without realtime GI.
-        public static extern bool synchronousMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern bool synchronousMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
 
         // The ambient light from the skybox again, and the GI's environment.
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void UpdateEnvironment();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void UpdateEnvironment();
 
         public static void SetEmissive(Renderer renderer, Color color)
         {
             INTERNAL_CALL_SetEmissive(renderer, ref color);
         }
 
-        public static void UpdateMaterials(Renderer renderer)
-        {
-            UpdateMaterialsForRenderer(renderer);
-        }
+        public static void UpdateMaterials(Renderer renderer) { UpdateMaterialsForRenderer(renderer); }
 
-        public static void UpdateMaterials(Terrain terrain)
-        {
-            UpdateMaterials(terrain, 0, 0, 1, 1);
-        }
+        public static void UpdateMaterials(Terrain terrain) { UpdateMaterials(terrain, 0, 0, 1, 1); }
 
         // The rectangle in the terrain's 0..1 coordinates.
         public static void UpdateMaterials(Terrain terrain, float x, float y, float width, float height)
@@ -38,9 +52,12 @@ namespace QueltEngine
             INTERNAL_CALL_UpdateMaterialsForTerrain(terrain, ref uvBounds);
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] private static extern bool INTERNAL_CALL_UpdateMaterialsForTerrain(Terrain terrain, ref Vector4 uvBounds);
-        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_SetEmissive(Renderer renderer, ref Color color);
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void UpdateMaterialsForRenderer(Renderer renderer);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern bool INTERNAL_CALL_UpdateMaterialsForTerrain(Terrain terrain, ref Vector4 uvBounds);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void INTERNAL_CALL_SetEmissive(Renderer renderer, ref Color color);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void UpdateMaterialsForRenderer(Renderer renderer);
     }
 }
 
@@ -52,14 +69,34 @@ namespace QueltEngineInternal
     {
         private GIDebugVisualisation() {}
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ResetRuntimeInputTextures();
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void PlayCycleMode();
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void PauseCycleMode();
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void StopCycleMode();
-        public static extern bool cycleMode { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static extern bool pauseCycleMode { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static extern int texType { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void CycleSkipInstances(int skip);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void CycleSkipSystems(int skip);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ResetRuntimeInputTextures();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void PlayCycleMode();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void PauseCycleMode();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void StopCycleMode();
+        public static extern bool cycleMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public static extern bool pauseCycleMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public static extern int texType
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void CycleSkipInstances(int skip);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void CycleSkipSystems(int skip);
     }
 }

@@ -47,42 +47,82 @@ namespace QueltEngine
             return new Font(fontnames, size);
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string[] GetOSInstalledFontNames();
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_CreateFont(Font self, string name);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_CreateDynamicFont(Font self, string[] names, int size);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string[] GetOSInstalledFontNames();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_CreateFont(Font self, string name);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_CreateDynamicFont(Font self, string[] names, int size);
 
         public extern Material material
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool HasCharacter(char c);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool HasCharacter(char c);
 
         public extern string[] fontNames
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
 
         public extern CharacterInfo[] characterInfo
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
 
-        public void RequestCharactersInTexture(string characters) { RequestCharactersInTexture(characters, 0, FontStyle.Normal); }
-        public void RequestCharactersInTexture(string characters, int size) { RequestCharactersInTexture(characters, size, FontStyle.Normal); }
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void RequestCharactersInTexture(string characters, int size, FontStyle style);
+        public void RequestCharactersInTexture(string characters)
+        {
+            RequestCharactersInTexture(characters, 0, FontStyle.Normal);
+        }
+        public void RequestCharactersInTexture(string characters, int size)
+        {
+            RequestCharactersInTexture(characters, size, FontStyle.Normal);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void RequestCharactersInTexture(string characters, int size, FontStyle style);
 
-        public bool GetCharacterInfo(char ch, out CharacterInfo info) { return GetCharacterInfo(ch, out info, 0, FontStyle.Normal); }
-        public bool GetCharacterInfo(char ch, out CharacterInfo info, int size) { return GetCharacterInfo(ch, out info, size, FontStyle.Normal); }
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool GetCharacterInfo(char ch, out CharacterInfo info, int size, FontStyle style);
+        public bool GetCharacterInfo(char ch, out CharacterInfo info)
+        {
+            return GetCharacterInfo(ch, out info, 0, FontStyle.Normal);
+        }
+        public bool GetCharacterInfo(char ch, out CharacterInfo info, int size)
+        {
+            return GetCharacterInfo(ch, out info, size, FontStyle.Normal);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool GetCharacterInfo(char ch, out CharacterInfo info, int size, FontStyle style);
 
-        public extern bool dynamic { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern int ascent { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern int lineHeight { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern int fontSize { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool dynamic
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern int ascent
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern int lineHeight
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern int fontSize
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
 
         // Called by the engine after a texture rebuild.
         private static void InvokeTextureRebuilt_Internal(Font font)

@@ -39,14 +39,12 @@ namespace QueltEngine
 
         public static GUISkin skin
         {
-            get
-            {
+            get {
                 if (s_Skin == null)
                     skin = null;
                 return s_Skin;
             }
-            set
-            {
+            set {
                 GUISkin next = value != null ? value : DefaultSkin();
                 if (next != s_Skin)
                     next.MakeCurrent();
@@ -67,49 +65,147 @@ namespace QueltEngine
         // Each pass starts without scroll views left open by the one before.
         internal static void BeginPass() { s_ScrollViews.Clear(); }
 
-        public static Color color { get { Color c; INTERNAL_get_color(out c); return c; } set { INTERNAL_set_color(ref value); } }
-        public static extern bool enabled { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public static extern bool changed { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public static extern int depth { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public static Color backgroundColor { get { Color c; INTERNAL_get_backgroundColor(out c); return c; } set { INTERNAL_set_backgroundColor(ref value); } }
-        public static Color contentColor { get { Color c; INTERNAL_get_contentColor(out c); return c; } set { INTERNAL_set_contentColor(ref value); } }
+        public static Color color
+        {
+            get {
+                Color c;
+                INTERNAL_get_color(out c);
+                return c;
+            }
+            set {
+                INTERNAL_set_color(ref value);
+            }
+        }
+        public static extern bool enabled
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public static extern bool changed
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public static extern int depth
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public static Color backgroundColor
+        {
+            get {
+                Color c;
+                INTERNAL_get_backgroundColor(out c);
+                return c;
+            }
+            set {
+                INTERNAL_set_backgroundColor(ref value);
+            }
+        }
+        public static Color contentColor
+        {
+            get {
+                Color c;
+                INTERNAL_get_contentColor(out c);
+                return c;
+            }
+            set {
+                INTERNAL_set_contentColor(ref value);
+            }
+        }
 
         // Where the controls of the pass land on the screen.
-        public static Matrix4x4 matrix { get { return GUIClip.GetMatrix(); } set { GUIClip.SetMatrix(value); } }
+        public static Matrix4x4 matrix
+        {
+            get {
+                return GUIClip.GetMatrix();
+            }
+            set {
+                GUIClip.SetMatrix(value);
+            }
+        }
 
         public static string tooltip
         {
-            get { string text = Internal_GetTooltip(); return text != null ? text : ""; }
-            set { Internal_SetTooltip(value); }
+            get {
+                string text = Internal_GetTooltip();
+                return text != null ? text : "";
+            }
+            set {
+                Internal_SetTooltip(value);
+            }
         }
-        internal static string mouseTooltip { get { return Internal_GetMouseTooltip(); } }
+        internal static string mouseTooltip
+        {
+            get {
+                return Internal_GetMouseTooltip();
+            }
+        }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetNextControlName(string name);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string GetNameOfFocusedControl();
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void FocusControl(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetNextControlName(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string GetNameOfFocusedControl();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void FocusControl(string name);
 
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void InitializeGUIClipTexture();
-        internal static extern Material blendMaterial { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        internal static extern Material blitMaterial { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        internal static extern bool usePageScrollbars { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void InternalRepaintEditorWindow();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void InitializeGUIClipTexture();
+        internal static extern Material blendMaterial
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        internal static extern Material blitMaterial
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        internal static extern bool usePageScrollbars
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void InternalRepaintEditorWindow();
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void BringWindowToFront(int windowID);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void BringWindowToBack(int windowID);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void FocusWindow(int windowID);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void UnfocusWindow();
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_BeginWindows();
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_EndWindows();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void BringWindowToFront(int windowID);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void BringWindowToBack(int windowID);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void FocusWindow(int windowID);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void UnfocusWindow();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void Internal_BeginWindows();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void Internal_EndWindows();
 
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_backgroundColor(out Color value);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_set_backgroundColor(ref Color value);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_contentColor(out Color value);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_set_contentColor(ref Color value);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern string Internal_GetTooltip();
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern string Internal_GetMouseTooltip();
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetTooltip(string value);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_color(out Color value);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_set_color(ref Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_get_backgroundColor(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_set_backgroundColor(ref Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_get_contentColor(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_set_contentColor(ref Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern string Internal_GetTooltip();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern string Internal_GetMouseTooltip();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_SetTooltip(string value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_get_color(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_set_color(ref Color value);
 
         // A null style is the caller's mistake, not a plain look.
         static GUIStyle Checked(GUIStyle style, string name)
@@ -128,8 +224,14 @@ namespace QueltEngine
         public static void Label(Rect position, string text) { Label(position, GUIContent.Temp(text), skin.label); }
         public static void Label(Rect position, Texture image) { Label(position, GUIContent.Temp(image), skin.label); }
         public static void Label(Rect position, GUIContent content) { Label(position, content, skin.label); }
-        public static void Label(Rect position, string text, GUIStyle style) { Label(position, GUIContent.Temp(text), style); }
-        public static void Label(Rect position, Texture image, GUIStyle style) { Label(position, GUIContent.Temp(image), style); }
+        public static void Label(Rect position, string text, GUIStyle style)
+        {
+            Label(position, GUIContent.Temp(text), style);
+        }
+        public static void Label(Rect position, Texture image, GUIStyle style)
+        {
+            Label(position, GUIContent.Temp(image), style);
+        }
         public static void Label(Rect position, GUIContent content, GUIStyle style)
         {
             GUIUtility.CheckOnGUI();
@@ -140,8 +242,14 @@ namespace QueltEngine
         public static void Box(Rect position, string text) { Box(position, GUIContent.Temp(text), skin.box); }
         public static void Box(Rect position, Texture image) { Box(position, GUIContent.Temp(image), skin.box); }
         public static void Box(Rect position, GUIContent content) { Box(position, content, skin.box); }
-        public static void Box(Rect position, string text, GUIStyle style) { Box(position, GUIContent.Temp(text), style); }
-        public static void Box(Rect position, Texture image, GUIStyle style) { Box(position, GUIContent.Temp(image), style); }
+        public static void Box(Rect position, string text, GUIStyle style)
+        {
+            Box(position, GUIContent.Temp(text), style);
+        }
+        public static void Box(Rect position, Texture image, GUIStyle style)
+        {
+            Box(position, GUIContent.Temp(image), style);
+        }
         public static void Box(Rect position, GUIContent content, GUIStyle style)
         {
             GUIUtility.CheckOnGUI();
@@ -153,11 +261,23 @@ namespace QueltEngine
 
         // Buttons: true in the pass of the release over the button (or of a
         // space key while it has the keyboard focus).
-        public static bool Button(Rect position, string text) { return Button(position, GUIContent.Temp(text), skin.button); }
-        public static bool Button(Rect position, Texture image) { return Button(position, GUIContent.Temp(image), skin.button); }
+        public static bool Button(Rect position, string text)
+        {
+            return Button(position, GUIContent.Temp(text), skin.button);
+        }
+        public static bool Button(Rect position, Texture image)
+        {
+            return Button(position, GUIContent.Temp(image), skin.button);
+        }
         public static bool Button(Rect position, GUIContent content) { return Button(position, content, skin.button); }
-        public static bool Button(Rect position, string text, GUIStyle style) { return Button(position, GUIContent.Temp(text), style); }
-        public static bool Button(Rect position, Texture image, GUIStyle style) { return Button(position, GUIContent.Temp(image), style); }
+        public static bool Button(Rect position, string text, GUIStyle style)
+        {
+            return Button(position, GUIContent.Temp(text), style);
+        }
+        public static bool Button(Rect position, Texture image, GUIStyle style)
+        {
+            return Button(position, GUIContent.Temp(image), style);
+        }
         public static bool Button(Rect position, GUIContent content, GUIStyle style)
         {
             GUIUtility.CheckOnGUI();
@@ -166,11 +286,26 @@ namespace QueltEngine
 
         // Repeat buttons: true in every pass while the button is held down
         // with the mouse over it (repaints included).
-        public static bool RepeatButton(Rect position, string text) { return RepeatButton(position, GUIContent.Temp(text), skin.button); }
-        public static bool RepeatButton(Rect position, Texture image) { return RepeatButton(position, GUIContent.Temp(image), skin.button); }
-        public static bool RepeatButton(Rect position, GUIContent content) { return RepeatButton(position, content, skin.button); }
-        public static bool RepeatButton(Rect position, string text, GUIStyle style) { return RepeatButton(position, GUIContent.Temp(text), style); }
-        public static bool RepeatButton(Rect position, Texture image, GUIStyle style) { return RepeatButton(position, GUIContent.Temp(image), style); }
+        public static bool RepeatButton(Rect position, string text)
+        {
+            return RepeatButton(position, GUIContent.Temp(text), skin.button);
+        }
+        public static bool RepeatButton(Rect position, Texture image)
+        {
+            return RepeatButton(position, GUIContent.Temp(image), skin.button);
+        }
+        public static bool RepeatButton(Rect position, GUIContent content)
+        {
+            return RepeatButton(position, content, skin.button);
+        }
+        public static bool RepeatButton(Rect position, string text, GUIStyle style)
+        {
+            return RepeatButton(position, GUIContent.Temp(text), style);
+        }
+        public static bool RepeatButton(Rect position, Texture image, GUIStyle style)
+        {
+            return RepeatButton(position, GUIContent.Temp(image), style);
+        }
         public static bool RepeatButton(Rect position, GUIContent content, GUIStyle style)
         {
             GUIUtility.CheckOnGUI();
@@ -183,35 +318,50 @@ namespace QueltEngine
             Event e = Event.current;
             switch (e.GetTypeForControl(id))
             {
-                case EventType.MouseDown:
-                    if (Contains(position, e.mousePosition))
-                    {
-                        GUIUtility.hotControl = id;
-                        e.Use();
-                    }
-                    return false;
-                case EventType.MouseUp:
-                    if (GUIUtility.hotControl == id)
-                    {
-                        GUIUtility.hotControl = 0;
-                        e.Use();
-                        return Contains(position, e.mousePosition);
-                    }
-                    return false;
-                case EventType.Repaint:
-                    style.Draw(position, content, id);
-                    return id == GUIUtility.hotControl && Contains(position, e.mousePosition);
-                default:
-                    return false;
+            case EventType.MouseDown:
+                if (Contains(position, e.mousePosition))
+                {
+                    GUIUtility.hotControl = id;
+                    e.Use();
+                }
+                return false;
+            case EventType.MouseUp:
+                if (GUIUtility.hotControl == id)
+                {
+                    GUIUtility.hotControl = 0;
+                    e.Use();
+                    return Contains(position, e.mousePosition);
+                }
+                return false;
+            case EventType.Repaint:
+                style.Draw(position, content, id);
+                return id == GUIUtility.hotControl && Contains(position, e.mousePosition);
+            default:
+                return false;
             }
         }
 
         // Toggles: the value flipped in the pass of the click.
-        public static bool Toggle(Rect position, bool value, string text) { return Toggle(position, value, GUIContent.Temp(text), skin.toggle); }
-        public static bool Toggle(Rect position, bool value, Texture image) { return Toggle(position, value, GUIContent.Temp(image), skin.toggle); }
-        public static bool Toggle(Rect position, bool value, GUIContent content) { return Toggle(position, value, content, skin.toggle); }
-        public static bool Toggle(Rect position, bool value, string text, GUIStyle style) { return Toggle(position, value, GUIContent.Temp(text), style); }
-        public static bool Toggle(Rect position, bool value, Texture image, GUIStyle style) { return Toggle(position, value, GUIContent.Temp(image), style); }
+        public static bool Toggle(Rect position, bool value, string text)
+        {
+            return Toggle(position, value, GUIContent.Temp(text), skin.toggle);
+        }
+        public static bool Toggle(Rect position, bool value, Texture image)
+        {
+            return Toggle(position, value, GUIContent.Temp(image), skin.toggle);
+        }
+        public static bool Toggle(Rect position, bool value, GUIContent content)
+        {
+            return Toggle(position, value, content, skin.toggle);
+        }
+        public static bool Toggle(Rect position, bool value, string text, GUIStyle style)
+        {
+            return Toggle(position, value, GUIContent.Temp(text), style);
+        }
+        public static bool Toggle(Rect position, bool value, Texture image, GUIStyle style)
+        {
+            return Toggle(position, value, GUIContent.Temp(image), style);
+        }
         public static bool Toggle(Rect position, bool value, GUIContent content, GUIStyle style)
         {
             GUIUtility.CheckOnGUI();
@@ -224,9 +374,18 @@ namespace QueltEngine
         // typed characters, backspace, delete, the arrows, home and end edit
         // while it lasts. maxLength (negative for none) also cuts a longer
         // text that comes in.
-        public static string TextField(Rect position, string text) { return TextField(position, text, -1, skin.textField); }
-        public static string TextField(Rect position, string text, int maxLength) { return TextField(position, text, maxLength, skin.textField); }
-        public static string TextField(Rect position, string text, GUIStyle style) { return TextField(position, text, -1, style); }
+        public static string TextField(Rect position, string text)
+        {
+            return TextField(position, text, -1, skin.textField);
+        }
+        public static string TextField(Rect position, string text, int maxLength)
+        {
+            return TextField(position, text, maxLength, skin.textField);
+        }
+        public static string TextField(Rect position, string text, GUIStyle style)
+        {
+            return TextField(position, text, -1, style);
+        }
         public static string TextField(Rect position, string text, int maxLength, GUIStyle style)
         {
             GUIUtility.CheckOnGUI();
@@ -234,9 +393,18 @@ namespace QueltEngine
         }
 
         // Text areas: as text fields, with Return for a new line.
-        public static string TextArea(Rect position, string text) { return TextArea(position, text, -1, skin.textArea); }
-        public static string TextArea(Rect position, string text, int maxLength) { return TextArea(position, text, maxLength, skin.textArea); }
-        public static string TextArea(Rect position, string text, GUIStyle style) { return TextArea(position, text, -1, style); }
+        public static string TextArea(Rect position, string text)
+        {
+            return TextArea(position, text, -1, skin.textArea);
+        }
+        public static string TextArea(Rect position, string text, int maxLength)
+        {
+            return TextArea(position, text, maxLength, skin.textArea);
+        }
+        public static string TextArea(Rect position, string text, GUIStyle style)
+        {
+            return TextArea(position, text, -1, style);
+        }
         public static string TextArea(Rect position, string text, int maxLength, GUIStyle style)
         {
             GUIUtility.CheckOnGUI();
@@ -302,7 +470,8 @@ namespace QueltEngine
             public bool hadFocus;
         }
 
-        internal static void DoTextField(Rect position, int id, GUIContent content, bool multiline, int maxLength, GUIStyle style)
+        internal static void DoTextField(Rect position, int id, GUIContent content, bool multiline, int maxLength,
+                                         GUIStyle style)
         {
             string text = content.text;
             if (maxLength >= 0 && text.Length > maxLength)
@@ -320,50 +489,50 @@ namespace QueltEngine
             Event e = Event.current;
             switch (e.GetTypeForControl(id))
             {
-                case EventType.MouseDown:
-                    if (Contains(position, e.mousePosition))
+            case EventType.MouseDown:
+                if (Contains(position, e.mousePosition))
+                {
+                    GUIUtility.hotControl = id;
+                    GUIUtility.keyboardControl = id;
+                    editor.hadFocus = true;
+                    editor.cursor = editor.select = style.GetCursorStringIndex(position, content, e.mousePosition);
+                    e.Use();
+                }
+                break;
+            case EventType.MouseDrag:
+                if (GUIUtility.hotControl == id)
+                {
+                    editor.cursor = style.GetCursorStringIndex(position, content, e.mousePosition);
+                    e.Use();
+                }
+                break;
+            case EventType.MouseUp:
+                if (GUIUtility.hotControl == id)
+                {
+                    GUIUtility.hotControl = 0;
+                    e.Use();
+                }
+                break;
+            case EventType.KeyDown:
+                if (!focused)
+                    break;
+                string edited = text;
+                if (Edit(e, editor, ref edited, multiline, maxLength))
+                {
+                    e.Use();
+                    if (edited != text)
                     {
-                        GUIUtility.hotControl = id;
-                        GUIUtility.keyboardControl = id;
-                        editor.hadFocus = true;
-                        editor.cursor = editor.select = style.GetCursorStringIndex(position, content, e.mousePosition);
-                        e.Use();
+                        content.text = edited;
+                        changed = true;
                     }
-                    break;
-                case EventType.MouseDrag:
-                    if (GUIUtility.hotControl == id)
-                    {
-                        editor.cursor = style.GetCursorStringIndex(position, content, e.mousePosition);
-                        e.Use();
-                    }
-                    break;
-                case EventType.MouseUp:
-                    if (GUIUtility.hotControl == id)
-                    {
-                        GUIUtility.hotControl = 0;
-                        e.Use();
-                    }
-                    break;
-                case EventType.KeyDown:
-                    if (!focused)
-                        break;
-                    string edited = text;
-                    if (Edit(e, editor, ref edited, multiline, maxLength))
-                    {
-                        e.Use();
-                        if (edited != text)
-                        {
-                            content.text = edited;
-                            changed = true;
-                        }
-                    }
-                    break;
-                case EventType.Repaint:
-                    if (focused)
-                        style.DrawWithTextSelection(position, content, id, editor.cursor, editor.select);
-                    else
-                        style.Draw(position, content, id);
-                    break;
+                }
+                break;
+            case EventType.Repaint:
+                if (focused)
+                    style.DrawWithTextSelection(position, content, id, editor.cursor, editor.select);
+                else
+                    style.Draw(position, content, id);
+                break;
             }
         }
 
@@ -376,32 +545,33 @@ namespace QueltEngine
             bool extend = e.shift;
             switch (e.keyCode)
             {
-                case KeyCode.Backspace:
-                    if (hasSelection)
-                        text = Cut(text, lo, hi, editor);
-                    else if (editor.cursor > 0)
-                        text = Cut(text, editor.cursor - 1, editor.cursor, editor);
-                    return true;
-                case KeyCode.Delete:
-                    if (hasSelection)
-                        text = Cut(text, lo, hi, editor);
-                    else if (editor.cursor < text.Length)
-                        text = Cut(text, editor.cursor, editor.cursor + 1, editor);
-                    return true;
-                case KeyCode.LeftArrow:
-                    Move(editor, !extend && hasSelection ? lo : editor.cursor - 1, extend, text.Length);
-                    return true;
-                case KeyCode.RightArrow:
-                    Move(editor, !extend && hasSelection ? hi : editor.cursor + 1, extend, text.Length);
-                    return true;
-                case KeyCode.Home:
-                    Move(editor, 0, extend, text.Length);
-                    return true;
-                case KeyCode.End:
-                    Move(editor, text.Length, extend, text.Length);
-                    return true;
+            case KeyCode.Backspace:
+                if (hasSelection)
+                    text = Cut(text, lo, hi, editor);
+                else if (editor.cursor > 0)
+                    text = Cut(text, editor.cursor - 1, editor.cursor, editor);
+                return true;
+            case KeyCode.Delete:
+                if (hasSelection)
+                    text = Cut(text, lo, hi, editor);
+                else if (editor.cursor < text.Length)
+                    text = Cut(text, editor.cursor, editor.cursor + 1, editor);
+                return true;
+            case KeyCode.LeftArrow:
+                Move(editor, !extend && hasSelection ? lo : editor.cursor - 1, extend, text.Length);
+                return true;
+            case KeyCode.RightArrow:
+                Move(editor, !extend && hasSelection ? hi : editor.cursor + 1, extend, text.Length);
+                return true;
+            case KeyCode.Home:
+                Move(editor, 0, extend, text.Length);
+                return true;
+            case KeyCode.End:
+                Move(editor, text.Length, extend, text.Length);
+                return true;
             }
-            if (e.control && (e.keyCode == KeyCode.A || e.keyCode == KeyCode.C || e.keyCode == KeyCode.X || e.keyCode == KeyCode.V))
+            if (e.control &&
+                (e.keyCode == KeyCode.A || e.keyCode == KeyCode.C || e.keyCode == KeyCode.X || e.keyCode == KeyCode.V))
             {
                 if (e.keyCode == KeyCode.A)
                 {
@@ -463,17 +633,21 @@ namespace QueltEngine
         // the thumb with it.
         public static float HorizontalSlider(Rect position, float value, float leftValue, float rightValue)
         {
-            return Slider(position, value, 0, leftValue, rightValue, skin.horizontalSlider, skin.horizontalSliderThumb, true, 0);
+            return Slider(position, value, 0, leftValue, rightValue, skin.horizontalSlider, skin.horizontalSliderThumb,
+                          true, 0);
         }
-        public static float HorizontalSlider(Rect position, float value, float leftValue, float rightValue, GUIStyle slider, GUIStyle thumb)
+        public static float HorizontalSlider(Rect position, float value, float leftValue, float rightValue,
+                                             GUIStyle slider, GUIStyle thumb)
         {
             return Slider(position, value, 0, leftValue, rightValue, slider, thumb, true, 0);
         }
         public static float VerticalSlider(Rect position, float value, float topValue, float bottomValue)
         {
-            return Slider(position, value, 0, topValue, bottomValue, skin.verticalSlider, skin.verticalSliderThumb, false, 0);
+            return Slider(position, value, 0, topValue, bottomValue, skin.verticalSlider, skin.verticalSliderThumb,
+                          false, 0);
         }
-        public static float VerticalSlider(Rect position, float value, float topValue, float bottomValue, GUIStyle slider, GUIStyle thumb)
+        public static float VerticalSlider(Rect position, float value, float topValue, float bottomValue,
+                                           GUIStyle slider, GUIStyle thumb)
         {
             return Slider(position, value, 0, topValue, bottomValue, slider, thumb, false, 0);
         }
@@ -494,68 +668,68 @@ namespace QueltEngine
             Event e = Event.current;
             switch (e.GetTypeForControl(id))
             {
-                case EventType.MouseDown:
-                    if (!Contains(position, e.mousePosition) || g.track <= 0)
-                        break;
-                    SliderState state = (SliderState)GUIUtility.GetStateObject(typeof(SliderState), id);
-                    GUIUtility.hotControl = id;
+            case EventType.MouseDown:
+                if (!Contains(position, e.mousePosition) || g.track <= 0)
+                    break;
+                SliderState state = (SliderState)GUIUtility.GetStateObject(typeof(SliderState), id);
+                GUIUtility.hotControl = id;
+                e.Use();
+                float mouse = horiz ? e.mousePosition.x : e.mousePosition.y;
+                Rect thumbRect = g.ThumbRect(value);
+                if (Contains(thumbRect, e.mousePosition))
+                {
+                    state.dragStartPos = mouse;
+                    state.dragStartValue = value;
+                    state.isDragging = true;
+                }
+                else if (size == 0)
+                {
+                    // Jump, then drag from there.
+                    float jumped = g.ValueAt(mouse - g.thumbLength * 0.5f);
+                    if (jumped != value)
+                        changed = true;
+                    value = jumped;
+                    state.dragStartPos = mouse;
+                    state.dragStartValue = value;
+                    state.isDragging = true;
+                }
+                else
+                {
+                    // A scrollbar pages toward the click.
+                    float thumbStart = horiz ? thumbRect.x : thumbRect.y;
+                    float paged = g.Clamp(value + (mouse < thumbStart ? -size : size) * Math.Sign(end - start));
+                    if (paged != value)
+                        changed = true;
+                    value = paged;
+                    state.isDragging = false;
+                }
+                break;
+            case EventType.MouseDrag:
+                if (GUIUtility.hotControl != id)
+                    break;
+                SliderState drag = (SliderState)GUIUtility.GetStateObject(typeof(SliderState), id);
+                if (drag.isDragging)
+                {
+                    float at = horiz ? e.mousePosition.x : e.mousePosition.y;
+                    float moved = g.Clamp(drag.dragStartValue + (at - drag.dragStartPos) * g.valuePerPixel);
+                    if (moved != value)
+                        changed = true;
+                    value = moved;
+                }
+                e.Use();
+                break;
+            case EventType.MouseUp:
+                if (GUIUtility.hotControl == id)
+                {
+                    GUIUtility.hotControl = 0;
+                    ((SliderState)GUIUtility.GetStateObject(typeof(SliderState), id)).isDragging = false;
                     e.Use();
-                    float mouse = horiz ? e.mousePosition.x : e.mousePosition.y;
-                    Rect thumbRect = g.ThumbRect(value);
-                    if (Contains(thumbRect, e.mousePosition))
-                    {
-                        state.dragStartPos = mouse;
-                        state.dragStartValue = value;
-                        state.isDragging = true;
-                    }
-                    else if (size == 0)
-                    {
-                        // Jump, then drag from there.
-                        float jumped = g.ValueAt(mouse - g.thumbLength * 0.5f);
-                        if (jumped != value)
-                            changed = true;
-                        value = jumped;
-                        state.dragStartPos = mouse;
-                        state.dragStartValue = value;
-                        state.isDragging = true;
-                    }
-                    else
-                    {
-                        // A scrollbar pages toward the click.
-                        float thumbStart = horiz ? thumbRect.x : thumbRect.y;
-                        float paged = g.Clamp(value + (mouse < thumbStart ? -size : size) * Math.Sign(end - start));
-                        if (paged != value)
-                            changed = true;
-                        value = paged;
-                        state.isDragging = false;
-                    }
-                    break;
-                case EventType.MouseDrag:
-                    if (GUIUtility.hotControl != id)
-                        break;
-                    SliderState drag = (SliderState)GUIUtility.GetStateObject(typeof(SliderState), id);
-                    if (drag.isDragging)
-                    {
-                        float at = horiz ? e.mousePosition.x : e.mousePosition.y;
-                        float moved = g.Clamp(drag.dragStartValue + (at - drag.dragStartPos) * g.valuePerPixel);
-                        if (moved != value)
-                            changed = true;
-                        value = moved;
-                    }
-                    e.Use();
-                    break;
-                case EventType.MouseUp:
-                    if (GUIUtility.hotControl == id)
-                    {
-                        GUIUtility.hotControl = 0;
-                        ((SliderState)GUIUtility.GetStateObject(typeof(SliderState), id)).isDragging = false;
-                        e.Use();
-                    }
-                    break;
-                case EventType.Repaint:
-                    slider.Draw(position, GUIContent.none, id);
-                    thumb.Draw(g.ThumbRect(value), GUIContent.none, id);
-                    break;
+                }
+                break;
+            case EventType.Repaint:
+                slider.Draw(position, GUIContent.none, id);
+                thumb.Draw(g.ThumbRect(value), GUIContent.none, id);
+                break;
             }
             return value;
         }
@@ -571,7 +745,8 @@ namespace QueltEngine
             readonly float m_Lowest, m_Highest, m_ThumbThickness;
             public readonly float track, thumbLength, valuePerPixel;
 
-            public SliderGeometry(Rect position, float size, float start, float end, GUIStyle slider, GUIStyle thumb, bool horiz)
+            public SliderGeometry(Rect position, float size, float start, float end, GUIStyle slider, GUIStyle thumb,
+                                  bool horiz)
             {
                 RectOffset p = slider.padding;
                 m_Track = new Rect(position.x + p.left, position.y + p.top, position.width - p.left - p.right,
@@ -595,7 +770,7 @@ namespace QueltEngine
                 valuePerPixel = travel > 0 ? (m_Forward ? span : -span) / travel : 0;
             }
 
-            public float Clamp(float value) { return value < m_Lowest ? m_Lowest : value > m_Highest ? m_Highest : value; }
+            public float Clamp(float value) { return value<m_Lowest ? m_Lowest : value> m_Highest ? m_Highest : value; }
 
             // The value whose thumb starts at pixel p (along the track).
             public float ValueAt(float p)
@@ -616,11 +791,13 @@ namespace QueltEngine
         // Scrollbars: a slider whose thumb covers size, between two arrow
         // buttons that step while held. The value stays between leftValue
         // and rightValue - size.
-        public static float HorizontalScrollbar(Rect position, float value, float size, float leftValue, float rightValue)
+        public static float HorizontalScrollbar(Rect position, float value, float size, float leftValue,
+                                                float rightValue)
         {
             return HorizontalScrollbar(position, value, size, leftValue, rightValue, skin.horizontalScrollbar);
         }
-        public static float HorizontalScrollbar(Rect position, float value, float size, float leftValue, float rightValue, GUIStyle style)
+        public static float HorizontalScrollbar(Rect position, float value, float size, float leftValue,
+                                                float rightValue, GUIStyle style)
         {
             GUISkin s = skin;
             Checked(style, "style");
@@ -633,7 +810,8 @@ namespace QueltEngine
         {
             return VerticalScrollbar(position, value, size, topValue, bottomValue, skin.verticalScrollbar);
         }
-        public static float VerticalScrollbar(Rect position, float value, float size, float topValue, float bottomValue, GUIStyle style)
+        public static float VerticalScrollbar(Rect position, float value, float size, float topValue, float bottomValue,
+                                              GUIStyle style)
         {
             GUISkin s = skin;
             Checked(style, "style");
@@ -651,8 +829,8 @@ namespace QueltEngine
             return found ?? fallback;
         }
 
-        static float Scroller(Rect position, float value, float size, float leftValue, float rightValue, GUIStyle slider,
-                              GUIStyle thumb, GUIStyle leftButton, GUIStyle rightButton, bool horiz)
+        static float Scroller(Rect position, float value, float size, float leftValue, float rightValue,
+                              GUIStyle slider, GUIStyle thumb, GUIStyle leftButton, GUIStyle rightButton, bool horiz)
         {
             GUIUtility.CheckOnGUI();
             int id = GUIUtility.GetControlID(kSliderHint, FocusType.Passive, position);
@@ -680,8 +858,9 @@ namespace QueltEngine
             if (Event.current.type == EventType.MouseUp)
                 s_ScrollControlID = 0;
             // As the slider keeps it: from the lower end to the higher less size.
-            float lo = Math.Min(leftValue, rightValue), hi = Math.Max(Math.Max(leftValue, rightValue) - Math.Abs(size), lo);
-            return value < lo ? lo : value > hi ? hi : value;
+            float lo = Math.Min(leftValue, rightValue),
+                  hi = Math.Max(Math.Max(leftValue, rightValue) - Math.Abs(size), lo);
+            return value<lo ? lo : value> hi ? hi : value;
         }
 
         // Steps once on the press, then every 50 ms after a quarter second.
@@ -704,11 +883,26 @@ namespace QueltEngine
 
         // Toolbars: one row of buttons, the selected one drawn "on"; a click
         // selects.
-        public static int Toolbar(Rect position, int selected, string[] texts) { return Toolbar(position, selected, GUIContent.Temp(texts), skin.button); }
-        public static int Toolbar(Rect position, int selected, Texture[] images) { return Toolbar(position, selected, GUIContent.Temp(images), skin.button); }
-        public static int Toolbar(Rect position, int selected, GUIContent[] contents) { return Toolbar(position, selected, contents, skin.button); }
-        public static int Toolbar(Rect position, int selected, string[] texts, GUIStyle style) { return Toolbar(position, selected, GUIContent.Temp(texts), style); }
-        public static int Toolbar(Rect position, int selected, Texture[] images, GUIStyle style) { return Toolbar(position, selected, GUIContent.Temp(images), style); }
+        public static int Toolbar(Rect position, int selected, string[] texts)
+        {
+            return Toolbar(position, selected, GUIContent.Temp(texts), skin.button);
+        }
+        public static int Toolbar(Rect position, int selected, Texture[] images)
+        {
+            return Toolbar(position, selected, GUIContent.Temp(images), skin.button);
+        }
+        public static int Toolbar(Rect position, int selected, GUIContent[] contents)
+        {
+            return Toolbar(position, selected, contents, skin.button);
+        }
+        public static int Toolbar(Rect position, int selected, string[] texts, GUIStyle style)
+        {
+            return Toolbar(position, selected, GUIContent.Temp(texts), style);
+        }
+        public static int Toolbar(Rect position, int selected, Texture[] images, GUIStyle style)
+        {
+            return Toolbar(position, selected, GUIContent.Temp(images), style);
+        }
         public static int Toolbar(Rect position, int selected, GUIContent[] contents, GUIStyle style)
         {
             if (contents == null)
@@ -754,39 +948,40 @@ namespace QueltEngine
             Event e = Event.current;
             switch (e.GetTypeForControl(id))
             {
-                case EventType.MouseDown:
-                    if (Contains(position, e.mousePosition) && CellAt(cells, e.mousePosition) >= 0)
+            case EventType.MouseDown:
+                if (Contains(position, e.mousePosition) && CellAt(cells, e.mousePosition) >= 0)
+                {
+                    GUIUtility.hotControl = id;
+                    e.Use();
+                }
+                break;
+            case EventType.MouseDrag:
+                if (GUIUtility.hotControl == id)
+                    e.Use();
+                break;
+            case EventType.MouseUp:
+                if (GUIUtility.hotControl == id)
+                {
+                    GUIUtility.hotControl = 0;
+                    e.Use();
+                    int cell = CellAt(cells, e.mousePosition);
+                    if (cell >= 0)
                     {
-                        GUIUtility.hotControl = id;
-                        e.Use();
+                        if (cell != selected)
+                            changed = true;
+                        selected = cell;
                     }
-                    break;
-                case EventType.MouseDrag:
-                    if (GUIUtility.hotControl == id)
-                        e.Use();
-                    break;
-                case EventType.MouseUp:
-                    if (GUIUtility.hotControl == id)
-                    {
-                        GUIUtility.hotControl = 0;
-                        e.Use();
-                        int cell = CellAt(cells, e.mousePosition);
-                        if (cell >= 0)
-                        {
-                            if (cell != selected)
-                                changed = true;
-                            selected = cell;
-                        }
-                    }
-                    break;
-                case EventType.Repaint:
-                    int pressed = GUIUtility.hotControl == id ? CellAt(cells, e.mousePosition) : -1;
-                    for (int i = 0; i < count; ++i)
-                    {
-                        bool hover = Contains(cells[i], e.mousePosition) && (GUIUtility.hotControl == 0 || GUIUtility.hotControl == id);
-                        style.Draw(cells[i], contents[i], hover && enabled, i == pressed && enabled, i == selected, false);
-                    }
-                    break;
+                }
+                break;
+            case EventType.Repaint:
+                int pressed = GUIUtility.hotControl == id ? CellAt(cells, e.mousePosition) : -1;
+                for (int i = 0; i < count; ++i)
+                {
+                    bool hover = Contains(cells[i], e.mousePosition) &&
+                                 (GUIUtility.hotControl == 0 || GUIUtility.hotControl == id);
+                    style.Draw(cells[i], contents[i], hover && enabled, i == pressed && enabled, i == selected, false);
+                }
+                break;
             }
             return selected;
         }
@@ -802,7 +997,8 @@ namespace QueltEngine
             for (int i = 0; i < count; ++i)
             {
                 int col = i % xCount, row = i / xCount;
-                cells[i] = new Rect((float)Math.Floor(position.x + col * (w + gapX) + 0.5f), (float)Math.Floor(position.y + row * (h + gapY) + 0.5f),
+                cells[i] = new Rect((float)Math.Floor(position.x + col * (w + gapX) + 0.5f),
+                                    (float)Math.Floor(position.y + row * (h + gapY) + 0.5f),
                                     (float)Math.Floor(w + 0.5f), (float)Math.Floor(h + 0.5f));
             }
             return cells;
@@ -818,13 +1014,20 @@ namespace QueltEngine
 
         // Textures: stretched to the rect, or scaled to fill it (cropped) or
         // to fit in it, tinted by GUI.color. imageAspect 0 takes the image's.
-        public static void DrawTexture(Rect position, Texture image) { DrawTexture(position, image, ScaleMode.StretchToFill, true, 0); }
-        public static void DrawTexture(Rect position, Texture image, ScaleMode scaleMode) { DrawTexture(position, image, scaleMode, true, 0); }
+        public static void DrawTexture(Rect position, Texture image)
+        {
+            DrawTexture(position, image, ScaleMode.StretchToFill, true, 0);
+        }
+        public static void DrawTexture(Rect position, Texture image, ScaleMode scaleMode)
+        {
+            DrawTexture(position, image, scaleMode, true, 0);
+        }
         public static void DrawTexture(Rect position, Texture image, ScaleMode scaleMode, bool alphaBlend)
         {
             DrawTexture(position, image, scaleMode, alphaBlend, 0);
         }
-        public static void DrawTexture(Rect position, Texture image, ScaleMode scaleMode, bool alphaBlend, float imageAspect)
+        public static void DrawTexture(Rect position, Texture image, ScaleMode scaleMode, bool alphaBlend,
+                                       float imageAspect)
         {
             GUIUtility.CheckOnGUI();
             if (Event.current.type != EventType.Repaint)
@@ -835,13 +1038,17 @@ namespace QueltEngine
                 return;
             }
             Rect screen, source;
-            CalculateScaledTextureRects(position, scaleMode, imageAspect != 0 ? imageAspect : (float)image.width / image.height,
-                                        out screen, out source);
+            CalculateScaledTextureRects(position, scaleMode,
+                                        imageAspect != 0 ? imageAspect : (float)image.width / image.height, out screen,
+                                        out source);
             Graphics.DrawTexture(screen, image, source, 0, 0, 0, 0, color, alphaBlend ? blendMaterial : blitMaterial);
         }
 
         // The part of the texture (texCoords, 0 to 1) stretched over the rect.
-        public static void DrawTextureWithTexCoords(Rect position, Texture image, Rect texCoords) { DrawTextureWithTexCoords(position, image, texCoords, true); }
+        public static void DrawTextureWithTexCoords(Rect position, Texture image, Rect texCoords)
+        {
+            DrawTextureWithTexCoords(position, image, texCoords, true);
+        }
         public static void DrawTextureWithTexCoords(Rect position, Texture image, Rect texCoords, bool alphaBlend)
         {
             GUIUtility.CheckOnGUI();
@@ -852,52 +1059,71 @@ namespace QueltEngine
                 Debug.LogWarning("GUI.DrawTextureWithTexCoords: the image is null");
                 return;
             }
-            Graphics.DrawTexture(position, image, texCoords, 0, 0, 0, 0, color, alphaBlend ? blendMaterial : blitMaterial);
+            Graphics.DrawTexture(position, image, texCoords, 0, 0, 0, 0, color,
+                                 alphaBlend ? blendMaterial : blitMaterial);
         }
 
-        internal static void CalculateScaledTextureRects(Rect position, ScaleMode scaleMode, float imageAspect, out Rect screen, out Rect source)
+        internal static void CalculateScaledTextureRects(Rect position, ScaleMode scaleMode, float imageAspect,
+                                                         out Rect screen, out Rect source)
         {
             float destAspect = position.width / position.height;
             screen = position;
             source = new Rect(0, 0, 1, 1);
             switch (scaleMode)
             {
-                case ScaleMode.ScaleAndCrop:
-                    if (destAspect > imageAspect)
-                    {
-                        float part = imageAspect / destAspect;
-                        source = new Rect(0, (1 - part) * 0.5f, 1, part);
-                    }
-                    else
-                    {
-                        float part = destAspect / imageAspect;
-                        source = new Rect(0.5f - part * 0.5f, 0, part, 1);
-                    }
-                    break;
-                case ScaleMode.ScaleToFit:
-                    if (destAspect > imageAspect)
-                    {
-                        float part = imageAspect / destAspect;
-                        screen = new Rect(position.x + position.width * (1 - part) * 0.5f, position.y, part * position.width, position.height);
-                    }
-                    else
-                    {
-                        float part = destAspect / imageAspect;
-                        screen = new Rect(position.x, position.y + position.height * (1 - part) * 0.5f, position.width, part * position.height);
-                    }
-                    break;
+            case ScaleMode.ScaleAndCrop:
+                if (destAspect > imageAspect)
+                {
+                    float part = imageAspect / destAspect;
+                    source = new Rect(0, (1 - part) * 0.5f, 1, part);
+                }
+                else
+                {
+                    float part = destAspect / imageAspect;
+                    source = new Rect(0.5f - part * 0.5f, 0, part, 1);
+                }
+                break;
+            case ScaleMode.ScaleToFit:
+                if (destAspect > imageAspect)
+                {
+                    float part = imageAspect / destAspect;
+                    screen = new Rect(position.x + position.width * (1 - part) * 0.5f, position.y,
+                                      part * position.width, position.height);
+                }
+                else
+                {
+                    float part = destAspect / imageAspect;
+                    screen = new Rect(position.x, position.y + position.height * (1 - part) * 0.5f, position.width,
+                                      part * position.height);
+                }
+                break;
             }
         }
 
         // Groups: what follows is placed relative to the group's corner and
         // clipped to it, until EndGroup.
         public static void BeginGroup(Rect position) { BeginGroup(position, GUIContent.none, GUIStyle.none); }
-        public static void BeginGroup(Rect position, string text) { BeginGroup(position, GUIContent.Temp(text), GUIStyle.none); }
-        public static void BeginGroup(Rect position, Texture image) { BeginGroup(position, GUIContent.Temp(image), GUIStyle.none); }
-        public static void BeginGroup(Rect position, GUIContent content) { BeginGroup(position, content, GUIStyle.none); }
+        public static void BeginGroup(Rect position, string text)
+        {
+            BeginGroup(position, GUIContent.Temp(text), GUIStyle.none);
+        }
+        public static void BeginGroup(Rect position, Texture image)
+        {
+            BeginGroup(position, GUIContent.Temp(image), GUIStyle.none);
+        }
+        public static void BeginGroup(Rect position, GUIContent content)
+        {
+            BeginGroup(position, content, GUIStyle.none);
+        }
         public static void BeginGroup(Rect position, GUIStyle style) { BeginGroup(position, GUIContent.none, style); }
-        public static void BeginGroup(Rect position, string text, GUIStyle style) { BeginGroup(position, GUIContent.Temp(text), style); }
-        public static void BeginGroup(Rect position, Texture image, GUIStyle style) { BeginGroup(position, GUIContent.Temp(image), style); }
+        public static void BeginGroup(Rect position, string text, GUIStyle style)
+        {
+            BeginGroup(position, GUIContent.Temp(text), style);
+        }
+        public static void BeginGroup(Rect position, Texture image, GUIStyle style)
+        {
+            BeginGroup(position, GUIContent.Temp(image), style);
+        }
         public static void BeginGroup(Rect position, GUIContent content, GUIStyle style)
         {
             GUIUtility.CheckOnGUI();
@@ -938,26 +1164,31 @@ namespace QueltEngine
         // within the content.
         public static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect)
         {
-            return BeginScrollView(position, scrollPosition, viewRect, false, false, skin.horizontalScrollbar, skin.verticalScrollbar, skin.scrollView);
-        }
-        public static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal, bool alwaysShowVertical)
-        {
-            return BeginScrollView(position, scrollPosition, viewRect, alwaysShowHorizontal, alwaysShowVertical, skin.horizontalScrollbar,
+            return BeginScrollView(position, scrollPosition, viewRect, false, false, skin.horizontalScrollbar,
                                    skin.verticalScrollbar, skin.scrollView);
         }
-        public static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, GUIStyle horizontalScrollbar,
-                                              GUIStyle verticalScrollbar)
+        public static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect,
+                                              bool alwaysShowHorizontal, bool alwaysShowVertical)
         {
-            return BeginScrollView(position, scrollPosition, viewRect, false, false, horizontalScrollbar, verticalScrollbar, skin.scrollView);
+            return BeginScrollView(position, scrollPosition, viewRect, alwaysShowHorizontal, alwaysShowVertical,
+                                   skin.horizontalScrollbar, skin.verticalScrollbar, skin.scrollView);
         }
-        public static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal, bool alwaysShowVertical,
+        public static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect,
                                               GUIStyle horizontalScrollbar, GUIStyle verticalScrollbar)
         {
-            return BeginScrollView(position, scrollPosition, viewRect, alwaysShowHorizontal, alwaysShowVertical, horizontalScrollbar,
+            return BeginScrollView(position, scrollPosition, viewRect, false, false, horizontalScrollbar,
                                    verticalScrollbar, skin.scrollView);
         }
-        internal static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal,
-                                                bool alwaysShowVertical, GUIStyle horizontalScrollbar, GUIStyle verticalScrollbar,
+        public static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect,
+                                              bool alwaysShowHorizontal, bool alwaysShowVertical,
+                                              GUIStyle horizontalScrollbar, GUIStyle verticalScrollbar)
+        {
+            return BeginScrollView(position, scrollPosition, viewRect, alwaysShowHorizontal, alwaysShowVertical,
+                                   horizontalScrollbar, verticalScrollbar, skin.scrollView);
+        }
+        internal static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect,
+                                                bool alwaysShowHorizontal, bool alwaysShowVertical,
+                                                GUIStyle horizontalScrollbar, GUIStyle verticalScrollbar,
                                                 GUIStyle background)
         {
             GUIUtility.CheckOnGUI();
@@ -995,11 +1226,13 @@ namespace QueltEngine
             state.visibleRect = new Rect(viewRect.x, viewRect.y, clip.width, clip.height);
             EventType t = Event.current.type;
             if (t == EventType.Repaint && background != GUIStyle.none)
-                background.Draw(position, Contains(position, Event.current.mousePosition), false, needsHorizontal && needsVertical, false);
+                background.Draw(position, Contains(position, Event.current.mousePosition), false,
+                                needsHorizontal && needsVertical, false);
             if (needsHorizontal && horizontalScrollbar != GUIStyle.none)
-                scrollPosition.x = HorizontalScrollbar(new Rect(position.x, position.y + position.height - horizontalScrollbar.fixedHeight, clip.width,
-                                                                horizontalScrollbar.fixedHeight),
-                                                       scrollPosition.x, Math.Min(clip.width, viewRect.width), 0, viewRect.width, horizontalScrollbar);
+                scrollPosition.x = HorizontalScrollbar(
+                    new Rect(position.x, position.y + position.height - horizontalScrollbar.fixedHeight, clip.width,
+                             horizontalScrollbar.fixedHeight),
+                    scrollPosition.x, Math.Min(clip.width, viewRect.width), 0, viewRect.width, horizontalScrollbar);
             else
             {
                 // The scrollbar's controls still take their IDs.
@@ -1009,9 +1242,10 @@ namespace QueltEngine
                 scrollPosition.x = ClampScroll(scrollPosition.x, viewRect.width - clip.width);
             }
             if (needsVertical && verticalScrollbar != GUIStyle.none)
-                scrollPosition.y = VerticalScrollbar(new Rect(clip.x + clip.width + verticalScrollbar.margin.left, clip.y, verticalScrollbar.fixedWidth,
-                                                              clip.height),
-                                                     scrollPosition.y, Math.Min(clip.height, viewRect.height), 0, viewRect.height, verticalScrollbar);
+                scrollPosition.y = VerticalScrollbar(new Rect(clip.x + clip.width + verticalScrollbar.margin.left,
+                                                              clip.y, verticalScrollbar.fixedWidth, clip.height),
+                                                     scrollPosition.y, Math.Min(clip.height, viewRect.height), 0,
+                                                     viewRect.height, verticalScrollbar);
             else
             {
                 GUIUtility.GetControlID(kSliderHint, FocusType.Passive);
@@ -1021,7 +1255,9 @@ namespace QueltEngine
             }
             state.scrollPosition = scrollPosition;
             s_ScrollViews.Push(state);
-            GUIClip.Push(clip, new Vector2((float)Math.Floor(-scrollPosition.x - viewRect.x + 0.5f), (float)Math.Floor(-scrollPosition.y - viewRect.y + 0.5f)),
+            GUIClip.Push(clip,
+                         new Vector2((float)Math.Floor(-scrollPosition.x - viewRect.x + 0.5f),
+                                     (float)Math.Floor(-scrollPosition.y - viewRect.y + 0.5f)),
                          Vector2.zero, false);
             return scrollPosition;
         }
@@ -1045,8 +1281,10 @@ namespace QueltEngine
             if (handleScrollWheel && e.type == EventType.ScrollWheel && Contains(state.position, e.mousePosition))
             {
                 Vector2 before = state.scrollPosition;
-                state.scrollPosition.x = ClampScroll(before.x + e.delta.x * 20, state.viewRect.width - state.visibleRect.width);
-                state.scrollPosition.y = ClampScroll(before.y + e.delta.y * 20, state.viewRect.height - state.visibleRect.height);
+                state.scrollPosition.x =
+                    ClampScroll(before.x + e.delta.x * 20, state.viewRect.width - state.visibleRect.width);
+                state.scrollPosition.y =
+                    ClampScroll(before.y + e.delta.y * 20, state.viewRect.height - state.visibleRect.height);
                 if (state.scrollPosition.x != before.x || state.scrollPosition.y != before.y)
                 {
                     state.apply = true;
@@ -1060,18 +1298,34 @@ namespace QueltEngine
         // when the window was dragged (or resized to its layout).
         public delegate void WindowFunction(int id);
 
-        public static Rect Window(int id, Rect clientRect, WindowFunction func, string text) { return Window(id, clientRect, func, GUIContent.Temp(text), skin.window); }
-        public static Rect Window(int id, Rect clientRect, WindowFunction func, Texture image) { return Window(id, clientRect, func, GUIContent.Temp(image), skin.window); }
-        public static Rect Window(int id, Rect clientRect, WindowFunction func, GUIContent content) { return Window(id, clientRect, func, content, skin.window); }
-        public static Rect Window(int id, Rect clientRect, WindowFunction func, string text, GUIStyle style) { return Window(id, clientRect, func, GUIContent.Temp(text), style); }
-        public static Rect Window(int id, Rect clientRect, WindowFunction func, Texture image, GUIStyle style) { return Window(id, clientRect, func, GUIContent.Temp(image), style); }
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, string text)
+        {
+            return Window(id, clientRect, func, GUIContent.Temp(text), skin.window);
+        }
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, Texture image)
+        {
+            return Window(id, clientRect, func, GUIContent.Temp(image), skin.window);
+        }
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, GUIContent content)
+        {
+            return Window(id, clientRect, func, content, skin.window);
+        }
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, string text, GUIStyle style)
+        {
+            return Window(id, clientRect, func, GUIContent.Temp(text), style);
+        }
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, Texture image, GUIStyle style)
+        {
+            return Window(id, clientRect, func, GUIContent.Temp(image), style);
+        }
         public static Rect Window(int id, Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style)
         {
             GUIUtility.CheckOnGUI();
             return DoWindow(id, clientRect, func, title, Checked(style, "style"), true);
         }
 
-        internal static Rect DoWindow(int id, Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style, bool forceRect)
+        internal static Rect DoWindow(int id, Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style,
+                                      bool forceRect)
         {
             Rect result;
             INTERNAL_CALL_DoWindow(id, ref clientRect, func, title, style, skin, forceRect, out result);
@@ -1106,13 +1360,15 @@ namespace QueltEngine
 
         // The engine runs each window's function through here, with its skin.
         // A window with forceRect keeps its rect, which its layout fills.
-        static void CallWindowDelegate(WindowFunction func, int id, GUISkin windowSkin, int forceRect, float width, float height, GUIStyle style)
+        static void CallWindowDelegate(WindowFunction func, int id, GUISkin windowSkin, int forceRect, float width,
+                                       float height, GUIStyle style)
         {
             GUILayoutUtility.Saved layout = GUILayoutUtility.Save();
             GUISkin saved = s_Skin;
             try
             {
-                GUILayoutOption[] options = forceRect != 0 ? new GUILayoutOption[] { GUILayout.Width(width), GUILayout.Height(height) } : null;
+                GUILayoutOption[] options =
+                    forceRect != 0 ? new GUILayoutOption[] { GUILayout.Width(width), GUILayout.Height(height) } : null;
                 GUILayoutUtility.BeginWindow(id, style ?? GUIStyle.none, options);
                 skin = windowSkin;
                 if (func != null)
@@ -1131,12 +1387,20 @@ namespace QueltEngine
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_CALL_DoModalWindow(int id, ref Rect clientRect, WindowFunction func, GUIContent content, GUIStyle style, GUISkin skin, out Rect result);
+        static extern void INTERNAL_CALL_DoModalWindow(int id, ref Rect clientRect, WindowFunction func,
+                                                       GUIContent content, GUIStyle style, GUISkin skin,
+                                                       out Rect result);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_CALL_DoWindow(int id, ref Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style, GUISkin skin, bool forceRect, out Rect result);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_DragWindow(ref Rect position);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_DoLabel(ref Rect position, GUIContent content, IntPtr style);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_DoToggle(ref Rect position, int id, bool value, GUIContent content, IntPtr style);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_DoButton(ref Rect position, GUIContent content, IntPtr style);
+        static extern void INTERNAL_CALL_DoWindow(int id, ref Rect clientRect, WindowFunction func, GUIContent title,
+                                                  GUIStyle style, GUISkin skin, bool forceRect, out Rect result);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_DragWindow(ref Rect position);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_DoLabel(ref Rect position, GUIContent content, IntPtr style);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool INTERNAL_CALL_DoToggle(ref Rect position, int id, bool value, GUIContent content,
+                                                  IntPtr style);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool INTERNAL_CALL_DoButton(ref Rect position, GUIContent content, IntPtr style);
     }
 }

@@ -8,9 +8,12 @@ namespace QueltEngine
     [StructLayout(LayoutKind.Sequential)]
     public class GUIContent
     {
-        [SerializeField] string m_Text = "";
-        [SerializeField] Texture m_Image;
-        [SerializeField] string m_Tooltip = "";
+        [SerializeField]
+        string m_Text = "";
+        [SerializeField]
+        Texture m_Image;
+        [SerializeField]
+        string m_Tooltip = "";
 
         // The string and texture forms of the controls fill these in place of
         // a new content each call.
@@ -20,12 +23,12 @@ namespace QueltEngine
 
         public static GUIContent none = new GUIContent("");
 
-        public GUIContent() { }
-        public GUIContent(string text) : this(text, null, "") { }
-        public GUIContent(Texture image) : this("", image, "") { }
-        public GUIContent(string text, Texture image) : this(text, image, "") { }
-        public GUIContent(string text, string tooltip) : this(text, null, tooltip) { }
-        public GUIContent(Texture image, string tooltip) : this("", image, tooltip) { }
+        public GUIContent() {}
+        public GUIContent(string text) : this(text, null, "") {}
+        public GUIContent(Texture image) : this("", image, "") {}
+        public GUIContent(string text, Texture image) : this(text, image, "") {}
+        public GUIContent(string text, string tooltip) : this(text, null, tooltip) {}
+        public GUIContent(Texture image, string tooltip) : this("", image, tooltip) {}
         public GUIContent(string text, Texture image, string tooltip)
         {
             this.text = text;
@@ -42,9 +45,33 @@ namespace QueltEngine
         }
 
         // A null text or tooltip reads back empty: controls show nothing for it.
-        public string text { get { return m_Text; } set { m_Text = value ?? ""; } }
-        public Texture image { get { return m_Image; } set { m_Image = value; } }
-        public string tooltip { get { return m_Tooltip; } set { m_Tooltip = value ?? ""; } }
+        public string text
+        {
+            get {
+                return m_Text;
+            }
+            set {
+                m_Text = value ?? "";
+            }
+        }
+        public Texture image
+        {
+            get {
+                return m_Image;
+            }
+            set {
+                m_Image = value;
+            }
+        }
+        public string tooltip
+        {
+            get {
+                return m_Tooltip;
+            }
+            set {
+                m_Tooltip = value ?? "";
+            }
+        }
 
         public override string ToString() { return "GUIContent '" + m_Text + "'"; }
 

@@ -75,15 +75,21 @@ namespace QueltEngine
 
         public GUIStyle style
         {
-            get { return m_Style; }
-            set
-            {
+            get {
+                return m_Style;
+            }
+            set {
                 m_Style = value ?? GUIStyle.none;
                 ApplyStyleSettings(m_Style);
             }
         }
 
-        public bool isSpace { get { return m_Style == GUILayoutUtility.spaceStyle; } }
+        public bool isSpace
+        {
+            get {
+                return m_Style == GUILayoutUtility.spaceStyle;
+            }
+        }
 
         // Axis 0 is horizontal, 1 vertical.
         public float Min(int axis) { return axis == 0 ? minWidth : minHeight; }
@@ -92,8 +98,8 @@ namespace QueltEngine
         public virtual int MarginStart(int axis) { return axis == 0 ? m_MarginLeft : m_MarginTop; }
         public virtual int MarginEnd(int axis) { return axis == 0 ? m_MarginRight : m_MarginBottom; }
 
-        public virtual void CalcWidth() { }
-        public virtual void CalcHeight() { }
+        public virtual void CalcWidth() {}
+        public virtual void CalcHeight() {}
         public void Calc(int axis)
         {
             if (axis == 0)
@@ -145,48 +151,48 @@ namespace QueltEngine
                 float v = option.value;
                 switch (option.type)
                 {
-                    case GUILayoutOption.Type.fixedWidth:
-                        minWidth = maxWidth = v;
-                        stretchWidth = 0;
-                        break;
-                    case GUILayoutOption.Type.fixedHeight:
-                        minHeight = maxHeight = v;
-                        stretchHeight = 0;
-                        break;
-                    case GUILayoutOption.Type.minWidth:
-                        minWidth = v;
-                        if (maxWidth < minWidth)
-                            maxWidth = minWidth;
-                        break;
-                    case GUILayoutOption.Type.maxWidth:
-                        maxWidth = v;
-                        if (minWidth > maxWidth)
-                            minWidth = maxWidth;
-                        stretchWidth = 0;
-                        break;
-                    case GUILayoutOption.Type.minHeight:
-                        minHeight = v;
-                        if (maxHeight < minHeight)
-                            maxHeight = minHeight;
-                        break;
-                    case GUILayoutOption.Type.maxHeight:
-                        maxHeight = v;
-                        if (minHeight > maxHeight)
-                            minHeight = maxHeight;
-                        stretchHeight = 0;
-                        break;
-                    case GUILayoutOption.Type.stretchWidth:
-                        stretchWidth = (int)v;
-                        break;
-                    case GUILayoutOption.Type.stretchHeight:
-                        stretchHeight = (int)v;
-                        break;
+                case GUILayoutOption.Type.fixedWidth:
+                    minWidth = maxWidth = v;
+                    stretchWidth = 0;
+                    break;
+                case GUILayoutOption.Type.fixedHeight:
+                    minHeight = maxHeight = v;
+                    stretchHeight = 0;
+                    break;
+                case GUILayoutOption.Type.minWidth:
+                    minWidth = v;
+                    if (maxWidth < minWidth)
+                        maxWidth = minWidth;
+                    break;
+                case GUILayoutOption.Type.maxWidth:
+                    maxWidth = v;
+                    if (minWidth > maxWidth)
+                        minWidth = maxWidth;
+                    stretchWidth = 0;
+                    break;
+                case GUILayoutOption.Type.minHeight:
+                    minHeight = v;
+                    if (maxHeight < minHeight)
+                        maxHeight = minHeight;
+                    break;
+                case GUILayoutOption.Type.maxHeight:
+                    maxHeight = v;
+                    if (minHeight > maxHeight)
+                        minHeight = maxHeight;
+                    stretchHeight = 0;
+                    break;
+                case GUILayoutOption.Type.stretchWidth:
+                    stretchWidth = (int)v;
+                    break;
+                case GUILayoutOption.Type.stretchHeight:
+                    stretchHeight = (int)v;
+                    break;
                 }
             }
         }
 
         internal static float Round(float v) { return (float)Math.Floor(v + 0.5f); }
-        internal static float Clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+        internal static float Clamp(float v, float lo, float hi) { return v<lo ? lo : v> hi ? hi : v; }
     }
 
     // Wrapped text: its width range comes from its longest word and its whole
@@ -196,8 +202,7 @@ namespace QueltEngine
         readonly GUIContent m_Content;
         readonly float m_ForcedMinHeight, m_ForcedMaxHeight;
 
-        public WrappedTextEntry(GUIStyle style, GUIContent content, GUILayoutOption[] options)
-            : base(0, 0, 0, 0, style)
+        public WrappedTextEntry(GUIStyle style, GUIContent content, GUILayoutOption[] options) : base(0, 0, 0, 0, style)
         {
             // A null content stays null: measuring it logs the engine's warning.
             m_Content = content != null ? new GUIContent(content) : null;
@@ -260,13 +265,20 @@ namespace QueltEngine
         // An area's size, whatever its children; negative for none.
         readonly float[] m_FixedSize = { -1, -1 };
 
-        public GUILayoutGroup() : base(0, 0, 0, 0, GUIStyle.none) { }
+        public GUILayoutGroup() : base(0, 0, 0, 0, GUIStyle.none) {}
 
         public bool isVertical
         {
-            get { return kind != Kind.Horizontal; }
+            get {
+                return kind != Kind.Horizontal;
+            }
         }
-        int MainAxis { get { return isVertical ? 1 : 0; } }
+        int MainAxis
+        {
+            get {
+                return isVertical ? 1 : 0;
+            }
+        }
         bool UsesPadding(int axis) { return style != GUIStyle.none || m_UserSized[axis]; }
         int PadStart(int axis)
         {
@@ -279,7 +291,10 @@ namespace QueltEngine
             return axis == 0 ? p.right : p.bottom;
         }
 
-        public override int MarginStart(int axis) { return UsesPadding(axis) ? base.MarginStart(axis) : m_OuterStart[axis]; }
+        public override int MarginStart(int axis)
+        {
+            return UsesPadding(axis) ? base.MarginStart(axis) : m_OuterStart[axis];
+        }
         public override int MarginEnd(int axis) { return UsesPadding(axis) ? base.MarginEnd(axis) : m_OuterEnd[axis]; }
 
         public override void ApplyOptions(GUILayoutOption[] options)
@@ -294,16 +309,16 @@ namespace QueltEngine
                     continue;
                 switch (option.type)
                 {
-                    case GUILayoutOption.Type.fixedWidth:
-                    case GUILayoutOption.Type.minWidth:
-                    case GUILayoutOption.Type.maxWidth:
-                        m_UserSized[0] = true;
-                        break;
-                    case GUILayoutOption.Type.fixedHeight:
-                    case GUILayoutOption.Type.minHeight:
-                    case GUILayoutOption.Type.maxHeight:
-                        m_UserSized[1] = true;
-                        break;
+                case GUILayoutOption.Type.fixedWidth:
+                case GUILayoutOption.Type.minWidth:
+                case GUILayoutOption.Type.maxWidth:
+                    m_UserSized[0] = true;
+                    break;
+                case GUILayoutOption.Type.fixedHeight:
+                case GUILayoutOption.Type.minHeight:
+                case GUILayoutOption.Type.maxHeight:
+                    m_UserSized[1] = true;
+                    break;
                 }
             }
         }
@@ -568,8 +583,18 @@ namespace QueltEngine
         // The smallest a scroll view asks to be when its children need more.
         const float kMinimumView = 32;
 
-        float VerticalBarWidth { get { return verticalScrollbar.fixedWidth + verticalScrollbar.margin.left; } }
-        float HorizontalBarHeight { get { return horizontalScrollbar.fixedHeight + horizontalScrollbar.margin.top; } }
+        float VerticalBarWidth
+        {
+            get {
+                return verticalScrollbar.fixedWidth + verticalScrollbar.margin.left;
+            }
+        }
+        float HorizontalBarHeight
+        {
+            get {
+                return horizontalScrollbar.fixedHeight + horizontalScrollbar.margin.top;
+            }
+        }
 
         public override void CalcWidth()
         {
@@ -667,7 +692,12 @@ namespace QueltEngine
 
             public LayoutCache() { Restart(NewRoot()); }
 
-            public GUILayoutGroup top { get { return open[open.Count - 1]; } }
+            public GUILayoutGroup top
+            {
+                get {
+                    return open[open.Count - 1];
+                }
+            }
 
             static GUILayoutGroup NewRoot()
             {
@@ -702,14 +732,23 @@ namespace QueltEngine
         static bool s_Disabled;
         static GUIStyle s_SpaceStyle;
 
-        internal static LayoutCache current { get { return s_Current; } }
-        internal static bool disabled { get { return s_Disabled; } }
+        internal static LayoutCache current
+        {
+            get {
+                return s_Current;
+            }
+        }
+        internal static bool disabled
+        {
+            get {
+                return s_Disabled;
+            }
+        }
 
         // The style of spaces: no margins, no stretch of its own.
         internal static GUIStyle spaceStyle
         {
-            get
-            {
+            get {
                 if (s_SpaceStyle == null)
                 {
                     s_SpaceStyle = new GUIStyle();
@@ -823,7 +862,8 @@ namespace QueltEngine
         {
             GUIUtility.CheckOnGUI();
             if (s_Disabled)
-                throw new ArgumentException("GUILayout functions need MonoBehaviour.useGUILayout, which this script turned off");
+                throw new ArgumentException(
+                    "GUILayout functions need MonoBehaviour.useGUILayout, which this script turned off");
         }
 
         public static Rect GetRect(GUIContent content, GUIStyle style) { return DoGetRect(content, style, null); }
@@ -831,8 +871,14 @@ namespace QueltEngine
         {
             return DoGetRect(content, style, options);
         }
-        public static Rect GetRect(float width, float height) { return DoGetRect(width, width, height, height, GUIStyle.none, null); }
-        public static Rect GetRect(float width, float height, GUIStyle style) { return DoGetRect(width, width, height, height, style, null); }
+        public static Rect GetRect(float width, float height)
+        {
+            return DoGetRect(width, width, height, height, GUIStyle.none, null);
+        }
+        public static Rect GetRect(float width, float height, GUIStyle style)
+        {
+            return DoGetRect(width, width, height, height, style, null);
+        }
         public static Rect GetRect(float width, float height, params GUILayoutOption[] options)
         {
             return DoGetRect(width, width, height, height, GUIStyle.none, options);
@@ -849,7 +895,8 @@ namespace QueltEngine
         {
             return DoGetRect(minWidth, maxWidth, minHeight, maxHeight, style, null);
         }
-        public static Rect GetRect(float minWidth, float maxWidth, float minHeight, float maxHeight, params GUILayoutOption[] options)
+        public static Rect GetRect(float minWidth, float maxWidth, float minHeight, float maxHeight,
+                                   params GUILayoutOption[] options)
         {
             return DoGetRect(minWidth, maxWidth, minHeight, maxHeight, GUIStyle.none, options);
         }
@@ -878,27 +925,27 @@ namespace QueltEngine
                 throw new ArgumentNullException("style");
             switch (Event.current.type)
             {
-                case EventType.Layout:
-                    if (style.isHeightDependantOnWidth)
-                        s_Current.top.Add(new WrappedTextEntry(style, content, options));
-                    else
-                    {
-                        Vector2 constraints = new Vector2(0, 0);
-                        if (options != null)
-                            foreach (GUILayoutOption option in options)
-                                if (option != null && option.type == GUILayoutOption.Type.maxWidth)
-                                    constraints.x = option.value;
-                                else if (option != null && option.type == GUILayoutOption.Type.maxHeight)
-                                    constraints.y = option.value;
-                        Vector2 size = style.CalcSizeWithConstraints(content, constraints);
-                        float w = (float)Math.Ceiling(size.x), h = (float)Math.Ceiling(size.y);
-                        s_Current.top.Add(new GUILayoutEntry(w, w, h, h, style, options));
-                    }
-                    return GUILayoutEntry.kDummyRect;
-                case EventType.Used:
-                    return GUILayoutEntry.kDummyRect;
-                default:
-                    return s_Current.top.GetNext().rect;
+            case EventType.Layout:
+                if (style.isHeightDependantOnWidth)
+                    s_Current.top.Add(new WrappedTextEntry(style, content, options));
+                else
+                {
+                    Vector2 constraints = new Vector2(0, 0);
+                    if (options != null)
+                        foreach (GUILayoutOption option in options)
+                            if (option != null && option.type == GUILayoutOption.Type.maxWidth)
+                                constraints.x = option.value;
+                            else if (option != null && option.type == GUILayoutOption.Type.maxHeight)
+                                constraints.y = option.value;
+                    Vector2 size = style.CalcSizeWithConstraints(content, constraints);
+                    float w = (float)Math.Ceiling(size.x), h = (float)Math.Ceiling(size.y);
+                    s_Current.top.Add(new GUILayoutEntry(w, w, h, h, style, options));
+                }
+                return GUILayoutEntry.kDummyRect;
+            case EventType.Used:
+                return GUILayoutEntry.kDummyRect;
+            default:
+                return s_Current.top.GetNext().rect;
             }
         }
 
@@ -910,19 +957,20 @@ namespace QueltEngine
                 throw new ArgumentNullException("style");
             switch (Event.current.type)
             {
-                case EventType.Layout:
-                    s_Current.top.Add(new GUILayoutEntry(minWidth, maxWidth, minHeight, maxHeight, style, options));
-                    return GUILayoutEntry.kDummyRect;
-                case EventType.Used:
-                    return GUILayoutEntry.kDummyRect;
-                default:
-                    return s_Current.top.GetNext().rect;
+            case EventType.Layout:
+                s_Current.top.Add(new GUILayoutEntry(minWidth, maxWidth, minHeight, maxHeight, style, options));
+                return GUILayoutEntry.kDummyRect;
+            case EventType.Used:
+                return GUILayoutEntry.kDummyRect;
+            default:
+                return s_Current.top.GetNext().rect;
             }
         }
 
         // A group in the flow of the innermost open one. In a used event it is
         // a stand-in that only keeps Begin and End paired.
-        internal static GUILayoutGroup BeginLayoutGroup(GUIStyle style, GUILayoutOption[] options, GUILayoutGroup.Kind kind)
+        internal static GUILayoutGroup BeginLayoutGroup(GUIStyle style, GUILayoutOption[] options,
+                                                        GUILayoutGroup.Kind kind)
         {
             CheckLayout();
             if (style == null)
@@ -963,7 +1011,8 @@ namespace QueltEngine
             List<GUILayoutGroup> open = s_Current.open;
             if (open.Count < 2 || open[open.Count - 1].kind != kind)
             {
-                Debug.LogError(caller + ": the innermost open group was not begun by its Begin call; the call is ignored");
+                Debug.LogError(caller +
+                               ": the innermost open group was not begun by its Begin call; the call is ignored");
                 return false;
             }
             open.RemoveAt(open.Count - 1);
@@ -1018,12 +1067,27 @@ namespace QueltEngine
             return true;
         }
 
-        internal static Rect GetWindowRect(int windowID) { Rect r; INTERNAL_CALL_Internal_GetWindowRect(windowID, out r); return r; }
+        internal static Rect GetWindowRect(int windowID)
+        {
+            Rect r;
+            INTERNAL_CALL_Internal_GetWindowRect(windowID, out r);
+            return r;
+        }
         internal static void MoveWindow(int windowID, Rect r) { INTERNAL_CALL_Internal_MoveWindow(windowID, ref r); }
-        internal static Rect windowsBounds { get { Rect r; INTERNAL_CALL_GetWindowsBounds(out r); return r; } }
+        internal static Rect windowsBounds
+        {
+            get {
+                Rect r;
+                INTERNAL_CALL_GetWindowsBounds(out r);
+                return r;
+            }
+        }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_GetWindowRect(int windowID, out Rect value);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_MoveWindow(int windowID, ref Rect r);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetWindowsBounds(out Rect r);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void
+        INTERNAL_CALL_Internal_GetWindowRect(int windowID, out Rect value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Internal_MoveWindow(int windowID, ref Rect r);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_GetWindowsBounds(out Rect r);
     }
 }

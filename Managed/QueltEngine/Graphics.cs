@@ -79,8 +79,9 @@ namespace QueltEngine
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void Internal_DrawMeshTR(ref Internal_DrawMeshTRArguments arguments, MaterialPropertyBlock properties,
-                                               Material material, Mesh mesh, Camera camera);
+        static extern void Internal_DrawMeshTR(ref Internal_DrawMeshTRArguments arguments,
+                                               MaterialPropertyBlock properties, Material material, Mesh mesh,
+                                               Camera camera);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void Internal_DrawMeshMatrix(ref Internal_DrawMeshMatrixArguments arguments,
                                                    MaterialPropertyBlock properties, Material material, Mesh mesh,
@@ -96,23 +97,41 @@ namespace QueltEngine
             INTERNAL_CALL_Internal_DrawMeshNow2(mesh, ref matrix, materialIndex);
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_CALL_Internal_DrawMeshNow1(Mesh mesh, ref Vector3 position, ref Quaternion rotation);
+        static extern void INTERNAL_CALL_Internal_DrawMeshNow1(Mesh mesh, ref Vector3 position,
+                                                               ref Quaternion rotation);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_CALL_Internal_DrawMeshNow2(Mesh mesh, ref Matrix4x4 matrix, int materialIndex);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void DrawProcedural(MeshTopology topology, int vertexCount, int instanceCount = 1);
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetupVertexLights(Light[] lights);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetupVertexLights(Light[] lights);
 
         // Render targets.
-        public static RenderBuffer activeColorBuffer { get { RenderBuffer b; GetActiveColorBuffer(out b); return b; } }
-        public static RenderBuffer activeDepthBuffer { get { RenderBuffer b; GetActiveDepthBuffer(out b); return b; } }
+        public static RenderBuffer activeColorBuffer
+        {
+            get {
+                RenderBuffer b;
+                GetActiveColorBuffer(out b);
+                return b;
+            }
+        }
+        public static RenderBuffer activeDepthBuffer
+        {
+            get {
+                RenderBuffer b;
+                GetActiveDepthBuffer(out b);
+                return b;
+            }
+        }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetActiveColorBuffer(out RenderBuffer buffer);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetActiveDepthBuffer(out RenderBuffer buffer);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void GetActiveDepthBuffer(out RenderBuffer buffer);
 
         // Full-screen blits: a null destination is the screen.
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Blit(Texture source, RenderTexture dest);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Blit(Texture source, RenderTexture dest);
         public static void Blit(Texture source, RenderTexture dest, Material mat, int pass = -1)
         {
             Internal_BlitMaterial(source, dest, mat, pass, true);
@@ -126,7 +145,8 @@ namespace QueltEngine
             Internal_BlitMultiTap(source, dest, mat, offsets);
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void Internal_BlitMaterial(Texture source, RenderTexture dest, Material mat, int pass, bool setRT);
+        static extern void Internal_BlitMaterial(Texture source, RenderTexture dest, Material mat, int pass,
+                                                 bool setRT);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void Internal_BlitMultiTap(Texture source, RenderTexture dest, Material mat, Vector2[] offsets);
 
@@ -144,11 +164,12 @@ namespace QueltEngine
         }
         public static void SetRenderTarget(RenderTargetSetup setup)
         {
-            Internal_SetMRTFullSetup(setup.color, out setup.depth, setup.mipLevel, setup.cubemapFace,
-                                     setup.colorLoad, setup.colorStore, (int)setup.depthLoad, (int)setup.depthStore);
+            Internal_SetMRTFullSetup(setup.color, out setup.depth, setup.mipLevel, setup.cubemapFace, setup.colorLoad,
+                                     setup.colorStore, (int)setup.depthLoad, (int)setup.depthStore);
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetNullRT();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_SetNullRT();
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void Internal_SetRTSimple(out RenderBuffer color, out RenderBuffer depth, int mip, int face);
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -156,14 +177,22 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void Internal_SetMRTFullSetup(RenderBuffer[] color, out RenderBuffer depth, int mip, int face,
                                                     Rendering.RenderBufferLoadAction[] colorLoad,
-                                                    Rendering.RenderBufferStoreAction[] colorStore,
-                                                    int depthLoad, int depthStore);
+                                                    Rendering.RenderBufferStoreAction[] colorStore, int depthLoad,
+                                                    int depthStore);
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ClearRandomWriteTargets();
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ExecuteCommandBuffer(Rendering.CommandBuffer buffer);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DrawProceduralIndirect(MeshTopology topology, ComputeBuffer bufferWithArgs, int argsOffset = 0);
-        public static void SetRandomWriteTarget(int index, ComputeBuffer uav) { Internal_SetRandomWriteTargetBuffer(index, uav); }
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetRandomWriteTargetBuffer(int index, ComputeBuffer uav);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ClearRandomWriteTargets();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ExecuteCommandBuffer(Rendering.CommandBuffer buffer);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DrawProceduralIndirect(MeshTopology topology, ComputeBuffer bufferWithArgs,
+                                                         int argsOffset = 0);
+        public static void SetRandomWriteTarget(int index, ComputeBuffer uav)
+        {
+            Internal_SetRandomWriteTargetBuffer(index, uav);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_SetRandomWriteTargetBuffer(int index, ComputeBuffer uav);
         public static void SetRandomWriteTarget(int index, RenderTexture uav)
         {
             Internal_SetRandomWriteTargetRT(index, uav);
@@ -183,8 +212,9 @@ namespace QueltEngine
             DrawTexture(screenRect, texture, new Rect(0, 0, 1, 1), leftBorder, rightBorder, topBorder, bottomBorder,
                         new Color(0.5f, 0.5f, 0.5f, 0.5f), mat);
         }
-        public static void DrawTexture(Rect screenRect, Texture texture, Rect sourceRect, int leftBorder, int rightBorder,
-                                       int topBorder, int bottomBorder, Color color, Material mat = null)
+        public static void DrawTexture(Rect screenRect, Texture texture, Rect sourceRect, int leftBorder,
+                                       int rightBorder, int topBorder, int bottomBorder, Color color,
+                                       Material mat = null)
         {
             InternalDrawTextureArguments arguments = new InternalDrawTextureArguments();
             arguments.screenRect = screenRect;
@@ -198,7 +228,7 @@ namespace QueltEngine
             arguments.mat = mat;
             DrawTexture(ref arguments);
         }
-        static byte ToByte(float v) { return (byte)((v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v) * 255.0f + 0.5f); }
+        static byte ToByte(float v) { return (byte)((v<0.0f ? 0.0f : v> 1.0f ? 1.0f : v) * 255.0f + 0.5f); }
         [MethodImpl(MethodImplOptions.InternalCall)]
         internal static extern void DrawTexture(ref InternalDrawTextureArguments arguments);
     }

@@ -1,3 +1,4 @@
+// The project's graphics settings: which shaders the built-in paths use.
 using System.Runtime.CompilerServices;
 
 namespace QueltEngine.Rendering
@@ -20,9 +21,13 @@ namespace QueltEngine.Rendering
     // means deferred shading.
     public sealed class GraphicsSettings : Object
     {
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetShaderMode(BuiltinShaderType type, BuiltinShaderMode mode);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern BuiltinShaderMode GetShaderMode(BuiltinShaderType type);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetCustomShader(BuiltinShaderType type, Shader shader);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern Shader GetCustomShader(BuiltinShaderType type);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetShaderMode(BuiltinShaderType type, BuiltinShaderMode mode);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern BuiltinShaderMode GetShaderMode(BuiltinShaderType type);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetCustomShader(BuiltinShaderType type, Shader shader);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Shader GetCustomShader(BuiltinShaderType type);
     }
 }

@@ -39,20 +39,28 @@ namespace QueltEngine
         public void GetHumanPose(ref HumanPose humanPose)
         {
             humanPose.Init();
-            if (!INTERNAL_CALL_Internal_GetHumanPose(this, out humanPose.bodyPosition, out humanPose.bodyRotation, humanPose.muscles))
+            if (!INTERNAL_CALL_Internal_GetHumanPose(this, out humanPose.bodyPosition, out humanPose.bodyRotation,
+                                                     humanPose.muscles))
                 Debug.LogWarning("HumanPoseHandler is not initialized properly");
         }
 
         public void SetHumanPose(ref HumanPose humanPose)
         {
             humanPose.Init();
-            if (!INTERNAL_CALL_Internal_SetHumanPose(this, ref humanPose.bodyPosition, ref humanPose.bodyRotation, humanPose.muscles))
+            if (!INTERNAL_CALL_Internal_SetHumanPose(this, ref humanPose.bodyPosition, ref humanPose.bodyRotation,
+                                                     humanPose.muscles))
                 Debug.LogWarning("HumanPoseHandler is not initialized properly");
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Dispose();
-        [MethodImpl(MethodImplOptions.InternalCall)] private extern void Internal_HumanPoseHandler(Avatar avatar, Transform root);
-        [MethodImpl(MethodImplOptions.InternalCall)] private static extern bool INTERNAL_CALL_Internal_GetHumanPose(HumanPoseHandler self, out Vector3 bodyPosition, out Quaternion bodyRotation, float[] muscles);
-        [MethodImpl(MethodImplOptions.InternalCall)] private static extern bool INTERNAL_CALL_Internal_SetHumanPose(HumanPoseHandler self, ref Vector3 bodyPosition, ref Quaternion bodyRotation, float[] muscles);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Dispose();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void Internal_HumanPoseHandler(Avatar avatar, Transform root);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern bool INTERNAL_CALL_Internal_GetHumanPose(HumanPoseHandler self, out Vector3 bodyPosition,
+                                                                       out Quaternion bodyRotation, float[] muscles);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern bool INTERNAL_CALL_Internal_SetHumanPose(HumanPoseHandler self, ref Vector3 bodyPosition,
+                                                                       ref Quaternion bodyRotation, float[] muscles);
     }
 }

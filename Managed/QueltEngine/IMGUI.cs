@@ -64,7 +64,8 @@ namespace QueltEngine
     [StructLayout(LayoutKind.Sequential)]
     public sealed class Event
     {
-        [NonSerialized] internal IntPtr m_Ptr;
+        [NonSerialized]
+        internal IntPtr m_Ptr;
 
         static Event s_Current;
         static Event[] s_MasterEvents = new Event[8];
@@ -78,9 +79,10 @@ namespace QueltEngine
 
         public static Event current
         {
-            get { return s_Current; }
-            set
-            {
+            get {
+                return s_Current;
+            }
+            set {
                 s_Current = value != null ? value : s_MasterEvents[0];
                 if (s_Current != null)
                     Internal_SetNativeEvent(s_Current.m_Ptr);
@@ -96,68 +98,185 @@ namespace QueltEngine
             Internal_SetNativeEvent(s_Current.m_Ptr);
         }
 
-        public extern EventType rawType { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern EventType type { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern EventType rawType
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern EventType type
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
         public Vector2 mousePosition
         {
-            get { Vector2 p; Internal_GetMousePosition(out p); return p; }
-            set { INTERNAL_CALL_Internal_SetMousePosition(this, ref value); }
+            get {
+                Vector2 p;
+                Internal_GetMousePosition(out p);
+                return p;
+            }
+            set {
+                INTERNAL_CALL_Internal_SetMousePosition(this, ref value);
+            }
         }
         public Vector2 delta
         {
-            get { Vector2 d; Internal_GetMouseDelta(out d); return d; }
-            set { INTERNAL_CALL_Internal_SetMouseDelta(this, ref value); }
+            get {
+                Vector2 d;
+                Internal_GetMouseDelta(out d);
+                return d;
+            }
+            set {
+                INTERNAL_CALL_Internal_SetMouseDelta(this, ref value);
+            }
         }
-        public extern int button { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern EventModifiers modifiers { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern float pressure { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern int clickCount { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern char character { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern KeyCode keyCode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern int displayIndex { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern string commandName { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int button
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public extern EventModifiers modifiers
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public extern float pressure
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public extern int clickCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public extern char character
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public extern KeyCode keyCode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public extern int displayIndex
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public extern string commandName
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
 
-        public bool shift { get { return (modifiers & EventModifiers.Shift) != 0; } }
-        public bool control { get { return (modifiers & EventModifiers.Control) != 0; } }
-        public bool alt { get { return (modifiers & EventModifiers.Alt) != 0; } }
-        public bool command { get { return (modifiers & EventModifiers.Command) != 0; } }
-        public bool capsLock { get { return (modifiers & EventModifiers.CapsLock) != 0; } }
-        public bool numeric { get { return (modifiers & EventModifiers.Numeric) != 0; } }
-        public bool functionKey { get { return (modifiers & EventModifiers.FunctionKey) != 0; } }
+        public bool shift
+        {
+            get {
+                return (modifiers & EventModifiers.Shift) != 0;
+            }
+        }
+        public bool control
+        {
+            get {
+                return (modifiers & EventModifiers.Control) != 0;
+            }
+        }
+        public bool alt
+        {
+            get {
+                return (modifiers & EventModifiers.Alt) != 0;
+            }
+        }
+        public bool command
+        {
+            get {
+                return (modifiers & EventModifiers.Command) != 0;
+            }
+        }
+        public bool capsLock
+        {
+            get {
+                return (modifiers & EventModifiers.CapsLock) != 0;
+            }
+        }
+        public bool numeric
+        {
+            get {
+                return (modifiers & EventModifiers.Numeric) != 0;
+            }
+        }
+        public bool functionKey
+        {
+            get {
+                return (modifiers & EventModifiers.FunctionKey) != 0;
+            }
+        }
 
         public bool isMouse
         {
-            get
-            {
+            get {
                 EventType t = type;
-                return t == EventType.MouseDown || t == EventType.MouseUp || t == EventType.MouseMove || t == EventType.MouseDrag;
+                return t == EventType.MouseDown || t == EventType.MouseUp || t == EventType.MouseMove ||
+                       t == EventType.MouseDrag;
             }
         }
         public bool isKey
         {
-            get
-            {
+            get {
                 EventType t = type;
                 return t == EventType.KeyDown || t == EventType.KeyUp;
             }
         }
 
         // The oldest queued input event into outEvent; false on an empty queue.
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool PopEvent(Event outEvent);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetEventCount();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool PopEvent(Event outEvent);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int GetEventCount();
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern EventType GetTypeForControl(int controlID);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Use();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern EventType GetTypeForControl(int controlID);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Use();
 
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Init(int displayIndex);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_GetMousePosition(out Vector2 value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_GetMouseDelta(out Vector2 value);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_SetMousePosition(Event self, ref Vector2 value);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_SetMouseDelta(Event self, ref Vector2 value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void InitCopy(Event other);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void InitPtr(IntPtr ptr);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetNativeEvent(IntPtr ptr);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Init(int displayIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Cleanup();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Internal_GetMousePosition(out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Internal_GetMouseDelta(out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Internal_SetMousePosition(Event self, ref Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Internal_SetMouseDelta(Event self, ref Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void InitCopy(Event other);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void InitPtr(IntPtr ptr);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_SetNativeEvent(IntPtr ptr);
     }
 
     // The displays on which a script's OnGUI runs.
@@ -168,13 +287,17 @@ namespace QueltEngine
 
         public GUITargetAttribute() { displayMask = -1; }
         public GUITargetAttribute(int displayIndex) { displayMask = 1 << displayIndex; }
-        public GUITargetAttribute(int displayIndex, int displayIndex1) { displayMask = (1 << displayIndex) | (1 << displayIndex1); }
+        public GUITargetAttribute(int displayIndex, int displayIndex1)
+        {
+            displayMask = (1 << displayIndex) | (1 << displayIndex1);
+        }
 
         // -1 when the method has no attribute.
         static int GetGUITargetAttrValue(Type klass, string methodName)
         {
-            System.Reflection.MethodInfo method = klass.GetMethod(methodName,
-                System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.Public | System.Reflection.BindingFlags.NonPublic);
+            System.Reflection.MethodInfo method = klass.GetMethod(
+                methodName, System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.Public |
+                                System.Reflection.BindingFlags.NonPublic);
             if (method != null)
                 foreach (object attribute in method.GetCustomAttributes(true))
                     if (attribute is GUITargetAttribute)
@@ -185,10 +308,16 @@ namespace QueltEngine
 
     public sealed class GUISettings
     {
-        public static float cursorFlashSpeed { get { return Internal_GetCursorFlashSpeed(); } }
+        public static float cursorFlashSpeed
+        {
+            get {
+                return Internal_GetCursorFlashSpeed();
+            }
+        }
         public static Color cursorColor = new Color(1, 1, 1, 1);
         public static Color selectionColor = new Color(0.5f, 0.5f, 1, 1);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_GetCursorFlashSpeed();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern float Internal_GetCursorFlashSpeed();
     }
 
     public sealed class ExitGUIException : Exception
@@ -197,39 +326,101 @@ namespace QueltEngine
 
     public class GUIUtility
     {
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetControlID(int hint, FocusType focus);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int GetControlID(int hint, FocusType focus);
         public static int GetControlID(FocusType focus) { return GetControlID(0, focus); }
 
-        public static int hotControl { get { return Internal_GetHotControl(); } set { Internal_SetHotControl(value); } }
-        public static extern int keyboardControl { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public static extern string systemCopyBuffer { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static int hotControl
+        {
+            get {
+                return Internal_GetHotControl();
+            }
+            set {
+                Internal_SetHotControl(value);
+            }
+        }
+        public static extern int keyboardControl
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public static extern string systemCopyBuffer
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetPermanentControlID();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int GetPermanentControlID();
         public static int GetControlID(int hint, FocusType focus, Rect position)
         {
             return INTERNAL_CALL_Internal_GetNextControlID2(hint, focus, ref position);
         }
         public static int GetControlID(FocusType focus, Rect position) { return GetControlID(0, focus, position); }
-        internal static extern bool mouseUsed { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        internal static extern bool textFieldInput { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        internal static int guiDepth { get { return Internal_GetGUIDepth(); } }
-        internal static float pixelsPerPoint { get { return Internal_GetPixelsPerPoint(); } }
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void SetDidGUIWindowsEatLastEvent(bool value);
-        public static void ExitGUI() { Internal_ExitGUI(); throw new ExitGUIException(); }
+        internal static extern bool mouseUsed
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        internal static extern bool textFieldInput
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        internal static int guiDepth
+        {
+            get {
+                return Internal_GetGUIDepth();
+            }
+        }
+        internal static float pixelsPerPoint
+        {
+            get {
+                return Internal_GetPixelsPerPoint();
+            }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void SetDidGUIWindowsEatLastEvent(bool value);
+        public static void ExitGUI()
+        {
+            Internal_ExitGUI();
+            throw new ExitGUIException();
+        }
         public static Vector2 GUIToScreenPoint(Vector2 guiPoint) { return GUIClip.Unclip(guiPoint); }
         public static Vector2 ScreenToGUIPoint(Vector2 screenPoint) { return GUIClip.Clip(screenPoint); }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern int INTERNAL_CALL_Internal_GetNextControlID2(int hint, FocusType focus, ref Rect rect);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetGUIDepth();
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_GetPixelsPerPoint();
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_ExitGUI();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int INTERNAL_CALL_Internal_GetNextControlID2(int hint, FocusType focus, ref Rect rect);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int Internal_GetGUIDepth();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern float Internal_GetPixelsPerPoint();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_ExitGUI();
         // The built-in skins; null while the game skin holds no skin script.
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern GUISkin Internal_GetDefaultSkin();
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern GUISkin Internal_GetBuiltinSkin(int skin);
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void UpdateUndoName();
-        public static extern bool hasModalWindow { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetHotControl();
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetHotControl(int value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern GUISkin Internal_GetDefaultSkin();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern GUISkin Internal_GetBuiltinSkin(int skin);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void UpdateUndoName();
+        public static extern bool hasModalWindow
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int Internal_GetHotControl();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_SetHotControl(int value);
 
         // GUI calls need a pass: an OnGUI method or a window's function.
         public static void CheckOnGUI()
@@ -262,7 +453,8 @@ namespace QueltEngine
             if (t == null)
                 throw new ArgumentNullException("t");
             object state;
-            return s_StateCache.TryGetValue(controlID, out state) && state != null && state.GetType() == t ? state : null;
+            return s_StateCache.TryGetValue(controlID, out state) && state != null && state.GetType() == t ? state
+                                                                                                           : null;
         }
 
         // Turns what follows about a point of the current clip, in degrees.
@@ -315,10 +507,22 @@ namespace QueltEngine
                     r[row * 4 + col] = sum;
                 }
             Matrix4x4 m;
-            m.m00 = r[0]; m.m01 = r[1]; m.m02 = r[2]; m.m03 = r[3];
-            m.m10 = r[4]; m.m11 = r[5]; m.m12 = r[6]; m.m13 = r[7];
-            m.m20 = r[8]; m.m21 = r[9]; m.m22 = r[10]; m.m23 = r[11];
-            m.m30 = r[12]; m.m31 = r[13]; m.m32 = r[14]; m.m33 = r[15];
+            m.m00 = r[0];
+            m.m01 = r[1];
+            m.m02 = r[2];
+            m.m03 = r[3];
+            m.m10 = r[4];
+            m.m11 = r[5];
+            m.m12 = r[6];
+            m.m13 = r[7];
+            m.m20 = r[8];
+            m.m21 = r[9];
+            m.m22 = r[10];
+            m.m23 = r[11];
+            m.m30 = r[12];
+            m.m31 = r[13];
+            m.m32 = r[14];
+            m.m33 = r[15];
             return m;
         }
         static float[] Elements(Matrix4x4 m)
@@ -368,30 +572,93 @@ namespace QueltEngine
         {
             INTERNAL_CALL_Push(ref screenRect, ref scrollOffset, ref renderOffset, resetOffset);
         }
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Pop();
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Reapply();
-        internal static Rect GetTopRect() { Rect r; INTERNAL_CALL_GetTopRect(out r); return r; }
-        internal static Rect topmostRect { get { Rect r; INTERNAL_get_topmostRect(out r); return r; } }
-        internal static Rect visibleRect { get { Rect r; INTERNAL_get_visibleRect(out r); return r; } }
-        internal static extern bool enabled { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        internal static Vector2 Unclip(Vector2 pos) { INTERNAL_CALL_Unclip_Vector2(ref pos); return pos; }
-        internal static Rect Unclip(Rect rect) { INTERNAL_CALL_Unclip_Rect(ref rect); return rect; }
-        internal static Vector2 Clip(Vector2 absolutePos) { INTERNAL_CALL_Clip_Vector2(ref absolutePos); return absolutePos; }
-        internal static Rect Clip(Rect absoluteRect) { INTERNAL_CALL_Internal_Clip_Rect(ref absoluteRect); return absoluteRect; }
-        internal static Matrix4x4 GetMatrix() { Matrix4x4 m; INTERNAL_CALL_GetMatrix(out m); return m; }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void Pop();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void Reapply();
+        internal static Rect GetTopRect()
+        {
+            Rect r;
+            INTERNAL_CALL_GetTopRect(out r);
+            return r;
+        }
+        internal static Rect topmostRect
+        {
+            get {
+                Rect r;
+                INTERNAL_get_topmostRect(out r);
+                return r;
+            }
+        }
+        internal static Rect visibleRect
+        {
+            get {
+                Rect r;
+                INTERNAL_get_visibleRect(out r);
+                return r;
+            }
+        }
+        internal static extern bool enabled
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        internal static Vector2 Unclip(Vector2 pos)
+        {
+            INTERNAL_CALL_Unclip_Vector2(ref pos);
+            return pos;
+        }
+        internal static Rect Unclip(Rect rect)
+        {
+            INTERNAL_CALL_Unclip_Rect(ref rect);
+            return rect;
+        }
+        internal static Vector2 Clip(Vector2 absolutePos)
+        {
+            INTERNAL_CALL_Clip_Vector2(ref absolutePos);
+            return absolutePos;
+        }
+        internal static Rect Clip(Rect absoluteRect)
+        {
+            INTERNAL_CALL_Internal_Clip_Rect(ref absoluteRect);
+            return absoluteRect;
+        }
+        internal static Matrix4x4 GetMatrix()
+        {
+            Matrix4x4 m;
+            INTERNAL_CALL_GetMatrix(out m);
+            return m;
+        }
         internal static void SetMatrix(Matrix4x4 m) { INTERNAL_CALL_SetMatrix(ref m); }
-        internal static Vector2 GetAbsoluteMousePosition() { Vector2 p; Internal_GetAbsoluteMousePosition(out p); return p; }
+        internal static Vector2 GetAbsoluteMousePosition()
+        {
+            Vector2 p;
+            Internal_GetAbsoluteMousePosition(out p);
+            return p;
+        }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Push(ref Rect screenRect, ref Vector2 scrollOffset, ref Vector2 renderOffset, bool resetOffset);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetTopRect(out Rect value);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_topmostRect(out Rect value);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_visibleRect(out Rect value);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Unclip_Vector2(ref Vector2 pos);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Unclip_Rect(ref Rect rect);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Clip_Vector2(ref Vector2 absolutePos);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_Clip_Rect(ref Rect absoluteRect);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetMatrix(out Matrix4x4 value);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetMatrix(ref Matrix4x4 m);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_GetAbsoluteMousePosition(out Vector2 output);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Push(ref Rect screenRect, ref Vector2 scrollOffset, ref Vector2 renderOffset,
+                                              bool resetOffset);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_GetTopRect(out Rect value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_get_topmostRect(out Rect value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_get_visibleRect(out Rect value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Unclip_Vector2(ref Vector2 pos);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Unclip_Rect(ref Rect rect);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Clip_Vector2(ref Vector2 absolutePos);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Internal_Clip_Rect(ref Rect absoluteRect);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_GetMatrix(out Matrix4x4 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_SetMatrix(ref Matrix4x4 m);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_GetAbsoluteMousePosition(out Vector2 output);
     }
 }

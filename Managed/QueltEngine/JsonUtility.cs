@@ -7,10 +7,7 @@ namespace QueltEngine
 {
     public static class JsonUtility
     {
-        public static string ToJson(object obj)
-        {
-            return ToJson(obj, false);
-        }
+        public static string ToJson(object obj) { return ToJson(obj, false); }
 
         // The object's serializable fields as one JSON object; "" for null.
         [MethodImpl(MethodImplOptions.InternalCall)]

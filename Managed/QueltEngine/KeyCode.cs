@@ -1,3 +1,4 @@
+// The key codes scripts pass to Input; the numbers are the engine's.
 namespace QueltEngine
 {
     // The engine's key codes: keyboard keys, mouse buttons 0-6 and the

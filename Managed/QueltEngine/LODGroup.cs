@@ -1,3 +1,4 @@
+// Levels of detail: a group's levels, how they fade, and which one shows.
 using System.Runtime.CompilerServices;
 
 namespace QueltEngine
@@ -31,27 +32,73 @@ namespace QueltEngine
     public class LODGroup : Component
     {
         // Seconds; 0 or less throws ArgumentException.
-        public static extern float crossFadeAnimationDuration { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern float crossFadeAnimationDuration
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
 
         public Vector3 localReferencePoint
         {
-            get { Vector3 value; INTERNAL_get_localReferencePoint(out value); return value; }
-            set { INTERNAL_set_localReferencePoint(ref value); }
+            get {
+                Vector3 value;
+                INTERNAL_get_localReferencePoint(out value);
+                return value;
+            }
+            set {
+                INTERNAL_set_localReferencePoint(ref value);
+            }
         }
-        [MethodImpl(MethodImplOptions.InternalCall)] private extern void INTERNAL_get_localReferencePoint(out Vector3 value);
-        [MethodImpl(MethodImplOptions.InternalCall)] private extern void INTERNAL_set_localReferencePoint(ref Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_localReferencePoint(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_localReferencePoint(ref Vector3 value);
 
-        public extern float size { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern LODFadeMode fadeMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern bool animateCrossFading { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern bool enabled { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern int lodCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void RecalculateBounds();
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern LOD[] GetLODs();
+        public extern float size
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public extern LODFadeMode fadeMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public extern bool animateCrossFading
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public extern bool enabled
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public extern int lodCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void RecalculateBounds();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern LOD[] GetLODs();
         // At most 8, heights falling from the first; then the bounds are
         // recalculated.
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetLODs(LOD[] lods);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetLODs(LOD[] lods);
         // -1 ends the forcing.
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void ForceLOD(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void ForceLOD(int index);
     }
 }

@@ -1,3 +1,4 @@
+// Layer masks and the lookup between layer names and numbers.
 using System;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
@@ -10,15 +11,30 @@ namespace QueltEngine
     {
         private int m_Mask;
 
-        public int value { get { return m_Mask; } set { m_Mask = value; } }
+        public int value
+        {
+            get {
+                return m_Mask;
+            }
+            set {
+                m_Mask = value;
+            }
+        }
 
         public static implicit operator int(LayerMask mask) { return mask.m_Mask; }
-        public static implicit operator LayerMask(int bits) { LayerMask mask; mask.m_Mask = bits; return mask; }
+        public static implicit operator LayerMask(int bits)
+        {
+            LayerMask mask;
+            mask.m_Mask = bits;
+            return mask;
+        }
 
         // Layers outside 0 to 31 log an error and give "".
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string LayerToName(int layer);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string LayerToName(int layer);
         // -1 when no layer has the name.
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int NameToLayer(string layerName);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int NameToLayer(string layerName);
 
         // The bits of the named layers; names that no layer has (and null names) add none.
         public static int GetMask(params string[] layerNames)

@@ -1,3 +1,5 @@
+// The active scene's lightmaps and light probes, and the enums of how the
+// lightmaps are used.
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 using QueltEngine.Rendering;
@@ -26,21 +28,62 @@ namespace QueltEngine
         internal Texture2D m_Lightmap;
         internal Texture2D m_IndirectLightmap;
 
-        public Texture2D lightmapFar { get { return m_Lightmap; } set { m_Lightmap = value; } }
-        public Texture2D lightmapNear { get { return m_IndirectLightmap; } set { m_IndirectLightmap = value; } }
+        public Texture2D lightmapFar
+        {
+            get {
+                return m_Lightmap;
+            }
+            set {
+                m_Lightmap = value;
+            }
+        }
+        public Texture2D lightmapNear
+        {
+            get {
+                return m_IndirectLightmap;
+            }
+            set {
+                m_IndirectLightmap = value;
+            }
+        }
     }
 
     // The active scene's lightmaps and light probes.
     public sealed class LightmapSettings : Object
     {
         // Every element must be set; a null element throws.
-        public static extern LightmapData[] lightmaps { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern LightmapData[] lightmaps
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
         // 0 to 2; anything else throws ArgumentException.
-        public static extern LightmapsMode lightmapsMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public static extern LightmapsModeLegacy lightmapsModeLegacy { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public static extern LightProbes lightProbes { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern LightmapsMode lightmapsMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public static extern LightmapsModeLegacy lightmapsModeLegacy
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public static extern LightProbes lightProbes
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Reset();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void Reset();
     }
 
     // Baked light probes: positions and one probe each.
@@ -51,12 +94,32 @@ namespace QueltEngine
         {
             INTERNAL_CALL_GetInterpolatedProbe(ref position, renderer, out probe);
         }
-        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_GetInterpolatedProbe(ref Vector3 position, Renderer renderer, out SphericalHarmonicsL2 probe);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void INTERNAL_CALL_GetInterpolatedProbe(ref Vector3 position, Renderer renderer,
+                                                                      out SphericalHarmonicsL2 probe);
 
-        public extern Vector3[] positions { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Vector3[] positions
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
         // Setting needs exactly one probe per position.
-        public extern SphericalHarmonicsL2[] bakedProbes { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern int count { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern int cellCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern SphericalHarmonicsL2[] bakedProbes
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public extern int count
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern int cellCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
     }
 }

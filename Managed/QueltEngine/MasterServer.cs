@@ -1,3 +1,5 @@
+// The master server of the legacy networking: registering a game server and
+// listing the ones that run.
 using System.Runtime.CompilerServices;
 
 namespace QueltEngine
@@ -28,30 +30,142 @@ namespace QueltEngine
         string m_GUID;
 #pragma warning restore 0649
 
-        public bool useNat { get { return m_Nat != 0; } set { m_Nat = value ? 1 : 0; } }
-        public string gameType { get { return m_GameType; } set { m_GameType = value; } }
-        public string gameName { get { return m_GameName; } set { m_GameName = value; } }
-        public int connectedPlayers { get { return m_ConnectedPlayers; } set { m_ConnectedPlayers = value; } }
-        public int playerLimit { get { return m_PlayerLimit; } set { m_PlayerLimit = value; } }
-        public string[] ip { get { return m_IP; } set { m_IP = value; } }
-        public int port { get { return m_Port; } set { m_Port = value; } }
-        public bool passwordProtected { get { return m_PasswordProtected != 0; } set { m_PasswordProtected = value ? 1 : 0; } }
-        public string comment { get { return m_Comment; } set { m_Comment = value; } }
-        public string guid { get { return m_GUID; } set { m_GUID = value; } }
+        public bool useNat
+        {
+            get {
+                return m_Nat != 0;
+            }
+            set {
+                m_Nat = value ? 1 : 0;
+            }
+        }
+        public string gameType
+        {
+            get {
+                return m_GameType;
+            }
+            set {
+                m_GameType = value;
+            }
+        }
+        public string gameName
+        {
+            get {
+                return m_GameName;
+            }
+            set {
+                m_GameName = value;
+            }
+        }
+        public int connectedPlayers
+        {
+            get {
+                return m_ConnectedPlayers;
+            }
+            set {
+                m_ConnectedPlayers = value;
+            }
+        }
+        public int playerLimit
+        {
+            get {
+                return m_PlayerLimit;
+            }
+            set {
+                m_PlayerLimit = value;
+            }
+        }
+        public string[] ip
+        {
+            get {
+                return m_IP;
+            }
+            set {
+                m_IP = value;
+            }
+        }
+        public int port
+        {
+            get {
+                return m_Port;
+            }
+            set {
+                m_Port = value;
+            }
+        }
+        public bool passwordProtected
+        {
+            get {
+                return m_PasswordProtected != 0;
+            }
+            set {
+                m_PasswordProtected = value ? 1 : 0;
+            }
+        }
+        public string comment
+        {
+            get {
+                return m_Comment;
+            }
+            set {
+                m_Comment = value;
+            }
+        }
+        public string guid
+        {
+            get {
+                return m_GUID;
+            }
+            set {
+                m_GUID = value;
+            }
+        }
     }
 
     // The master server that lists running game servers by game type.
     public sealed class MasterServer
     {
-        public static extern string ipAddress { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public static extern int port { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RequestHostList(string gameTypeName);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern HostData[] PollHostList();
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RegisterHost(string gameTypeName, string gameName, string comment);
-        public static void RegisterHost(string gameTypeName, string gameName) { RegisterHost(gameTypeName, gameName, ""); }
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void UnregisterHost();
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ClearHostList();
-        public static extern int updateRate { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public static extern bool dedicatedServer { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern string ipAddress
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public static extern int port
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RequestHostList(string gameTypeName);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern HostData[] PollHostList();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RegisterHost(string gameTypeName, string gameName, string comment);
+        public static void RegisterHost(string gameTypeName, string gameName)
+        {
+            RegisterHost(gameTypeName, gameName, "");
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void UnregisterHost();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ClearHostList();
+        public static extern int updateRate
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public static extern bool dedicatedServer
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
     }
 }

@@ -149,13 +149,15 @@ namespace QueltEngine
         {
             return SmoothDamp(current, target, ref currentVelocity, smoothTime, Infinity, Time.deltaTime);
         }
-        public static float SmoothDamp(float current, float target, ref float currentVelocity, float smoothTime, float maxSpeed)
+        public static float SmoothDamp(float current, float target, ref float currentVelocity, float smoothTime,
+                                       float maxSpeed)
         {
             return SmoothDamp(current, target, ref currentVelocity, smoothTime, maxSpeed, Time.deltaTime);
         }
         // A critically damped spring, stepped exactly but for e^-x, which a cubic
         // approximates; it never moves faster than maxSpeed and never passes the target.
-        public static float SmoothDamp(float current, float target, ref float currentVelocity, float smoothTime, float maxSpeed, float deltaTime)
+        public static float SmoothDamp(float current, float target, ref float currentVelocity, float smoothTime,
+                                       float maxSpeed, float deltaTime)
         {
             smoothTime = Math.Max(0.0001f, smoothTime);
             float omega = 2f / smoothTime;
@@ -180,13 +182,16 @@ namespace QueltEngine
         {
             return SmoothDampAngle(current, target, ref currentVelocity, smoothTime, Infinity, Time.deltaTime);
         }
-        public static float SmoothDampAngle(float current, float target, ref float currentVelocity, float smoothTime, float maxSpeed)
+        public static float SmoothDampAngle(float current, float target, ref float currentVelocity, float smoothTime,
+                                            float maxSpeed)
         {
             return SmoothDampAngle(current, target, ref currentVelocity, smoothTime, maxSpeed, Time.deltaTime);
         }
-        public static float SmoothDampAngle(float current, float target, ref float currentVelocity, float smoothTime, float maxSpeed, float deltaTime)
+        public static float SmoothDampAngle(float current, float target, ref float currentVelocity, float smoothTime,
+                                            float maxSpeed, float deltaTime)
         {
-            return SmoothDamp(current, current + DeltaAngle(current, target), ref currentVelocity, smoothTime, maxSpeed, deltaTime);
+            return SmoothDamp(current, current + DeltaAngle(current, target), ref currentVelocity, smoothTime, maxSpeed,
+                              deltaTime);
         }
 
         // In (-180, 180].
@@ -212,13 +217,21 @@ namespace QueltEngine
             return Math.Abs(b - a) < Math.Max(1e-6f * Math.Max(Math.Abs(a), Math.Abs(b)), Epsilon * 8f);
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int ClosestPowerOfTwo(int value);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int NextPowerOfTwo(int value);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool IsPowerOfTwo(int value);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern float GammaToLinearSpace(float value);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern float LinearToGammaSpace(float value);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern float PerlinNoise(float x, float y);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern ushort FloatToHalf(float value);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern float HalfToFloat(ushort value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int ClosestPowerOfTwo(int value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int NextPowerOfTwo(int value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool IsPowerOfTwo(int value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern float GammaToLinearSpace(float value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern float LinearToGammaSpace(float value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern float PerlinNoise(float x, float y);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern ushort FloatToHalf(float value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern float HalfToFloat(ushort value);
     }
 }

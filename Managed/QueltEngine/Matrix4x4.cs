@@ -19,15 +19,22 @@ namespace QueltEngine
 
         public static Matrix4x4 identity
         {
-            get
-            {
+            get {
                 Matrix4x4 m = new Matrix4x4();
-                m.m00 = 1; m.m11 = 1; m.m22 = 1; m.m33 = 1;
+                m.m00 = 1;
+                m.m11 = 1;
+                m.m22 = 1;
+                m.m33 = 1;
                 return m;
             }
         }
 
-        public static Matrix4x4 zero { get { return new Matrix4x4(); } }
+        public static Matrix4x4 zero
+        {
+            get {
+                return new Matrix4x4();
+            }
+        }
 
         // The flat index runs down the columns: row + column * 4.
         public float this[int row, int column]
@@ -42,46 +49,96 @@ namespace QueltEngine
             {
                 switch (index)
                 {
-                    case 0: return m00;
-                    case 1: return m10;
-                    case 2: return m20;
-                    case 3: return m30;
-                    case 4: return m01;
-                    case 5: return m11;
-                    case 6: return m21;
-                    case 7: return m31;
-                    case 8: return m02;
-                    case 9: return m12;
-                    case 10: return m22;
-                    case 11: return m32;
-                    case 12: return m03;
-                    case 13: return m13;
-                    case 14: return m23;
-                    case 15: return m33;
-                    default: throw IndexError(index);
+                case 0:
+                    return m00;
+                case 1:
+                    return m10;
+                case 2:
+                    return m20;
+                case 3:
+                    return m30;
+                case 4:
+                    return m01;
+                case 5:
+                    return m11;
+                case 6:
+                    return m21;
+                case 7:
+                    return m31;
+                case 8:
+                    return m02;
+                case 9:
+                    return m12;
+                case 10:
+                    return m22;
+                case 11:
+                    return m32;
+                case 12:
+                    return m03;
+                case 13:
+                    return m13;
+                case 14:
+                    return m23;
+                case 15:
+                    return m33;
+                default:
+                    throw IndexError(index);
                 }
             }
             set
             {
                 switch (index)
                 {
-                    case 0: m00 = value; break;
-                    case 1: m10 = value; break;
-                    case 2: m20 = value; break;
-                    case 3: m30 = value; break;
-                    case 4: m01 = value; break;
-                    case 5: m11 = value; break;
-                    case 6: m21 = value; break;
-                    case 7: m31 = value; break;
-                    case 8: m02 = value; break;
-                    case 9: m12 = value; break;
-                    case 10: m22 = value; break;
-                    case 11: m32 = value; break;
-                    case 12: m03 = value; break;
-                    case 13: m13 = value; break;
-                    case 14: m23 = value; break;
-                    case 15: m33 = value; break;
-                    default: throw IndexError(index);
+                case 0:
+                    m00 = value;
+                    break;
+                case 1:
+                    m10 = value;
+                    break;
+                case 2:
+                    m20 = value;
+                    break;
+                case 3:
+                    m30 = value;
+                    break;
+                case 4:
+                    m01 = value;
+                    break;
+                case 5:
+                    m11 = value;
+                    break;
+                case 6:
+                    m21 = value;
+                    break;
+                case 7:
+                    m31 = value;
+                    break;
+                case 8:
+                    m02 = value;
+                    break;
+                case 9:
+                    m12 = value;
+                    break;
+                case 10:
+                    m22 = value;
+                    break;
+                case 11:
+                    m32 = value;
+                    break;
+                case 12:
+                    m03 = value;
+                    break;
+                case 13:
+                    m13 = value;
+                    break;
+                case 14:
+                    m23 = value;
+                    break;
+                case 15:
+                    m33 = value;
+                    break;
+                default:
+                    throw IndexError(index);
                 }
             }
         }
@@ -97,18 +154,31 @@ namespace QueltEngine
 
         static IndexOutOfRangeException IndexError(int index)
         {
-            return new IndexOutOfRangeException("Invalid Matrix4x4 index: " + index.ToString(CultureInfo.InvariantCulture));
+            return new IndexOutOfRangeException("Invalid Matrix4x4 index: " +
+                                                index.ToString(CultureInfo.InvariantCulture));
         }
 
-        public Vector4 GetColumn(int index) { return new Vector4(this[0, index], this[1, index], this[2, index], this[3, index]); }
-        public Vector4 GetRow(int index) { return new Vector4(this[index, 0], this[index, 1], this[index, 2], this[index, 3]); }
+        public Vector4 GetColumn(int index)
+        {
+            return new Vector4(this[0, index], this[1, index], this[2, index], this[3, index]);
+        }
+        public Vector4 GetRow(int index)
+        {
+            return new Vector4(this[index, 0], this[index, 1], this[index, 2], this[index, 3]);
+        }
         public void SetColumn(int index, Vector4 column)
         {
-            this[0, index] = column.x; this[1, index] = column.y; this[2, index] = column.z; this[3, index] = column.w;
+            this[0, index] = column.x;
+            this[1, index] = column.y;
+            this[2, index] = column.z;
+            this[3, index] = column.w;
         }
         public void SetRow(int index, Vector4 row)
         {
-            this[index, 0] = row.x; this[index, 1] = row.y; this[index, 2] = row.z; this[index, 3] = row.w;
+            this[index, 0] = row.x;
+            this[index, 1] = row.y;
+            this[index, 2] = row.z;
+            this[index, 3] = row.w;
         }
 
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
@@ -137,11 +207,10 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector4 operator *(Matrix4x4 lhs, Vector4 v)
         {
-            return new Vector4(
-                lhs.m00 * v.x + lhs.m01 * v.y + lhs.m02 * v.z + lhs.m03 * v.w,
-                lhs.m10 * v.x + lhs.m11 * v.y + lhs.m12 * v.z + lhs.m13 * v.w,
-                lhs.m20 * v.x + lhs.m21 * v.y + lhs.m22 * v.z + lhs.m23 * v.w,
-                lhs.m30 * v.x + lhs.m31 * v.y + lhs.m32 * v.z + lhs.m33 * v.w);
+            return new Vector4(lhs.m00 * v.x + lhs.m01 * v.y + lhs.m02 * v.z + lhs.m03 * v.w,
+                               lhs.m10 * v.x + lhs.m11 * v.y + lhs.m12 * v.z + lhs.m13 * v.w,
+                               lhs.m20 * v.x + lhs.m21 * v.y + lhs.m22 * v.z + lhs.m23 * v.w,
+                               lhs.m30 * v.x + lhs.m31 * v.y + lhs.m32 * v.z + lhs.m33 * v.w);
         }
 
         // A point through the full matrix, projection included: divided by the resulting w.
@@ -158,19 +227,17 @@ namespace QueltEngine
         // A point through an affine matrix: the bottom row is taken as (0, 0, 0, 1).
         public Vector3 MultiplyPoint3x4(Vector3 point)
         {
-            return new Vector3(
-                m00 * point.x + m01 * point.y + m02 * point.z + m03,
-                m10 * point.x + m11 * point.y + m12 * point.z + m13,
-                m20 * point.x + m21 * point.y + m22 * point.z + m23);
+            return new Vector3(m00 * point.x + m01 * point.y + m02 * point.z + m03,
+                               m10 * point.x + m11 * point.y + m12 * point.z + m13,
+                               m20 * point.x + m21 * point.y + m22 * point.z + m23);
         }
 
         // A direction: the translation does not apply.
         public Vector3 MultiplyVector(Vector3 vector)
         {
-            return new Vector3(
-                m00 * vector.x + m01 * vector.y + m02 * vector.z,
-                m10 * vector.x + m11 * vector.y + m12 * vector.z,
-                m20 * vector.x + m21 * vector.y + m22 * vector.z);
+            return new Vector3(m00 * vector.x + m01 * vector.y + m02 * vector.z,
+                               m10 * vector.x + m11 * vector.y + m12 * vector.z,
+                               m20 * vector.x + m21 * vector.y + m22 * vector.z);
         }
 
         public void SetTRS(Vector3 pos, Quaternion q, Vector3 s) { this = TRS(pos, q, s); }
@@ -178,14 +245,19 @@ namespace QueltEngine
         public static Matrix4x4 Scale(Vector3 vector)
         {
             Matrix4x4 m = new Matrix4x4();
-            m.m00 = vector.x; m.m11 = vector.y; m.m22 = vector.z; m.m33 = 1f;
+            m.m00 = vector.x;
+            m.m11 = vector.y;
+            m.m22 = vector.z;
+            m.m33 = 1f;
             return m;
         }
 
         public static Matrix4x4 Translate(Vector3 vector)
         {
             Matrix4x4 m = identity;
-            m.m03 = vector.x; m.m13 = vector.y; m.m23 = vector.z;
+            m.m03 = vector.x;
+            m.m13 = vector.y;
+            m.m23 = vector.z;
             return m;
         }
 
@@ -197,10 +269,22 @@ namespace QueltEngine
             float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
             float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
             Matrix4x4 m;
-            m.m00 = 1f - (yy + zz); m.m10 = xy + wz; m.m20 = xz - wy; m.m30 = 0f;
-            m.m01 = xy - wz; m.m11 = 1f - (xx + zz); m.m21 = yz + wx; m.m31 = 0f;
-            m.m02 = xz + wy; m.m12 = yz - wx; m.m22 = 1f - (xx + yy); m.m32 = 0f;
-            m.m03 = 0f; m.m13 = 0f; m.m23 = 0f; m.m33 = 1f;
+            m.m00 = 1f - (yy + zz);
+            m.m10 = xy + wz;
+            m.m20 = xz - wy;
+            m.m30 = 0f;
+            m.m01 = xy - wz;
+            m.m11 = 1f - (xx + zz);
+            m.m21 = yz + wx;
+            m.m31 = 0f;
+            m.m02 = xz + wy;
+            m.m12 = yz - wx;
+            m.m22 = 1f - (xx + yy);
+            m.m32 = 0f;
+            m.m03 = 0f;
+            m.m13 = 0f;
+            m.m23 = 0f;
+            m.m33 = 1f;
             return m;
         }
 
@@ -216,10 +300,22 @@ namespace QueltEngine
             x = xLength > 1e-5f ? x / xLength : new Vector3(0, 0, 0);
             Vector3 y = Vector3.Cross(z, x);
             Matrix4x4 m;
-            m.m00 = x.x; m.m10 = x.y; m.m20 = x.z; m.m30 = 0f;
-            m.m01 = y.x; m.m11 = y.y; m.m21 = y.z; m.m31 = 0f;
-            m.m02 = z.x; m.m12 = z.y; m.m22 = z.z; m.m32 = 0f;
-            m.m03 = from.x; m.m13 = from.y; m.m23 = from.z; m.m33 = 1f;
+            m.m00 = x.x;
+            m.m10 = x.y;
+            m.m20 = x.z;
+            m.m30 = 0f;
+            m.m01 = y.x;
+            m.m11 = y.y;
+            m.m21 = y.z;
+            m.m31 = 0f;
+            m.m02 = z.x;
+            m.m12 = z.y;
+            m.m22 = z.z;
+            m.m32 = 0f;
+            m.m03 = from.x;
+            m.m13 = from.y;
+            m.m23 = from.z;
+            m.m33 = 1f;
             return m;
         }
 
@@ -244,7 +340,8 @@ namespace QueltEngine
         }
         public override int GetHashCode()
         {
-            return GetColumn(0).GetHashCode() ^ (GetColumn(1).GetHashCode() << 2) ^ (GetColumn(2).GetHashCode() >> 2) ^ (GetColumn(3).GetHashCode() >> 1);
+            return GetColumn(0).GetHashCode() ^ (GetColumn(1).GetHashCode() << 2) ^ (GetColumn(2).GetHashCode() >> 2) ^
+                   (GetColumn(3).GetHashCode() >> 1);
         }
 
         // Row by row, tab-separated, each row ending in a newline.
@@ -268,29 +365,76 @@ namespace QueltEngine
 
     public partial struct Matrix4x4
     {
-        public static Matrix4x4 Inverse(Matrix4x4 m) { Matrix4x4 r; INTERNAL_CALL_Inverse(ref m, out r); return r; }
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Inverse(ref Matrix4x4 m, out Matrix4x4 value);
+        public static Matrix4x4 Inverse(Matrix4x4 m)
+        {
+            Matrix4x4 r;
+            INTERNAL_CALL_Inverse(ref m, out r);
+            return r;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Inverse(ref Matrix4x4 m, out Matrix4x4 value);
         public static bool Invert(Matrix4x4 m, out Matrix4x4 result) { return INTERNAL_CALL_Invert(ref m, out result); }
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_Invert(ref Matrix4x4 m, out Matrix4x4 value);
-        public static Matrix4x4 Transpose(Matrix4x4 m) { Matrix4x4 r; INTERNAL_CALL_Transpose(ref m, out r); return r; }
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Transpose(ref Matrix4x4 m, out Matrix4x4 value);
-        public Matrix4x4 inverse { get { return Inverse(this); } }
-        public Matrix4x4 transpose { get { return Transpose(this); } }
-        public extern bool isIdentity { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool INTERNAL_CALL_Invert(ref Matrix4x4 m, out Matrix4x4 value);
+        public static Matrix4x4 Transpose(Matrix4x4 m)
+        {
+            Matrix4x4 r;
+            INTERNAL_CALL_Transpose(ref m, out r);
+            return r;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Transpose(ref Matrix4x4 m, out Matrix4x4 value);
+        public Matrix4x4 inverse
+        {
+            get {
+                return Inverse(this);
+            }
+        }
+        public Matrix4x4 transpose
+        {
+            get {
+                return Transpose(this);
+            }
+        }
+        public extern bool isIdentity
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
         public static float Determinant(Matrix4x4 m) { return INTERNAL_CALL_Determinant(ref m); }
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern float INTERNAL_CALL_Determinant(ref Matrix4x4 m);
-        public float determinant { get { return Determinant(this); } }
-        public static Matrix4x4 TRS(Vector3 pos, Quaternion q, Vector3 s) { Matrix4x4 r; INTERNAL_CALL_TRS(ref pos, ref q, ref s, out r); return r; }
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_TRS(ref Vector3 pos, ref Quaternion q, ref Vector3 s, out Matrix4x4 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern float INTERNAL_CALL_Determinant(ref Matrix4x4 m);
+        public float determinant
+        {
+            get {
+                return Determinant(this);
+            }
+        }
+        public static Matrix4x4 TRS(Vector3 pos, Quaternion q, Vector3 s)
+        {
+            Matrix4x4 r;
+            INTERNAL_CALL_TRS(ref pos, ref q, ref s, out r);
+            return r;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_TRS(ref Vector3 pos, ref Quaternion q, ref Vector3 s, out Matrix4x4 value);
         public static Matrix4x4 Ortho(float left, float right, float bottom, float top, float zNear, float zFar)
         {
-            Matrix4x4 r; INTERNAL_CALL_Ortho(left, right, bottom, top, zNear, zFar, out r); return r;
+            Matrix4x4 r;
+            INTERNAL_CALL_Ortho(left, right, bottom, top, zNear, zFar, out r);
+            return r;
         }
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Ortho(float left, float right, float bottom, float top, float zNear, float zFar, out Matrix4x4 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Ortho(float left, float right, float bottom, float top, float zNear,
+                                               float zFar, out Matrix4x4 value);
         public static Matrix4x4 Perspective(float fov, float aspect, float zNear, float zFar)
         {
-            Matrix4x4 r; INTERNAL_CALL_Perspective(fov, aspect, zNear, zFar, out r); return r;
+            Matrix4x4 r;
+            INTERNAL_CALL_Perspective(fov, aspect, zNear, zFar, out r);
+            return r;
         }
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Perspective(float fov, float aspect, float zNear, float zFar, out Matrix4x4 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Perspective(float fov, float aspect, float zNear, float zFar,
+                                                     out Matrix4x4 value);
     }
 }

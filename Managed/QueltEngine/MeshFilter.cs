@@ -1,3 +1,4 @@
+// The component that holds the mesh its game object's renderer draws.
 using System.Runtime.CompilerServices;
 
 namespace QueltEngine
@@ -8,13 +9,17 @@ namespace QueltEngine
     {
         public extern Mesh mesh
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public extern Mesh sharedMesh
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
     }
 }

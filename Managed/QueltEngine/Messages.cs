@@ -1,3 +1,6 @@
+// Messages and component queries on game objects and components: SendMessage
+// and its kin, GetComponent and its kin (the generic one through a result slot
+// the engine fills).
 using System;
 using System.Collections.Generic;
 using System.Runtime.CompilerServices;
@@ -42,9 +45,18 @@ namespace QueltEngine
             SendMessage(methodName, value, (int)options);
         }
 
-        public void SendMessage(string methodName, object value) { SendMessage(methodName, value, SendMessageOptions.RequireReceiver); }
-        public void SendMessage(string methodName) { SendMessage(methodName, null, SendMessageOptions.RequireReceiver); }
-        public void SendMessage(string methodName, SendMessageOptions options) { SendMessage(methodName, null, options); }
+        public void SendMessage(string methodName, object value)
+        {
+            SendMessage(methodName, value, SendMessageOptions.RequireReceiver);
+        }
+        public void SendMessage(string methodName)
+        {
+            SendMessage(methodName, null, SendMessageOptions.RequireReceiver);
+        }
+        public void SendMessage(string methodName, SendMessageOptions options)
+        {
+            SendMessage(methodName, null, options);
+        }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void BroadcastMessage(string methodName, object parameter, int options);
@@ -55,9 +67,18 @@ namespace QueltEngine
             BroadcastMessage(methodName, parameter, (int)options);
         }
 
-        public void BroadcastMessage(string methodName, object parameter) { BroadcastMessage(methodName, parameter, SendMessageOptions.RequireReceiver); }
-        public void BroadcastMessage(string methodName) { BroadcastMessage(methodName, null, SendMessageOptions.RequireReceiver); }
-        public void BroadcastMessage(string methodName, SendMessageOptions options) { BroadcastMessage(methodName, null, options); }
+        public void BroadcastMessage(string methodName, object parameter)
+        {
+            BroadcastMessage(methodName, parameter, SendMessageOptions.RequireReceiver);
+        }
+        public void BroadcastMessage(string methodName)
+        {
+            BroadcastMessage(methodName, null, SendMessageOptions.RequireReceiver);
+        }
+        public void BroadcastMessage(string methodName, SendMessageOptions options)
+        {
+            BroadcastMessage(methodName, null, options);
+        }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void SendMessageUpwards(string methodName, object value, int options);
@@ -68,9 +89,18 @@ namespace QueltEngine
             SendMessageUpwards(methodName, value, (int)options);
         }
 
-        public void SendMessageUpwards(string methodName, object value) { SendMessageUpwards(methodName, value, SendMessageOptions.RequireReceiver); }
-        public void SendMessageUpwards(string methodName) { SendMessageUpwards(methodName, null, SendMessageOptions.RequireReceiver); }
-        public void SendMessageUpwards(string methodName, SendMessageOptions options) { SendMessageUpwards(methodName, null, options); }
+        public void SendMessageUpwards(string methodName, object value)
+        {
+            SendMessageUpwards(methodName, value, SendMessageOptions.RequireReceiver);
+        }
+        public void SendMessageUpwards(string methodName)
+        {
+            SendMessageUpwards(methodName, null, SendMessageOptions.RequireReceiver);
+        }
+        public void SendMessageUpwards(string methodName, SendMessageOptions options)
+        {
+            SendMessageUpwards(methodName, null, options);
+        }
     }
 
     // Component queries. A null type raises the engine's ArgumentException
@@ -95,17 +125,17 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Component GetComponentByName(string type);
 
-        public Component GetComponent(string type)
-        {
-            return GetComponentByName(type);
-        }
+        public Component GetComponent(string type) { return GetComponentByName(type); }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Component GetComponentInChildren(Type type, bool includeInactive);
 
         public Component GetComponentInChildren(Type type) { return GetComponentInChildren(type, false); }
         public T GetComponentInChildren<T>() { return GetComponentInChildren<T>(false); }
-        public T GetComponentInChildren<T>(bool includeInactive) { return (T)(object)GetComponentInChildren(typeof(T), includeInactive); }
+        public T GetComponentInChildren<T>(bool includeInactive)
+        {
+            return (T)(object)GetComponentInChildren(typeof(T), includeInactive);
+        }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Component GetComponentInParent(Type type);
@@ -121,7 +151,10 @@ namespace QueltEngine
         }
 
         public T GetComponentInParent<T>() { return (T)(object)GetComponentInParent(typeof(T)); }
-        public T GetComponentInParent<T>(bool includeInactive) { return (T)(object)GetComponentInParent(typeof(T), includeInactive); }
+        public T GetComponentInParent<T>(bool includeInactive)
+        {
+            return (T)(object)GetComponentInParent(typeof(T), includeInactive);
+        }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern Array GetComponentsInternal(Type type, bool useSearchTypeAsArrayReturnType, bool recursive,
@@ -144,10 +177,7 @@ namespace QueltEngine
             GetComponentsInternal(type, false, false, true, false, results);
         }
 
-        public T[] GetComponents<T>()
-        {
-            return (T[])GetComponentsInternal(typeof(T), true, false, true, false, null);
-        }
+        public T[] GetComponents<T>() { return (T[])GetComponentsInternal(typeof(T), true, false, true, false, null); }
 
         public void GetComponents<T>(List<T> results)
         {
@@ -210,9 +240,18 @@ namespace QueltEngine
             SendMessage(methodName, value, (int)options);
         }
 
-        public void SendMessage(string methodName, object value) { SendMessage(methodName, value, SendMessageOptions.RequireReceiver); }
-        public void SendMessage(string methodName) { SendMessage(methodName, null, SendMessageOptions.RequireReceiver); }
-        public void SendMessage(string methodName, SendMessageOptions options) { SendMessage(methodName, null, options); }
+        public void SendMessage(string methodName, object value)
+        {
+            SendMessage(methodName, value, SendMessageOptions.RequireReceiver);
+        }
+        public void SendMessage(string methodName)
+        {
+            SendMessage(methodName, null, SendMessageOptions.RequireReceiver);
+        }
+        public void SendMessage(string methodName, SendMessageOptions options)
+        {
+            SendMessage(methodName, null, options);
+        }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void BroadcastMessage(string methodName, object parameter, int options);
@@ -223,9 +262,18 @@ namespace QueltEngine
             BroadcastMessage(methodName, parameter, (int)options);
         }
 
-        public void BroadcastMessage(string methodName, object parameter) { BroadcastMessage(methodName, parameter, SendMessageOptions.RequireReceiver); }
-        public void BroadcastMessage(string methodName) { BroadcastMessage(methodName, null, SendMessageOptions.RequireReceiver); }
-        public void BroadcastMessage(string methodName, SendMessageOptions options) { BroadcastMessage(methodName, null, options); }
+        public void BroadcastMessage(string methodName, object parameter)
+        {
+            BroadcastMessage(methodName, parameter, SendMessageOptions.RequireReceiver);
+        }
+        public void BroadcastMessage(string methodName)
+        {
+            BroadcastMessage(methodName, null, SendMessageOptions.RequireReceiver);
+        }
+        public void BroadcastMessage(string methodName, SendMessageOptions options)
+        {
+            BroadcastMessage(methodName, null, options);
+        }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void SendMessageUpwards(string methodName, object value, int options);
@@ -236,9 +284,18 @@ namespace QueltEngine
             SendMessageUpwards(methodName, value, (int)options);
         }
 
-        public void SendMessageUpwards(string methodName, object value) { SendMessageUpwards(methodName, value, SendMessageOptions.RequireReceiver); }
-        public void SendMessageUpwards(string methodName) { SendMessageUpwards(methodName, null, SendMessageOptions.RequireReceiver); }
-        public void SendMessageUpwards(string methodName, SendMessageOptions options) { SendMessageUpwards(methodName, null, options); }
+        public void SendMessageUpwards(string methodName, object value)
+        {
+            SendMessageUpwards(methodName, value, SendMessageOptions.RequireReceiver);
+        }
+        public void SendMessageUpwards(string methodName)
+        {
+            SendMessageUpwards(methodName, null, SendMessageOptions.RequireReceiver);
+        }
+        public void SendMessageUpwards(string methodName, SendMessageOptions options)
+        {
+            SendMessageUpwards(methodName, null, options);
+        }
     }
 
     // A component's queries are its game object's.
@@ -274,26 +331,62 @@ namespace QueltEngine
         public void GetComponents<T>(List<T> results) { gameObject.GetComponents<T>(results); }
 
         public Component GetComponentInChildren(Type type) { return gameObject.GetComponentInChildren(type, false); }
-        public Component GetComponentInChildren(Type type, bool includeInactive) { return gameObject.GetComponentInChildren(type, includeInactive); }
+        public Component GetComponentInChildren(Type type, bool includeInactive)
+        {
+            return gameObject.GetComponentInChildren(type, includeInactive);
+        }
         public T GetComponentInChildren<T>() { return gameObject.GetComponentInChildren<T>(false); }
-        public T GetComponentInChildren<T>(bool includeInactive) { return gameObject.GetComponentInChildren<T>(includeInactive); }
+        public T GetComponentInChildren<T>(bool includeInactive)
+        {
+            return gameObject.GetComponentInChildren<T>(includeInactive);
+        }
 
-        public Component[] GetComponentsInChildren(Type type) { return gameObject.GetComponentsInChildren(type, false); }
-        public Component[] GetComponentsInChildren(Type type, bool includeInactive) { return gameObject.GetComponentsInChildren(type, includeInactive); }
+        public Component[] GetComponentsInChildren(Type type)
+        {
+            return gameObject.GetComponentsInChildren(type, false);
+        }
+        public Component[] GetComponentsInChildren(Type type, bool includeInactive)
+        {
+            return gameObject.GetComponentsInChildren(type, includeInactive);
+        }
         public T[] GetComponentsInChildren<T>() { return gameObject.GetComponentsInChildren<T>(false); }
-        public T[] GetComponentsInChildren<T>(bool includeInactive) { return gameObject.GetComponentsInChildren<T>(includeInactive); }
-        public void GetComponentsInChildren<T>(List<T> results) { gameObject.GetComponentsInChildren<T>(false, results); }
-        public void GetComponentsInChildren<T>(bool includeInactive, List<T> results) { gameObject.GetComponentsInChildren<T>(includeInactive, results); }
+        public T[] GetComponentsInChildren<T>(bool includeInactive)
+        {
+            return gameObject.GetComponentsInChildren<T>(includeInactive);
+        }
+        public void GetComponentsInChildren<T>(List<T> results)
+        {
+            gameObject.GetComponentsInChildren<T>(false, results);
+        }
+        public void GetComponentsInChildren<T>(bool includeInactive, List<T> results)
+        {
+            gameObject.GetComponentsInChildren<T>(includeInactive, results);
+        }
 
         public Component GetComponentInParent(Type type) { return gameObject.GetComponentInParent(type); }
-        public Component GetComponentInParent(Type type, bool includeInactive) { return gameObject.GetComponentInParent(type, includeInactive); }
+        public Component GetComponentInParent(Type type, bool includeInactive)
+        {
+            return gameObject.GetComponentInParent(type, includeInactive);
+        }
         public T GetComponentInParent<T>() { return gameObject.GetComponentInParent<T>(); }
-        public T GetComponentInParent<T>(bool includeInactive) { return gameObject.GetComponentInParent<T>(includeInactive); }
+        public T GetComponentInParent<T>(bool includeInactive)
+        {
+            return gameObject.GetComponentInParent<T>(includeInactive);
+        }
 
         public Component[] GetComponentsInParent(Type type) { return gameObject.GetComponentsInParent(type, false); }
-        public Component[] GetComponentsInParent(Type type, bool includeInactive) { return gameObject.GetComponentsInParent(type, includeInactive); }
+        public Component[] GetComponentsInParent(Type type, bool includeInactive)
+        {
+            return gameObject.GetComponentsInParent(type, includeInactive);
+        }
         public T[] GetComponentsInParent<T>() { return gameObject.GetComponentsInParent<T>(false); }
-        public T[] GetComponentsInParent<T>(bool includeInactive) { return gameObject.GetComponentsInParent<T>(includeInactive); }
-        public void GetComponentsInParent<T>(bool includeInactive, List<T> results) { gameObject.GetComponentsInParent<T>(includeInactive, results); }
+        public T[] GetComponentsInParent<T>(bool includeInactive)
+        {
+            return gameObject.GetComponentsInParent<T>(includeInactive);
+        }
+        public void GetComponentsInParent<T>(bool includeInactive, List<T> results)
+        {
+            gameObject.GetComponentsInParent<T>(includeInactive, results);
+        }
     }
 }

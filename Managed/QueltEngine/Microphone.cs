@@ -9,11 +9,18 @@ namespace QueltEngine
     {
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern AudioClip Start(string deviceName, bool loop, int lengthSec, int frequency);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void End(string deviceName);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool IsRecording(string deviceName);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetPosition(string deviceName);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void End(string deviceName);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool IsRecording(string deviceName);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int GetPosition(string deviceName);
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void GetDeviceCaps(string deviceName, out int minFreq, out int maxFreq);
-        public static extern string[] devices { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern string[] devices
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
     }
 }

@@ -8,9 +8,12 @@ namespace QueltEngine
     {
         private MovieTexture() {}
 
-        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_Play(MovieTexture self);
-        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_Pause(MovieTexture self);
-        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_Stop(MovieTexture self);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void INTERNAL_CALL_Play(MovieTexture self);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void INTERNAL_CALL_Pause(MovieTexture self);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void INTERNAL_CALL_Stop(MovieTexture self);
 
         public void Play() { INTERNAL_CALL_Play(this); }
         public void Pause() { INTERNAL_CALL_Pause(this); }
@@ -18,12 +21,30 @@ namespace QueltEngine
 
         public extern bool loop
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
-        public extern bool isPlaying { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern bool isReadyToPlay { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern float duration { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern AudioClip audioClip { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool isPlaying
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern bool isReadyToPlay
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern float duration
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern AudioClip audioClip
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
     }
 }

@@ -10,44 +10,66 @@ namespace QueltEngine
     [StructLayout(LayoutKind.Sequential)]
     public class RectOffset
     {
-        [NonSerialized] internal IntPtr m_Ptr;
+        [NonSerialized]
+        internal IntPtr m_Ptr;
 
         public RectOffset() { Init(); }
 
         public RectOffset(int left, int right, int top, int bottom)
         {
             Init();
-            this.left = left; this.right = right; this.top = top; this.bottom = bottom;
+            this.left = left;
+            this.right = right;
+            this.top = top;
+            this.bottom = bottom;
         }
 
         // An offset inside a style: the style owns it.
         readonly object m_SourceStyle;
-        internal RectOffset(object sourceStyle, IntPtr source) { m_SourceStyle = sourceStyle; m_Ptr = source; }
+        internal RectOffset(object sourceStyle, IntPtr source)
+        {
+            m_SourceStyle = sourceStyle;
+            m_Ptr = source;
+        }
 
-        ~RectOffset() { if (m_SourceStyle == null) Cleanup(); }
+        ~RectOffset()
+        {
+            if (m_SourceStyle == null)
+                Cleanup();
+        }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] private extern void Init();
-        [MethodImpl(MethodImplOptions.InternalCall)] private extern void Cleanup();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void Init();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void Cleanup();
 
         public extern int left
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public extern int right
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public extern int top
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public extern int bottom
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
 
         public override string ToString()
@@ -59,14 +81,17 @@ namespace QueltEngine
     [StructLayout(LayoutKind.Sequential)]
     public partial class AnimationCurve
     {
-        [NonSerialized] internal IntPtr m_Ptr;
+        [NonSerialized]
+        internal IntPtr m_Ptr;
 
         public AnimationCurve() { Init(null); }
         public AnimationCurve(params Keyframe[] keys) { Init(keys); }
 
         ~AnimationCurve() { Cleanup(); }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] private extern void Init(Keyframe[] keys);
-        [MethodImpl(MethodImplOptions.InternalCall)] private extern void Cleanup();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void Init(Keyframe[] keys);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void Cleanup();
     }
 }

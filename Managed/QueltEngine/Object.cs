@@ -1,3 +1,5 @@
+// The base of every engine object as scripts hold it: finding, instantiating
+// and destroying objects, and their hide flags.
 using System;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
@@ -26,46 +28,53 @@ namespace QueltEngine
         internal int m_InstanceID;
         internal IntPtr m_CachedPtr;
 
-        public int GetInstanceID()
-        {
-            return m_InstanceID;
-        }
+        public int GetInstanceID() { return m_InstanceID; }
 
         // The engine clears the instance ID of a destroyed object, so the hash
         // is the wrapper's own: a destroyed object stays findable in a set.
-        public override int GetHashCode()
-        {
-            return RuntimeHelpers.GetHashCode(this);
-        }
+        public override int GetHashCode() { return RuntimeHelpers.GetHashCode(this); }
 
         // The engine takes a delay of 0 or less (a negative one too) as "now":
         // the behaviours are disabled at once and the object goes at the next
         // point of delayed calls. A null or destroyed object is ignored.
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Destroy(Object obj, float t);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Destroy(Object obj, float t);
         public static void Destroy(Object obj) { Destroy(obj, 0.0f); }
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DestroyImmediate(Object obj, bool allowDestroyingAssets);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DestroyImmediate(Object obj, bool allowDestroyingAssets);
         public static void DestroyImmediate(Object obj) { DestroyImmediate(obj, false); }
 
         public extern string name
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DestroyObject(Object obj, float t);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DestroyObject(Object obj, float t);
         public static void DestroyObject(Object obj) { DestroyObject(obj, 0.0f); }
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DontDestroyOnLoad(Object target);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DontDestroyOnLoad(Object target);
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern Object[] FindObjectsOfType(Type type);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object[] FindObjectsOfType(Type type);
+        // clang-format off
         public static T[] FindObjectsOfType<T>() where T : Object { return (T[])FindObjectsOfType(typeof(T)); }
+        // clang-format on
         public static Object FindObjectOfType(Type type)
         {
             Object[] found = FindObjectsOfType(type);
             return found != null && found.Length > 0 ? found[0] : null;
         }
+        // clang-format off
         public static T FindObjectOfType<T>() where T : Object { return (T)FindObjectOfType(typeof(T)); }
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern Object[] FindSceneObjectsOfType(Type type);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern Object[] FindObjectsOfTypeIncludingAssets(Type type);
+        // clang-format on
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object[] FindSceneObjectsOfType(Type type);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object[] FindObjectsOfTypeIncludingAssets(Type type);
 
         // A reference that is null is refused here; a destroyed original reaches
         // the engine, which raises the null-reference exception for it.
@@ -133,50 +142,68 @@ namespace QueltEngine
             return clone;
         }
 
+        // clang-format off
         public static T Instantiate<T>(T original) where T : Object
         {
             return (T)Instantiate((Object)original);
         }
+        // clang-format on
 
+        // clang-format off
         public static T Instantiate<T>(T original, Vector3 position, Quaternion rotation) where T : Object
         {
             return (T)Instantiate((Object)original, position, rotation);
         }
+        // clang-format on
 
-        public static T Instantiate<T>(T original, Vector3 position, Quaternion rotation, Transform parent) where T : Object
+        // clang-format off
+        public static T Instantiate<T>(T original, Vector3 position, Quaternion rotation, Transform parent)
+            where T : Object
         {
             return (T)Instantiate((Object)original, position, rotation, parent);
         }
+        // clang-format on
 
+        // clang-format off
         public static T Instantiate<T>(T original, Transform parent) where T : Object
         {
             return (T)Instantiate((Object)original, parent, false);
         }
+        // clang-format on
 
+        // clang-format off
         public static T Instantiate<T>(T original, Transform parent, bool worldPositionStays) where T : Object
         {
             return (T)Instantiate((Object)original, parent, worldPositionStays);
         }
+        // clang-format on
 
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern Object Internal_CloneSingle(Object data);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern Object INTERNAL_CALL_Internal_InstantiateSingle(Object data, ref Vector3 pos, ref Quaternion rot);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern Object Internal_CloneSingle(Object data);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern Object INTERNAL_CALL_Internal_InstantiateSingle(Object data, ref Vector3 pos, ref Quaternion rot);
 
         public extern HideFlags hideFlags
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool DoesObjectWithInstanceIDExist(int instanceID);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool DoesObjectWithInstanceIDExist(int instanceID);
 
         public override string ToString() { return ToString(this); }
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern string ToString(Object obj);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern string ToString(Object obj);
 
         // A destroyed object compares equal to null, as its engine object is gone.
         static bool IsNullOrDestroyed(Object o) { return (object)o == null || o.m_CachedPtr == IntPtr.Zero; }
         public static bool operator ==(Object x, Object y)
         {
             bool xNull = IsNullOrDestroyed(x), yNull = IsNullOrDestroyed(y);
-            if (xNull || yNull) return xNull && yNull;
+            if (xNull || yNull)
+                return xNull && yNull;
             return x.m_InstanceID == y.m_InstanceID;
         }
         public static bool operator !=(Object x, Object y) { return !(x == y); }

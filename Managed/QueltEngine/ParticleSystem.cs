@@ -48,15 +48,87 @@ namespace QueltEngine
             private float m_EmitAccumulator0;
             private float m_EmitAccumulator1;
 
-            public Vector3 position { get { return m_Position; } set { m_Position = value; } }
-            public Vector3 velocity { get { return m_Velocity; } set { m_Velocity = value; } }
-            public float lifetime { get { return m_Lifetime; } set { m_Lifetime = value; } }
-            public float startLifetime { get { return m_StartLifetime; } set { m_StartLifetime = value; } }
-            public float size { get { return m_Size; } set { m_Size = value; } }
-            public Color32 color { get { return m_Color; } set { m_Color = value; } }
-            public uint randomSeed { get { return m_RandomSeed; } set { m_RandomSeed = value; } }
-            public float rotation { get { return m_Rotation.z; } set { m_Rotation.z = value; } }
-            public float angularVelocity { get { return m_AngularVelocity.z; } set { m_AngularVelocity.z = value; } }
+            public Vector3 position
+            {
+                get {
+                    return m_Position;
+                }
+                set {
+                    m_Position = value;
+                }
+            }
+            public Vector3 velocity
+            {
+                get {
+                    return m_Velocity;
+                }
+                set {
+                    m_Velocity = value;
+                }
+            }
+            public float lifetime
+            {
+                get {
+                    return m_Lifetime;
+                }
+                set {
+                    m_Lifetime = value;
+                }
+            }
+            public float startLifetime
+            {
+                get {
+                    return m_StartLifetime;
+                }
+                set {
+                    m_StartLifetime = value;
+                }
+            }
+            public float size
+            {
+                get {
+                    return m_Size;
+                }
+                set {
+                    m_Size = value;
+                }
+            }
+            public Color32 color
+            {
+                get {
+                    return m_Color;
+                }
+                set {
+                    m_Color = value;
+                }
+            }
+            public uint randomSeed
+            {
+                get {
+                    return m_RandomSeed;
+                }
+                set {
+                    m_RandomSeed = value;
+                }
+            }
+            public float rotation
+            {
+                get {
+                    return m_Rotation.z;
+                }
+                set {
+                    m_Rotation.z = value;
+                }
+            }
+            public float angularVelocity
+            {
+                get {
+                    return m_AngularVelocity.z;
+                }
+                set {
+                    m_AngularVelocity.z = value;
+                }
+            }
         }
 
         // ---- playing: each call reaches the system and, with children, every
@@ -207,7 +279,9 @@ namespace QueltEngine
         // follows the calls above.
         public bool isEmitting
         {
-            get { return isPlaying && !m_StopEmitting && (loop || time < duration); }
+            get {
+                return isPlaying && !m_StopEmitting && (loop || time < duration);
+            }
         }
 
         bool m_StopEmitting;
@@ -220,19 +294,49 @@ namespace QueltEngine
             return gameObject.GetComponentsInChildren<ParticleSystem>(true);
         }
 
-        public extern bool isPlaying { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern bool isStopped { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern bool isPaused { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern int particleCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern float time { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool isPlaying
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern bool isStopped
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern bool isPaused
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern int particleCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern float time
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] private extern void Internal_Play();
-        [MethodImpl(MethodImplOptions.InternalCall)] private extern void Internal_Stop();
-        [MethodImpl(MethodImplOptions.InternalCall)] private extern void Internal_Pause();
-        [MethodImpl(MethodImplOptions.InternalCall)] private extern void Internal_Clear();
-        [MethodImpl(MethodImplOptions.InternalCall)] private extern void INTERNAL_CALL_Emit(int count);
-        [MethodImpl(MethodImplOptions.InternalCall)] private extern void Internal_Simulate(float t, bool restart);
-        [MethodImpl(MethodImplOptions.InternalCall)] private extern int Internal_GetParticles(Particle[] particles);
-        [MethodImpl(MethodImplOptions.InternalCall)] private extern void Internal_SetParticles(Particle[] particles, int size);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void Internal_Play();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void Internal_Stop();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void Internal_Pause();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void Internal_Clear();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_CALL_Emit(int count);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void Internal_Simulate(float t, bool restart);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern int Internal_GetParticles(Particle[] particles);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void Internal_SetParticles(Particle[] particles, int size);
     }
 }

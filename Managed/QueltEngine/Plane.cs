@@ -16,7 +16,11 @@ namespace QueltEngine
         private Vector3 m_Normal;
         private float m_Distance;
 
-        public Plane(Vector3 inNormal, float d) { m_Normal = Unit(inNormal); m_Distance = d; }
+        public Plane(Vector3 inNormal, float d)
+        {
+            m_Normal = Unit(inNormal);
+            m_Distance = d;
+        }
         public Plane(Vector3 inNormal, Vector3 inPoint)
         {
             m_Normal = Unit(inNormal);
@@ -29,20 +33,51 @@ namespace QueltEngine
             m_Distance = -Vector3.Dot(m_Normal, a);
         }
 
-        public Vector3 normal { get { return m_Normal; } set { m_Normal = Unit(value); } }
-        public float distance { get { return m_Distance; } set { m_Distance = value; } }
+        public Vector3 normal
+        {
+            get {
+                return m_Normal;
+            }
+            set {
+                m_Normal = Unit(value);
+            }
+        }
+        public float distance
+        {
+            get {
+                return m_Distance;
+            }
+            set {
+                m_Distance = value;
+            }
+        }
 
         public void SetNormalAndPosition(Vector3 inNormal, Vector3 inPoint) { this = new Plane(inNormal, inPoint); }
         public void Set3Points(Vector3 a, Vector3 b, Vector3 c) { this = new Plane(a, b, c); }
 
         // The same points, the other side facing.
-        public void Flip() { m_Normal = -m_Normal; m_Distance = -m_Distance; }
-        public Plane flipped { get { Plane p = this; p.Flip(); return p; } }
+        public void Flip()
+        {
+            m_Normal = -m_Normal;
+            m_Distance = -m_Distance;
+        }
+        public Plane flipped
+        {
+            get {
+                Plane p = this;
+                p.Flip();
+                return p;
+            }
+        }
 
         // Moves the plane by the translation: its points p + translation
         // satisfy n.x + d' = 0 with d' = d - n.translation.
         public void Translate(Vector3 translation) { m_Distance -= Vector3.Dot(m_Normal, translation); }
-        public static Plane Translate(Plane plane, Vector3 translation) { plane.Translate(translation); return plane; }
+        public static Plane Translate(Plane plane, Vector3 translation)
+        {
+            plane.Translate(translation);
+            return plane;
+        }
 
         // Signed: positive on the side the normal points to.
         public float GetDistanceToPoint(Vector3 point) { return Vector3.Dot(m_Normal, point) + m_Distance; }
@@ -79,13 +114,15 @@ namespace QueltEngine
         public override string ToString()
         {
             return String.Format(CultureInfo.InvariantCulture, "(normal:({0:F1}, {1:F1}, {2:F1}), distance:{3:F1})",
-                m_Normal.x, m_Normal.y, m_Normal.z, m_Distance);
+                                 m_Normal.x, m_Normal.y, m_Normal.z, m_Distance);
         }
         public string ToString(string format)
         {
-            return String.Format("(normal:({0}, {1}, {2}), distance:{3})", m_Normal.x.ToString(format, CultureInfo.InvariantCulture),
-                m_Normal.y.ToString(format, CultureInfo.InvariantCulture), m_Normal.z.ToString(format, CultureInfo.InvariantCulture),
-                m_Distance.ToString(format, CultureInfo.InvariantCulture));
+            return String.Format("(normal:({0}, {1}, {2}), distance:{3})",
+                                 m_Normal.x.ToString(format, CultureInfo.InvariantCulture),
+                                 m_Normal.y.ToString(format, CultureInfo.InvariantCulture),
+                                 m_Normal.z.ToString(format, CultureInfo.InvariantCulture),
+                                 m_Distance.ToString(format, CultureInfo.InvariantCulture));
         }
     }
 }

@@ -1,3 +1,4 @@
+// Player preferences: small named values that outlive the game's run.
 using System;
 using System.Runtime.CompilerServices;
 
@@ -12,9 +13,12 @@ namespace QueltEngine
     // soon as it is set.
     public sealed class PlayerPrefs
     {
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool TrySetInt(string key, int value);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool TrySetFloat(string key, float value);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool TrySetSetString(string key, string value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool TrySetInt(string key, int value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool TrySetFloat(string key, float value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool TrySetSetString(string key, string value);
 
         public static void SetInt(string key, int value)
         {
@@ -34,15 +38,22 @@ namespace QueltEngine
                 throw new PlayerPrefsException("Could not store preference value");
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetInt(string key, int defaultValue);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int GetInt(string key, int defaultValue);
         public static int GetInt(string key) { return GetInt(key, 0); }
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern float GetFloat(string key, float defaultValue);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern float GetFloat(string key, float defaultValue);
         public static float GetFloat(string key) { return GetFloat(key, 0.0f); }
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string GetString(string key, string defaultValue);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string GetString(string key, string defaultValue);
         public static string GetString(string key) { return GetString(key, ""); }
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool HasKey(string key);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DeleteKey(string key);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DeleteAll();
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Save();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool HasKey(string key);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DeleteKey(string key);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DeleteAll();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Save();
     }
 }

@@ -1,3 +1,5 @@
+// Procedural materials, their properties and generated textures, and the
+// settings of how their textures are generated and cached.
 using System.Runtime.CompilerServices;
 
 namespace QueltEngine
@@ -64,51 +66,146 @@ namespace QueltEngine
     {
         internal ProceduralMaterial() {}
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern ProceduralPropertyDescription[] GetProceduralPropertyDescriptions();
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool HasProceduralProperty(string inputName);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool GetProceduralBoolean(string inputName);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsProceduralPropertyVisible(string inputName);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetProceduralBoolean(string inputName, bool value);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern float GetProceduralFloat(string inputName);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetProceduralFloat(string inputName, float value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern ProceduralPropertyDescription[] GetProceduralPropertyDescriptions();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool HasProceduralProperty(string inputName);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool GetProceduralBoolean(string inputName);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool IsProceduralPropertyVisible(string inputName);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetProceduralBoolean(string inputName, bool value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern float GetProceduralFloat(string inputName);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetProceduralFloat(string inputName, float value);
 
-        public Vector4 GetProceduralVector(string inputName) { Vector4 value; INTERNAL_CALL_GetProceduralVector(this, inputName, out value); return value; }
-        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_GetProceduralVector(ProceduralMaterial self, string inputName, out Vector4 value);
-        public void SetProceduralVector(string inputName, Vector4 value) { INTERNAL_CALL_SetProceduralVector(this, inputName, ref value); }
-        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_SetProceduralVector(ProceduralMaterial self, string inputName, ref Vector4 value);
-        public Color GetProceduralColor(string inputName) { Color value; INTERNAL_CALL_GetProceduralColor(this, inputName, out value); return value; }
-        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_GetProceduralColor(ProceduralMaterial self, string inputName, out Color value);
-        public void SetProceduralColor(string inputName, Color value) { INTERNAL_CALL_SetProceduralColor(this, inputName, ref value); }
-        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_SetProceduralColor(ProceduralMaterial self, string inputName, ref Color value);
+        public Vector4 GetProceduralVector(string inputName)
+        {
+            Vector4 value;
+            INTERNAL_CALL_GetProceduralVector(this, inputName, out value);
+            return value;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void INTERNAL_CALL_GetProceduralVector(ProceduralMaterial self, string inputName,
+                                                                     out Vector4 value);
+        public void SetProceduralVector(string inputName, Vector4 value)
+        {
+            INTERNAL_CALL_SetProceduralVector(this, inputName, ref value);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void INTERNAL_CALL_SetProceduralVector(ProceduralMaterial self, string inputName,
+                                                                     ref Vector4 value);
+        public Color GetProceduralColor(string inputName)
+        {
+            Color value;
+            INTERNAL_CALL_GetProceduralColor(this, inputName, out value);
+            return value;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void INTERNAL_CALL_GetProceduralColor(ProceduralMaterial self, string inputName,
+                                                                    out Color value);
+        public void SetProceduralColor(string inputName, Color value)
+        {
+            INTERNAL_CALL_SetProceduralColor(this, inputName, ref value);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void INTERNAL_CALL_SetProceduralColor(ProceduralMaterial self, string inputName,
+                                                                    ref Color value);
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern int GetProceduralEnum(string inputName);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetProceduralEnum(string inputName, int value);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern Texture2D GetProceduralTexture(string inputName);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetProceduralTexture(string inputName, Texture2D value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern int GetProceduralEnum(string inputName);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetProceduralEnum(string inputName, int value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Texture2D GetProceduralTexture(string inputName);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetProceduralTexture(string inputName, Texture2D value);
 
         // The text of every property's value, and its import.
-        public extern string preset { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern string preset
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
         // Setting it gives the loading behaviour Generate or DoNothing.
-        public extern bool isLoadTimeGenerated { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern ProceduralLoadingBehavior loadingBehavior { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern bool isReadable { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool isLoadTimeGenerated
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public extern ProceduralLoadingBehavior loadingBehavior
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern bool isReadable
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsProceduralPropertyCached(string inputName);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void CacheProceduralProperty(string inputName, bool value);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void ClearCache();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool IsProceduralPropertyCached(string inputName);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void CacheProceduralProperty(string inputName, bool value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void ClearCache();
         // 4 while the material is not linked.
-        public extern ProceduralCacheSize cacheSize { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern int animationUpdateRate { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void RebuildTextures();
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void RebuildTexturesImmediately();
-        public extern bool isProcessing { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void StopRebuilds();
-        public static extern bool isSupported { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static extern ProceduralProcessorUsage substanceProcessorUsage { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern Texture[] GetGeneratedTextures();
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern ProceduralTexture GetGeneratedTexture(string textureName);
+        public extern ProceduralCacheSize cacheSize
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public extern int animationUpdateRate
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void RebuildTextures();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void RebuildTexturesImmediately();
+        public extern bool isProcessing
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void StopRebuilds();
+        public static extern bool isSupported
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public static extern ProceduralProcessorUsage substanceProcessorUsage
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Texture[] GetGeneratedTextures();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern ProceduralTexture GetGeneratedTexture(string textureName);
         // Whether every output has its file in the output cache.
-        public extern bool isCachedDataAvailable { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool isCachedDataAvailable
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
     }
 
     public enum ProceduralCacheSize
@@ -133,13 +230,25 @@ namespace QueltEngine
     {
         internal ProceduralTexture() {}
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern ProceduralOutputType GetProceduralOutputType();
-        public extern bool hasAlpha { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern ProceduralOutputType GetProceduralOutputType();
+        public extern bool hasAlpha
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
         // The owner material: the one whose copy it is, or the one it belongs to.
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern ProceduralMaterial GetProceduralMaterial();
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool HasBeenGenerated();
-        public extern TextureFormat format { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern ProceduralMaterial GetProceduralMaterial();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool HasBeenGenerated();
+        public extern TextureFormat format
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
         // The whole first level whatever the rectangle: readable raw outputs only.
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern Color32[] GetPixels32(int x, int y, int blockWidth, int blockHeight);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Color32[] GetPixels32(int x, int y, int blockWidth, int blockHeight);
     }
 }

@@ -1,3 +1,4 @@
+// The exception the engine raises for its own failures.
 using System;
 
 namespace QueltEngine

@@ -1,3 +1,5 @@
+// Web requests from scripts and the handlers that upload their data and take
+// what the server sends back.
 using System;
 using System.Collections.Generic;
 using System.Runtime.CompilerServices;
@@ -137,68 +139,132 @@ namespace QueltEngine.Experimental.Networking
 
         public string method
         {
-            get
-            {
+            get {
                 switch ((Method)InternalGetMethod())
                 {
-                    case Method.Get: return kHttpVerbGET;
-                    case Method.Post: return kHttpVerbPOST;
-                    case Method.Put: return kHttpVerbPUT;
-                    case Method.Head: return kHttpVerbHEAD;
-                    default: return InternalGetCustomMethod();
+                case Method.Get:
+                    return kHttpVerbGET;
+                case Method.Post:
+                    return kHttpVerbPOST;
+                case Method.Put:
+                    return kHttpVerbPUT;
+                case Method.Head:
+                    return kHttpVerbHEAD;
+                default:
+                    return InternalGetCustomMethod();
                 }
             }
-            set
-            {
+            set {
                 if (string.IsNullOrEmpty(value))
                     throw new ArgumentException("Cannot set a QueltWebRequest's method to an empty or null string");
                 switch (value.ToUpperInvariant())
                 {
-                    case kHttpVerbGET: InternalSetMethod((int)Method.Get); break;
-                    case kHttpVerbPOST: InternalSetMethod((int)Method.Post); break;
-                    case kHttpVerbPUT: InternalSetMethod((int)Method.Put); break;
-                    case kHttpVerbHEAD: InternalSetMethod((int)Method.Head); break;
-                    default: InternalSetCustomMethod(value.ToUpperInvariant()); break;
+                case kHttpVerbGET:
+                    InternalSetMethod((int)Method.Get);
+                    break;
+                case kHttpVerbPOST:
+                    InternalSetMethod((int)Method.Post);
+                    break;
+                case kHttpVerbPUT:
+                    InternalSetMethod((int)Method.Put);
+                    break;
+                case kHttpVerbHEAD:
+                    InternalSetMethod((int)Method.Head);
+                    break;
+                default:
+                    InternalSetCustomMethod(value.ToUpperInvariant());
+                    break;
                 }
             }
         }
 
         public string url
         {
-            get { return InternalGetUrl(); }
-            set { InternalSetUrl(value); }
+            get {
+                return InternalGetUrl();
+            }
+            set {
+                InternalSetUrl(value);
+            }
         }
 
         // The error code behind error: 0 unless the request failed.
-        public int errorCode { get { return InternalGetError(); } }
+        public int errorCode
+        {
+            get {
+                return InternalGetError();
+            }
+        }
 
-        public extern string error { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern string error
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
 
         public extern bool useHttpContinue
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
 
-        public extern long responseCode { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern float uploadProgress { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern bool isModifiable { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern bool isDone { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern bool isError { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern float downloadProgress { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern ulong uploadedBytes { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern ulong downloadedBytes { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern long responseCode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern float uploadProgress
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern bool isModifiable
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern bool isDone
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern bool isError
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern float downloadProgress
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern ulong uploadedBytes
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern ulong downloadedBytes
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
 
         public extern int redirectLimit
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
 
         public extern bool chunkedTransfer
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -230,29 +296,46 @@ namespace QueltEngine.Experimental.Networking
 
         public extern UploadHandler uploadHandler
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
 
         public extern DownloadHandler downloadHandler
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void InternalCreate();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void InternalDestroy();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern AsyncOperation InternalBegin();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void InternalAbort();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void InternalSetMethod(int method);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void InternalSetCustomMethod(string customMethod);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern int InternalGetMethod();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern string InternalGetCustomMethod();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern int InternalGetError();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern string InternalGetUrl();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void InternalSetUrl(string url);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void InternalSetRequestHeader(string name, string value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern string[] InternalGetResponseHeaderKeys();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void InternalCreate();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void InternalDestroy();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern AsyncOperation InternalBegin();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void InternalAbort();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void InternalSetMethod(int method);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void InternalSetCustomMethod(string customMethod);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern int InternalGetMethod();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern string InternalGetCustomMethod();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern int InternalGetError();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern string InternalGetUrl();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void InternalSetUrl(string url);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void InternalSetRequestHeader(string name, string value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern string[] InternalGetResponseHeaderKeys();
     }
 
     // Supplies a request's body.
@@ -270,23 +353,39 @@ namespace QueltEngine.Experimental.Networking
             GC.SuppressFinalize(this);
         }
 
-        public byte[] data { get { return GetData(); } }
+        public byte[] data
+        {
+            get {
+                return GetData();
+            }
+        }
 
         public string contentType
         {
-            get { return GetContentType(); }
-            set { SetContentType(value); }
+            get {
+                return GetContentType();
+            }
+            set {
+                SetContentType(value);
+            }
         }
 
-        public float progress { get { return GetProgress(); } }
+        public float progress
+        {
+            get {
+                return GetProgress();
+            }
+        }
 
         internal virtual byte[] GetData() { return null; }
         internal virtual string GetContentType() { return "None"; }
         internal virtual void SetContentType(string newContentType) {}
         internal virtual float GetProgress() { return 0.5f; }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void InternalCreateRaw(byte[] data);
-        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void InternalDestroy();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void InternalCreateRaw(byte[] data);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void InternalDestroy();
     }
 
     // A copy of the bytes given, sent as they are.
@@ -299,10 +398,14 @@ namespace QueltEngine.Experimental.Networking
         internal override void SetContentType(string newContentType) { InternalSetContentType(newContentType); }
         internal override float GetProgress() { return InternalGetProgress(); }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] extern string InternalGetContentType();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void InternalSetContentType(string newContentType);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern byte[] InternalGetData();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern float InternalGetProgress();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern string InternalGetContentType();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void InternalSetContentType(string newContentType);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern byte[] InternalGetData();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern float InternalGetProgress();
     }
 
     // Takes a request's response body.
@@ -320,11 +423,25 @@ namespace QueltEngine.Experimental.Networking
             GC.SuppressFinalize(this);
         }
 
-        public extern bool isDone { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool isDone
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
 
-        public byte[] data { get { return GetData(); } }
+        public byte[] data
+        {
+            get {
+                return GetData();
+            }
+        }
 
-        public string text { get { return GetText(); } }
+        public string text
+        {
+            get {
+                return GetText();
+            }
+        }
 
         protected virtual byte[] GetData() { return null; }
 
@@ -341,10 +458,14 @@ namespace QueltEngine.Experimental.Networking
         protected virtual void CompleteContent() {}
         protected virtual float GetProgress() { return 0.0f; }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void InternalCreateString();
-        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void InternalCreateScript();
-        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void InternalCreateTexture(bool readable);
-        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void InternalCreateWebStream(string url, uint crc);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void InternalCreateString();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void InternalCreateScript();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void InternalCreateTexture(bool readable);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void InternalCreateWebStream(string url, uint crc);
 
         internal void InternalCreateWebStream(string url, Hash128 hash, uint crc)
         {
@@ -352,8 +473,10 @@ namespace QueltEngine.Experimental.Networking
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_CALL_InternalCreateWebStream(DownloadHandler self, string url, ref Hash128 hash, uint crc);
-        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void InternalDestroy();
+        static extern void INTERNAL_CALL_InternalCreateWebStream(DownloadHandler self, string url, ref Hash128 hash,
+                                                                 uint crc);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void InternalDestroy();
     }
 
     // The body in memory, as bytes or text.
@@ -370,8 +493,10 @@ namespace QueltEngine.Experimental.Networking
             return buffer != null ? buffer.text : null;
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] extern byte[] InternalGetData();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern string InternalGetText();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern byte[] InternalGetData();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern string InternalGetText();
     }
 
     // Hands the body to a script's overrides as it arrives; with a buffer of
@@ -383,12 +508,14 @@ namespace QueltEngine.Experimental.Networking
         public DownloadHandlerScript(byte[] preallocatedBuffer)
         {
             if (preallocatedBuffer == null || preallocatedBuffer.Length < 1)
-                throw new ArgumentException("Cannot create a preallocated-buffer DownloadHandlerScript backed by a null or zero-length array");
+                throw new ArgumentException(
+                    "Cannot create a preallocated-buffer DownloadHandlerScript backed by a null or zero-length array");
             InternalCreateScript();
             InternalSetPreallocatedBuffer(preallocatedBuffer);
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void InternalSetPreallocatedBuffer(byte[] buffer);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void InternalSetPreallocatedBuffer(byte[] buffer);
     }
 
     // The body decoded as a PNG or JPEG texture once the request is done.
@@ -398,7 +525,12 @@ namespace QueltEngine.Experimental.Networking
 
         public DownloadHandlerTexture(bool readable) { InternalCreateTexture(readable); }
 
-        public Texture2D texture { get { return InternalGetTexture(); } }
+        public Texture2D texture
+        {
+            get {
+                return InternalGetTexture();
+            }
+        }
 
         protected override byte[] GetData() { return InternalGetData(); }
 
@@ -408,8 +540,10 @@ namespace QueltEngine.Experimental.Networking
             return handler != null ? handler.texture : null;
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] extern Texture2D InternalGetTexture();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern byte[] InternalGetData();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern Texture2D InternalGetTexture();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern byte[] InternalGetData();
     }
 
     // Streams the body into an asset bundle as it arrives; with a version
@@ -418,9 +552,16 @@ namespace QueltEngine.Experimental.Networking
     {
         public DownloadHandlerAssetBundle(string url, uint crc) { InternalCreateWebStream(url, crc); }
 
-        public DownloadHandlerAssetBundle(string url, Hash128 hash, uint crc) { InternalCreateWebStream(url, hash, crc); }
+        public DownloadHandlerAssetBundle(string url, Hash128 hash, uint crc)
+        {
+            InternalCreateWebStream(url, hash, crc);
+        }
 
-        public extern AssetBundle assetBundle { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern AssetBundle assetBundle
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
 
         public static AssetBundle GetContent(QueltWebRequest www)
         {

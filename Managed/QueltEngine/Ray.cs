@@ -15,9 +15,29 @@ namespace QueltEngine
         private Vector3 m_Origin;
         private Vector3 m_Direction;
 
-        public Ray(Vector3 origin, Vector3 direction) { m_Origin = origin; m_Direction = Unit(direction); }
-        public Vector3 origin { get { return m_Origin; } set { m_Origin = value; } }
-        public Vector3 direction { get { return m_Direction; } set { m_Direction = Unit(value); } }
+        public Ray(Vector3 origin, Vector3 direction)
+        {
+            m_Origin = origin;
+            m_Direction = Unit(direction);
+        }
+        public Vector3 origin
+        {
+            get {
+                return m_Origin;
+            }
+            set {
+                m_Origin = value;
+            }
+        }
+        public Vector3 direction
+        {
+            get {
+                return m_Direction;
+            }
+            set {
+                m_Direction = Unit(value);
+            }
+        }
 
         public Vector3 GetPoint(float distance) { return m_Origin + m_Direction * distance; }
 
@@ -32,11 +52,13 @@ namespace QueltEngine
 
         public override string ToString()
         {
-            return String.Format(CultureInfo.InvariantCulture, "Origin: {0}, Dir: {1}", m_Origin.ToString(), m_Direction.ToString());
+            return String.Format(CultureInfo.InvariantCulture, "Origin: {0}, Dir: {1}", m_Origin.ToString(),
+                                 m_Direction.ToString());
         }
         public string ToString(string format)
         {
-            return String.Format(CultureInfo.InvariantCulture, "Origin: {0}, Dir: {1}", m_Origin.ToString(format), m_Direction.ToString(format));
+            return String.Format(CultureInfo.InvariantCulture, "Origin: {0}, Dir: {1}", m_Origin.ToString(format),
+                                 m_Direction.ToString(format));
         }
     }
 
@@ -47,9 +69,29 @@ namespace QueltEngine
         private Vector2 m_Origin;
         private Vector2 m_Direction;
 
-        public Ray2D(Vector2 origin, Vector2 direction) { m_Origin = origin; m_Direction = Unit(direction); }
-        public Vector2 origin { get { return m_Origin; } set { m_Origin = value; } }
-        public Vector2 direction { get { return m_Direction; } set { m_Direction = Unit(value); } }
+        public Ray2D(Vector2 origin, Vector2 direction)
+        {
+            m_Origin = origin;
+            m_Direction = Unit(direction);
+        }
+        public Vector2 origin
+        {
+            get {
+                return m_Origin;
+            }
+            set {
+                m_Origin = value;
+            }
+        }
+        public Vector2 direction
+        {
+            get {
+                return m_Direction;
+            }
+            set {
+                m_Direction = Unit(value);
+            }
+        }
 
         public Vector2 GetPoint(float distance) { return m_Origin + m_Direction * distance; }
 
@@ -63,11 +105,13 @@ namespace QueltEngine
 
         public override string ToString()
         {
-            return String.Format(CultureInfo.InvariantCulture, "Origin: {0}, Dir: {1}", m_Origin.ToString(), m_Direction.ToString());
+            return String.Format(CultureInfo.InvariantCulture, "Origin: {0}, Dir: {1}", m_Origin.ToString(),
+                                 m_Direction.ToString());
         }
         public string ToString(string format)
         {
-            return String.Format(CultureInfo.InvariantCulture, "Origin: {0}, Dir: {1}", m_Origin.ToString(format), m_Direction.ToString(format));
+            return String.Format(CultureInfo.InvariantCulture, "Origin: {0}, Dir: {1}", m_Origin.ToString(format),
+                                 m_Direction.ToString(format));
         }
     }
 }

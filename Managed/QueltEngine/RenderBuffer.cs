@@ -33,14 +33,22 @@ namespace QueltEngine
         // applies to that one binding and then reads back as Load / Store.
         public Rendering.RenderBufferLoadAction loadAction
         {
-            get { return (Rendering.RenderBufferLoadAction)RenderBufferHelper.GetLoadAction(out this); }
-            set { SetLoadAction(value); }
+            get {
+                return (Rendering.RenderBufferLoadAction)RenderBufferHelper.GetLoadAction(out this);
+            }
+            set {
+                SetLoadAction(value);
+            }
         }
 
         public Rendering.RenderBufferStoreAction storeAction
         {
-            get { return (Rendering.RenderBufferStoreAction)RenderBufferHelper.GetStoreAction(out this); }
-            set { SetStoreAction(value); }
+            get {
+                return (Rendering.RenderBufferStoreAction)RenderBufferHelper.GetStoreAction(out this);
+            }
+            set {
+                SetStoreAction(value);
+            }
         }
 
         public IntPtr GetNativeRenderBufferPtr() { return m_BufferPtr; }
@@ -58,9 +66,13 @@ namespace QueltEngine
 
     internal sealed class RenderBufferHelper
     {
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern int GetLoadAction(out RenderBuffer b);
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void SetLoadAction(out RenderBuffer b, int a);
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern int GetStoreAction(out RenderBuffer b);
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void SetStoreAction(out RenderBuffer b, int a);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern int GetLoadAction(out RenderBuffer b);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void SetLoadAction(out RenderBuffer b, int a);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern int GetStoreAction(out RenderBuffer b);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void SetStoreAction(out RenderBuffer b, int a);
     }
 }

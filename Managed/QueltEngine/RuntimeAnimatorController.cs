@@ -6,7 +6,11 @@ namespace QueltEngine
 {
     public class RuntimeAnimatorController : Object
     {
-        public extern AnimationClip[] animationClips { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern AnimationClip[] animationClips
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
     }
 
     public sealed class AnimatorController : RuntimeAnimatorController
@@ -21,8 +25,10 @@ namespace QueltEngine
 
         public extern RuntimeAnimatorController runtimeAnimatorController
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
 
         public AnimationClip this[string name]
@@ -38,7 +44,8 @@ namespace QueltEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern AnimationClip Internal_GetClipByName(string name, bool returnEffectiveClip);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetClipByName(string name, AnimationClip clip);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Internal_SetClipByName(string name, AnimationClip clip);
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern AnimationClip Internal_GetClip(AnimationClip originalClip, bool returnEffectiveClip);
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -46,8 +53,7 @@ namespace QueltEngine
 
         public AnimationClipPair[] clips
         {
-            get
-            {
+            get {
                 AnimationClip[] originals = GetOriginalClips();
                 AnimationClip[] overrides = GetOverrideClips();
                 AnimationClipPair[] pairs = new AnimationClipPair[originals.Length];
@@ -61,7 +67,8 @@ namespace QueltEngine
             }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] extern AnimationClip[] GetOriginalClips();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern AnimationClip[] GetOverrideClips();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern AnimationClip[] GetOverrideClips();
     }
 
     public sealed class AnimationClipPair

@@ -1,3 +1,4 @@
+// Shader variant collections, which prepare shader variants before first use.
 using System.Runtime.CompilerServices;
 using QueltEngine.Rendering;
 
@@ -44,23 +45,50 @@ namespace QueltEngine
         }
 
         public ShaderVariantCollection() { Internal_Create(this); }
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_Create(ShaderVariantCollection self);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_Create(ShaderVariantCollection self);
 
-        public extern int shaderCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern int variantCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern bool isWarmedUp { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int shaderCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern int variantCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern bool isWarmedUp
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
 
         // False when the variant was there already, or names no shader or a
         // pass type beyond the last.
-        public bool Add(ShaderVariant variant) { return AddInternal(variant.shader, variant.passType, variant.keywords); }
-        public bool Remove(ShaderVariant variant) { return RemoveInternal(variant.shader, variant.passType, variant.keywords); }
-        public bool Contains(ShaderVariant variant) { return ContainsInternal(variant.shader, variant.passType, variant.keywords); }
+        public bool Add(ShaderVariant variant)
+        {
+            return AddInternal(variant.shader, variant.passType, variant.keywords);
+        }
+        public bool Remove(ShaderVariant variant)
+        {
+            return RemoveInternal(variant.shader, variant.passType, variant.keywords);
+        }
+        public bool Contains(ShaderVariant variant)
+        {
+            return ContainsInternal(variant.shader, variant.passType, variant.keywords);
+        }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] extern bool AddInternal(Shader shader, PassType passType, string[] keywords);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern bool RemoveInternal(Shader shader, PassType passType, string[] keywords);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern bool ContainsInternal(Shader shader, PassType passType, string[] keywords);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern bool AddInternal(Shader shader, PassType passType, string[] keywords);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern bool RemoveInternal(Shader shader, PassType passType, string[] keywords);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern bool ContainsInternal(Shader shader, PassType passType, string[] keywords);
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Clear();
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void WarmUp();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Clear();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void WarmUp();
     }
 }

@@ -1,3 +1,5 @@
+// Skinned meshes, the inputs of Mesh.CombineMeshes and static batching at run
+// time.
 using System;
 using System.Collections.Generic;
 using System.Runtime.CompilerServices;
@@ -20,41 +22,61 @@ namespace QueltEngine
     {
         public extern Transform[] bones
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public extern Transform rootBone
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public extern SkinQuality quality
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public extern Mesh sharedMesh
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public extern bool updateWhenOffscreen
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public Bounds localBounds
         {
-            get { Bounds b; INTERNAL_get_localBounds(out b); return b; }
-            set { INTERNAL_set_localBounds(ref value); }
+            get {
+                Bounds b;
+                INTERNAL_get_localBounds(out b);
+                return b;
+            }
+            set {
+                INTERNAL_set_localBounds(ref value);
+            }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_localBounds(out Bounds value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_localBounds(ref Bounds value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_set_localBounds(ref Bounds value);
 
         // Writes the current pose (bones and blend shapes) into mesh.
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void BakeMesh(Mesh mesh);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern float GetBlendShapeWeight(int index);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetBlendShapeWeight(int index, float value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void BakeMesh(Mesh mesh);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern float GetBlendShapeWeight(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetBlendShapeWeight(int index, float value);
     }
 
     // One input of Mesh.CombineMeshes.
@@ -67,18 +89,30 @@ namespace QueltEngine
 
         public Mesh mesh
         {
-            get { return InternalGetMesh(m_MeshInstanceID); }
-            set { m_MeshInstanceID = value != null ? value.GetInstanceID() : 0; }
+            get {
+                return InternalGetMesh(m_MeshInstanceID);
+            }
+            set {
+                m_MeshInstanceID = value != null ? value.GetInstanceID() : 0;
+            }
         }
         public int subMeshIndex
         {
-            get { return m_SubMeshIndex; }
-            set { m_SubMeshIndex = value; }
+            get {
+                return m_SubMeshIndex;
+            }
+            set {
+                m_SubMeshIndex = value;
+            }
         }
         public Matrix4x4 transform
         {
-            get { return m_Transform; }
-            set { m_Transform = value; }
+            get {
+                return m_Transform;
+            }
+            set {
+                m_Transform = value;
+            }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern Mesh InternalGetMesh(int instanceID);
     }
@@ -110,7 +144,8 @@ namespace QueltEngine
         {
             if (gos == null)
                 throw new ArgumentNullException("gos");
-            Matrix4x4 toRoot = staticBatchRoot != null ? staticBatchRoot.transform.worldToLocalMatrix : Matrix4x4.identity;
+            Matrix4x4 toRoot =
+                staticBatchRoot != null ? staticBatchRoot.transform.worldToLocalMatrix : Matrix4x4.identity;
             string rootName = staticBatchRoot != null ? staticBatchRoot.name : "scene";
 
             List<MeshFilter> filters = new List<MeshFilter>();
@@ -210,10 +245,22 @@ namespace QueltEngine
                     r[row + 4 * c] = sum;
                 }
             Matrix4x4 m;
-            m.m00 = r[0]; m.m10 = r[1]; m.m20 = r[2]; m.m30 = r[3];
-            m.m01 = r[4]; m.m11 = r[5]; m.m21 = r[6]; m.m31 = r[7];
-            m.m02 = r[8]; m.m12 = r[9]; m.m22 = r[10]; m.m32 = r[11];
-            m.m03 = r[12]; m.m13 = r[13]; m.m23 = r[14]; m.m33 = r[15];
+            m.m00 = r[0];
+            m.m10 = r[1];
+            m.m20 = r[2];
+            m.m30 = r[3];
+            m.m01 = r[4];
+            m.m11 = r[5];
+            m.m21 = r[6];
+            m.m31 = r[7];
+            m.m02 = r[8];
+            m.m12 = r[9];
+            m.m22 = r[10];
+            m.m32 = r[11];
+            m.m03 = r[12];
+            m.m13 = r[13];
+            m.m23 = r[14];
+            m.m33 = r[15];
             return m;
         }
 
@@ -244,7 +291,9 @@ namespace QueltEngine
             public Matrix4x4 transform;
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern Mesh InternalCombineVertices(MeshEntry[] meshes, string meshName);
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void InternalCombineIndices(SubMeshEntry[] submeshes, Mesh combinedMesh);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern Mesh InternalCombineVertices(MeshEntry[] meshes, string meshName);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void InternalCombineIndices(SubMeshEntry[] submeshes, Mesh combinedMesh);
     }
 }

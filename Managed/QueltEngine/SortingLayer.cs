@@ -1,3 +1,4 @@
+// Sorting layers by ID, name and place in the order.
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
@@ -10,14 +11,28 @@ namespace QueltEngine
     {
         private int m_Id;
 
-        public int id { get { return m_Id; } }
-        public string name { get { return IDToName(m_Id); } }
-        public int value { get { return GetLayerValueFromID(m_Id); } }
+        public int id
+        {
+            get {
+                return m_Id;
+            }
+        }
+        public string name
+        {
+            get {
+                return IDToName(m_Id);
+            }
+        }
+        public int value
+        {
+            get {
+                return GetLayerValueFromID(m_Id);
+            }
+        }
 
         public static SortingLayer[] layers
         {
-            get
-            {
+            get {
                 int[] ids = GetSortingLayerIDsInternal();
                 SortingLayer[] result = new SortingLayer[ids.Length];
                 for (int i = 0; i < ids.Length; ++i)
@@ -26,11 +41,17 @@ namespace QueltEngine
             }
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] private static extern int[] GetSortingLayerIDsInternal();
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetLayerValueFromID(int id);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetLayerValueFromName(string name);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int NameToID(string name);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string IDToName(int id);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool IsValid(int id);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern int[] GetSortingLayerIDsInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int GetLayerValueFromID(int id);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int GetLayerValueFromName(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int NameToID(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string IDToName(int id);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool IsValid(int id);
     }
 }

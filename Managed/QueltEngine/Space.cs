@@ -1,3 +1,4 @@
+// Whether a move or turn is in world or local axes.
 namespace QueltEngine
 {
     // The frame a Translate or Rotate is given in: the world's axes or the

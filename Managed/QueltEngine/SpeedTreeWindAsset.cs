@@ -1,3 +1,4 @@
+// The wind description of a tree asset.
 namespace QueltEngine
 {
     // A tree asset's wind description; the engine blows its trees with it.

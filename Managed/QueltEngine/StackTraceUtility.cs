@@ -1,3 +1,4 @@
+// Exception and stack texts for the engine's log.
 using System;
 using System.Diagnostics;
 using System.Reflection;
@@ -34,21 +35,23 @@ namespace QueltEngine
             return oldString.Replace(projectFolder, "");
         }
 
-        internal static void ExtractStringFromExceptionInternal(object exceptionObject, out string message, out string stackTrace)
+        internal static void ExtractStringFromExceptionInternal(object exceptionObject, out string message,
+                                                                out string stackTrace)
         {
             if (exceptionObject == null)
                 throw new ArgumentException("ExtractStringFromExceptionInternal called with null exception");
             Exception exception = exceptionObject as Exception;
             if (exception == null)
-                throw new ArgumentException("ExtractStringFromExceptionInternal called with an exception that was not of type System.Exception");
+                throw new ArgumentException(
+                    "ExtractStringFromExceptionInternal called with an exception that was not of type System.Exception");
 
             StringBuilder trace = new StringBuilder();
             message = "";
             for (Exception current = exception; current != null; current = current.InnerException)
             {
                 string text = current.Message == null || current.Message.Length == 0
-                    ? current.GetType().Name
-                    : current.GetType().Name + ": " + current.Message;
+                                  ? current.GetType().Name
+                                  : current.GetType().Name + ": " + current.Message;
                 if (current == exception)
                     message = text;
                 else
@@ -80,7 +83,11 @@ namespace QueltEngine
                 trace.Append(')');
                 string file = frame.GetFileName();
                 if (file != null && file.Length > 0)
-                    trace.Append(" (at ").Append(file.Replace('\\', '/')).Append(':').Append(frame.GetFileLineNumber()).Append(')');
+                    trace.Append(" (at ")
+                        .Append(file.Replace('\\', '/'))
+                        .Append(':')
+                        .Append(frame.GetFileLineNumber())
+                        .Append(')');
                 trace.Append('\n');
             }
         }

@@ -26,8 +26,24 @@ namespace QueltEngine
         internal GameObject m_Prefab;
         internal float m_BendFactor;
 
-        public GameObject prefab { get { return m_Prefab; } set { m_Prefab = value; } }
-        public float bendFactor { get { return m_BendFactor; } set { m_BendFactor = value; } }
+        public GameObject prefab
+        {
+            get {
+                return m_Prefab;
+            }
+            set {
+                m_Prefab = value;
+            }
+        }
+        public float bendFactor
+        {
+            get {
+                return m_BendFactor;
+            }
+            set {
+                m_BendFactor = value;
+            }
+        }
     }
 
     [StructLayout(LayoutKind.Sequential)]
@@ -40,17 +56,71 @@ namespace QueltEngine
         internal Vector4 m_SpecularMetallic = new Vector4(0, 0, 0, 0);
         internal float m_Smoothness;
 
-        public Texture2D texture { get { return m_Texture; } set { m_Texture = value; } }
-        public Texture2D normalMap { get { return m_NormalMap; } set { m_NormalMap = value; } }
-        public Vector2 tileSize { get { return m_TileSize; } set { m_TileSize = value; } }
-        public Vector2 tileOffset { get { return m_TileOffset; } set { m_TileOffset = value; } }
+        public Texture2D texture
+        {
+            get {
+                return m_Texture;
+            }
+            set {
+                m_Texture = value;
+            }
+        }
+        public Texture2D normalMap
+        {
+            get {
+                return m_NormalMap;
+            }
+            set {
+                m_NormalMap = value;
+            }
+        }
+        public Vector2 tileSize
+        {
+            get {
+                return m_TileSize;
+            }
+            set {
+                m_TileSize = value;
+            }
+        }
+        public Vector2 tileOffset
+        {
+            get {
+                return m_TileOffset;
+            }
+            set {
+                m_TileOffset = value;
+            }
+        }
         public Color specular
         {
-            get { return new Color(m_SpecularMetallic.x, m_SpecularMetallic.y, m_SpecularMetallic.z); }
-            set { m_SpecularMetallic.x = value.r; m_SpecularMetallic.y = value.g; m_SpecularMetallic.z = value.b; }
+            get {
+                return new Color(m_SpecularMetallic.x, m_SpecularMetallic.y, m_SpecularMetallic.z);
+            }
+            set {
+                m_SpecularMetallic.x = value.r;
+                m_SpecularMetallic.y = value.g;
+                m_SpecularMetallic.z = value.b;
+            }
         }
-        public float metallic { get { return m_SpecularMetallic.w; } set { m_SpecularMetallic.w = value; } }
-        public float smoothness { get { return m_Smoothness; } set { m_Smoothness = value; } }
+        public float metallic
+        {
+            get {
+                return m_SpecularMetallic.w;
+            }
+            set {
+                m_SpecularMetallic.w = value;
+            }
+        }
+        public float smoothness
+        {
+            get {
+                return m_Smoothness;
+            }
+            set {
+                m_Smoothness = value;
+            }
+        }
     }
 
     // How a detail prototype is drawn.
@@ -78,57 +148,186 @@ namespace QueltEngine
         internal int m_RenderMode = 2;
         internal int m_UsePrototypeMesh;
 
-        public GameObject prototype { get { return m_Prototype; } set { m_Prototype = value; } }
-        public Texture2D prototypeTexture { get { return m_PrototypeTexture; } set { m_PrototypeTexture = value; } }
-        public Color healthyColor { get { return m_HealthyColor; } set { m_HealthyColor = value; } }
-        public Color dryColor { get { return m_DryColor; } set { m_DryColor = value; } }
-        public float minWidth { get { return m_MinWidth; } set { m_MinWidth = value; } }
-        public float maxWidth { get { return m_MaxWidth; } set { m_MaxWidth = value; } }
-        public float minHeight { get { return m_MinHeight; } set { m_MinHeight = value; } }
-        public float maxHeight { get { return m_MaxHeight; } set { m_MaxHeight = value; } }
-        public float noiseSpread { get { return m_NoiseSpread; } set { m_NoiseSpread = value; } }
-        public float bendFactor { get { return m_BendFactor; } set { m_BendFactor = value; } }
-        public DetailRenderMode renderMode { get { return (DetailRenderMode)m_RenderMode; } set { m_RenderMode = (int)value; } }
-        public bool usePrototypeMesh { get { return m_UsePrototypeMesh != 0; } set { m_UsePrototypeMesh = value ? 1 : 0; } }
+        public GameObject prototype
+        {
+            get {
+                return m_Prototype;
+            }
+            set {
+                m_Prototype = value;
+            }
+        }
+        public Texture2D prototypeTexture
+        {
+            get {
+                return m_PrototypeTexture;
+            }
+            set {
+                m_PrototypeTexture = value;
+            }
+        }
+        public Color healthyColor
+        {
+            get {
+                return m_HealthyColor;
+            }
+            set {
+                m_HealthyColor = value;
+            }
+        }
+        public Color dryColor
+        {
+            get {
+                return m_DryColor;
+            }
+            set {
+                m_DryColor = value;
+            }
+        }
+        public float minWidth
+        {
+            get {
+                return m_MinWidth;
+            }
+            set {
+                m_MinWidth = value;
+            }
+        }
+        public float maxWidth
+        {
+            get {
+                return m_MaxWidth;
+            }
+            set {
+                m_MaxWidth = value;
+            }
+        }
+        public float minHeight
+        {
+            get {
+                return m_MinHeight;
+            }
+            set {
+                m_MinHeight = value;
+            }
+        }
+        public float maxHeight
+        {
+            get {
+                return m_MaxHeight;
+            }
+            set {
+                m_MaxHeight = value;
+            }
+        }
+        public float noiseSpread
+        {
+            get {
+                return m_NoiseSpread;
+            }
+            set {
+                m_NoiseSpread = value;
+            }
+        }
+        public float bendFactor
+        {
+            get {
+                return m_BendFactor;
+            }
+            set {
+                m_BendFactor = value;
+            }
+        }
+        public DetailRenderMode renderMode
+        {
+            get {
+                return (DetailRenderMode)m_RenderMode;
+            }
+            set {
+                m_RenderMode = (int)value;
+            }
+        }
+        public bool usePrototypeMesh
+        {
+            get {
+                return m_UsePrototypeMesh != 0;
+            }
+            set {
+                m_UsePrototypeMesh = value ? 1 : 0;
+            }
+        }
     }
 
     public sealed class TerrainData : Object
     {
         public TerrainData() { Internal_Create(this); }
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_Create(TerrainData terrainData);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_Create(TerrainData terrainData);
 
-        [MethodImpl(MethodImplOptions.InternalCall)] internal extern bool HasUser(GameObject user);
-        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void AddUser(GameObject user);
-        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void RemoveUser(GameObject user);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern bool HasUser(GameObject user);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void AddUser(GameObject user);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void RemoveUser(GameObject user);
         public bool IsUsedBy(GameObject user) { return HasUser(user); }
         public void AddUsedBy(GameObject user) { AddUser(user); }
         public void RemoveUsedBy(GameObject user) { RemoveUser(user); }
 
         // Heights.
-        public extern int heightmapWidth { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern int heightmapHeight { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int heightmapWidth
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern int heightmapHeight
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
         public extern int heightmapResolution
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
-        public Vector3 heightmapScale { get { Vector3 v; INTERNAL_get_heightmapScale(out v); return v; } }
+        public Vector3 heightmapScale
+        {
+            get {
+                Vector3 v;
+                INTERNAL_get_heightmapScale(out v);
+                return v;
+            }
+        }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_heightmapScale(out Vector3 value);
         public Vector3 size
         {
-            get { Vector3 v; INTERNAL_get_size(out v); return v; }
-            set { INTERNAL_set_size(ref value); }
+            get {
+                Vector3 v;
+                INTERNAL_get_size(out v);
+                return v;
+            }
+            set {
+                INTERNAL_set_size(ref value);
+            }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_size(out Vector3 value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_size(ref Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_set_size(ref Vector3 value);
         public extern float thickness
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern float GetHeight(int x, int y);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern float GetInterpolatedHeight(float x, float y);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern float[,] GetHeights(int xBase, int yBase, int width, int height);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern float GetHeight(int x, int y);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern float GetInterpolatedHeight(float x, float y);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern float[,] GetHeights(int xBase, int yBase, int width, int height);
         public void SetHeights(int xBase, int yBase, float[,] heights)
         {
             if (heights == null)
@@ -141,45 +340,93 @@ namespace QueltEngine
                 throw new NullReferenceException();
             Internal_SetHeightsDelayLOD(xBase, yBase, heights.GetLength(1), heights.GetLength(0), heights);
         }
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetHeights(int xBase, int yBase, int width, int height, float[,] heights);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetHeightsDelayLOD(int xBase, int yBase, int width, int height, float[,] heights);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern float GetSteepness(float x, float y);
-        public Vector3 GetInterpolatedNormal(float x, float y) { Vector3 n; INTERNAL_CALL_GetInterpolatedNormal(this, x, y, out n); return n; }
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetInterpolatedNormal(TerrainData self, float x, float y, out Vector3 value);
-        [MethodImpl(MethodImplOptions.InternalCall)] internal extern int GetAdjustedSize(int size);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Internal_SetHeights(int xBase, int yBase, int width, int height, float[,] heights);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Internal_SetHeightsDelayLOD(int xBase, int yBase, int width, int height, float[,] heights);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern float GetSteepness(float x, float y);
+        public Vector3 GetInterpolatedNormal(float x, float y)
+        {
+            Vector3 n;
+            INTERNAL_CALL_GetInterpolatedNormal(this, x, y, out n);
+            return n;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_GetInterpolatedNormal(TerrainData self, float x, float y, out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern int GetAdjustedSize(int size);
         public int AdjustedHeightmapSize(int size) { return GetAdjustedSize(size); }
 
         // Trees.
         public extern TreeInstance[] treeInstances
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
-        public TreeInstance GetTreeInstance(int index) { TreeInstance t; INTERNAL_CALL_GetTreeInstance(this, index, out t); return t; }
-        public void SetTreeInstance(int index, TreeInstance instance) { INTERNAL_CALL_SetTreeInstance(this, index, ref instance); }
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetTreeInstance(TerrainData self, int index, out TreeInstance value);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetTreeInstance(TerrainData self, int index, ref TreeInstance instance);
-        public extern int treeInstanceCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public TreeInstance GetTreeInstance(int index)
+        {
+            TreeInstance t;
+            INTERNAL_CALL_GetTreeInstance(this, index, out t);
+            return t;
+        }
+        public void SetTreeInstance(int index, TreeInstance instance)
+        {
+            INTERNAL_CALL_SetTreeInstance(this, index, ref instance);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_GetTreeInstance(TerrainData self, int index, out TreeInstance value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_SetTreeInstance(TerrainData self, int index, ref TreeInstance instance);
+        public extern int treeInstanceCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
         public extern TreePrototype[] treePrototypes
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
-        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void RemoveTreePrototype(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void RemoveTreePrototype(int index);
         public void RemoveTreePrototypeAt(int index) { RemoveTreePrototype(index); }
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void RecalculateTreePositions();
-        [MethodImpl(MethodImplOptions.InternalCall)] internal extern bool NeedUpgradeScaledTreePrototypes();
-        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void UpgradeScaledTreePrototype();
-        public bool needsScaledTreePrototypeUpgrade { get { return NeedUpgradeScaledTreePrototypes(); } }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void RecalculateTreePositions();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern bool NeedUpgradeScaledTreePrototypes();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void UpgradeScaledTreePrototype();
+        public bool needsScaledTreePrototypeUpgrade
+        {
+            get {
+                return NeedUpgradeScaledTreePrototypes();
+            }
+        }
         public void UpgradeScaledTreePrototypes() { UpgradeScaledTreePrototype(); }
         public bool AddTreeInstance(TreeInstance instance) { return AddTree(ref instance); }
-        [MethodImpl(MethodImplOptions.InternalCall)] extern bool AddTree(ref TreeInstance instance);
-        public int RemoveTrees(Vector2 position, float radius, int prototypeIndex) { return INTERNAL_CALL_RemoveTrees(this, ref position, radius, prototypeIndex); }
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern int INTERNAL_CALL_RemoveTrees(TerrainData self, ref Vector2 position, float radius, int prototypeIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern bool AddTree(ref TreeInstance instance);
+        public int RemoveTrees(Vector2 position, float radius, int prototypeIndex)
+        {
+            return INTERNAL_CALL_RemoveTrees(this, ref position, radius, prototypeIndex);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int INTERNAL_CALL_RemoveTrees(TerrainData self, ref Vector2 position, float radius,
+                                                    int prototypeIndex);
 
         // Alphamaps and splat layers.
-        public extern int alphamapLayers { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern float[,,] GetAlphamaps(int x, int y, int width, int height);
+        public extern int alphamapLayers
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern float[,,] GetAlphamaps(int x, int y, int width, int height);
         public void SetAlphamaps(int x, int y, float[,,] map)
         {
             if (map == null)
@@ -188,28 +435,51 @@ namespace QueltEngine
                 throw new Exception(String.Format("Float array size wrong (layers should be {0})", alphamapLayers));
             Internal_SetAlphamaps(x, y, map.GetLength(1), map.GetLength(0), map);
         }
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetAlphamaps(int x, int y, int width, int height, float[,,] map);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Internal_SetAlphamaps(int x, int y, int width, int height, float[,,] map);
         public extern int alphamapResolution
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
-        public extern int alphamapWidth { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern int alphamapHeight { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int alphamapWidth
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern int alphamapHeight
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
         public extern int baseMapResolution
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
-        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void RecalculateBasemapIfDirty();
-        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void SetBasemapDirty(bool dirty);
-        public void RefreshBasemap() { SetBasemapDirty(true); RecalculateBasemapIfDirty(); }
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern Texture2D GetAlphamapTexture(int index);
-        public extern int alphamapTextureCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void RecalculateBasemapIfDirty();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void SetBasemapDirty(bool dirty);
+        public void RefreshBasemap()
+        {
+            SetBasemapDirty(true);
+            RecalculateBasemapIfDirty();
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Texture2D GetAlphamapTexture(int index);
+        public extern int alphamapTextureCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
         public Texture2D[] alphamapTextures
         {
-            get
-            {
+            get {
                 Texture2D[] textures = new Texture2D[alphamapTextureCount];
                 for (int i = 0; i < textures.Length; ++i)
                     textures[i] = GetAlphamapTexture(i);
@@ -218,55 +488,96 @@ namespace QueltEngine
         }
         public extern SplatPrototype[] splatPrototypes
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
 
         // Details: grass and small objects counted per cell of a grid.
         public extern float wavingGrassStrength
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public extern float wavingGrassAmount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public extern float wavingGrassSpeed
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public Color wavingGrassTint
         {
-            get { Color c; INTERNAL_get_wavingGrassTint(out c); return c; }
-            set { INTERNAL_set_wavingGrassTint(ref value); }
+            get {
+                Color c;
+                INTERNAL_get_wavingGrassTint(out c);
+                return c;
+            }
+            set {
+                INTERNAL_set_wavingGrassTint(ref value);
+            }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_wavingGrassTint(out Color value);
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_wavingGrassTint(ref Color value);
-        public extern int detailWidth { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern int detailHeight { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern int detailResolution { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern int detailResolutionPerPatch { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetDetailResolution(int detailResolution, int resolutionPerPatch);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void ResetDirtyDetails();
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void RefreshPrototypes();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_set_wavingGrassTint(ref Color value);
+        public extern int detailWidth
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern int detailHeight
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern int detailResolution
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern int detailResolutionPerPatch
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetDetailResolution(int detailResolution, int resolutionPerPatch);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void ResetDirtyDetails();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void RefreshPrototypes();
         public extern DetailPrototype[] detailPrototypes
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern int[] GetSupportedLayers(int xBase, int yBase, int totalWidth, int totalHeight);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern int[,] GetDetailLayer(int xBase, int yBase, int width, int height, int layer);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern int[] GetSupportedLayers(int xBase, int yBase, int totalWidth, int totalHeight);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern int[,] GetDetailLayer(int xBase, int yBase, int width, int height, int layer);
         public void SetDetailLayer(int xBase, int yBase, int layer, int[,] details)
         {
             if (details == null)
                 throw new NullReferenceException();
             Internal_SetDetailLayer(xBase, yBase, details.GetLength(1), details.GetLength(0), layer, details);
         }
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetDetailLayer(int xBase, int yBase, int totalWidth, int totalHeight, int detailIndex, int[,] data);
-        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void RemoveDetailPrototype(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Internal_SetDetailLayer(int xBase, int yBase, int totalWidth, int totalHeight, int detailIndex,
+                                            int[,] data);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void RemoveDetailPrototype(int index);
         public void RemoveDetailPrototypeAt(int index) { RemoveDetailPrototype(index); }
     }
 }

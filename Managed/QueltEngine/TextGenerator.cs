@@ -89,20 +89,28 @@ namespace QueltEngine
 
         public TextGenerator() { Init(); }
         ~TextGenerator() { Dispose_cpp(); }
-        public void Dispose() { Dispose_cpp(); GC.SuppressFinalize(this); }
+        public void Dispose()
+        {
+            Dispose_cpp();
+            GC.SuppressFinalize(this);
+        }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Init();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Dispose_cpp();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Init();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Dispose_cpp();
 
         public bool Populate(string str, TextGenerationSettings settings)
         {
             Color color = settings.color;
-            return INTERNAL_CALL_Populate_Internal_cpp(this, str, settings.font, ref color, settings.fontSize,
-                settings.scaleFactor == 0.0f ? 1.0f : settings.scaleFactor, settings.lineSpacing, (int)settings.fontStyle,
-                settings.richText, settings.resizeTextForBestFit, settings.resizeTextMinSize, settings.resizeTextMaxSize,
-                (int)settings.verticalOverflow, (int)settings.horizontalOverflow, settings.updateBounds,
-                (int)settings.textAnchor, settings.generationExtents.x, settings.generationExtents.y,
-                settings.pivot.x, settings.pivot.y, settings.generateOutOfBounds, settings.alignByGeometry);
+            return INTERNAL_CALL_Populate_Internal_cpp(
+                this, str, settings.font, ref color, settings.fontSize,
+                settings.scaleFactor == 0.0f ? 1.0f : settings.scaleFactor, settings.lineSpacing,
+                (int)settings.fontStyle, settings.richText, settings.resizeTextForBestFit, settings.resizeTextMinSize,
+                settings.resizeTextMaxSize, (int)settings.verticalOverflow, (int)settings.horizontalOverflow,
+                settings.updateBounds, (int)settings.textAnchor, settings.generationExtents.x,
+                settings.generationExtents.y, settings.pivot.x, settings.pivot.y, settings.generateOutOfBounds,
+                settings.alignByGeometry);
         }
 
         public float GetPreferredWidth(string str, TextGenerationSettings settings)
@@ -122,35 +130,91 @@ namespace QueltEngine
             return rectExtents.height;
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_Populate_Internal_cpp(TextGenerator self,
-            string str, Font font, ref Color color, int fontSize, float scaleFactor, float lineSpacing, int style,
-            bool richText, bool resizeTextForBestFit, int resizeTextMinSize, int resizeTextMaxSize,
-            int verticalOverFlow, int horizontalOverflow, bool updateBounds, int anchor, float extentsX,
-            float extentsY, float pivotX, float pivotY, bool generateOutOfBounds, bool alignByGeometry);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool INTERNAL_CALL_Populate_Internal_cpp(
+            TextGenerator self, string str, Font font, ref Color color, int fontSize, float scaleFactor,
+            float lineSpacing, int style, bool richText, bool resizeTextForBestFit, int resizeTextMinSize,
+            int resizeTextMaxSize, int verticalOverFlow, int horizontalOverflow, bool updateBounds, int anchor,
+            float extentsX, float extentsY, float pivotX, float pivotY, bool generateOutOfBounds, bool alignByGeometry);
 
-        public Rect rectExtents { get { Rect r; INTERNAL_get_rectExtents(out r); return r; } }
+        public Rect rectExtents
+        {
+            get {
+                Rect r;
+                INTERNAL_get_rectExtents(out r);
+                return r;
+            }
+        }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_rectExtents(out Rect value);
 
-        public extern int vertexCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern int characterCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern int lineCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern int fontSizeUsedForBestFit { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int vertexCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern int characterCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern int lineCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern int fontSizeUsedForBestFit
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
 
-        public int characterCountVisible { get { return characterCount - 1; } }
+        public int characterCountVisible
+        {
+            get {
+                return characterCount - 1;
+            }
+        }
 
-        public IList<UIVertex> verts { get { var list = new List<UIVertex>(); GetVerticesInternal(list); return list; } }
-        public IList<UICharInfo> characters { get { var list = new List<UICharInfo>(); GetCharactersInternal(list); return list; } }
-        public IList<UILineInfo> lines { get { var list = new List<UILineInfo>(); GetLinesInternal(list); return list; } }
+        public IList<UIVertex> verts
+        {
+            get {
+                var list = new List<UIVertex>();
+                GetVerticesInternal(list);
+                return list;
+            }
+        }
+        public IList<UICharInfo> characters
+        {
+            get {
+                var list = new List<UICharInfo>();
+                GetCharactersInternal(list);
+                return list;
+            }
+        }
+        public IList<UILineInfo> lines
+        {
+            get {
+                var list = new List<UILineInfo>();
+                GetLinesInternal(list);
+                return list;
+            }
+        }
 
         public void GetVertices(List<UIVertex> vertices) { GetVerticesInternal(vertices); }
         public void GetCharacters(List<UICharInfo> characters) { GetCharactersInternal(characters); }
         public void GetLines(List<UILineInfo> lines) { GetLinesInternal(lines); }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetVerticesInternal(object vertices);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern UIVertex[] GetVerticesArray();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetCharactersInternal(object characters);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern UICharInfo[] GetCharactersArray();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetLinesInternal(object lines);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern UILineInfo[] GetLinesArray();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void GetVerticesInternal(object vertices);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern UIVertex[] GetVerticesArray();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void GetCharactersInternal(object characters);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern UICharInfo[] GetCharactersArray();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void GetLinesInternal(object lines);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern UILineInfo[] GetLinesArray();
     }
 }

@@ -1,3 +1,4 @@
+// The base of every texture, with its filter, wrap and format enums.
 using System;
 using System.Runtime.CompilerServices;
 
@@ -67,61 +68,93 @@ namespace QueltEngine
     {
         public static extern int masterTextureLimit
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
 
         public static extern AnisotropicFiltering anisotropicFiltering
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetGlobalAnisotropicFilteringLimits(int forcedMin, int globalMax);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetGlobalAnisotropicFilteringLimits(int forcedMin, int globalMax);
 
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetWidth(Texture t);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetHeight(Texture t);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int Internal_GetWidth(Texture t);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int Internal_GetHeight(Texture t);
 
         public virtual int width
         {
-            get { return Internal_GetWidth(this); }
-            set { throw new Exception("not implemented"); }
+            get {
+                return Internal_GetWidth(this);
+            }
+            set {
+                throw new Exception("not implemented");
+            }
         }
 
         public virtual int height
         {
-            get { return Internal_GetHeight(this); }
-            set { throw new Exception("not implemented"); }
+            get {
+                return Internal_GetHeight(this);
+            }
+            set {
+                throw new Exception("not implemented");
+            }
         }
 
         public extern FilterMode filterMode
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
 
         public extern int anisoLevel
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
 
         public extern TextureWrapMode wrapMode
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
 
         public extern float mipMapBias
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
 
-        public Vector2 texelSize { get { Vector2 v; INTERNAL_get_texelSize(out v); return v; } }
+        public Vector2 texelSize
+        {
+            get {
+                Vector2 v;
+                INTERNAL_get_texelSize(out v);
+                return v;
+            }
+        }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_texelSize(out Vector2 value);
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern IntPtr GetNativeTexturePtr();
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern int GetNativeTextureID();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern IntPtr GetNativeTexturePtr();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern int GetNativeTextureID();
     }
 }

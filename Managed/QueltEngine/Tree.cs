@@ -7,8 +7,18 @@ namespace QueltEngine
     public sealed class Tree : Component
     {
         // Tree data exists in the editor only: always null in a game.
-        public extern ScriptableObject data { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern ScriptableObject data
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
         // A wind asset is assigned and loads.
-        public extern bool hasSpeedTreeWind { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool hasSpeedTreeWind
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
     }
 }

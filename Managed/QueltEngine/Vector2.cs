@@ -17,16 +17,60 @@ namespace QueltEngine
         const float kNormalizeEpsilon = 1e-5f;
 
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
-        public Vector2(float x, float y) { this.x = x; this.y = y; }
+        public Vector2(float x, float y)
+        {
+            this.x = x;
+            this.y = y;
+        }
 
-        public static Vector2 zero { get { return new Vector2(0f, 0f); } }
-        public static Vector2 one { get { return new Vector2(1f, 1f); } }
-        public static Vector2 up { get { return new Vector2(0f, 1f); } }
-        public static Vector2 down { get { return new Vector2(0f, -1f); } }
-        public static Vector2 left { get { return new Vector2(-1f, 0f); } }
-        public static Vector2 right { get { return new Vector2(1f, 0f); } }
-        public static Vector2 positiveInfinity { get { return new Vector2(float.PositiveInfinity, float.PositiveInfinity); } }
-        public static Vector2 negativeInfinity { get { return new Vector2(float.NegativeInfinity, float.NegativeInfinity); } }
+        public static Vector2 zero
+        {
+            get {
+                return new Vector2(0f, 0f);
+            }
+        }
+        public static Vector2 one
+        {
+            get {
+                return new Vector2(1f, 1f);
+            }
+        }
+        public static Vector2 up
+        {
+            get {
+                return new Vector2(0f, 1f);
+            }
+        }
+        public static Vector2 down
+        {
+            get {
+                return new Vector2(0f, -1f);
+            }
+        }
+        public static Vector2 left
+        {
+            get {
+                return new Vector2(-1f, 0f);
+            }
+        }
+        public static Vector2 right
+        {
+            get {
+                return new Vector2(1f, 0f);
+            }
+        }
+        public static Vector2 positiveInfinity
+        {
+            get {
+                return new Vector2(float.PositiveInfinity, float.PositiveInfinity);
+            }
+        }
+        public static Vector2 negativeInfinity
+        {
+            get {
+                return new Vector2(float.NegativeInfinity, float.NegativeInfinity);
+            }
+        }
 
         public float this[int index]
         {
@@ -34,35 +78,97 @@ namespace QueltEngine
             {
                 switch (index)
                 {
-                    case 0: return x;
-                    case 1: return y;
-                    default: throw new IndexOutOfRangeException("Invalid Vector2 index: " + index.ToString(CultureInfo.InvariantCulture));
+                case 0:
+                    return x;
+                case 1:
+                    return y;
+                default:
+                    throw new IndexOutOfRangeException("Invalid Vector2 index: " +
+                                                       index.ToString(CultureInfo.InvariantCulture));
                 }
             }
             set
             {
                 switch (index)
                 {
-                    case 0: x = value; break;
-                    case 1: y = value; break;
-                    default: throw new IndexOutOfRangeException("Invalid Vector2 index: " + index.ToString(CultureInfo.InvariantCulture));
+                case 0:
+                    x = value;
+                    break;
+                case 1:
+                    y = value;
+                    break;
+                default:
+                    throw new IndexOutOfRangeException("Invalid Vector2 index: " +
+                                                       index.ToString(CultureInfo.InvariantCulture));
                 }
             }
         }
 
-        public void Set(float newX, float newY) { x = newX; y = newY; }
+        public void Set(float newX, float newY)
+        {
+            x = newX;
+            y = newY;
+        }
 
         // The operators work on their by-value operand in place, as Vector3's do: the
         // runtime's JIT zeroes and copies a temporary for each constructor call it inlines.
-        [MethodImpl(MethodImplOptions.AggressiveInlining)] public static Vector2 operator +(Vector2 a, Vector2 b) { a.x += b.x; a.y += b.y; return a; }
-        [MethodImpl(MethodImplOptions.AggressiveInlining)] public static Vector2 operator -(Vector2 a, Vector2 b) { a.x -= b.x; a.y -= b.y; return a; }
-        [MethodImpl(MethodImplOptions.AggressiveInlining)] public static Vector2 operator -(Vector2 a) { a.x = -a.x; a.y = -a.y; return a; }
-        [MethodImpl(MethodImplOptions.AggressiveInlining)] public static Vector2 operator *(Vector2 a, float d) { a.x *= d; a.y *= d; return a; }
-        [MethodImpl(MethodImplOptions.AggressiveInlining)] public static Vector2 operator *(float d, Vector2 a) { a.x *= d; a.y *= d; return a; }
-        [MethodImpl(MethodImplOptions.AggressiveInlining)] public static Vector2 operator /(Vector2 a, float d) { a.x /= d; a.y /= d; return a; }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public static Vector2 operator +(Vector2 a, Vector2 b)
+        {
+            a.x += b.x;
+            a.y += b.y;
+            return a;
+        }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public static Vector2 operator -(Vector2 a, Vector2 b)
+        {
+            a.x -= b.x;
+            a.y -= b.y;
+            return a;
+        }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public static Vector2 operator -(Vector2 a)
+        {
+            a.x = -a.x;
+            a.y = -a.y;
+            return a;
+        }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public static Vector2 operator *(Vector2 a, float d)
+        {
+            a.x *= d;
+            a.y *= d;
+            return a;
+        }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public static Vector2 operator *(float d, Vector2 a)
+        {
+            a.x *= d;
+            a.y *= d;
+            return a;
+        }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public static Vector2 operator /(Vector2 a, float d)
+        {
+            a.x /= d;
+            a.y /= d;
+            return a;
+        }
         // Component-wise.
-        [MethodImpl(MethodImplOptions.AggressiveInlining)] public static Vector2 operator *(Vector2 a, Vector2 b) { a.x *= b.x; a.y *= b.y; return a; }
-        [MethodImpl(MethodImplOptions.AggressiveInlining)] public static Vector2 operator /(Vector2 a, Vector2 b) { a.x /= b.x; a.y /= b.y; return a; }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public static Vector2 operator *(Vector2 a, Vector2 b)
+        {
+            a.x *= b.x;
+            a.y *= b.y;
+            return a;
+        }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public static Vector2 operator /(Vector2 a, Vector2 b)
+        {
+            a.x /= b.x;
+            a.y /= b.y;
+            return a;
+        }
 
         // Equal when closer than 1e-5.
         public static bool operator ==(Vector2 a, Vector2 b) { return (a - b).sqrMagnitude < 9.99999944E-11f; }
@@ -81,15 +187,25 @@ namespace QueltEngine
         public static implicit operator Vector2(Vector3 v) { return new Vector2(v.x, v.y); }
         public static implicit operator Vector3(Vector2 v) { return new Vector3(v.x, v.y, 0f); }
 
-        [MethodImpl(MethodImplOptions.AggressiveInlining)] public static float Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
-        public float sqrMagnitude { get { return x * x + y * y; } }
-        public float magnitude { get { return (float)Math.Sqrt(x * x + y * y); } }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public static float Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
+        public float sqrMagnitude
+        {
+            get {
+                return x * x + y * y;
+            }
+        }
+        public float magnitude
+        {
+            get {
+                return (float)Math.Sqrt(x * x + y * y);
+            }
+        }
         public static float SqrMagnitude(Vector2 v) { return v.x * v.x + v.y * v.y; }
 
         public Vector2 normalized
         {
-            get
-            {
+            get {
                 Vector2 v = this;
                 v.Normalize();
                 return v;
@@ -125,7 +241,10 @@ namespace QueltEngine
         }
 
         public static Vector2 Lerp(Vector2 a, Vector2 b, float t) { return LerpUnclamped(a, b, Mathf.Clamp01(t)); }
-        public static Vector2 LerpUnclamped(Vector2 a, Vector2 b, float t) { return new Vector2(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t); }
+        public static Vector2 LerpUnclamped(Vector2 a, Vector2 b, float t)
+        {
+            return new Vector2(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
+        }
 
         public static Vector2 MoveTowards(Vector2 current, Vector2 target, float maxDistanceDelta)
         {
@@ -140,13 +259,15 @@ namespace QueltEngine
         {
             return SmoothDamp(current, target, ref currentVelocity, smoothTime, Mathf.Infinity, Time.deltaTime);
         }
-        public static Vector2 SmoothDamp(Vector2 current, Vector2 target, ref Vector2 currentVelocity, float smoothTime, float maxSpeed)
+        public static Vector2 SmoothDamp(Vector2 current, Vector2 target, ref Vector2 currentVelocity, float smoothTime,
+                                         float maxSpeed)
         {
             return SmoothDamp(current, target, ref currentVelocity, smoothTime, maxSpeed, Time.deltaTime);
         }
         // The critically damped spring of Mathf.SmoothDamp on each component; the
         // speed limit and the overshoot test apply to the vector as a whole.
-        public static Vector2 SmoothDamp(Vector2 current, Vector2 target, ref Vector2 currentVelocity, float smoothTime, float maxSpeed, float deltaTime)
+        public static Vector2 SmoothDamp(Vector2 current, Vector2 target, ref Vector2 currentVelocity, float smoothTime,
+                                         float maxSpeed, float deltaTime)
         {
             smoothTime = Math.Max(0.0001f, smoothTime);
             float omega = 2f / smoothTime;
@@ -183,9 +304,19 @@ namespace QueltEngine
         }
 
         public static Vector2 Scale(Vector2 a, Vector2 b) { return new Vector2(a.x * b.x, a.y * b.y); }
-        public void Scale(Vector2 scale) { x *= scale.x; y *= scale.y; }
-        public static Vector2 Min(Vector2 a, Vector2 b) { return new Vector2(Mathf.Min(a.x, b.x), Mathf.Min(a.y, b.y)); }
-        public static Vector2 Max(Vector2 a, Vector2 b) { return new Vector2(Mathf.Max(a.x, b.x), Mathf.Max(a.y, b.y)); }
+        public void Scale(Vector2 scale)
+        {
+            x *= scale.x;
+            y *= scale.y;
+        }
+        public static Vector2 Min(Vector2 a, Vector2 b)
+        {
+            return new Vector2(Mathf.Min(a.x, b.x), Mathf.Min(a.y, b.y));
+        }
+        public static Vector2 Max(Vector2 a, Vector2 b)
+        {
+            return new Vector2(Mathf.Max(a.x, b.x), Mathf.Max(a.y, b.y));
+        }
 
         public override string ToString()
         {
@@ -193,7 +324,8 @@ namespace QueltEngine
         }
         public string ToString(string format)
         {
-            return String.Format("({0}, {1})", x.ToString(format, CultureInfo.InvariantCulture), y.ToString(format, CultureInfo.InvariantCulture));
+            return String.Format("({0}, {1})", x.ToString(format, CultureInfo.InvariantCulture),
+                                 y.ToString(format, CultureInfo.InvariantCulture));
         }
     }
 }

@@ -10,8 +10,18 @@ namespace QueltEngine
         internal string m_Name;
         internal int m_Flags;
 
-        public string name { get { return m_Name; } }
-        public bool isFrontFacing { get { return (m_Flags & 1) == 1; } }
+        public string name
+        {
+            get {
+                return m_Name;
+            }
+        }
+        public bool isFrontFacing
+        {
+            get {
+                return (m_Flags & 1) == 1;
+            }
+        }
     }
 
     public sealed class WebCamTexture : Texture
@@ -21,10 +31,14 @@ namespace QueltEngine
             Internal_CreateWebCamTexture(this, deviceName, requestedWidth, requestedHeight, requestedFPS);
         }
         public WebCamTexture(string deviceName, int requestedWidth, int requestedHeight)
-            : this(deviceName, requestedWidth, requestedHeight, 0) {}
+            : this(deviceName, requestedWidth, requestedHeight, 0)
+        {
+        }
         public WebCamTexture(string deviceName) : this(deviceName, 0, 0, 0) {}
         public WebCamTexture(int requestedWidth, int requestedHeight, int requestedFPS)
-            : this("", requestedWidth, requestedHeight, requestedFPS) {}
+            : this("", requestedWidth, requestedHeight, requestedFPS)
+        {
+        }
         public WebCamTexture(int requestedWidth, int requestedHeight) : this("", requestedWidth, requestedHeight, 0) {}
         public WebCamTexture() : this("", 0, 0, 0) {}
 
@@ -36,32 +50,51 @@ namespace QueltEngine
         public void Play() { INTERNAL_CALL_Play(this); }
         public void Pause() { INTERNAL_CALL_Pause(this); }
         public void Stop() { INTERNAL_CALL_Stop(this); }
-        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_Play(WebCamTexture self);
-        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_Pause(WebCamTexture self);
-        [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_Stop(WebCamTexture self);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void INTERNAL_CALL_Play(WebCamTexture self);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void INTERNAL_CALL_Pause(WebCamTexture self);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void INTERNAL_CALL_Stop(WebCamTexture self);
 
-        public extern bool isPlaying { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool isPlaying
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
         public extern string deviceName
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public extern float requestedFPS
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public extern int requestedWidth
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
         public extern int requestedHeight
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
-        public static extern WebCamDevice[] devices { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern WebCamDevice[] devices
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
 
         public Color GetPixel(int x, int y)
         {
@@ -77,10 +110,23 @@ namespace QueltEngine
         public extern Color[] GetPixels(int x, int y, int blockWidth, int blockHeight);
 
         public Color32[] GetPixels32() { return GetPixels32(null); }
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern Color32[] GetPixels32(Color32[] colors);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Color32[] GetPixels32(Color32[] colors);
 
-        public extern int videoRotationAngle { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern bool videoVerticallyMirrored { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern bool didUpdateThisFrame { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int videoRotationAngle
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern bool videoVerticallyMirrored
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern bool didUpdateThisFrame
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
     }
 }

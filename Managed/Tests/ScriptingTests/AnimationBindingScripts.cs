@@ -12,8 +12,10 @@ namespace ScriptingTests
         [StructLayout(LayoutKind.Explicit)]
         struct RawBool
         {
-            [FieldOffset(0)] public byte raw;
-            [FieldOffset(0)] public bool value;
+            [FieldOffset(0)]
+            public byte raw;
+            [FieldOffset(0)]
+            public bool value;
         }
 
         static string Describe(Exception e)
@@ -39,8 +41,8 @@ namespace ScriptingTests
         static object Private(object target, string name, params object[] arguments)
         {
             Type type = target as Type ?? target.GetType();
-            BindingFlags flags = BindingFlags.NonPublic | BindingFlags.Public | BindingFlags.Static |
-                                 BindingFlags.Instance;
+            BindingFlags flags =
+                BindingFlags.NonPublic | BindingFlags.Public | BindingFlags.Static | BindingFlags.Instance;
             return type.GetMethod(name, flags).Invoke(target is Type ? null : target, arguments);
         }
 
@@ -54,7 +56,8 @@ namespace ScriptingTests
         public static string ClipOfInfo(int instanceID)
         {
             object info = new AnimatorClipInfo();
-            typeof(AnimatorClipInfo).GetField("m_ClipInstanceID", BindingFlags.NonPublic | BindingFlags.Instance)
+            typeof(AnimatorClipInfo)
+                .GetField("m_ClipInstanceID", BindingFlags.NonPublic | BindingFlags.Instance)
                 .SetValue(info, instanceID);
             AnimationClip clip = ((AnimatorClipInfo)info).clip;
             return ReferenceEquals(clip, null) ? "null" : "clip";
@@ -109,11 +112,21 @@ namespace ScriptingTests
             AnimationEvent second = new AnimationEvent();
             second.time = 0.25f;
             second.functionName = "Early";
-            string result = Try(() => { clip.events = new AnimationEvent[] { first, second, null }; return "set"; });
+            string result = Try(() =>
+                                {
+                                    clip.events = new AnimationEvent[] { first, second, null };
+                                    return "set";
+                                });
             result += " " + clip.events.Length;
             clip.events = new AnimationEvent[] { first, second };
             result += " " + clip.events.Length + ":" + clip.events[0].functionName;
-            result += " " + Try(() => { clip.AddEvent(null); return "added"; }) + " " + clip.events.Length;
+            result += " " +
+                      Try(() =>
+                          {
+                              clip.AddEvent(null);
+                              return "added";
+                          }) +
+                      " " + clip.events.Length;
             clip.events = null;
             return result + " " + clip.events.Length;
         }
@@ -127,7 +140,12 @@ namespace ScriptingTests
             back.value = clip.legacy;
             clip.localBounds = new Bounds(new Vector3(1, 2, 3), new Vector3(8, 10, 12));
             return back.raw + " " + clip.localBounds.center + " " + clip.localBounds.extents + " " + clip.humanMotion +
-                   " " + Try(() => { clip.SetCurve("", null, "m_LocalPosition.x", null); return "set"; });
+                   " " +
+                   Try(() =>
+                       {
+                           clip.SetCurve("", null, "m_LocalPosition.x", null);
+                           return "set";
+                       });
         }
 
         public static string NewAssets()
@@ -146,18 +164,76 @@ namespace ScriptingTests
                                        AnimatorOverrideController overrides, Avatar avatar)
         {
             string[] results = {
-                Try(() => clip.length), Try(() => clip.frameRate), Try(() => { clip.frameRate = 3; return 0; }),
-                Try(() => clip.wrapMode), Try(() => clip.events), Try(() => { clip.AddEvent(new AnimationEvent()); return 0; }),
-                Try(() => { clip.ClearCurves(); return 0; }), Try(() => clip.localBounds), Try(() => clip.legacy),
-                Try(() => clip.humanMotion), Try(() => { clip.EnsureQuaternionContinuity(); return 0; }),
-                Try(() => animation.clip), Try(() => animation.isPlaying), Try(() => { animation.Stop(); return 0; }),
-                Try(() => { animation.Rewind(); return 0; }), Try(() => { animation.Sample(); return 0; }),
-                Try(() => { animation.SyncLayer(1); return 0; }), Try(() => animation.localBounds),
-                Try(() => animation.GetClipCount()), Try(() => animation["a"]),
-                Try(() => state.time), Try(() => state.normalizedTime), Try(() => { state.speed = 1; return 0; }),
-                Try(() => state.name), Try(() => state.clip), Try(() => { state.AddMixingTransform(null); return 0; }),
-                Try(() => overrides.clips), Try(() => overrides.runtimeAnimatorController),
-                Try(() => overrides.animationClips), Try(() => avatar.isHuman),
+                Try(() => clip.length),
+                Try(() => clip.frameRate),
+                Try(() =>
+                    {
+                        clip.frameRate = 3;
+                        return 0;
+                    }),
+                Try(() => clip.wrapMode),
+                Try(() => clip.events),
+                Try(() =>
+                    {
+                        clip.AddEvent(new AnimationEvent());
+                        return 0;
+                    }),
+                Try(() =>
+                    {
+                        clip.ClearCurves();
+                        return 0;
+                    }),
+                Try(() => clip.localBounds),
+                Try(() => clip.legacy),
+                Try(() => clip.humanMotion),
+                Try(() =>
+                    {
+                        clip.EnsureQuaternionContinuity();
+                        return 0;
+                    }),
+                Try(() => animation.clip),
+                Try(() => animation.isPlaying),
+                Try(() =>
+                    {
+                        animation.Stop();
+                        return 0;
+                    }),
+                Try(() =>
+                    {
+                        animation.Rewind();
+                        return 0;
+                    }),
+                Try(() =>
+                    {
+                        animation.Sample();
+                        return 0;
+                    }),
+                Try(() =>
+                    {
+                        animation.SyncLayer(1);
+                        return 0;
+                    }),
+                Try(() => animation.localBounds),
+                Try(() => animation.GetClipCount()),
+                Try(() => animation["a"]),
+                Try(() => state.time),
+                Try(() => state.normalizedTime),
+                Try(() =>
+                    {
+                        state.speed = 1;
+                        return 0;
+                    }),
+                Try(() => state.name),
+                Try(() => state.clip),
+                Try(() =>
+                    {
+                        state.AddMixingTransform(null);
+                        return 0;
+                    }),
+                Try(() => overrides.clips),
+                Try(() => overrides.runtimeAnimatorController),
+                Try(() => overrides.animationClips),
+                Try(() => avatar.isHuman),
                 Try(() => Private(typeof(HumanTrait), "HasCollider", avatar, 0)),
             };
             return string.Join("|", results);
@@ -168,16 +244,17 @@ namespace ScriptingTests
             return Try(() => AvatarBuilder.BuildGenericAvatar(null, "")) + " " +
                    Try(() => AvatarBuilder.BuildHumanAvatar(null, new HumanDescription())) + " " +
                    Try(() => Private(typeof(AvatarBuilder), "INTERNAL_CALL_BuildHumanAvatarMono", null,
-                                     new HumanDescription())) + " " +
-                   Try(() => AvatarBuilder.BuildGenericAvatar(live, "") != null);
+                                     new HumanDescription())) +
+                   " " + Try(() => AvatarBuilder.BuildGenericAvatar(live, "") != null);
         }
 
         // The handler's constructor checks its avatar in C#; the native call
         // is reached past it.
         public static string PoseHandler(Avatar avatar, Transform root)
         {
-            HumanPoseHandler handler = (HumanPoseHandler)System.Runtime.Serialization.FormatterServices
-                .GetUninitializedObject(typeof(HumanPoseHandler));
+            HumanPoseHandler handler =
+                (HumanPoseHandler)System.Runtime.Serialization.FormatterServices.GetUninitializedObject(
+                    typeof(HumanPoseHandler));
             string result = Try(() => Private(handler, "Internal_HumanPoseHandler", null, root));
             if (avatar == null)
                 return result;
@@ -229,7 +306,8 @@ namespace ScriptingTests
 
         public static string Graph()
         {
-            MethodInfo generate = typeof(Playable).GetMethod("GenerateUniqueId", BindingFlags.NonPublic | BindingFlags.Static);
+            MethodInfo generate =
+                typeof(Playable).GetMethod("GenerateUniqueId", BindingFlags.NonPublic | BindingFlags.Static);
             int first = (int)generate.Invoke(null, null);
             int second = (int)generate.Invoke(null, null);
             Playable a = new Playable();
@@ -253,7 +331,11 @@ namespace ScriptingTests
             list.Add(root);
             root.GetInputs(list);
             r.Add(list.Count + "/" + (list[0] == a) + "/" + (list[1] == b));
-            r.Add(Try(() => { root.GetOutputs(null); return "filled"; }));
+            r.Add(Try(() =>
+                      {
+                          root.GetOutputs(null);
+                          return "filled";
+                      }));
             Playable.Disconnect(root, root.inputCount);
             r.Add((root.GetInput(0) == a).ToString());
             Playable.Disconnect(root, 0);
@@ -261,7 +343,11 @@ namespace ScriptingTests
             r.Add(Playable.Connect(null, null).ToString());
             b.Dispose();
             r.Add(Try(() => b.inputCount) + "/" + Try(() => b.time) + "/" + Try(() => b.GetInputs()) + "/" +
-                  Try(() => { b.ClearInputs(); return 0; }));
+                  Try(() =>
+                      {
+                          b.ClearInputs();
+                          return 0;
+                      }));
             b.Dispose();
             Playable.Disconnect(b, 0);
             r.Add(Playable.Connect(b, null).ToString());

@@ -78,7 +78,13 @@ namespace ScriptingTests
             AnimationMixerPlayable mixer = new AnimationMixerPlayable();
             r.Add(Playable.Connect(plain, mixer) + "/" + mixer.inputCount);
             a.Dispose();
-            r.Add(Try(() => a.speed) + "/" + Try(() => { a.speed = 1.0f; return "set"; }) + "/" + Try(() => a.clip == null));
+            r.Add(Try(() => a.speed) + "/" +
+                  Try(() =>
+                      {
+                          a.speed = 1.0f;
+                          return "set";
+                      }) +
+                  "/" + Try(() => a.clip == null));
             return string.Join(" ", r.ToArray());
         }
 
@@ -145,21 +151,102 @@ namespace ScriptingTests
             AnimatorControllerPlayable p = new AnimatorControllerPlayable(controller);
             p.Dispose();
             Func<object>[] calls = {
-                () => p.animatorController, () => p.layerCount, () => p.GetLayerName(0), () => p.GetLayerIndex("x"),
-                () => p.GetLayerWeight(0), () => { p.SetLayerWeight(0, 1); return 0; },
-                () => p.GetCurrentAnimatorStateInfo(0), () => p.GetNextAnimatorStateInfo(0),
-                () => p.GetAnimatorTransitionInfo(0), () => p.GetCurrentAnimatorClipInfo(0),
-                () => p.GetNextAnimatorClipInfo(0), () => p.IsInTransition(0),
-                () => p.parameterCount, () => p.parameters, () => { p.CrossFadeInFixedTime(1, 0, 0, 0); return 0; },
-                () => { p.CrossFade(1, 0, 0, 0); return 0; }, () => { p.PlayInFixedTime(1, 0, 0); return 0; },
-                () => { p.Play(1, 0, 0); return 0; }, () => p.HasState(0, 1),
-                () => { p.SetFloat("go", 1); return 0; }, () => { p.SetFloat(1, 1); return 0; },
-                () => p.GetFloat("go"), () => p.GetFloat(1), () => { p.SetBool("go", true); return 0; },
-                () => { p.SetBool(1, true); return 0; }, () => p.GetBool("go"), () => p.GetBool(1),
-                () => { p.SetInteger("go", 1); return 0; }, () => { p.SetInteger(1, 1); return 0; },
-                () => p.GetInteger("go"), () => p.GetInteger(1), () => { p.SetTrigger("go"); return 0; },
-                () => { p.SetTrigger(1); return 0; }, () => { p.ResetTrigger("go"); return 0; },
-                () => { p.ResetTrigger(1); return 0; }, () => p.IsParameterControlledByCurve("go"),
+                () => p.animatorController,
+                () => p.layerCount,
+                () => p.GetLayerName(0),
+                () => p.GetLayerIndex("x"),
+                () => p.GetLayerWeight(0),
+                () =>
+                {
+                    p.SetLayerWeight(0, 1);
+                    return 0;
+                },
+                () => p.GetCurrentAnimatorStateInfo(0),
+                () => p.GetNextAnimatorStateInfo(0),
+                () => p.GetAnimatorTransitionInfo(0),
+                () => p.GetCurrentAnimatorClipInfo(0),
+                () => p.GetNextAnimatorClipInfo(0),
+                () => p.IsInTransition(0),
+                () => p.parameterCount,
+                () => p.parameters,
+                () =>
+                {
+                    p.CrossFadeInFixedTime(1, 0, 0, 0);
+                    return 0;
+                },
+                () =>
+                {
+                    p.CrossFade(1, 0, 0, 0);
+                    return 0;
+                },
+                () =>
+                {
+                    p.PlayInFixedTime(1, 0, 0);
+                    return 0;
+                },
+                () =>
+                {
+                    p.Play(1, 0, 0);
+                    return 0;
+                },
+                () => p.HasState(0, 1),
+                () =>
+                {
+                    p.SetFloat("go", 1);
+                    return 0;
+                },
+                () =>
+                {
+                    p.SetFloat(1, 1);
+                    return 0;
+                },
+                () => p.GetFloat("go"),
+                () => p.GetFloat(1),
+                () =>
+                {
+                    p.SetBool("go", true);
+                    return 0;
+                },
+                () =>
+                {
+                    p.SetBool(1, true);
+                    return 0;
+                },
+                () => p.GetBool("go"),
+                () => p.GetBool(1),
+                () =>
+                {
+                    p.SetInteger("go", 1);
+                    return 0;
+                },
+                () =>
+                {
+                    p.SetInteger(1, 1);
+                    return 0;
+                },
+                () => p.GetInteger("go"),
+                () => p.GetInteger(1),
+                () =>
+                {
+                    p.SetTrigger("go");
+                    return 0;
+                },
+                () =>
+                {
+                    p.SetTrigger(1);
+                    return 0;
+                },
+                () =>
+                {
+                    p.ResetTrigger("go");
+                    return 0;
+                },
+                () =>
+                {
+                    p.ResetTrigger(1);
+                    return 0;
+                },
+                () => p.IsParameterControlledByCurve("go"),
                 () => p.IsParameterControlledByCurve(1),
             };
             System.Collections.Generic.List<string> r = new System.Collections.Generic.List<string>();
@@ -171,18 +258,30 @@ namespace ScriptingTests
 
         public static string Sample(AnimationClip clip, GameObject go, float time)
         {
-            return Try(() => { clip.SampleAnimation(go, time); return "done"; });
+            return Try(() =>
+                       {
+                           clip.SampleAnimation(go, time);
+                           return "done";
+                       });
         }
 
         // exposed: comma-separated paths; null passes no array.
         public static string Optimize(GameObject go, string exposed)
         {
             string[] names = exposed == null ? null : exposed.Split(',');
-            return Try(() => { AnimatorUtility.OptimizeTransformHierarchy(go, names); return "done"; });
+            return Try(() =>
+                       {
+                           AnimatorUtility.OptimizeTransformHierarchy(go, names);
+                           return "done";
+                       });
         }
         public static string Deoptimize(GameObject go)
         {
-            return Try(() => { AnimatorUtility.DeoptimizeTransformHierarchy(go); return "done"; });
+            return Try(() =>
+                       {
+                           AnimatorUtility.DeoptimizeTransformHierarchy(go);
+                           return "done";
+                       });
         }
     }
 }

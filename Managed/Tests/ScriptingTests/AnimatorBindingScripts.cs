@@ -14,8 +14,10 @@ namespace ScriptingTests
         [StructLayout(LayoutKind.Explicit)]
         struct RawBool
         {
-            [FieldOffset(0)] public byte raw;
-            [FieldOffset(0)] public bool value;
+            [FieldOffset(0)]
+            public byte raw;
+            [FieldOffset(0)]
+            public bool value;
         }
 
         static bool BoolOfByte(byte raw)
@@ -139,7 +141,8 @@ namespace ScriptingTests
             r.Add(CurrentState(a));
             r.Add(a.HasState(0, 31) + "," + a.HasState(0, 32));
             r.Add(Clips(a));
-            r.Add(Private(a, "ResolveHash", Animator.StringToHash("go")) + "|" + Private(a, "ResolveHash", 12345) + "|");
+            r.Add(Private(a, "ResolveHash", Animator.StringToHash("go")) + "|" + Private(a, "ResolveHash", 12345) +
+                  "|");
             a.Update(0.25f);
             r.Add(CurrentState(a));
             r.Add(Clips(a));
@@ -234,9 +237,22 @@ namespace ScriptingTests
             r.Add(Try(() => a.IsControlled(null)));
             r.Add(Try(() => a.GetBoneTransform((HumanBodyBones)(-1))));
             r.Add(Try(() => a.GetBoneTransform(HumanBodyBones.LastBone)));
-            r.Add(Try(() => { a.SetTrigger(null); a.ResetTrigger(null); return a.GetInteger(null); }));
-            r.Add(Try(() => { a.avatar = null; return a.avatar; }));
-            r.Add(Try(() => { a.runtimeAnimatorController = null; return a.runtimeAnimatorController; }));
+            r.Add(Try(() =>
+                      {
+                          a.SetTrigger(null);
+                          a.ResetTrigger(null);
+                          return a.GetInteger(null);
+                      }));
+            r.Add(Try(() =>
+                      {
+                          a.avatar = null;
+                          return a.avatar;
+                      }));
+            r.Add(Try(() =>
+                      {
+                          a.runtimeAnimatorController = null;
+                          return a.runtimeAnimatorController;
+                      }));
             r.Add(Try(() => a.layerCount));
             return string.Join(" ", r.ToArray());
         }
@@ -260,7 +276,8 @@ namespace ScriptingTests
         public static string LookAt(Animator a, float weight, float body, float head, float eyes, float clamp)
         {
             a.SetLookAtWeight(weight, body, head, eyes, clamp);
-            return a.isHuman + " " + a.isOptimizable + " " + ReferenceEquals(a.GetBoneTransform(HumanBodyBones.Hips), null);
+            return a.isHuman + " " + a.isOptimizable + " " +
+                   ReferenceEquals(a.GetBoneTransform(HumanBodyBones.Hips), null);
         }
 
         // A goal set during the IK pass reads back as set.
@@ -297,11 +314,11 @@ namespace ScriptingTests
             a.layersAffectMassCenter = true;
             a.rootPosition = new Vector3(1.0f, 2.0f, 3.0f);
             Vector3 root = a.rootPosition;
-            return a.applyRootMotion + " " + a.linearVelocityBlending + " " + a.updateMode + " " + a.cullingMode +
-                   " " + Text(a.speed) + " " + a.logWarnings + " " + a.fireEvents + " " +
+            return a.applyRootMotion + " " + a.linearVelocityBlending + " " + a.updateMode + " " + a.cullingMode + " " +
+                   Text(a.speed) + " " + a.logWarnings + " " + a.fireEvents + " " +
                    a.allowConstantClipSamplingOptimization + " " + Text(a.feetPivotActive) + " " + a.stabilizeFeet +
-                   " " + a.layersAffectMassCenter + " " + Text(root.x) + "," + Text(root.y) + "," + Text(root.z) +
-                   " " + a.isInitialized + " " + a.hasTransformHierarchy + " " + Text(a.humanScale) + " " +
+                   " " + a.layersAffectMassCenter + " " + Text(root.x) + "," + Text(root.y) + "," + Text(root.z) + " " +
+                   a.isInitialized + " " + a.hasTransformHierarchy + " " + Text(a.humanScale) + " " +
                    Text(a.pivotWeight) + " " + a.isMatchingTarget + " " + a.recorderMode + " " +
                    (a.runtimeAnimatorController != null) + " " + !ReferenceEquals(a.avatarRoot, null) + " " +
                    ((string)Private(a, "GetStats")).Split('\n')[0];
@@ -343,10 +360,7 @@ namespace ScriptingTests
         static AnimatorClipInfo[] s_KeptClips;
 
         // Whether the first clip info kept by ClipIDs still gives its clip.
-        public static string KeptClip()
-        {
-            return ReferenceEquals(s_KeptClips[0].clip, null) ? "null" : "clip";
-        }
+        public static string KeptClip() { return ReferenceEquals(s_KeptClips[0].clip, null) ? "null" : "clip"; }
 
         // The current clip infos' instance IDs; the infos are kept.
         public static string ClipIDs(Animator a)

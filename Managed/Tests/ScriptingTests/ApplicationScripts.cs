@@ -24,11 +24,13 @@ namespace ScriptingTests
         // Each delegate adds its tag and what it was given to the heard text.
         public static string AskForAdvertisingIdentifier(string tag, bool throws)
         {
-            bool answer = Application.RequestAdvertisingIdentifierAsync((id, tracking, error) =>
-            {
-                s_Heard += "[" + tag + ":" + id + ":" + tracking + ":" + error + "]";
-                if (throws) throw new InvalidOperationException("delegate " + tag);
-            });
+            bool answer = Application.RequestAdvertisingIdentifierAsync(
+                (id, tracking, error) =>
+                {
+                    s_Heard += "[" + tag + ":" + id + ":" + tracking + ":" + error + "]";
+                    if (throws)
+                        throw new InvalidOperationException("delegate " + tag);
+                });
             return answer.ToString();
         }
 
@@ -42,9 +44,9 @@ namespace ScriptingTests
         public static string StreamProgress()
         {
             int count = Application.levelCount;
-            return Application.GetStreamProgressForLevel(-1) + "|" + Application.GetStreamProgressForLevel(count) + "|" +
-                   Application.GetStreamProgressForLevel("nothing") + "|" + Application.CanStreamedLevelBeLoaded(-1) + "|" +
-                   Application.CanStreamedLevelBeLoaded(count);
+            return Application.GetStreamProgressForLevel(-1) + "|" + Application.GetStreamProgressForLevel(count) +
+                   "|" + Application.GetStreamProgressForLevel("nothing") + "|" +
+                   Application.CanStreamedLevelBeLoaded(-1) + "|" + Application.CanStreamedLevelBeLoaded(count);
         }
 
         public static string ArgumentValue(string name)
@@ -58,10 +60,13 @@ namespace ScriptingTests
         {
             AsyncOperation first = Application.RequestUserAuthorization((UserAuthorization)4);
             AsyncOperation second = Application.RequestUserAuthorization((UserAuthorization)8);
-            string text = (first != null) + "|" + (second != null) + "|" + Application.HasUserAuthorization((UserAuthorization)0) + "|" +
-                          Application.HasUserAuthorization((UserAuthorization)4) + "|" + (int)Application.GetUserAuthorizationRequestMode();
+            string text = (first != null) + "|" + (second != null) + "|" +
+                          Application.HasUserAuthorization((UserAuthorization)0) + "|" +
+                          Application.HasUserAuthorization((UserAuthorization)4) + "|" +
+                          (int)Application.GetUserAuthorizationRequestMode();
             Application.ReplyToUserAuthorizationRequest(true, false);
-            return text + "|" + Application.HasUserAuthorization((UserAuthorization)4) + "|" + (int)Application.GetUserAuthorizationRequestMode();
+            return text + "|" + Application.HasUserAuthorization((UserAuthorization)4) + "|" +
+                   (int)Application.GetUserAuthorizationRequestMode();
         }
 
         public static void ForceCrash(int mode) { Application.ForceCrash(mode); }
@@ -89,9 +94,13 @@ namespace ScriptingTests
                 typeof(Listener).GetMethod("C").MethodHandle.Value,
             };
             System.Runtime.InteropServices.GCHandle handle = System.Runtime.InteropServices.GCHandle.Alloc(methods);
-            typeof(Application).Assembly.GetType("QueltEngine.WeakListenerBindings").GetMethod("InvokeCallbacks")
+            typeof(Application)
+                .Assembly.GetType("QueltEngine.WeakListenerBindings")
+                .GetMethod("InvokeCallbacks")
                 .Invoke(null, new object[] { listener, handle, new object[] { "x" } });
-            typeof(Application).Assembly.GetType("QueltEngine.WeakListenerBindings").GetMethod("InvokeCallbacks")
+            typeof(Application)
+                .Assembly.GetType("QueltEngine.WeakListenerBindings")
+                .GetMethod("InvokeCallbacks")
                 .Invoke(null, new object[] { null, handle, new object[] { "y" } });
             handle.Free();
             return listener.heard;
@@ -99,8 +108,15 @@ namespace ScriptingTests
 
         public static string Enable(Behaviour b, bool value)
         {
-            try { b.enabled = value; return b.enabled + "|" + b.isActiveAndEnabled; }
-            catch (Exception e) { return e.GetType().FullName + ":" + e.Message; }
+            try
+            {
+                b.enabled = value;
+                return b.enabled + "|" + b.isActiveAndEnabled;
+            }
+            catch (Exception e)
+            {
+                return e.GetType().FullName + ":" + e.Message;
+            }
         }
     }
 }

@@ -5,9 +5,23 @@ using QueltEngine;
 // move through every transfer kind.
 namespace ScriptingTests.ArrayFields
 {
-    public enum ByteEnum : byte { None, One, Two }
-    public enum IntEnum { None, One, Two }
-    public enum ShortEnum : short { None, One }
+    public enum ByteEnum : byte
+    {
+        None,
+        One,
+        Two
+    }
+    public enum IntEnum
+    {
+        None,
+        One,
+        Two
+    }
+    public enum ShortEnum : short
+    {
+        None,
+        One
+    }
 
     public class Holder
     {
@@ -140,21 +154,24 @@ namespace ScriptingTests.ArrayFields
         {
             string text = "";
             text += c.ints == null ? "null" : string.Join(",", System.Array.ConvertAll(c.ints, x => x.ToString()));
-            text += "|" + (c.flags == null ? "null" : string.Join(",", System.Array.ConvertAll(c.flags, x => x.ToString())));
+            text += "|" +
+                    (c.flags == null ? "null" : string.Join(",", System.Array.ConvertAll(c.flags, x => x.ToString())));
             text += "|" + (c.names == null ? "null" : string.Join(",", c.names.ToArray()));
             text += "|";
             if (c.items == null)
                 text += "null";
             else
                 foreach (Item item in c.items)
-                    text += item == null ? "(null)" : "(" + item.id + " " + (item.label == null ? "null" : item.label) + ")";
+                    text += item == null ? "(null)"
+                                         : "(" + item.id + " " + (item.label == null ? "null" : item.label) + ")";
             text += "|";
             if (c.pairs == null)
                 text += "null";
             else
                 foreach (Pair pair in c.pairs)
                     text += "(" + pair.a + " " + pair.b + ")";
-            text += "|" + (c.doubles == null ? "null" : string.Join(",", System.Array.ConvertAll(c.doubles, x => x.ToString())));
+            text += "|" + (c.doubles == null ? "null"
+                                             : string.Join(",", System.Array.ConvertAll(c.doubles, x => x.ToString())));
             text += "|" + (c.letters == null ? "null" : new string(c.letters));
             return text;
         }
@@ -211,8 +228,13 @@ namespace ScriptingTests.ArrayFields
             v.rects = new Rect[] { new Rect(1, 2, 3, 4), new Rect(5, 6, 7, 8) };
             v.turns = new Quaternion[] { new Quaternion(0, 0, 0, 1) };
             Matrix4x4 m = new Matrix4x4();
-            m.m00 = 1; m.m11 = 1; m.m22 = 1; m.m33 = 1;
-            m.m03 = 7; m.m13 = 8; m.m23 = 9;
+            m.m00 = 1;
+            m.m11 = 1;
+            m.m22 = 1;
+            m.m33 = 1;
+            m.m03 = 7;
+            m.m13 = 8;
+            m.m23 = 9;
             v.matrices = new Matrix4x4[] { m };
             v.boxes = new Bounds[] { new Bounds(new Vector3(1, 2, 3), new Vector3(8, 10, 12)) };
             v.tints = new Color[] { new Color(0.25f, 0.5f, 0.75f, 1) };
@@ -226,26 +248,34 @@ namespace ScriptingTests.ArrayFields
         public static string Describe(ValueArrays v)
         {
             string text = "";
-            foreach (Vector2 f in v.flats) text += "(" + f.x + " " + f.y + ")";
+            foreach (Vector2 f in v.flats)
+                text += "(" + f.x + " " + f.y + ")";
             text += "|";
-            foreach (Rect r in v.rects) text += "(" + r.x + " " + r.y + " " + r.width + " " + r.height + ")";
+            foreach (Rect r in v.rects)
+                text += "(" + r.x + " " + r.y + " " + r.width + " " + r.height + ")";
             text += "|";
-            foreach (Quaternion q in v.turns) text += "(" + q.x + " " + q.y + " " + q.z + " " + q.w + ")";
+            foreach (Quaternion q in v.turns)
+                text += "(" + q.x + " " + q.y + " " + q.z + " " + q.w + ")";
             text += "|";
             foreach (Matrix4x4 m in v.matrices)
-                text += "(" + m.m00 + " " + m.m11 + " " + m.m22 + " " + m.m33 + " " + m.m03 + " " + m.m13 + " " + m.m23 + ")";
+                text += "(" + m.m00 + " " + m.m11 + " " + m.m22 + " " + m.m33 + " " + m.m03 + " " + m.m13 + " " +
+                        m.m23 + ")";
             text += "|";
             foreach (Bounds b in v.boxes)
-                text += "(" + b.center.x + " " + b.center.y + " " + b.center.z + " " + b.extents.x + " " + b.extents.y + " " + b.extents.z + ")";
+                text += "(" + b.center.x + " " + b.center.y + " " + b.center.z + " " + b.extents.x + " " + b.extents.y +
+                        " " + b.extents.z + ")";
             text += "|";
-            foreach (Color c in v.tints) text += "(" + c.r + " " + c.g + " " + c.b + " " + c.a + ")";
+            foreach (Color c in v.tints)
+                text += "(" + c.r + " " + c.g + " " + c.b + " " + c.a + ")";
             text += "|";
-            foreach (LayerMask l in v.masks) text += "(" + l.value + ")";
+            foreach (LayerMask l in v.masks)
+                text += "(" + l.value + ")";
             text += "|";
             foreach (RectOffset o in v.offsets)
                 text += o == null ? "(null)" : "(" + o.left + " " + o.right + " " + o.top + " " + o.bottom + ")";
             text += "|";
-            foreach (AnimationCurve c in v.curves) text += c == null ? "(null)" : "(curve)";
+            foreach (AnimationCurve c in v.curves)
+                text += c == null ? "(null)" : "(curve)";
             return text;
         }
     }

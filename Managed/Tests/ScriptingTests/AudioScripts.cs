@@ -13,8 +13,15 @@ namespace ScriptingTests
 
         static string Raised(Action action)
         {
-            try { action(); return "none"; }
-            catch (Exception e) { return e.GetType().Name + ": " + e.Message; }
+            try
+            {
+                action();
+                return "none";
+            }
+            catch (Exception e)
+            {
+                return e.GetType().Name + ": " + e.Message;
+            }
         }
 
         static AudioClip s_Clip;
@@ -74,7 +81,8 @@ namespace ScriptingTests
 
         public static string Snapshots(AudioMixer mixer, AudioMixerSnapshot a, AudioMixerSnapshot b, int weights)
         {
-            AudioMixerSnapshot[] list = b == null ? new AudioMixerSnapshot[] { a, null } : new AudioMixerSnapshot[] { a, b };
+            AudioMixerSnapshot[] list =
+                b == null ? new AudioMixerSnapshot[] { a, null } : new AudioMixerSnapshot[] { a, b };
             return Raised(() => mixer.TransitionToSnapshots(list, new float[weights], 0.5f));
         }
 
@@ -84,12 +92,22 @@ namespace ScriptingTests
         }
 
         // Calls on destroyed objects, each reported.
-        public static string Destroyed(AudioSource source, AudioClip clip, WebCamTexture webcam, AudioChorusFilter chorus)
+        public static string Destroyed(AudioSource source, AudioClip clip, WebCamTexture webcam,
+                                       AudioChorusFilter chorus)
         {
-            return Raised(() => source.Play()) + "|" + Raised(() => { float v = source.volume; }) + "|" +
-                   Raised(() => { int s = clip.samples; }) + "|" + Raised(() => webcam.Play()) + "|" +
-                   Raised(() => { bool p = webcam.isPlaying; }) + "|" + Raised(() => { float f = chorus.feedback; }) + "|" +
-                   Raised(() => source.PlayOneShot(null));
+            return Raised(() => source.Play()) + "|" +
+                   Raised(() =>
+                          { float v = source.volume; }) +
+                   "|" +
+                   Raised(() =>
+                          { int s = clip.samples; }) +
+                   "|" + Raised(() => webcam.Play()) + "|" +
+                   Raised(() =>
+                          { bool p = webcam.isPlaying; }) +
+                   "|" +
+                   Raised(() =>
+                          { float f = chorus.feedback; }) +
+                   "|" + Raised(() => source.PlayOneShot(null));
         }
 
         public static string Microphones()
@@ -141,7 +159,8 @@ namespace ScriptingTests
         public static string WebCamPixels32(int length)
         {
             Color32[] colors = null;
-            string raised = Raised(() => colors = length < 0 ? s_WebCam.GetPixels32() : s_WebCam.GetPixels32(new Color32[length]));
+            string raised =
+                Raised(() => colors = length < 0 ? s_WebCam.GetPixels32() : s_WebCam.GetPixels32(new Color32[length]));
             if (colors == null)
                 return raised + " null";
             Color32 c = colors[0];

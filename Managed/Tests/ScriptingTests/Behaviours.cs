@@ -58,14 +58,22 @@ namespace ScriptingTests.Behaviours
 
     public class ThrowInAwake : MonoBehaviour
     {
-        void Awake() { Journal.Record("Awake"); throw new InvalidOperationException("awake failed"); }
+        void Awake()
+        {
+            Journal.Record("Awake");
+            throw new InvalidOperationException("awake failed");
+        }
         void OnEnable() { Journal.Record("OnEnable"); }
         void Update() { Journal.Record("Update"); }
     }
 
     public class DestroyInAwake : MonoBehaviour
     {
-        void Awake() { Journal.Record("Awake"); TestHooks.DestroyImmediate(this); }
+        void Awake()
+        {
+            Journal.Record("Awake");
+            TestHooks.DestroyImmediate(this);
+        }
         void OnEnable() { Journal.Record("OnEnable"); }
         void Start() { Journal.Record("Start"); }
         void OnDisable() { Journal.Record("OnDisable"); }
@@ -82,13 +90,25 @@ namespace ScriptingTests.Behaviours
 
     public class ThrowInUpdate : MonoBehaviour
     {
-        void Update() { Journal.Record("Update " + GetInstanceID()); throw new InvalidOperationException("update failed"); }
-        void FixedUpdate() { Journal.Record("FixedUpdate " + GetInstanceID()); throw new ArgumentException("fixed update failed"); }
+        void Update()
+        {
+            Journal.Record("Update " + GetInstanceID());
+            throw new InvalidOperationException("update failed");
+        }
+        void FixedUpdate()
+        {
+            Journal.Record("FixedUpdate " + GetInstanceID());
+            throw new ArgumentException("fixed update failed");
+        }
     }
 
     public class DestroyInUpdate : MonoBehaviour
     {
-        void Update() { Journal.Record("Update " + GetInstanceID()); TestHooks.DestroyImmediate(this); }
+        void Update()
+        {
+            Journal.Record("Update " + GetInstanceID());
+            TestHooks.DestroyImmediate(this);
+        }
         void OnDisable() { Journal.Record("OnDisable " + GetInstanceID()); }
         void OnDestroy() { Journal.Record("OnDestroy " + GetInstanceID()); }
     }
@@ -97,14 +117,26 @@ namespace ScriptingTests.Behaviours
     public class ValueUpdate : MonoBehaviour
     {
         int count;
-        int Update() { Journal.Record("Update " + GetInstanceID()); return ++count; }
-        long LateUpdate() { Journal.Record("LateUpdate " + GetInstanceID()); throw new InvalidOperationException("late"); }
+        int Update()
+        {
+            Journal.Record("Update " + GetInstanceID());
+            return ++count;
+        }
+        long LateUpdate()
+        {
+            Journal.Record("LateUpdate " + GetInstanceID());
+            throw new InvalidOperationException("late");
+        }
     }
 
     public class DestroyInOnEnable : MonoBehaviour
     {
         void Awake() { Journal.Record("Awake"); }
-        void OnEnable() { Journal.Record("OnEnable"); TestHooks.DestroyImmediate(this); }
+        void OnEnable()
+        {
+            Journal.Record("OnEnable");
+            TestHooks.DestroyImmediate(this);
+        }
         void Start() { Journal.Record("Start"); }
         void Update() { Journal.Record("Update"); }
         void OnDisable() { Journal.Record("OnDisable"); }
@@ -114,7 +146,11 @@ namespace ScriptingTests.Behaviours
     public class DestroyAgainInOnDestroy : MonoBehaviour
     {
         void Awake() { Journal.Record("Awake"); }
-        void OnDestroy() { Journal.Record("OnDestroy"); TestHooks.DestroyImmediate(this); }
+        void OnDestroy()
+        {
+            Journal.Record("OnDestroy");
+            TestHooks.DestroyImmediate(this);
+        }
     }
 
     public abstract class AbstractBehaviour : MonoBehaviour
@@ -157,9 +193,13 @@ namespace ScriptingTests.Behaviours
         void OnTriggerEnter(object other) { Journal.Record("OnTriggerEnter:" + (other == null ? "null" : "object")); }
         void OnPreRender() { Journal.Record("OnPreRender"); }
         void OnApplicationPause(bool paused) { Journal.Record("OnApplicationPause:" + paused); }
-        void OnCollisionStay(Collision collision) { }
-        void OnAnimatorIK(int layer) { }
-        IEnumerator OnApplicationFocus(bool focused) { Journal.Record("OnApplicationFocus"); yield break; }
+        void OnCollisionStay(Collision collision) {}
+        void OnAnimatorIK(int layer) {}
+        IEnumerator OnApplicationFocus(bool focused)
+        {
+            Journal.Record("OnApplicationFocus");
+            yield break;
+        }
     }
 
     public class UnrelatedHit
@@ -193,7 +233,7 @@ namespace ScriptingTests.Behaviours
 
     public class AudioFilterUser : MonoBehaviour
     {
-        void OnAudioFilterRead(float[] data, int channels) { }
+        void OnAudioFilterRead(float[] data, int channels) {}
     }
 
     public class ImageEffect : MonoBehaviour

@@ -13,9 +13,13 @@ namespace ScriptingTests
         {
             try
             {
-                return (AssetBundle.LoadFromMemory(null) == null) + "|" + (AssetBundle.LoadFromMemoryAsync(null) == null);
+                return (AssetBundle.LoadFromMemory(null) == null) + "|" +
+                       (AssetBundle.LoadFromMemoryAsync(null) == null);
             }
-            catch (Exception e) { return Describe(e); }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string FromBytes(byte[] bytes)
@@ -28,7 +32,10 @@ namespace ScriptingTests
                 bundle.Unload(true);
                 return "bundle";
             }
-            catch (Exception e) { return Describe(e); }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string OnBundle(AssetBundle bundle, string name)
@@ -36,9 +43,13 @@ namespace ScriptingTests
             try
             {
                 return bundle.Contains(name) + "|" + (bundle.Load(name, typeof(Object)) == null) + "|" +
-                       (bundle.LoadAsync(name, typeof(Object)) == null) + "|" + (bundle.LoadAll(typeof(Object)) == null);
+                       (bundle.LoadAsync(name, typeof(Object)) == null) + "|" +
+                       (bundle.LoadAll(typeof(Object)) == null);
             }
-            catch (Exception e) { return Describe(e); }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         static string Names(Object[] objects)
@@ -62,12 +73,14 @@ namespace ScriptingTests
                 AssetBundleRequest all = bundle.LoadAssetWithSubAssetsAsync("notes/greeting", typeof(TextAsset));
                 AssetBundleRequest whole = bundle.LoadAllAssetsAsync(typeof(TextAsset));
                 string text = ((TextAsset)one.asset).text + "|" + (typed.asset == one.asset) + "|" +
-                              (wrongType.asset == null) + "|" + (missing.asset == null) + "|" +
-                              Names(all.allAssets) + "|" + Names(whole.allAssets) + "|" + whole.asset.name + "|" +
-                              (one is AsyncOperation);
+                              (wrongType.asset == null) + "|" + (missing.asset == null) + "|" + Names(all.allAssets) +
+                              "|" + Names(whole.allAssets) + "|" + whole.asset.name + "|" + (one is AsyncOperation);
                 return text;
             }
-            catch (Exception e) { return Describe(e); }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string AsyncBadArguments(AssetBundle bundle, int which)
@@ -76,17 +89,34 @@ namespace ScriptingTests
             {
                 switch (which)
                 {
-                case 0: bundle.LoadAssetAsync(null); break;
-                case 1: bundle.LoadAssetAsync(""); break;
-                case 2: bundle.LoadAssetAsync("a", null); break;
-                case 3: bundle.LoadAssetWithSubAssetsAsync(null); break;
-                case 4: bundle.LoadAllAssetsAsync(null); break;
-                case 5: bundle.LoadAssetAsync("notes/greeting"); break;
-                default: bundle.LoadAssetWithSubAssetsAsync("notes/greeting"); break;
+                case 0:
+                    bundle.LoadAssetAsync(null);
+                    break;
+                case 1:
+                    bundle.LoadAssetAsync("");
+                    break;
+                case 2:
+                    bundle.LoadAssetAsync("a", null);
+                    break;
+                case 3:
+                    bundle.LoadAssetWithSubAssetsAsync(null);
+                    break;
+                case 4:
+                    bundle.LoadAllAssetsAsync(null);
+                    break;
+                case 5:
+                    bundle.LoadAssetAsync("notes/greeting");
+                    break;
+                default:
+                    bundle.LoadAssetWithSubAssetsAsync("notes/greeting");
+                    break;
                 }
                 return "no exception";
             }
-            catch (Exception e) { return Describe(e); }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string Hash(AssetBundleManifest manifest, string name)
@@ -94,9 +124,13 @@ namespace ScriptingTests
             try
             {
                 Hash128 h = manifest.GetAssetBundleHash(name);
-                return (h.Equals(new Hash128(0, 0, 0, 0)) ? "zero" : "set") + "|" + manifest.GetAllDependencies(name).Length;
+                return (h.Equals(new Hash128(0, 0, 0, 0)) ? "zero" : "set") + "|" +
+                       manifest.GetAllDependencies(name).Length;
             }
-            catch (Exception e) { return Describe(e); }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
     }
 }

@@ -13,8 +13,8 @@ namespace ScriptingTests.Caches
 
     public class BaseScript : MonoBehaviour
     {
-        public void Update() { }
-        public void LateUpdate() { }
+        public void Update() {}
+        public void LateUpdate() {}
     }
 
     public class DerivedScript : BaseScript
@@ -34,73 +34,76 @@ namespace ScriptingTests.Caches
 
     public class StartCoroutine : MonoBehaviour
     {
-        IEnumerator Start() { yield break; }
+        IEnumerator Start() { yield break;
     }
+}
 
-    public class StartPlain : MonoBehaviour
-    {
-        void Start() { }
-    }
+public class StartPlain : MonoBehaviour
+{
+    void Start() {}
+}
 
-    public class AwakeCoroutine : MonoBehaviour
-    {
-        IEnumerator Awake() { yield break; }
-    }
+public class AwakeCoroutine : MonoBehaviour
+{
+    IEnumerator Awake() { yield break; }
+}
 
-    public class Messages : MonoBehaviour
-    {
-        void OnCollisionEnter(Collision collision) { }
-        void OnCollisionExit(int wrong) { }
-        void OnTriggerEnter(object anything) { }
-        void OnParticleCollision(GameObject other) { }
-        void OnTransformParentChanged(int unexpected) { }
-        void OnApplicationPause(bool paused, int extra) { }
-        void OnRenderImage(RenderTexture source) { }
-        void OnAudioFilterRead(int[] data, int channels) { }
-        [RPC] void Ping() { }
-        void NotRemote() { }
-    }
+public class Messages : MonoBehaviour
+{
+    void OnCollisionEnter(Collision collision) {}
+    void OnCollisionExit(int wrong) {}
+    void OnTriggerEnter(object anything) {}
+    void OnParticleCollision(GameObject other) {}
+    void OnTransformParentChanged(int unexpected) {}
+    void OnApplicationPause(bool paused, int extra) {}
+    void OnRenderImage(RenderTexture source) {}
+    void OnAudioFilterRead(int[] data, int channels) {}
+    [RPC]
+    void Ping() {}
+    void NotRemote() {}
+}
 
-    public class FitMessages : MonoBehaviour
-    {
-        void OnRenderImage(RenderTexture source, RenderTexture destination) { }
-        void OnAudioFilterRead(float[] data, int channels) { }
-        void OnApplicationPause(bool paused) { }
-        [RPC] void Ping() { }
-    }
+public class FitMessages : MonoBehaviour
+{
+    void OnRenderImage(RenderTexture source, RenderTexture destination) {}
+    void OnAudioFilterRead(float[] data, int channels) {}
+    void OnApplicationPause(bool paused) {}
+    [RPC]
+    void Ping() {}
+}
 
-    public abstract class AbstractScript : MonoBehaviour
-    {
-    }
+public abstract class AbstractScript : MonoBehaviour
+{
+}
 
-    public class GenericScript<T> : MonoBehaviour
-    {
-        void Update() { }
-    }
+public class GenericScript<T> : MonoBehaviour
+{
+    void Update() {}
+}
 
-    public class Holder
-    {
-        public static GenericScript<int> closed;
-    }
+public class Holder
+{
+    public static GenericScript<int> closed;
+}
 
-    public class Plain
-    {
-        void Update() { }
-    }
+public class Plain
+{
+    void Update() {}
+}
 
-    public class Asset : ScriptableObject
-    {
-        void OnEnable() { }
-    }
+public class Asset : ScriptableObject
+{
+    void OnEnable() {}
+}
 
-    // Two classes whose cache keys share one 32-bit hash.
-    public class Collide0035E4 : MonoBehaviour
-    {
-        void Update() { }
-    }
+// Two classes whose cache keys share one 32-bit hash.
+public class Collide0035E4 : MonoBehaviour
+{
+    void Update() {}
+}
 
-    public class Collide01C0AC : MonoBehaviour
-    {
-        void LateUpdate() { }
-    }
+public class Collide01C0AC : MonoBehaviour
+{
+    void LateUpdate() {}
+}
 }

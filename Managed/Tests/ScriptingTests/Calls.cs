@@ -10,7 +10,11 @@ namespace ScriptingTests
         public static int calls;
 
         public static void Empty(int a, int b) {}
-        public static int Add(int a, int b) { ++calls; return a + b; }
+        public static int Add(int a, int b)
+        {
+            ++calls;
+            return a + b;
+        }
         public static bool ReturnsTrue() { return true; }
         public static bool Throws() { throw new InvalidOperationException("boom"); }
         public static int One(int a) { return a; }
@@ -21,11 +25,18 @@ namespace ScriptingTests
         public int Instance() { return 7; }
         public static string Concat(bool flag, long big, IntPtr pointer, Mode mode, float f)
         {
-            return flag + "|" + big + "|" + pointer.ToInt64() + "|" + mode + "|" + f.ToString(System.Globalization.CultureInfo.InvariantCulture);
+            return flag + "|" + big + "|" + pointer.ToInt64() + "|" + mode + "|" +
+                   f.ToString(System.Globalization.CultureInfo.InvariantCulture);
         }
     }
 
-    public enum Mode { Zero, One, Two, Three }
+    public enum Mode
+    {
+        Zero,
+        One,
+        Two,
+        Three
+    }
 
     public class Base
     {
@@ -43,16 +54,31 @@ namespace ScriptingTests
         public static void Both(int x) {}
         public void Generic<T>() {}
         public void Generic(int x) {}
-        public static MethodInfo ClosedGeneric() { return typeof(Derived).GetMethod("Generic", new Type[0]).MakeGenericMethod(typeof(int)); }
+        public static MethodInfo ClosedGeneric()
+        {
+            return typeof(Derived).GetMethod("Generic", new Type[0]).MakeGenericMethod(typeof(int));
+        }
         public static MethodInfo OpenGeneric() { return typeof(Derived).GetMethod("Generic", new Type[0]); }
     }
 
-    public class Unrelated {}
+    public class Unrelated
+    {
+    }
 
-    public class Box<T> { public T value; public T Get() { return value; } }
-    public class IntBox : Box<int> {}
-    public interface IShape {}
-    public abstract class AbstractShape : IShape {}
+    public class Box<T>
+    {
+        public T value;
+        public T Get() { return value; }
+    }
+    public class IntBox : Box<int>
+    {
+    }
+    public interface IShape
+    {
+    }
+    public abstract class AbstractShape : IShape
+    {
+    }
 
     public class WithConstructor
     {
@@ -72,5 +98,9 @@ namespace ScriptingTests
     }
 
     // Not the core library's list.
-    public class List<T> { public T[] items; public int size; }
+    public class List<T>
+    {
+        public T[] items;
+        public int size;
+    }
 }

@@ -13,9 +13,18 @@ namespace ScriptingTests
 
         public static Camera Main() { return Camera.main; }
 
-        public static string WorldToScreen(Camera c, float x, float y, float z) { return V(c.WorldToScreenPoint(new Vector3(x, y, z))); }
-        public static string ScreenToWorld(Camera c, float x, float y, float z) { return V(c.ScreenToWorldPoint(new Vector3(x, y, z))); }
-        public static string WorldToViewport(Camera c, float x, float y, float z) { return V(c.WorldToViewportPoint(new Vector3(x, y, z))); }
+        public static string WorldToScreen(Camera c, float x, float y, float z)
+        {
+            return V(c.WorldToScreenPoint(new Vector3(x, y, z)));
+        }
+        public static string ScreenToWorld(Camera c, float x, float y, float z)
+        {
+            return V(c.ScreenToWorldPoint(new Vector3(x, y, z)));
+        }
+        public static string WorldToViewport(Camera c, float x, float y, float z)
+        {
+            return V(c.WorldToViewportPoint(new Vector3(x, y, z)));
+        }
 
         public static string Oblique(Camera c, float a, float b, float d, float e)
         {
@@ -39,8 +48,9 @@ namespace ScriptingTests
             c.stereoMirrorMode = true;
             c.hdr = true;
             Color bg = c.backgroundColor;
-            return F(c.fieldOfView) + "|" + F(c.nearClipPlane) + "|" + F(bg.b) + "|" + F(c.rect.x) + "," + c.pixelWidth + "," + c.pixelHeight
-                + "|" + (int)c.clearFlags + "|" + c.cullingMask + "|" + c.stereoMirrorMode + "|" + Camera.PreviewCullingLayer + "," + c.IsFiltered(null) + "|" + c.hdr;
+            return F(c.fieldOfView) + "|" + F(c.nearClipPlane) + "|" + F(bg.b) + "|" + F(c.rect.x) + "," +
+                   c.pixelWidth + "," + c.pixelHeight + "|" + (int)c.clearFlags + "|" + c.cullingMask + "|" +
+                   c.stereoMirrorMode + "|" + Camera.PreviewCullingLayer + "," + c.IsFiltered(null) + "|" + c.hdr;
         }
 
         public static string AllCameras(int length)
@@ -54,7 +64,10 @@ namespace ScriptingTests
                     text += "," + (cameras[i] == null ? "null" : F(cameras[i].depth));
                 return text;
             }
-            catch (Exception e) { return e.GetType().FullName + ":" + e.Message; }
+            catch (Exception e)
+            {
+                return e.GetType().FullName + ":" + e.Message;
+            }
         }
 
         public static string LayerCullDistances(Camera c, int length)
@@ -67,7 +80,10 @@ namespace ScriptingTests
                 c.layerCullDistances = d;
                 return F(c.layerCullDistances[3]) + "," + c.layerCullDistances.Length;
             }
-            catch (Exception e) { return e.GetType().FullName + ":" + e.Message; }
+            catch (Exception e)
+            {
+                return e.GetType().FullName + ":" + e.Message;
+            }
         }
 
         // Null or destroyed cameras and missing arguments: the exception's
@@ -78,28 +94,71 @@ namespace ScriptingTests
             {
                 switch (which)
                 {
-                    case "fieldOfView": gone.fieldOfView = 1f; break;
-                    case "depth": { float d = gone.depth; } break;
-                    case "backgroundColor": { Color c = gone.backgroundColor; } break;
-                    case "WorldToScreenPoint": gone.WorldToScreenPoint(new Vector3()); break;
-                    case "ScreenPointToRay": gone.ScreenPointToRay(new Vector3()); break;
-                    case "projectionMatrix": gone.projectionMatrix = Matrix4x4.identity; break;
-                    case "CalculateObliqueMatrix": gone.CalculateObliqueMatrix(new Vector4(0f, 0f, 1f, 1f)); break;
-                    case "targetTexture": gone.targetTexture = null; break;
-                    case "Render": gone.Render(); break;
-                    case "RenderToCubemap": gone.RenderToCubemap((RenderTexture)null); break;
-                    case "CopyFrom": gone.CopyFrom(null); break;
-                    case "SetupCurrent": Camera.SetupCurrent(gone); break;
-                    case "GetAllCamerasNull": Camera.GetAllCameras(null); break;
-                    case "layerCullDistancesNull": gone.layerCullDistances = null; break;
-                    case "RaycastTry": return (gone.RaycastTry(new Ray(new Vector3(), new Vector3(0f, 0f, 1f)), 10f, -1) == null) ? "null" : "hit";
-                    case "RaycastTryZeroDistance": return (gone.RaycastTry(new Ray(new Vector3(), new Vector3(0f, 0f, 1f)), 0f, -1) == null) ? "null" : "hit";
-                    case "RaycastTry2D": return (gone.RaycastTry2D(new Ray(new Vector3(), new Vector3(0f, 0f, 1f)), 10f, -1) == null) ? "null" : "hit";
-                    default: return "unknown " + which;
+                case "fieldOfView":
+                    gone.fieldOfView = 1f;
+                    break;
+                case "depth":
+                {
+                    float d = gone.depth;
+                }
+                break;
+                case "backgroundColor":
+                {
+                    Color c = gone.backgroundColor;
+                }
+                break;
+                case "WorldToScreenPoint":
+                    gone.WorldToScreenPoint(new Vector3());
+                    break;
+                case "ScreenPointToRay":
+                    gone.ScreenPointToRay(new Vector3());
+                    break;
+                case "projectionMatrix":
+                    gone.projectionMatrix = Matrix4x4.identity;
+                    break;
+                case "CalculateObliqueMatrix":
+                    gone.CalculateObliqueMatrix(new Vector4(0f, 0f, 1f, 1f));
+                    break;
+                case "targetTexture":
+                    gone.targetTexture = null;
+                    break;
+                case "Render":
+                    gone.Render();
+                    break;
+                case "RenderToCubemap":
+                    gone.RenderToCubemap((RenderTexture)null);
+                    break;
+                case "CopyFrom":
+                    gone.CopyFrom(null);
+                    break;
+                case "SetupCurrent":
+                    Camera.SetupCurrent(gone);
+                    break;
+                case "GetAllCamerasNull":
+                    Camera.GetAllCameras(null);
+                    break;
+                case "layerCullDistancesNull":
+                    gone.layerCullDistances = null;
+                    break;
+                case "RaycastTry":
+                    return (gone.RaycastTry(new Ray(new Vector3(), new Vector3(0f, 0f, 1f)), 10f, -1) == null) ? "null"
+                                                                                                               : "hit";
+                case "RaycastTryZeroDistance":
+                    return (gone.RaycastTry(new Ray(new Vector3(), new Vector3(0f, 0f, 1f)), 0f, -1) == null) ? "null"
+                                                                                                              : "hit";
+                case "RaycastTry2D":
+                    return (gone.RaycastTry2D(new Ray(new Vector3(), new Vector3(0f, 0f, 1f)), 10f, -1) == null)
+                               ? "null"
+                               : "hit";
+                default:
+                    return "unknown " + which;
                 }
                 return "none";
             }
-            catch (Exception e) { return e.GetType().FullName; }
+            catch (Exception e)
+            {
+                return e.GetType().FullName;
+            }
         }
     }
 }

@@ -22,8 +22,14 @@ namespace ScriptingTests
             result += " " + buffer.sizeInBytes;
             buffer.Release();
             buffer.Release();
-            try { result += " " + buffer.sizeInBytes; }
-            catch (NullReferenceException e) { result += " " + e.Message; }
+            try
+            {
+                result += " " + buffer.sizeInBytes;
+            }
+            catch (NullReferenceException e)
+            {
+                result += " " + e.Message;
+            }
             return result;
         }
 
@@ -34,7 +40,8 @@ namespace ScriptingTests
             camera.AddCommandBuffer(CameraEvent.AfterForwardOpaque, buffer);
             camera.AddCommandBuffer(CameraEvent.AfterEverything, buffer);
             camera.AddCommandBuffer(CameraEvent.AfterEverything, null);
-            string result = camera.commandBufferCount + " " + camera.GetCommandBuffers(CameraEvent.AfterForwardOpaque).Length;
+            string result =
+                camera.commandBufferCount + " " + camera.GetCommandBuffers(CameraEvent.AfterForwardOpaque).Length;
             buffer.Release();
             CommandBuffer[] held = camera.GetCommandBuffers(CameraEvent.AfterEverything);
             result += " " + held[0].sizeInBytes;
@@ -56,8 +63,14 @@ namespace ScriptingTests
             ComputeBuffer.CopyCount(null, buffer, 0);
             buffer.Release();
             buffer.Release();
-            try { result += " " + buffer.count; }
-            catch (NullReferenceException e) { result += " " + e.Message; }
+            try
+            {
+                result += " " + buffer.count;
+            }
+            catch (NullReferenceException e)
+            {
+                result += " " + e.Message;
+            }
             var empty = new ComputeBuffer(0, 4);
             empty.SetData(new int[4]);
             empty.Release();

@@ -99,7 +99,7 @@ namespace ScriptingTests
 
         public IEnumerator Forever()
         {
-            for (int step = 0; ; ++step)
+            for (int step = 0;; ++step)
             {
                 Trace.Add(tag + ":" + step);
                 yield return yielded;
@@ -139,10 +139,7 @@ namespace ScriptingTests
             yield break;
         }
 
-        public void NotACoroutine()
-        {
-            Trace.Add("plain");
-        }
+        public void NotACoroutine() { Trace.Add("plain"); }
     }
 }
 
@@ -153,10 +150,7 @@ namespace ScriptingTests
     {
         public static int updates;
 
-        void Update()
-        {
-            ++updates;
-        }
+        void Update() { ++updates; }
 
         // The same calls as one plain managed loop: the floor of the
         // update benchmarks.

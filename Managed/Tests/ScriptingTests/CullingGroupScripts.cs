@@ -40,7 +40,8 @@ namespace ScriptingTests
                 s_Spheres[i] = new BoundingSphere(new Vector3(0, 0, 5 + i), 0.5f);
             s_Group.SetBoundingSpheres(s_Spheres);
             s_Group.SetBoundingDistances(new float[] { 6.0f, float.PositiveInfinity });
-            s_Group.onStateChanged = e => s_Events.Append(e.index).Append(e.isVisible ? "v" : "i").Append(e.currentDistance).Append(' ');
+            s_Group.onStateChanged = e =>
+                s_Events.Append(e.index).Append(e.isVisible ? "v" : "i").Append(e.currentDistance).Append(' ');
             return s_Group.targetCamera == camera && s_Group.enabled ? "ok" : "not set up";
         }
 
@@ -50,7 +51,8 @@ namespace ScriptingTests
             s_Throwing = new CullingGroup();
             s_Throwing.targetCamera = camera;
             s_Throwing.SetBoundingSpheres(new BoundingSphere[] { new BoundingSphere(new Vector3(0, 0, 5), 1) });
-            s_Throwing.onStateChanged = e => { throw new InvalidOperationException("handler failed"); };
+            s_Throwing.onStateChanged = e =>
+            { throw new InvalidOperationException("handler failed"); };
             return "ok";
         }
 
@@ -96,9 +98,8 @@ namespace ScriptingTests
         public static string Misuse()
         {
             int[] result = new int[2];
-            return Caught(() => s_Group.IsVisible(s_Spheres.Length)) + "|" +
-                   Caught(() => s_Group.GetDistance(-1)) + "|" +
-                   Caught(() => s_Group.QueryIndices(true, result, -1)) + "|" +
+            return Caught(() => s_Group.IsVisible(s_Spheres.Length)) + "|" + Caught(() => s_Group.GetDistance(-1)) +
+                   "|" + Caught(() => s_Group.QueryIndices(true, result, -1)) + "|" +
                    Caught(() => s_Group.SetBoundingSphereCount(-1)) + "|" +
                    Caught(() => s_Group.SetBoundingSphereCount(s_Spheres.Length + 1)) + "|" +
                    Caught(() => s_Group.SetBoundingDistances(new float[] { 5, 4 }));
@@ -130,7 +131,8 @@ namespace ScriptingTests
         public static string FinalizeOnAnotherThread()
         {
             CullingGroup group = s_Throwing;
-            MethodInfo failure = typeof(CullingGroup).GetMethod("FinalizerFailure", BindingFlags.Instance | BindingFlags.NonPublic);
+            MethodInfo failure =
+                typeof(CullingGroup).GetMethod("FinalizerFailure", BindingFlags.Instance | BindingFlags.NonPublic);
             var thread = new Thread(() => failure.Invoke(group, null));
             thread.Start();
             thread.Join();

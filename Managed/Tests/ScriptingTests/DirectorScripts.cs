@@ -13,10 +13,7 @@ namespace ScriptingTests
 
     public class PreparingPlayable : Playable
     {
-        void PrepareFrame(FrameData info)
-        {
-            Trace.Add("prepare:" + info.frameId);
-        }
+        void PrepareFrame(FrameData info) { Trace.Add("prepare:" + info.frameId); }
     }
 
     public class SilentPlayable : Playable
@@ -26,15 +23,9 @@ namespace ScriptingTests
 
     public class TimedPlayable : Playable
     {
-        void OnSetTime(float time)
-        {
-            Trace.Add("time:" + time.ToString("R"));
-        }
+        void OnSetTime(float time) { Trace.Add("time:" + time.ToString("R")); }
 
-        void OnSetPlayState(PlayState state)
-        {
-            Trace.Add("state:" + state);
-        }
+        void OnSetPlayState(PlayState state) { Trace.Add("state:" + state); }
     }
 
     // Generic classes share the callbacks of their first plain base.

@@ -10,8 +10,11 @@ namespace ScriptingTests
         public static string Recreate(int count)
         {
             IntPtr[] indices = new IntPtr[count];
-            for (int i = 0; i < count; ++i) indices[i] = new IntPtr(i);
-            typeof(Display).GetMethod("RecreateDisplayList", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static)
+            for (int i = 0; i < count; ++i)
+                indices[i] = new IntPtr(i);
+            typeof(Display)
+                .GetMethod("RecreateDisplayList",
+                           System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static)
                 .Invoke(null, new object[] { indices });
             return Display.displays.Length + "|" + (Display.main == Display.displays[0]);
         }

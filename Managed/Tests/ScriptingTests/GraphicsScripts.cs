@@ -38,32 +38,76 @@ namespace ScriptingTests
 
         public static string DrawMeshNow(Mesh mesh)
         {
-            try { Graphics.DrawMeshNow(mesh, new Vector3(0, 0, 0), Quaternion.identity); return "ok"; }
-            catch (Exception e) { return Describe(e); }
+            try
+            {
+                Graphics.DrawMeshNow(mesh, new Vector3(0, 0, 0), Quaternion.identity);
+                return "ok";
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string DrawMeshNowMatrix(Mesh mesh)
         {
-            try { Graphics.DrawMeshNow(mesh, Matrix4x4.identity, 0); return "ok"; }
-            catch (Exception e) { return Describe(e); }
+            try
+            {
+                Graphics.DrawMeshNow(mesh, Matrix4x4.identity, 0);
+                return "ok";
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         // The blits' argument checks: what each call raises, in order.
         public static string Blits(Material material)
         {
             string r = "";
-            try { Graphics.Blit(null, (RenderTexture)null, (Material)null, 0); r += "drew"; } catch (Exception e) { r += Describe(e); }
+            try
+            {
+                Graphics.Blit(null, (RenderTexture)null, (Material)null, 0);
+                r += "drew";
+            }
+            catch (Exception e)
+            {
+                r += Describe(e);
+            }
             r += "|";
-            try { Graphics.BlitMultiTap(null, null, material, null); r += "drew"; } catch (Exception e) { r += Describe(e); }
+            try
+            {
+                Graphics.BlitMultiTap(null, null, material, null);
+                r += "drew";
+            }
+            catch (Exception e)
+            {
+                r += Describe(e);
+            }
             r += "|";
-            try { Graphics.Blit(null, material, 7); r += "drew"; } catch (Exception e) { r += Describe(e); }
+            try
+            {
+                Graphics.Blit(null, material, 7);
+                r += "drew";
+            }
+            catch (Exception e)
+            {
+                r += Describe(e);
+            }
             return r;
         }
 
         public static string SetPass(Material material, int pass)
         {
-            try { return material.SetPass(pass) ? "True" : "False"; }
-            catch (Exception e) { return Describe(e); }
+            try
+            {
+                return material.SetPass(pass) ? "True" : "False";
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string PopMatrix()
@@ -74,21 +118,44 @@ namespace ScriptingTests
 
         public static string Begin(int mode)
         {
-            try { GL.Begin(mode); GL.Vertex3(1, 2, 3); GL.End(); return "ok"; }
-            catch (Exception e) { return Describe(e); }
+            try
+            {
+                GL.Begin(mode);
+                GL.Vertex3(1, 2, 3);
+                GL.End();
+                return "ok";
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         // One SetRenderTarget of one colour and one depth buffer.
         public static string SetRenderTarget(int colorRT, long color, int depthRT, long depth)
         {
-            try { Graphics.SetRenderTarget(Buffer(colorRT, color), Buffer(depthRT, depth)); return "ok"; }
-            catch (Exception e) { return Describe(e); }
+            try
+            {
+                Graphics.SetRenderTarget(Buffer(colorRT, color), Buffer(depthRT, depth));
+                return "ok";
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string SetEmptyRenderTargets()
         {
-            try { Graphics.SetRenderTarget(new RenderBuffer[0], Graphics.activeDepthBuffer); return "ok"; }
-            catch (Exception e) { return Describe(e); }
+            try
+            {
+                Graphics.SetRenderTarget(new RenderBuffer[0], Graphics.activeDepthBuffer);
+                return "ok";
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         // The buffer's load action before, as set, and after a binding.
@@ -119,7 +186,10 @@ namespace ScriptingTests
                 Graphics.SetRenderTarget(setup);
                 return "ok";
             }
-            catch (Exception e) { return Describe(e); }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string DefaultBufferActions()
@@ -139,8 +209,8 @@ namespace ScriptingTests
             block.SetVector(vectorName, new Vector4(1, 2, 3, 4));
             Vector4 v = block.GetVector(vectorName);
             Matrix4x4 m = block.GetMatrix(missing);
-            string reads = F(block.GetFloat(vectorName)) + "|" + F(v.x) + "," + F(v.w) + "|" + F(m.m00) + "," + F(m.m01) +
-                           "|" + (block.GetTexture(missing) == null);
+            string reads = F(block.GetFloat(vectorName)) + "|" + F(v.x) + "," + F(v.w) + "|" + F(m.m00) + "," +
+                           F(m.m01) + "|" + (block.GetTexture(missing) == null);
             block.Clear();
             return empty + "|" + reads + "|" + block.isEmpty;
         }
@@ -149,22 +219,37 @@ namespace ScriptingTests
         public static string OnFreedBlock(string what)
         {
             MaterialPropertyBlock block = new MaterialPropertyBlock();
-            typeof(MaterialPropertyBlock).GetMethod("DestroyBlock", BindingFlags.NonPublic | BindingFlags.Instance)
+            typeof(MaterialPropertyBlock)
+                .GetMethod("DestroyBlock", BindingFlags.NonPublic | BindingFlags.Instance)
                 .Invoke(block, null);
             try
             {
                 switch (what)
                 {
-                    case "SetFloat": block.SetFloat(1, 1f); return "ok";
-                    case "GetVector": block.GetVector(1); return "ok";
-                    case "isEmpty": return block.isEmpty.ToString();
-                    case "SetTextureNull": block.SetTexture(1, null); return "ok";
-                    case "Clear": block.Clear(); return "ok";
-                    case "DrawMesh": Graphics.DrawMesh(null, Matrix4x4.identity, null, 0, null, 0, block); return "ok";
+                case "SetFloat":
+                    block.SetFloat(1, 1f);
+                    return "ok";
+                case "GetVector":
+                    block.GetVector(1);
+                    return "ok";
+                case "isEmpty":
+                    return block.isEmpty.ToString();
+                case "SetTextureNull":
+                    block.SetTexture(1, null);
+                    return "ok";
+                case "Clear":
+                    block.Clear();
+                    return "ok";
+                case "DrawMesh":
+                    Graphics.DrawMesh(null, Matrix4x4.identity, null, 0, null, 0, block);
+                    return "ok";
                 }
                 return "unknown";
             }
-            catch (Exception e) { return Describe(e); }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string Planes(string what)
@@ -174,14 +259,25 @@ namespace ScriptingTests
                 Plane[] planes = GeometryUtility.CalculateFrustumPlanes(Matrix4x4.identity);
                 switch (what)
                 {
-                    case "straddle": return GeometryUtility.TestPlanesAABB(planes, new Bounds(new Vector3(1, 0, 0), new Vector3(1, 1, 1))).ToString();
-                    case "outside": return GeometryUtility.TestPlanesAABB(planes, new Bounds(new Vector3(5, 0, 0), new Vector3(1, 1, 1))).ToString();
-                    case "null": return GeometryUtility.TestPlanesAABB(null, new Bounds()).ToString();
-                    case "first": return F(planes[0].normal.x) + "," + F(planes[0].distance);
+                case "straddle":
+                    return GeometryUtility
+                        .TestPlanesAABB(planes, new Bounds(new Vector3(1, 0, 0), new Vector3(1, 1, 1)))
+                        .ToString();
+                case "outside":
+                    return GeometryUtility
+                        .TestPlanesAABB(planes, new Bounds(new Vector3(5, 0, 0), new Vector3(1, 1, 1)))
+                        .ToString();
+                case "null":
+                    return GeometryUtility.TestPlanesAABB(null, new Bounds()).ToString();
+                case "first":
+                    return F(planes[0].normal.x) + "," + F(planes[0].distance);
                 }
                 return "unknown";
             }
-            catch (Exception e) { return Describe(e); }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         // Queued for the camera, with a probe anchor.
@@ -213,8 +309,16 @@ namespace ScriptingTests
 
         public static string VertexLights(Light light)
         {
-            try { Graphics.SetupVertexLights(new Light[] { null, light, null }); Graphics.SetupVertexLights(null); return "ok"; }
-            catch (Exception e) { return Describe(e); }
+            try
+            {
+                Graphics.SetupVertexLights(new Light[] { null, light, null });
+                Graphics.SetupVertexLights(null);
+                return "ok";
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string BlockTexture(Texture texture, int name)
@@ -235,8 +339,15 @@ namespace ScriptingTests
 
         public static string NullPluginCallback()
         {
-            try { GL.IssuePluginEvent(IntPtr.Zero, 3); return "ok"; }
-            catch (Exception e) { return Describe(e); }
+            try
+            {
+                GL.IssuePluginEvent(IntPtr.Zero, 3);
+                return "ok";
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
     }
 }

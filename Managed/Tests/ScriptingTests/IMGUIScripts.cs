@@ -15,7 +15,11 @@ namespace ScriptingTests
 
         static string Raised(Action action)
         {
-            try { action(); return "none"; }
+            try
+            {
+                action();
+                return "none";
+            }
             catch (Exception e)
             {
                 while (e is TargetInvocationException && e.InnerException != null)
@@ -40,14 +44,19 @@ namespace ScriptingTests
         {
             string s = "";
             Clip("Push", new Rect(10, 20, 100, 50), new Vector2(0, 0), new Vector2(0, 0), false);
-            s += R((Rect)Clip("GetTopRect")) + " " + R((Rect)ClipProperty("topmostRect")) + " " + R((Rect)ClipProperty("visibleRect"));
-            s += " " + V((Vector2)Clip("Unclip", new Vector2(5, 5))) + " " + V((Vector2)Clip("Clip", new Vector2(15, 25)));
-            s += " " + R((Rect)Clip("Unclip", new Rect(1, 2, 3, 4))) + " " + R((Rect)Clip("Clip", new Rect(11, 22, 3, 4)));
-            s += " " + V(GUIUtility.GUIToScreenPoint(new Vector2(1, 1))) + " " + V(GUIUtility.ScreenToGUIPoint(new Vector2(11, 21)));
+            s += R((Rect)Clip("GetTopRect")) + " " + R((Rect)ClipProperty("topmostRect")) + " " +
+                 R((Rect)ClipProperty("visibleRect"));
+            s += " " + V((Vector2)Clip("Unclip", new Vector2(5, 5))) + " " +
+                 V((Vector2)Clip("Clip", new Vector2(15, 25)));
+            s += " " + R((Rect)Clip("Unclip", new Rect(1, 2, 3, 4))) + " " +
+                 R((Rect)Clip("Clip", new Rect(11, 22, 3, 4)));
+            s += " " + V(GUIUtility.GUIToScreenPoint(new Vector2(1, 1))) + " " +
+                 V(GUIUtility.ScreenToGUIPoint(new Vector2(11, 21)));
             s += " " + ClipProperty("enabled");
             Clip("Reapply");
             Clip("Pop");
-            s += " | " + V((Vector2)Clip("Unclip", new Vector2(5, 5))) + " " + V((Vector2)Clip("GetAbsoluteMousePosition"));
+            s += " | " + V((Vector2)Clip("Unclip", new Vector2(5, 5))) + " " +
+                 V((Vector2)Clip("GetAbsoluteMousePosition"));
             // The pass's own record stays: popping it is refused.
             Clip("Pop");
             return s;
@@ -56,10 +65,13 @@ namespace ScriptingTests
         public static string Matrix()
         {
             Matrix4x4 m = Matrix4x4.identity;
-            m.m00 = 2; m.m11 = 2; m.m03 = 10;
+            m.m00 = 2;
+            m.m11 = 2;
+            m.m03 = 10;
             GUI.matrix = m;
             Matrix4x4 back = GUI.matrix;
-            string s = F(back.m00) + " " + F(back.m11) + " " + F(back.m03) + " " + V(GUIUtility.GUIToScreenPoint(new Vector2(1, 1)));
+            string s = F(back.m00) + " " + F(back.m11) + " " + F(back.m03) + " " +
+                       V(GUIUtility.GUIToScreenPoint(new Vector2(1, 1)));
             Matrix4x4 singular = Matrix4x4.identity;
             singular.m22 = 0;
             GUI.matrix = singular;
@@ -71,9 +83,10 @@ namespace ScriptingTests
         public static string StyleFields()
         {
             GUIStyle style = new GUIStyle();
-            string s = "[" + style.name + "] " + style.imagePosition + " " + style.alignment + " " + style.clipping + " " +
-                       style.fontSize + " " + style.fontStyle + " " + style.wordWrap + " " + style.richText + " " +
-                       style.stretchWidth + " " + style.stretchHeight + " " + F(style.fixedWidth) + " " + V(style.contentOffset);
+            string s = "[" + style.name + "] " + style.imagePosition + " " + style.alignment + " " + style.clipping +
+                       " " + style.fontSize + " " + style.fontStyle + " " + style.wordWrap + " " + style.richText +
+                       " " + style.stretchWidth + " " + style.stretchHeight + " " + F(style.fixedWidth) + " " +
+                       V(style.contentOffset);
             style.name = "box";
             style.imagePosition = ImagePosition.ImageAbove;
             style.alignment = TextAnchor.MiddleCenter;
@@ -97,9 +110,9 @@ namespace ScriptingTests
             style.name = "changed";
             s += " | [" + copy.name + "] " + copy.imagePosition + " " + copy.alignment + " " + copy.clipping + " " +
                  copy.fontSize + " " + copy.fontStyle + " " + copy.wordWrap + " " + copy.richText + " " +
-                 copy.stretchWidth + " " + copy.stretchHeight + " " + F(copy.fixedWidth) + " " + F(copy.fixedHeight) + " " +
-                 V(copy.contentOffset) + " " + copy.padding + " " + copy.border.left + " " + F(copy.onHover.textColor.r) +
-                 " " + F(new GUIStyleState().textColor.a) + " " + (copy.font == null);
+                 copy.stretchWidth + " " + copy.stretchHeight + " " + F(copy.fixedWidth) + " " + F(copy.fixedHeight) +
+                 " " + V(copy.contentOffset) + " " + copy.padding + " " + copy.border.left + " " +
+                 F(copy.onHover.textColor.r) + " " + F(new GUIStyleState().textColor.a) + " " + (copy.font == null);
             return s;
         }
 
@@ -108,11 +121,13 @@ namespace ScriptingTests
             GUIStyle style = new GUIStyle();
             MethodInfo state = typeof(GUIStyle).GetMethod("State", BindingFlags.Instance | BindingFlags.NonPublic);
             MethodInfo offset = typeof(GUIStyle).GetMethod("Offset", BindingFlags.Instance | BindingFlags.NonPublic);
-            MethodInfo assign = typeof(GUIStyle).GetMethod("AssignOffset", BindingFlags.Instance | BindingFlags.NonPublic);
-            return Raised(() => new GUIStyle(null)) + "|" + Raised(() => offset.Invoke(style, new object[] { 4 })) + "|" +
-                   Raised(() => offset.Invoke(style, new object[] { -1 })) + "|" +
-                   Raised(() => assign.Invoke(style, new object[] { 1, null })) + "|" + Raised(() => style.onFocused = null) + "|" +
-                   Raised(() => state.Invoke(style, new object[] { 8 })) + "|" + Raised(() => new Event(null));
+            MethodInfo assign =
+                typeof(GUIStyle).GetMethod("AssignOffset", BindingFlags.Instance | BindingFlags.NonPublic);
+            return Raised(() => new GUIStyle(null)) + "|" + Raised(() => offset.Invoke(style, new object[] { 4 })) +
+                   "|" + Raised(() => offset.Invoke(style, new object[] { -1 })) + "|" +
+                   Raised(() => assign.Invoke(style, new object[] { 1, null })) + "|" +
+                   Raised(() => style.onFocused = null) + "|" + Raised(() => state.Invoke(style, new object[] { 8 })) +
+                   "|" + Raised(() => new Event(null));
         }
 
         public static string Measures()
@@ -126,19 +141,24 @@ namespace ScriptingTests
             Rect r = new Rect(0, 0, 200, 40);
             Vector2 at3 = style.GetCursorPixelPosition(r, text, 3);
             int back = style.GetCursorStringIndex(r, text, at3);
-            string s = F(style.lineHeight) + " " + F(style.CalcHeight(text, 200)) + " " + F(min) + " " + F(max) + " " + V(size) + " " +
-                       V(at3) + " " + back + " " + (at3.x > style.GetCursorPixelPosition(r, text, 0).x) + " " +
-                       V((Vector2)typeof(GUIStyle).GetMethod("CalcSizeWithConstraints", BindingFlags.Instance | BindingFlags.NonPublic)
-                             .Invoke(style, new object[] { new GUIContent("Hello GUI Hello GUI"), new Vector2(30, 0) }));
-            MethodInfo fit = typeof(GUIStyle).GetMethod("GetNumCharactersThatFitWithinWidth", BindingFlags.Instance | BindingFlags.NonPublic);
-            s += " " + fit.Invoke(style, new object[] { "Hello GUI", 30f }) + " " + fit.Invoke(style, new object[] { "", 30f });
+            string s =
+                F(style.lineHeight) + " " + F(style.CalcHeight(text, 200)) + " " + F(min) + " " + F(max) + " " +
+                V(size) + " " + V(at3) + " " + back + " " + (at3.x > style.GetCursorPixelPosition(r, text, 0).x) + " " +
+                V((Vector2) typeof(GUIStyle)
+                      .GetMethod("CalcSizeWithConstraints", BindingFlags.Instance | BindingFlags.NonPublic)
+                      .Invoke(style, new object[] { new GUIContent("Hello GUI Hello GUI"), new Vector2(30, 0) }));
+            MethodInfo fit = typeof(GUIStyle).GetMethod("GetNumCharactersThatFitWithinWidth",
+                                                        BindingFlags.Instance | BindingFlags.NonPublic);
+            s += " " + fit.Invoke(style, new object[] { "Hello GUI", 30f }) + " " +
+                 fit.Invoke(style, new object[] { "", 30f });
             style.Draw(r, text, false, false, false, false);
             // The colour-taking forms: the public ones read the clock for the blink.
             BindingFlags inner = BindingFlags.Instance | BindingFlags.NonPublic;
             Color white = new Color(1, 1, 1, 1);
             typeof(GUIStyle).GetMethod("DrawCursorWithColor", inner).Invoke(style, new object[] { r, text, 3, white });
-            typeof(GUIStyle).GetMethod("DrawWithTextSelection", inner).Invoke(style, new object[] {
-                r, text, false, false, false, true, false, 1, 4, white, white });
+            typeof(GUIStyle)
+                .GetMethod("DrawWithTextSelection", inner)
+                .Invoke(style, new object[] { r, text, false, false, false, true, false, 1, 4, white, white });
             return s;
         }
 
@@ -150,13 +170,22 @@ namespace ScriptingTests
             ptr.SetValue(style, IntPtr.Zero);
             GUIContent text = new GUIContent("x");
             float min, max;
-            string s = Raised(() => style.CalcHeight(text, 10)) + "|" + Raised(() => style.CalcMinMaxWidth(text, out min, out max)) + "|" +
-                       Raised(() => style.GetCursorPixelPosition(new Rect(0, 0, 9, 9), text, 0)) + "|" +
-                       Raised(() => style.GetCursorStringIndex(new Rect(0, 0, 9, 9), text, new Vector2(0, 0))) + "|" +
-                       Raised(() => { float h = style.lineHeight; }) + "|" + Raised(() => style.Draw(new Rect(0, 0, 9, 9), text, false, false, false, false)) + "|" +
-                       Raised(() => typeof(GUIStyle).GetMethod("DrawCursorWithColor", BindingFlags.Instance | BindingFlags.NonPublic)
-                                          .Invoke(style, new object[] { new Rect(0, 0, 9, 9), text, 0, new Color(1, 1, 1, 1) })) + "|" +
-                       Raised(() => { string n = style.name; }) + "|" + Raised(() => style.fontSize = 3);
+            string s =
+                Raised(() => style.CalcHeight(text, 10)) + "|" +
+                Raised(() => style.CalcMinMaxWidth(text, out min, out max)) + "|" +
+                Raised(() => style.GetCursorPixelPosition(new Rect(0, 0, 9, 9), text, 0)) + "|" +
+                Raised(() => style.GetCursorStringIndex(new Rect(0, 0, 9, 9), text, new Vector2(0, 0))) + "|" +
+                Raised(() =>
+                       { float h = style.lineHeight; }) +
+                "|" + Raised(() => style.Draw(new Rect(0, 0, 9, 9), text, false, false, false, false)) + "|" +
+                Raised(() =>
+                           typeof(GUIStyle)
+                               .GetMethod("DrawCursorWithColor", BindingFlags.Instance | BindingFlags.NonPublic)
+                               .Invoke(style, new object[] { new Rect(0, 0, 9, 9), text, 0, new Color(1, 1, 1, 1) })) +
+                "|" +
+                Raised(() =>
+                       { string n = style.name; }) +
+                "|" + Raised(() => style.fontSize = 3);
             ptr.SetValue(style, saved);
             return s;
         }
@@ -179,9 +208,14 @@ namespace ScriptingTests
             cleanup.Invoke(freed, null);
             string s = "";
             foreach (GUIStyle stale in new GUIStyle[] { freed, inside })
-                s += Raised(() => stale.CalcSize(text)) + "|" + Raised(() => stale.Draw(new Rect(0, 0, 9, 9), text, 1)) + "|" +
-                     Raised(() => { float h = stale.lineHeight; }) + "|" + Raised(() => { string n = stale.name; }) + "|" +
-                     Raised(() => new GUIStyle(stale)) + "|";
+                s += Raised(() => stale.CalcSize(text)) + "|" +
+                     Raised(() => stale.Draw(new Rect(0, 0, 9, 9), text, 1)) + "|" +
+                     Raised(() =>
+                            { float h = stale.lineHeight; }) +
+                     "|" +
+                     Raised(() =>
+                            { string n = stale.name; }) +
+                     "|" + Raised(() => new GUIStyle(stale)) + "|";
             // Neither is finalised with a pointer it does not own.
             ptr.SetValue(freed, IntPtr.Zero);
             ptr.SetValue(inside, insideOwn);
@@ -197,14 +231,15 @@ namespace ScriptingTests
             PropertyInfo ppp = typeof(GUIUtility).GetProperty("pixelsPerPoint", kStatic);
             mouseUsed.SetValue(null, true, null);
             textFieldInput.SetValue(null, true, null);
-            s += mouseUsed.GetValue(null, null) + " " + textFieldInput.GetValue(null, null) + " " + depth.GetValue(null, null) + " " +
-                 F((float)ppp.GetValue(null, null)) + " ";
+            s += mouseUsed.GetValue(null, null) + " " + textFieldInput.GetValue(null, null) + " " +
+                 depth.GetValue(null, null) + " " + F((float)ppp.GetValue(null, null)) + " ";
             typeof(GUIUtility).GetMethod("SetDidGUIWindowsEatLastEvent", kStatic).Invoke(null, new object[] { true });
             typeof(GUIUtility).GetMethod("UpdateUndoName", kStatic).Invoke(null, null);
             s += Raised(() => GUIUtility.ExitGUI()) + " ";
             MethodInfo builtin = typeof(GUIUtility).GetMethod("Internal_GetBuiltinSkin", kStatic);
             s += (typeof(GUIUtility).GetMethod("Internal_GetDefaultSkin", kStatic).Invoke(null, null) == null) + " " +
-                 (builtin.Invoke(null, new object[] { 1 }) == null) + " " + (builtin.Invoke(null, new object[] { 9 }) == null) + " " +
+                 (builtin.Invoke(null, new object[] { 1 }) == null) + " " +
+                 (builtin.Invoke(null, new object[] { 9 }) == null) + " " +
                  (builtin.Invoke(null, new object[] { -1 }) == null);
             return s;
         }
@@ -212,8 +247,9 @@ namespace ScriptingTests
         public static string EventFields()
         {
             Event e = new Event(0);
-            string s = e.button + " " + e.modifiers + " " + F(e.pressure) + " " + e.clickCount + " " + (int)e.character + " " + e.keyCode + " " +
-                       e.displayIndex + " [" + e.commandName + "] " + V(e.delta);
+            string s = e.button + " " + e.modifiers + " " + F(e.pressure) + " " + e.clickCount + " " +
+                       (int)e.character + " " + e.keyCode + " " + e.displayIndex + " [" + e.commandName + "] " +
+                       V(e.delta);
             e.mousePosition = new Vector2(3, 4);
             e.delta = new Vector2(-1, 2);
             e.button = 1;
@@ -226,9 +262,10 @@ namespace ScriptingTests
             Event copy = new Event(e);
             e.commandName = "";
             e.displayIndex = 3;
-            s += " | " + V(copy.mousePosition) + " " + V(copy.delta) + " " + copy.button + " " + copy.modifiers + " " + copy.shift + " " +
-                 F(copy.pressure) + " " + copy.clickCount + " " + copy.character + " " + copy.keyCode + " [" + copy.commandName + "] [" +
-                 e.commandName + "] " + e.displayIndex + " " + copy.displayIndex;
+            s += " | " + V(copy.mousePosition) + " " + V(copy.delta) + " " + copy.button + " " + copy.modifiers + " " +
+                 copy.shift + " " + F(copy.pressure) + " " + copy.clickCount + " " + copy.character + " " +
+                 copy.keyCode + " [" + copy.commandName + "] [" + e.commandName + "] " + e.displayIndex + " " +
+                 copy.displayIndex;
             e.commandName = null;
             s += " [" + e.commandName + "]";
             return s;
@@ -239,7 +276,8 @@ namespace ScriptingTests
         public static string SharedEvents()
         {
             const BindingFlags kInstance = BindingFlags.Instance | BindingFlags.Public | BindingFlags.NonPublic;
-            ConstructorInfo fromPtr = typeof(Event).GetConstructor(kInstance, null, new Type[] { typeof(IntPtr) }, null);
+            ConstructorInfo fromPtr =
+                typeof(Event).GetConstructor(kInstance, null, new Type[] { typeof(IntPtr) }, null);
             FieldInfo ptr = typeof(Event).GetField("m_Ptr", kInstance);
             MethodInfo cleanup = typeof(Event).GetMethod("Cleanup", kInstance);
             Event first = new Event(0);
@@ -292,14 +330,16 @@ namespace ScriptingTests
             Event e = new Event(0);
             e.button = 5;
             string s = Event.GetEventCount() + " " + Event.PopEvent(e) + " " + e.button + " " + e.type;
-            s += " | " + Event.GetEventCount() + " " + Event.PopEvent(e) + " " + e.button + " " + e.type + " " + V(e.mousePosition);
+            s += " | " + Event.GetEventCount() + " " + Event.PopEvent(e) + " " + e.button + " " + e.type + " " +
+                 V(e.mousePosition);
             s += " | " + Event.GetEventCount() + " " + Event.PopEvent(e) + " " + e.button;
             return s;
         }
 
         public static string GUIState()
         {
-            string s = "[" + GUI.tooltip + "] " + (typeof(GUI).GetProperty("mouseTooltip", kStatic).GetValue(null, null) == null);
+            string s = "[" + GUI.tooltip + "] " +
+                       (typeof(GUI).GetProperty("mouseTooltip", kStatic).GetValue(null, null) == null);
             GUI.backgroundColor = new Color(0.25f, 0.5f, 0.75f, 1);
             GUI.contentColor = new Color(1, 0, 0, 0.5f);
             s += " " + F(GUI.backgroundColor.b) + " " + F(GUI.contentColor.a);
@@ -307,13 +347,14 @@ namespace ScriptingTests
             s += " [" + GUI.tooltip + "] " + GUI.GetNameOfFocusedControl().Length;
             return s;
         }
-    
+
         public static string Windows()
         {
             MethodInfo rect = typeof(GUILayoutUtility).GetMethod("GetWindowRect", kStatic);
             MethodInfo move = typeof(GUILayoutUtility).GetMethod("MoveWindow", kStatic);
             PropertyInfo bounds = typeof(GUILayoutUtility).GetProperty("windowsBounds", kStatic);
-            string s = R((Rect)rect.Invoke(null, new object[] { 1 })) + " " + R((Rect)rect.Invoke(null, new object[] { 99 }));
+            string s =
+                R((Rect)rect.Invoke(null, new object[] { 1 })) + " " + R((Rect)rect.Invoke(null, new object[] { 99 }));
             move.Invoke(null, new object[] { 2, new Rect(200, 10, 20, 30) });
             s += " " + R((Rect)rect.Invoke(null, new object[] { 2 })) + " " + R((Rect)bounds.GetValue(null, null));
             GUI.BringWindowToFront(2);
@@ -325,7 +366,8 @@ namespace ScriptingTests
         public static string Unfocus()
         {
             GUI.UnfocusWindow();
-            return GUIUtility.hasModalWindow + " " + typeof(GUI).GetProperty("usePageScrollbars", kStatic).GetValue(null, null) + " " +
+            return GUIUtility.hasModalWindow + " " +
+                   typeof(GUI).GetProperty("usePageScrollbars", kStatic).GetValue(null, null) + " " +
                    F((float)typeof(GUIStyle).GetMethod("Internal_GetCursorFlashOffset", kStatic).Invoke(null, null));
         }
 
@@ -334,7 +376,8 @@ namespace ScriptingTests
             GUIStyle style = new GUIStyle();
             string s = (style.font == null) + " ";
             style.font = font;
-            PropertyInfo loading = typeof(GUIStyle).GetProperty("fontDuringLoading", BindingFlags.Instance | BindingFlags.NonPublic);
+            PropertyInfo loading =
+                typeof(GUIStyle).GetProperty("fontDuringLoading", BindingFlags.Instance | BindingFlags.NonPublic);
             s += (style.font == font) + " " + (loading.GetValue(style, null) == (object)font);
             style.font = null;
             s += " " + (style.font == null);
@@ -345,17 +388,19 @@ namespace ScriptingTests
         public static string PrefixLabel()
         {
             GUIStyle style = new GUIStyle();
-            typeof(GUIStyle).GetMethod("DrawPrefixLabel", BindingFlags.Instance | BindingFlags.NonPublic)
+            typeof(GUIStyle)
+                .GetMethod("DrawPrefixLabel", BindingFlags.Instance | BindingFlags.NonPublic)
                 .Invoke(style, new object[] { new Rect(0, 0, 100, 20), new GUIContent("Name"), 0 });
             FieldInfo ptr = typeof(GUIStyle).GetField("m_Ptr", BindingFlags.Instance | BindingFlags.NonPublic);
             IntPtr saved = (IntPtr)ptr.GetValue(style);
             ptr.SetValue(style, IntPtr.Zero);
-            string s = Raised(() => typeof(GUIStyle).GetMethod("DrawPrefixLabel", BindingFlags.Instance | BindingFlags.NonPublic)
-                .Invoke(style, new object[] { new Rect(0, 0, 1, 1), GUIContent.none, 0 }));
+            string s = Raised(() => typeof(GUIStyle)
+                                        .GetMethod("DrawPrefixLabel", BindingFlags.Instance | BindingFlags.NonPublic)
+                                        .Invoke(style, new object[] { new Rect(0, 0, 1, 1), GUIContent.none, 0 }));
             ptr.SetValue(style, saved);
             return s;
         }
-    
+
         public static string Modal()
         {
             string s = GUIUtility.hasModalWindow + " ";
@@ -365,7 +410,7 @@ namespace ScriptingTests
             GUI.FocusWindow(1);
             return s;
         }
-    
+
         public static string ClipTexture()
         {
             typeof(GUI).GetMethod("InitializeGUIClipTexture", kStatic).Invoke(null, null);

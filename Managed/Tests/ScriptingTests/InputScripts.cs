@@ -18,13 +18,22 @@ namespace ScriptingTests
                 KeyCode key = (KeyCode)code;
                 return Input.GetKey(key) + "|" + Input.GetKeyDown(key) + "|" + Input.GetKeyUp(key);
             }
-            catch (Exception e) { return Describe(e); }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string KeyByName(string name)
         {
-            try { return Input.GetKey(name) + "|" + Input.GetKeyDown(name) + "|" + Input.GetKeyUp(name); }
-            catch (Exception e) { return Describe(e); }
+            try
+            {
+                return Input.GetKey(name) + "|" + Input.GetKeyDown(name) + "|" + Input.GetKeyUp(name);
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         // Asks for an unknown key by name again and again; the number of
@@ -34,8 +43,14 @@ namespace ScriptingTests
             int caught = 0;
             for (int i = 0; i < times; ++i)
             {
-                try { Input.GetKey(name); }
-                catch (ArgumentException) { ++caught; }
+                try
+                {
+                    Input.GetKey(name);
+                }
+                catch (ArgumentException)
+                {
+                    ++caught;
+                }
             }
             return caught.ToString(CultureInfo.InvariantCulture);
         }
@@ -47,7 +62,10 @@ namespace ScriptingTests
                 return Input.GetMouseButton(button) + "|" + Input.GetMouseButtonDown(button) + "|" +
                        Input.GetMouseButtonUp(button);
             }
-            catch (Exception e) { return Describe(e); }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         // "axis|raw|button|down|up" of a virtual axis name.
@@ -80,13 +98,24 @@ namespace ScriptingTests
                    (int)Input.imeCompositionMode + "|" + Input.imeIsSelected + "|" + F(c.x) + "," + F(c.y);
         }
 
-        public static string Reset() { Input.ResetInputAxes(); return "ok"; }
+        public static string Reset()
+        {
+            Input.ResetInputAxes();
+            return "ok";
+        }
 
         public static string Touches()
         {
             string result = Input.touchCount + "|" + Input.multiTouchEnabled + "|" + Input.GetJoystickNames().Length;
-            try { Input.GetTouch(0); result += "|read"; }
-            catch (Exception e) { result += "|" + Describe(e); }
+            try
+            {
+                Input.GetTouch(0);
+                result += "|read";
+            }
+            catch (Exception e)
+            {
+                result += "|" + Describe(e);
+            }
             return result;
         }
 
@@ -96,8 +125,15 @@ namespace ScriptingTests
             Vector3 a = Input.acceleration;
             string result = F(a.x) + "," + F(a.y) + "," + F(a.z) + "|" + Input.accelerationEventCount + "|" +
                             Input.accelerationEvents.Length;
-            try { Input.GetAccelerationEvent(0); result += "|read"; }
-            catch (Exception e) { result += "|" + Describe(e); }
+            try
+            {
+                Input.GetAccelerationEvent(0);
+                result += "|read";
+            }
+            catch (Exception e)
+            {
+                result += "|" + Describe(e);
+            }
             Gyroscope g = Input.gyro;
             g.enabled = true;
             Quaternion q = g.attitude;

@@ -12,8 +12,15 @@ namespace ScriptingTests
 
         static string Raised(Action action)
         {
-            try { action(); return "none"; }
-            catch (Exception e) { return e.GetType().Name; }
+            try
+            {
+                action();
+                return "none";
+            }
+            catch (Exception e)
+            {
+                return e.GetType().Name;
+            }
         }
 
         public static string Joints(TargetJoint2D target, Rigidbody2D body, HingeJoint2D hinge, HingeJoint2D destroyed)
@@ -29,10 +36,12 @@ namespace ScriptingTests
             hinge.limits = limits;
             hinge.breakTorque = float.NaN;
             hinge.anchor = new Vector2(0.5f, float.PositiveInfinity);
-            return (target.connectedBody == null) + " " + F(hinge.motor.motorSpeed) + " " + F(hinge.motor.maxMotorTorque) +
-                   " " + hinge.useMotor + " " + F(hinge.limits.min) + " " + F(hinge.limits.max) + " " + hinge.useLimits +
-                   " " + float.IsPositiveInfinity(hinge.breakTorque) + " " + F(hinge.anchor.x) + " " + F(hinge.GetReactionForce(0.00005f).x) +
-                   " " + Raised(() => { float f = destroyed.breakForce; });
+            return (target.connectedBody == null) + " " + F(hinge.motor.motorSpeed) + " " +
+                   F(hinge.motor.maxMotorTorque) + " " + hinge.useMotor + " " + F(hinge.limits.min) + " " +
+                   F(hinge.limits.max) + " " + hinge.useLimits + " " + float.IsPositiveInfinity(hinge.breakTorque) +
+                   " " + F(hinge.anchor.x) + " " + F(hinge.GetReactionForce(0.00005f).x) + " " +
+                   Raised(() =>
+                          { float f = destroyed.breakForce; });
         }
 
         public static string Effectors(PointEffector2D point, SurfaceEffector2D belt)
@@ -42,8 +51,9 @@ namespace ScriptingTests
             point.drag = float.NaN;
             point.colliderMask = -1;
             belt.forceScale = 2f;
-            return (int)point.forceMode + " " + F(point.drag) + " " + point.colliderMask + " " + point.requiresCollider +
-                   " " + point.designedForTrigger + " " + belt.designedForTrigger + " " + F(belt.forceScale);
+            return (int)point.forceMode + " " + F(point.drag) + " " + point.colliderMask + " " +
+                   point.requiresCollider + " " + point.designedForTrigger + " " + belt.designedForTrigger + " " +
+                   F(belt.forceScale);
         }
 
         public static string Colliders(BoxCollider2D box, CircleCollider2D circle)

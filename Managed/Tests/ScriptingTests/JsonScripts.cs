@@ -7,9 +7,22 @@ using QueltEngine;
 
 namespace ScriptingTests.Json
 {
-    public enum SmallEnum : byte { A, B, C }
-    public enum PlainEnum { X, Y, Z }
-    public enum WideEnum : long { Big = 1L << 40 }
+    public enum SmallEnum : byte
+    {
+        A,
+        B,
+        C
+    }
+    public enum PlainEnum
+    {
+        X,
+        Y,
+        Z
+    }
+    public enum WideEnum : long
+    {
+        Big = 1L << 40
+    }
 
     [Serializable]
     public class Numbers
@@ -156,9 +169,11 @@ namespace ScriptingTests.Json
     {
         public NotMarked notMarked = new NotMarked();
         public int kept = 4;
-        [NonSerialized] public int ignored = 5;
+        [NonSerialized]
+        public int ignored = 5;
         private int hidden = 6;
-        [SerializeField] private int shown = 7;
+        [SerializeField]
+        private int shown = 7;
         public WideEnum wide = WideEnum.Big;
         public Action callback;
     }
@@ -171,7 +186,11 @@ namespace ScriptingTests.Json
         public static int after;
         public static int valueSeenAfter;
         public void OnBeforeSerialize() { before++; }
-        public void OnAfterDeserialize() { after++; valueSeenAfter = value; }
+        public void OnAfterDeserialize()
+        {
+            after++;
+            valueSeenAfter = value;
+        }
     }
 
     [Serializable]
@@ -180,7 +199,12 @@ namespace ScriptingTests.Json
         public int a;
         public int b;
         public string c;
-        public WithConstructor() { a = 10; b = 20; c = "made"; }
+        public WithConstructor()
+        {
+            a = 10;
+            b = 20;
+            c = "made";
+        }
     }
 
     [Serializable]
@@ -188,7 +212,11 @@ namespace ScriptingTests.Json
     {
         public int a = 1;
         public int b;
-        public ThrowingConstructor() { b = 2; throw new InvalidOperationException("refused"); }
+        public ThrowingConstructor()
+        {
+            b = 2;
+            throw new InvalidOperationException("refused");
+        }
     }
 
     [Serializable]
@@ -253,7 +281,10 @@ namespace ScriptingTests.Json
                 string text = JsonUtility.ToJson(obj, pretty);
                 return text == null ? "(null)" : text;
             }
-            catch (Exception e) { return Describe(e); }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         // What the last FromJson raised, or "".
@@ -262,14 +293,28 @@ namespace ScriptingTests.Json
         public static object FromJson(string json, Type type)
         {
             lastError = "";
-            try { return JsonUtility.FromJson(json, type); }
-            catch (Exception e) { lastError = Describe(e); return null; }
+            try
+            {
+                return JsonUtility.FromJson(json, type);
+            }
+            catch (Exception e)
+            {
+                lastError = Describe(e);
+                return null;
+            }
         }
 
         public static string FromJsonOverwrite(string json, object target)
         {
-            try { JsonUtility.FromJsonOverwrite(json, target); return ""; }
-            catch (Exception e) { return Describe(e); }
+            try
+            {
+                JsonUtility.FromJsonOverwrite(json, target);
+                return "";
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string FromJsonNul()

@@ -12,8 +12,15 @@ namespace ScriptingTests
 
         static string Raised(Action action)
         {
-            try { action(); return "none"; }
-            catch (Exception e) { return e.GetType().Name + ":" + e.Message; }
+            try
+            {
+                action();
+                return "none";
+            }
+            catch (Exception e)
+            {
+                return e.GetType().Name + ":" + e.Message;
+            }
         }
 
         public static string ColorAnimationErrors(ParticleAnimator animator)
@@ -22,7 +29,8 @@ namespace ScriptingTests
             string four = Raised(() => animator.colorAnimation = new Color[4]);
             Color[] keys = animator.colorAnimation;
             Color[] five = new Color[5];
-            for (int i = 0; i < 5; ++i) five[i] = new Color(1f, 0f, 0f, i * 0.25f);
+            for (int i = 0; i < 5; ++i)
+                five[i] = new Color(1f, 0f, 0f, i * 0.25f);
             animator.colorAnimation = five;
             Color[] back = animator.colorAnimation;
             return nullArray + "|" + four + "|" + keys.Length + " " + F(keys[0].a) + " " + F(keys[2].a) + "|" +
@@ -56,8 +64,8 @@ namespace ScriptingTests
             animator.damping = 3f;
             emitter.rndAngularVelocity = -1f;
             emitter.emitterVelocityScale = -1f;
-            return count + " " + F(emitter.minEnergy) + " " + F(animator.damping) + " " + F(emitter.rndAngularVelocity) +
-                   " " + F(emitter.emitterVelocityScale);
+            return count + " " + F(emitter.minEnergy) + " " + F(animator.damping) + " " +
+                   F(emitter.rndAngularVelocity) + " " + F(emitter.emitterVelocityScale);
         }
 
         public static string RendererTiles(ParticleRenderer renderer)
@@ -67,7 +75,8 @@ namespace ScriptingTests
             Rect[] tiles = renderer.uvTiles;
             string nullTiles = Raised(() => renderer.uvTiles = null);
             renderer.uvAnimationXTile = -3;
-            return tiles.Length + " " + F(tiles[4].y) + " " + F(tiles[1].x) + "|" + nullTiles + "|" + renderer.uvAnimationXTile;
+            return tiles.Length + " " + F(tiles[4].y) + " " + F(tiles[1].x) + "|" + nullTiles + "|" +
+                   renderer.uvAnimationXTile;
         }
     }
 }

@@ -39,10 +39,7 @@ namespace ScriptingTests
             return Caught(() => light.renderMode = (LightRenderMode)value);
         }
 
-        public static string ReadShadows(Light light)
-        {
-            return (int)light.shadows + "," + (int)light.renderMode;
-        }
+        public static string ReadShadows(Light light) { return (int)light.shadows + "," + (int)light.renderMode; }
 
         public static string Recolour(Light light, float r, float g, float b, float intensity)
         {
@@ -55,7 +52,8 @@ namespace ScriptingTests
 
         public static string Describe(Light light)
         {
-            return (int)light.type + "|" + light.color + "|" + light.intensity + "|" + light.range + "|" + light.cullingMask;
+            return (int)light.type + "|" + light.color + "|" + light.intensity + "|" + light.range + "|" +
+                   light.cullingMask;
         }
 
         public static string Softness(Light light)
@@ -82,7 +80,8 @@ namespace ScriptingTests
 
         public static string DestroyedLightIntensity(Light light)
         {
-            return Caught(() => { float x = light.intensity; });
+            return Caught(() =>
+                          { float x = light.intensity; });
         }
 
         public static string Quality(int level)
@@ -137,7 +136,8 @@ namespace ScriptingTests
             first.lightmapNear = b;
             LightmapData second = new LightmapData();
             second.lightmapFar = b;
-            LightmapData[] maps = nullThird ? new LightmapData[] { first, second, null } : new LightmapData[] { first, second };
+            LightmapData[] maps =
+                nullThird ? new LightmapData[] { first, second, null } : new LightmapData[] { first, second };
             string text = Caught(() => LightmapSettings.lightmaps = maps);
             LightmapData[] read = LightmapSettings.lightmaps;
             text += "|" + read.Length;
@@ -220,14 +220,29 @@ namespace ScriptingTests
         public static string NullSelf(int which)
         {
             return Caught(() =>
-            {
-                switch (which)
-                {
-                    case 0: { Light light = null; float x = light.range; break; }
-                    case 1: { ReflectionProbe probe = null; int x = probe.resolution; break; }
-                    case 2: { LightProbes probes = null; int x = probes.count; break; }
-                }
-            });
+                          {
+                              switch (which)
+                              {
+                              case 0:
+                              {
+                                  Light light = null;
+                                  float x = light.range;
+                                  break;
+                              }
+                              case 1:
+                              {
+                                  ReflectionProbe probe = null;
+                                  int x = probe.resolution;
+                                  break;
+                              }
+                              case 2:
+                              {
+                                  LightProbes probes = null;
+                                  int x = probes.count;
+                                  break;
+                              }
+                              }
+                          });
         }
 
         public static string DecreaseAtZero()
@@ -268,9 +283,11 @@ namespace ScriptingTests
             RenderSettings.customReflection = null;
             LightmapSettings.lightProbes = null;
             GraphicsSettings.SetCustomShader(BuiltinShaderType.DeferredReflections, null);
-            return text + (light.cookie == null) + "," + (probe.bakedTexture == null) + "," + (probe.customBakedTexture == null) + "," +
-                   (probe.texture == null) + "," + (RenderSettings.skybox == null) + "," + (RenderSettings.customReflection == null) + "," +
-                   (LightmapSettings.lightProbes == null) + "," + (GraphicsSettings.GetCustomShader(BuiltinShaderType.DeferredReflections) == null);
+            return text + (light.cookie == null) + "," + (probe.bakedTexture == null) + "," +
+                   (probe.customBakedTexture == null) + "," + (probe.texture == null) + "," +
+                   (RenderSettings.skybox == null) + "," + (RenderSettings.customReflection == null) + "," +
+                   (LightmapSettings.lightProbes == null) + "," +
+                   (GraphicsSettings.GetCustomShader(BuiltinShaderType.DeferredReflections) == null);
         }
 
         // Gradients.
@@ -278,9 +295,11 @@ namespace ScriptingTests
         public static string GradientTimes(float time)
         {
             Gradient g = new Gradient();
-            g.colorKeys = new GradientColorKey[] { new GradientColorKey(new Color(1, 0, 0, 0.2f), 0f), new GradientColorKey(new Color(0, 0, 1, 1), time) };
+            g.colorKeys = new GradientColorKey[] { new GradientColorKey(new Color(1, 0, 0, 0.2f), 0f),
+                                                   new GradientColorKey(new Color(0, 0, 1, 1), time) };
             GradientColorKey[] keys = g.colorKeys;
-            return keys.Length + "|" + (keys[1].time * 65535f).ToString("R") + "|" + (keys[1].time == 32768f / 65535f) + "|" + keys[0].color;
+            return keys.Length + "|" + (keys[1].time * 65535f).ToString("R") + "|" + (keys[1].time == 32768f / 65535f) +
+                   "|" + keys[0].color;
         }
 
         public static string GradientNineAlphas()
@@ -300,7 +319,8 @@ namespace ScriptingTests
         public static string GradientEvaluate(float time)
         {
             Gradient g = new Gradient();
-            g.SetKeys(new GradientColorKey[] { new GradientColorKey(new Color(1, 0, 0, 1), 0f), new GradientColorKey(new Color(0, 0, 1, 1), 1f) },
+            g.SetKeys(new GradientColorKey[] { new GradientColorKey(new Color(1, 0, 0, 1), 0f),
+                                               new GradientColorKey(new Color(0, 0, 1, 1), 1f) },
                       new GradientAlphaKey[] { new GradientAlphaKey(1f, 0f), new GradientAlphaKey(0f, 1f) });
             return g.Evaluate(time).ToString();
         }
@@ -319,7 +339,8 @@ namespace ScriptingTests
             FieldInfo field = typeof(Gradient).GetField("m_Ptr", BindingFlags.NonPublic | BindingFlags.Instance);
             IntPtr saved = (IntPtr)field.GetValue(g);
             field.SetValue(g, IntPtr.Zero);
-            string text = Caught(() => g.Evaluate(0.5f)) + "|" + Caught(() => g.SetKeys(new GradientColorKey[0], new GradientAlphaKey[0]));
+            string text = Caught(() => g.Evaluate(0.5f)) + "|" +
+                          Caught(() => g.SetKeys(new GradientColorKey[0], new GradientAlphaKey[0]));
             field.SetValue(g, saved);
             return text;
         }
@@ -337,9 +358,10 @@ namespace ScriptingTests
             foreach (SortingLayer layer in SortingLayer.layers)
                 text += layer.name + "=" + layer.value + ",";
             int id = SortingLayer.NameToID(name);
-            return text + "|" + id + "|" + SortingLayer.GetLayerValueFromID(id) + "|" + SortingLayer.GetLayerValueFromName(name) + "|" +
-                   SortingLayer.GetLayerValueFromID(0) + "|" + SortingLayer.IDToName(12345) + "|" + SortingLayer.IsValid(12345) + "|" +
-                   SortingLayer.IsValid(0) + "|" + SortingLayer.NameToID("");
+            return text + "|" + id + "|" + SortingLayer.GetLayerValueFromID(id) + "|" +
+                   SortingLayer.GetLayerValueFromName(name) + "|" + SortingLayer.GetLayerValueFromID(0) + "|" +
+                   SortingLayer.IDToName(12345) + "|" + SortingLayer.IsValid(12345) + "|" + SortingLayer.IsValid(0) +
+                   "|" + SortingLayer.NameToID("");
         }
 
         public static string GizmoDefaults()
@@ -357,7 +379,8 @@ namespace ScriptingTests
             sh[0, 0] = 1f;
             sh[1, 1] = 2f;
             sh.AddAmbientLight(new Color(r, g, b, 1f));
-            string added = sh[0, 0].ToString("R") + "," + sh[1, 0].ToString("R") + "," + sh[2, 0].ToString("R") + "," + sh[1, 1];
+            string added =
+                sh[0, 0].ToString("R") + "," + sh[1, 0].ToString("R") + "," + sh[2, 0].ToString("R") + "," + sh[1, 1];
             sh.Clear();
             return added + "|" + sh[0, 0] + "," + sh[1, 1];
         }

@@ -20,8 +20,10 @@ namespace ScriptingTests
         {
             // The handler's entry point with any type, as the managed log
             // handler passes it.
-            typeof(Debug).Assembly.GetType("QueltEngine.DebugLogHandler")
-                .GetMethod("Internal_Log", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static)
+            typeof(Debug)
+                .Assembly.GetType("QueltEngine.DebugLogHandler")
+                .GetMethod("Internal_Log",
+                           System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static)
                 .Invoke(null, new object[] { (LogType)type, message, null });
         }
 
@@ -45,8 +47,10 @@ namespace ScriptingTests
 
         public static void Write(string text)
         {
-            typeof(Debug).Assembly.GetType("QueltEngine.QueltLogWriter")
-                .GetMethod("WriteStringToQueltLog", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static)
+            typeof(Debug)
+                .Assembly.GetType("QueltEngine.QueltLogWriter")
+                .GetMethod("WriteStringToQueltLog",
+                           System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static)
                 .Invoke(null, new object[] { text });
         }
 

@@ -24,12 +24,10 @@ namespace ScriptingTests
             Vector2 offset = m.GetTextureOffset("_MainTex");
             Matrix4x4 back = m.GetMatrix("_Offset");
             return String.Join("|", new string[] {
-                F(m.GetFloat("_Glossiness")),
-                F(c.r) + "," + F(c.g) + "," + F(c.b) + "," + F(c.a),
-                F(scale.x) + "," + F(scale.y), F(offset.x) + "," + F(offset.y),
-                F(back.m03) + "," + F(back.m00),
-                m.HasProperty("_Color") + "," + m.HasProperty("_Nothing"),
-                F(m.GetFloat("_Nothing")) });
+                F(m.GetFloat("_Glossiness")), F(c.r) + "," + F(c.g) + "," + F(c.b) + "," + F(c.a),
+                F(scale.x) + "," + F(scale.y), F(offset.x) + "," + F(offset.y), F(back.m03) + "," + F(back.m00),
+                m.HasProperty("_Color") + "," + m.HasProperty("_Nothing"), F(m.GetFloat("_Nothing"))
+            });
         }
 
         public static string Keywords(Material m)
@@ -37,7 +35,8 @@ namespace ScriptingTests
             m.shaderKeywords = new string[] { "ZED", null, "ALPHA" };
             m.EnableKeyword("MID");
             m.DisableKeyword("ZED");
-            return String.Join(" ", m.shaderKeywords) + "|" + m.IsKeywordEnabled("MID") + "," + m.IsKeywordEnabled("ZED");
+            return String.Join(" ", m.shaderKeywords) + "|" + m.IsKeywordEnabled("MID") + "," +
+                   m.IsKeywordEnabled("ZED");
         }
 
         public static string GlobalKeyword(string name)
@@ -59,8 +58,9 @@ namespace ScriptingTests
             m.renderQueue = 2450;
             m.SetOverrideTag("RenderType", "Opaque");
             m.globalIlluminationFlags = MaterialGlobalIlluminationFlags.BakedEmissive;
-            return before + "|" + m.renderQueue + "," + m.GetTag("RenderType", false, "") + "," + (int)m.globalIlluminationFlags
-                + "," + m.SetPass(0) + "," + (m.shader != null ? m.shader.isSupported.ToString() : "null");
+            return before + "|" + m.renderQueue + "," + m.GetTag("RenderType", false, "") + "," +
+                   (int)m.globalIlluminationFlags + "," + m.SetPass(0) + "," +
+                   (m.shader != null ? m.shader.isSupported.ToString() : "null");
         }
 
         public static string Lerp(Material into, Material a, Material b, float t)
@@ -71,14 +71,28 @@ namespace ScriptingTests
 
         public static string CatchOnDestroyed(Material m)
         {
-            try { m.SetFloat("_Glossiness", 1f); return "none"; }
-            catch (Exception e) { return e.GetType().FullName; }
+            try
+            {
+                m.SetFloat("_Glossiness", 1f);
+                return "none";
+            }
+            catch (Exception e)
+            {
+                return e.GetType().FullName;
+            }
         }
 
         public static string CatchLerpWithNull(Material m)
         {
-            try { m.Lerp(m, null, 0.5f); return "none"; }
-            catch (Exception e) { return e.GetType().FullName; }
+            try
+            {
+                m.Lerp(m, null, 0.5f);
+                return "none";
+            }
+            catch (Exception e)
+            {
+                return e.GetType().FullName;
+            }
         }
 
         public static Shader Find(string name) { return Shader.Find(name); }
@@ -87,8 +101,14 @@ namespace ScriptingTests
 
         public static string CatchOnDestroyedShader(Shader s)
         {
-            try { return s.isSupported.ToString(); }
-            catch (Exception e) { return e.GetType().FullName; }
+            try
+            {
+                return s.isSupported.ToString();
+            }
+            catch (Exception e)
+            {
+                return e.GetType().FullName;
+            }
         }
 
         public static string ShaderLOD(Shader s)
@@ -125,12 +145,11 @@ namespace ScriptingTests
             m.SetTexture(texID, null);
             bool cleared = m.mainTexture == null;
             m.SetFloat(Shader.PropertyToID("_Glossiness"), 0.75f);
-            return String.Join("|", new string[] {
-                F(byName.r) + "," + F(byName.g) + "," + F(byName.b) + "," + F(byName.a),
-                F(byID.r) + "," + F(byID.g) + "," + F(byID.b) + "," + F(byID.a),
-                F(v.x) + "," + F(v.y) + "," + F(v.z) + "," + F(v.w),
-                sameTexture + "," + cleared,
-                F(m.GetFloat("_Glossiness")) + "," + m.HasProperty(colorID) });
+            return String.Join(
+                "|", new string[] { F(byName.r) + "," + F(byName.g) + "," + F(byName.b) + "," + F(byName.a),
+                                    F(byID.r) + "," + F(byID.g) + "," + F(byID.b) + "," + F(byID.a),
+                                    F(v.x) + "," + F(v.y) + "," + F(v.z) + "," + F(v.w), sameTexture + "," + cleared,
+                                    F(m.GetFloat("_Glossiness")) + "," + m.HasProperty(colorID) });
         }
 
         public static string Globals(Texture t)
@@ -158,36 +177,87 @@ namespace ScriptingTests
             {
                 switch (which)
                 {
-                    case "NewWithNullShader": new Material((Shader)null); break;
-                    case "NewWithNullMaterial": new Material((Material)null); break;
-                    case "LerpNullStart": gone.Lerp(null, null, 0.5f); break;
-                    case "color": { Color c = gone.color; } break;
-                    case "SetColor": gone.SetColor("_Color", new Color(1f, 1f, 1f, 1f)); break;
-                    case "mainTexture": gone.mainTexture = null; break;
-                    case "SetVector": gone.SetVector(1, new Vector4()); break;
-                    case "GetFloat": gone.GetFloat("_X"); break;
-                    case "SetMatrix": gone.SetMatrix("_X", Matrix4x4.identity); break;
-                    case "HasProperty": gone.HasProperty("_X"); break;
-                    case "SetTextureOffset": gone.SetTextureOffset("_MainTex", new Vector2()); break;
-                    case "GetTextureScale": gone.GetTextureScale("_MainTex"); break;
-                    case "shader": { Shader s = gone.shader; } break;
-                    case "renderQueue": gone.renderQueue = 1; break;
-                    case "shaderKeywords": gone.shaderKeywords = null; break;
-                    case "GetTag": gone.GetTag("Queue", true, ""); break;
-                    case "CopyFromSelf": gone.CopyPropertiesFromMaterial(gone); break;
-                    case "NewCollection": new ShaderVariantCollection().Add(new ShaderVariantCollection.ShaderVariant()); break;
-                    default: return "unknown " + which;
+                case "NewWithNullShader":
+                    new Material((Shader)null);
+                    break;
+                case "NewWithNullMaterial":
+                    new Material((Material)null);
+                    break;
+                case "LerpNullStart":
+                    gone.Lerp(null, null, 0.5f);
+                    break;
+                case "color":
+                {
+                    Color c = gone.color;
+                }
+                break;
+                case "SetColor":
+                    gone.SetColor("_Color", new Color(1f, 1f, 1f, 1f));
+                    break;
+                case "mainTexture":
+                    gone.mainTexture = null;
+                    break;
+                case "SetVector":
+                    gone.SetVector(1, new Vector4());
+                    break;
+                case "GetFloat":
+                    gone.GetFloat("_X");
+                    break;
+                case "SetMatrix":
+                    gone.SetMatrix("_X", Matrix4x4.identity);
+                    break;
+                case "HasProperty":
+                    gone.HasProperty("_X");
+                    break;
+                case "SetTextureOffset":
+                    gone.SetTextureOffset("_MainTex", new Vector2());
+                    break;
+                case "GetTextureScale":
+                    gone.GetTextureScale("_MainTex");
+                    break;
+                case "shader":
+                {
+                    Shader s = gone.shader;
+                }
+                break;
+                case "renderQueue":
+                    gone.renderQueue = 1;
+                    break;
+                case "shaderKeywords":
+                    gone.shaderKeywords = null;
+                    break;
+                case "GetTag":
+                    gone.GetTag("Queue", true, "");
+                    break;
+                case "CopyFromSelf":
+                    gone.CopyPropertiesFromMaterial(gone);
+                    break;
+                case "NewCollection":
+                    new ShaderVariantCollection().Add(new ShaderVariantCollection.ShaderVariant());
+                    break;
+                default:
+                    return "unknown " + which;
                 }
                 return "none";
             }
-            catch (Exception e) { return e.GetType().FullName; }
+            catch (Exception e)
+            {
+                return e.GetType().FullName;
+            }
         }
 
         // A null source is logged, not raised, even on a destroyed material.
         public static string CopyFromNull(Material m)
         {
-            try { m.CopyPropertiesFromMaterial(null); return "none"; }
-            catch (Exception e) { return e.GetType().FullName; }
+            try
+            {
+                m.CopyPropertiesFromMaterial(null);
+                return "none";
+            }
+            catch (Exception e)
+            {
+                return e.GetType().FullName;
+            }
         }
 
         public static string CheckVariant(Shader s)
@@ -197,6 +267,10 @@ namespace ScriptingTests
             return "ok";
         }
 
-        public static string Warmup() { Shader.WarmupAllShaders(); return "ok"; }
+        public static string Warmup()
+        {
+            Shader.WarmupAllShaders();
+            return "ok";
+        }
     }
 }

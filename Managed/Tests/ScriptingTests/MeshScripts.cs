@@ -29,42 +29,95 @@ namespace ScriptingTests
             {
                 switch (what)
                 {
-                    case "vertices": return m.vertices.Length.ToString();
-                    case "normals": return m.normals.Length.ToString();
-                    case "tangents": return m.tangents.Length.ToString();
-                    case "colors": return m.colors.Length.ToString();
-                    case "colors32": return m.colors32.Length.ToString();
-                    case "uv": return m.uv.Length.ToString();
-                    case "uv2": return m.uv2.Length.ToString();
-                    case "triangles": return m.triangles.Length.ToString();
-                    case "GetTriangles": return m.GetTriangles(0).Length.ToString();
-                    case "GetIndices": return m.GetIndices(0).Length.ToString();
-                    case "RecalculateBounds": m.RecalculateBounds(); return "ok";
-                    case "RecalculateNormals": m.RecalculateNormals(); return "ok";
-                    case "set_vertices": m.vertices = new Vector3[3]; return "ok";
-                    case "set_triangles": m.triangles = new int[] { 0, 1, 2 }; return "ok";
-                    case "SetIndices": m.SetIndices(new int[] { 0, 1 }, MeshTopology.Lines, 0); return "ok";
-                    case "SetUVs": m.SetUVs(0, new System.Collections.Generic.List<Vector2>(new Vector2[m.vertexCount])); return "ok";
-                    case "GetUVs": { System.Collections.Generic.List<Vector2> l = new System.Collections.Generic.List<Vector2>(); m.GetUVs(0, l); return l.Count.ToString(); }
-                    case "vertexCount": return m.vertexCount.ToString();
-                    case "subMeshCount": return m.subMeshCount.ToString();
-                    case "set_subMeshCountNegative": m.subMeshCount = -1; return "ok";
-                    case "GetTopologyNegative": return ((int)m.GetTopology(-1)).ToString();
-                    case "boneWeights": return m.boneWeights.Length.ToString();
-                    case "bindposes": return m.bindposes.Length.ToString();
-                    case "blendShapeCount": return m.blendShapeCount.ToString();
-                    case "bounds": { Bounds b = m.bounds; return "ok"; }
-                    case "isReadable": return m.isReadable.ToString();
-                    case "Clear": m.Clear(); return "ok";
-                    case "MarkDynamic": m.MarkDynamic(); return "ok";
-                    case "UploadMeshData": m.UploadMeshData(true); return "ok";
-                    case "GetBlendShapeNameNegative": return m.GetBlendShapeName(-1);
-                    case "GetBlendShapeName": return m.GetBlendShapeName(0);
-                    case "AddBlendShapeFrame": m.AddBlendShapeFrame("A", 1, new Vector3[0], null, null); return "ok";
+                case "vertices":
+                    return m.vertices.Length.ToString();
+                case "normals":
+                    return m.normals.Length.ToString();
+                case "tangents":
+                    return m.tangents.Length.ToString();
+                case "colors":
+                    return m.colors.Length.ToString();
+                case "colors32":
+                    return m.colors32.Length.ToString();
+                case "uv":
+                    return m.uv.Length.ToString();
+                case "uv2":
+                    return m.uv2.Length.ToString();
+                case "triangles":
+                    return m.triangles.Length.ToString();
+                case "GetTriangles":
+                    return m.GetTriangles(0).Length.ToString();
+                case "GetIndices":
+                    return m.GetIndices(0).Length.ToString();
+                case "RecalculateBounds":
+                    m.RecalculateBounds();
+                    return "ok";
+                case "RecalculateNormals":
+                    m.RecalculateNormals();
+                    return "ok";
+                case "set_vertices":
+                    m.vertices = new Vector3[3];
+                    return "ok";
+                case "set_triangles":
+                    m.triangles = new int[] { 0, 1, 2 };
+                    return "ok";
+                case "SetIndices":
+                    m.SetIndices(new int[] { 0, 1 }, MeshTopology.Lines, 0);
+                    return "ok";
+                case "SetUVs":
+                    m.SetUVs(0, new System.Collections.Generic.List<Vector2>(new Vector2[m.vertexCount]));
+                    return "ok";
+                case "GetUVs":
+                {
+                    System.Collections.Generic.List<Vector2> l = new System.Collections.Generic.List<Vector2>();
+                    m.GetUVs(0, l);
+                    return l.Count.ToString();
+                }
+                case "vertexCount":
+                    return m.vertexCount.ToString();
+                case "subMeshCount":
+                    return m.subMeshCount.ToString();
+                case "set_subMeshCountNegative":
+                    m.subMeshCount = -1;
+                    return "ok";
+                case "GetTopologyNegative":
+                    return ((int)m.GetTopology(-1)).ToString();
+                case "boneWeights":
+                    return m.boneWeights.Length.ToString();
+                case "bindposes":
+                    return m.bindposes.Length.ToString();
+                case "blendShapeCount":
+                    return m.blendShapeCount.ToString();
+                case "bounds":
+                {
+                    Bounds b = m.bounds;
+                    return "ok";
+                }
+                case "isReadable":
+                    return m.isReadable.ToString();
+                case "Clear":
+                    m.Clear();
+                    return "ok";
+                case "MarkDynamic":
+                    m.MarkDynamic();
+                    return "ok";
+                case "UploadMeshData":
+                    m.UploadMeshData(true);
+                    return "ok";
+                case "GetBlendShapeNameNegative":
+                    return m.GetBlendShapeName(-1);
+                case "GetBlendShapeName":
+                    return m.GetBlendShapeName(0);
+                case "AddBlendShapeFrame":
+                    m.AddBlendShapeFrame("A", 1, new Vector3[0], null, null);
+                    return "ok";
                 }
                 return "unknown";
             }
-            catch (Exception e) { return Describe(e); }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string SetNormals(Mesh m, int count)
@@ -107,15 +160,24 @@ namespace ScriptingTests
             m.GetUVs(2, back);
             System.Collections.Generic.List<Vector2> flat = new System.Collections.Generic.List<Vector2>();
             m.GetUVs(2, flat);
-            return back.Count + ":" + F(back[3].y) + "," + F(back[3].w) + "|" + flat.Count + ":" + F(flat[3].x)
-                   + "|" + m.uv3.Length;
+            return back.Count + ":" + F(back[3].y) + "," + F(back[3].w) + "|" + flat.Count + ":" + F(flat[3].x) + "|" +
+                   m.uv3.Length;
         }
 
-        public static System.Collections.Generic.List<Vector2> NewUvList() { return new System.Collections.Generic.List<Vector2>(); }
+        public static System.Collections.Generic.List<Vector2> NewUvList()
+        {
+            return new System.Collections.Generic.List<Vector2>();
+        }
         public static string ReadListAt(System.Collections.Generic.List<Vector2> list, int index)
         {
-            try { return list.Count + ":" + F(list[index].x); }
-            catch (Exception e) { return Describe(e); }
+            try
+            {
+                return list.Count + ":" + F(list[index].x);
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         // Two arrays made one after the other: the second lies beside the first.
@@ -143,8 +205,15 @@ namespace ScriptingTests
             System.Collections.Generic.List<string> out_ = new System.Collections.Generic.List<string>();
             Func<Action, string> run = delegate(Action a)
             {
-                try { a(); return "ok"; }
-                catch (Exception e) { return Describe(e); }
+                try
+                {
+                    a();
+                    return "ok";
+                }
+                catch (Exception e)
+                {
+                    return Describe(e);
+                }
             };
             out_.Add(run(() => m.AddBlendShapeFrame("A", 0.5f, Deltas(n, 1), null, null)));
             out_.Add(run(() => m.AddBlendShapeFrame("A", 0.5f, Deltas(n, 2), null, null)));
@@ -155,8 +224,8 @@ namespace ScriptingTests
             out_.Add(run(() => m.AddBlendShapeFrame("B", 0.75f, Deltas(n, 7), null, null)));
             out_.Add(run(() => m.AddBlendShapeFrame("C", 1.0f, Deltas(n + 1, 1), null, null)));
             out_.Add(run(() => m.AddBlendShapeFrame("C", 1.0f, Deltas(n, 1), Deltas(2, 1), null)));
-            out_.Add(m.blendShapeCount + "," + m.GetBlendShapeIndex("B") + "," + m.GetBlendShapeIndex("Z") + ","
-                     + m.GetBlendShapeName(1) + "," + m.GetBlendShapeFrameCount(1));
+            out_.Add(m.blendShapeCount + "," + m.GetBlendShapeIndex("B") + "," + m.GetBlendShapeIndex("Z") + "," +
+                     m.GetBlendShapeName(1) + "," + m.GetBlendShapeFrameCount(1));
             out_.Add(F(m.GetBlendShapeFrameWeight(0, 1)) + "," + F(m.GetBlendShapeFrameWeight(1, 1)));
             out_.Add(run(() => m.GetBlendShapeFrameWeight(0, 2)));
             out_.Add(run(() => m.GetBlendShapeFrameCount(2)));
@@ -184,8 +253,8 @@ namespace ScriptingTests
         {
             Renderer fromComponent = g.transform.renderer;
             Renderer fromQuery = g.GetComponent<Renderer>();
-            return (fromComponent == null ? "null" : fromComponent.GetType().Name) + ","
-                   + (fromComponent == fromQuery) + "," + (g.GetComponent<MeshFilter>() != null);
+            return (fromComponent == null ? "null" : fromComponent.GetType().Name) + "," +
+                   (fromComponent == fromQuery) + "," + (g.GetComponent<MeshFilter>() != null);
         }
 
         public static string MaterialInstancing(Renderer r)
@@ -193,8 +262,8 @@ namespace ScriptingTests
             Material shared = r.sharedMaterial;
             Material first = r.material;
             Material second = r.material;
-            return (first == second) + "," + (first != shared) + "," + (r.sharedMaterial == first) + ","
-                   + first.name + "," + r.materials.Length + "," + (r.materials[0] == first);
+            return (first == second) + "," + (first != shared) + "," + (r.sharedMaterial == first) + "," + first.name +
+                   "," + r.materials.Length + "," + (r.materials[0] == first);
         }
 
         public static string SetMaterialKeepsIt(Renderer r, Material m)
@@ -214,7 +283,10 @@ namespace ScriptingTests
                 r.materials = null;
                 return text;
             }
-            catch (Exception e) { return r.sharedMaterials.Length + "|" + Describe(e); }
+            catch (Exception e)
+            {
+                return r.sharedMaterials.Length + "|" + Describe(e);
+            }
         }
 
         // Arguments whose objects are gone.
@@ -254,8 +326,15 @@ namespace ScriptingTests
         {
             System.Collections.Generic.List<string> out_ = new System.Collections.Generic.List<string>();
             r.SetPropertyBlock(block);
-            try { r.GetPropertyBlock(null); out_.Add("ok"); }
-            catch (Exception e) { out_.Add(Describe(e)); }
+            try
+            {
+                r.GetPropertyBlock(null);
+                out_.Add("ok");
+            }
+            catch (Exception e)
+            {
+                out_.Add(Describe(e));
+            }
             r.GetPropertyBlock(empty);
             r.SetPropertyBlock(null);
             return String.Join("|", out_.ToArray());
@@ -287,19 +366,46 @@ namespace ScriptingTests
                 MeshFilter f = c as MeshFilter;
                 switch (what)
                 {
-                    case "material": { Material m = r.material; return "ok"; }
-                    case "sharedMaterials": return r.sharedMaterials.Length.ToString();
-                    case "set_materialsNull": r.materials = null; return "ok";
-                    case "sortingOrder": r.sortingOrder = 1; return "ok";
-                    case "bounds": { Bounds b = r.bounds; return "ok"; }
-                    case "SetPropertyBlock": r.SetPropertyBlock(null); return "ok";
-                    case "enabled": return r.enabled.ToString();
-                    case "mesh": { Mesh m = f.mesh; return "ok"; }
-                    case "sharedMesh": { Mesh m = f.sharedMesh; return "ok"; }
+                case "material":
+                {
+                    Material m = r.material;
+                    return "ok";
+                }
+                case "sharedMaterials":
+                    return r.sharedMaterials.Length.ToString();
+                case "set_materialsNull":
+                    r.materials = null;
+                    return "ok";
+                case "sortingOrder":
+                    r.sortingOrder = 1;
+                    return "ok";
+                case "bounds":
+                {
+                    Bounds b = r.bounds;
+                    return "ok";
+                }
+                case "SetPropertyBlock":
+                    r.SetPropertyBlock(null);
+                    return "ok";
+                case "enabled":
+                    return r.enabled.ToString();
+                case "mesh":
+                {
+                    Mesh m = f.mesh;
+                    return "ok";
+                }
+                case "sharedMesh":
+                {
+                    Mesh m = f.sharedMesh;
+                    return "ok";
+                }
                 }
                 return "unknown";
             }
-            catch (Exception e) { return Describe(e); }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string ClosestProbes(Renderer r)

@@ -29,10 +29,7 @@ namespace ScriptingTests
                 TestHooks.Destroy(destroyOnPing);
         }
 
-        void Take(float value)
-        {
-            Trace.Add(tag + ":" + value.ToString(CultureInfo.InvariantCulture));
-        }
+        void Take(float value) { Trace.Add(tag + ":" + value.ToString(CultureInfo.InvariantCulture)); }
 
         IEnumerator Later()
         {
@@ -41,28 +38,16 @@ namespace ScriptingTests
             Trace.Add(tag + ":1");
         }
 
-        void Tick()
-        {
-            Trace.Add(tag + ":tick");
-        }
+        void Tick() { Trace.Add(tag + ":tick"); }
 
-        void TickLonger()
-        {
-            Trace.Add(tag + ":longer");
-        }
+        void TickLonger() { Trace.Add(tag + ":longer"); }
 
-        void NeedsArgument(int value)
-        {
-            Trace.Add(tag + ":argument");
-        }
+        void NeedsArgument(int value) { Trace.Add(tag + ":argument"); }
     }
 
     // A second class on the same objects, to see the order of receivers.
     public class OtherMessageScript : MonoBehaviour
     {
-        void Ping()
-        {
-            Trace.Add("other");
-        }
+        void Ping() { Trace.Add("other"); }
     }
 }

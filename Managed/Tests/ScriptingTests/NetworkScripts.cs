@@ -30,8 +30,9 @@ namespace ScriptingTests
             view.group = 32;
             NetworkViewID id = Network.AllocateViewID();
             view.viewID = id;
-            return view.group + "|" + view.viewID + "|" + (NetworkView.Find(id) == view) + "|" + view.stateSynchronization +
-                   "|" + (view.observed == view.transform) + "|" + view.SetScope(Network.player, false);
+            return view.group + "|" + view.viewID + "|" + (NetworkView.Find(id) == view) + "|" +
+                   view.stateSynchronization + "|" + (view.observed == view.transform) + "|" +
+                   view.SetScope(Network.player, false);
         }
 
         // Writes every kind through one stream, then reads them back through
@@ -75,8 +76,8 @@ namespace ScriptingTests
             stream.Serialize(ref v);
             stream.Serialize(ref q);
             stream.Serialize(ref text);
-            return stream.isReading + "|" + flag + "|" + c + "|" + s + "|" + i + "|" + f + "|" + v.x + "," + v.y + "," + v.z +
-                   "|" + q.w + "|" + text;
+            return stream.isReading + "|" + flag + "|" + c + "|" + s + "|" + i + "|" + f + "|" + v.x + "," + v.y + "," +
+                   v.z + "|" + q.w + "|" + text;
         }
 
         public static string AfterItsPass(BitStream stream)

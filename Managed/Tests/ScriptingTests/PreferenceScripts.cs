@@ -10,20 +10,41 @@ namespace ScriptingTests
 
         public static string SetInt(string key, int value)
         {
-            try { PlayerPrefs.SetInt(key, value); return "ok"; }
-            catch (Exception e) { return Describe(e); }
+            try
+            {
+                PlayerPrefs.SetInt(key, value);
+                return "ok";
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string SetFloat(string key, float value)
         {
-            try { PlayerPrefs.SetFloat(key, value); return "ok"; }
-            catch (Exception e) { return Describe(e); }
+            try
+            {
+                PlayerPrefs.SetFloat(key, value);
+                return "ok";
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string SetString(string key, string value)
         {
-            try { PlayerPrefs.SetString(key, value); return "ok"; }
-            catch (Exception e) { return Describe(e); }
+            try
+            {
+                PlayerPrefs.SetString(key, value);
+                return "ok";
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         // Each kind of read with its default, then whether the key is there.
@@ -34,7 +55,10 @@ namespace ScriptingTests
                    PlayerPrefs.GetString(key, "none") + "|" + (PlayerPrefs.HasKey(key) ? "has" : "missing");
         }
 
-        public static string GetString(string key, string defaultValue) { return PlayerPrefs.GetString(key, defaultValue); }
+        public static string GetString(string key, string defaultValue)
+        {
+            return PlayerPrefs.GetString(key, defaultValue);
+        }
 
         // A key holding an unpaired surrogate stores and reads back like any
         // other.
@@ -46,6 +70,10 @@ namespace ScriptingTests
         }
 
         public static void DeleteKey(string key) { PlayerPrefs.DeleteKey(key); }
-        public static void DeleteAll() { PlayerPrefs.DeleteAll(); PlayerPrefs.Save(); }
+        public static void DeleteAll()
+        {
+            PlayerPrefs.DeleteAll();
+            PlayerPrefs.Save();
+        }
     }
 }

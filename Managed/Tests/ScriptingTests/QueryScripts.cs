@@ -34,7 +34,8 @@ namespace ScriptingTests
 
         public static int Version(ComponentList list)
         {
-            FieldInfo field = typeof(ComponentList).GetField("_version", BindingFlags.NonPublic | BindingFlags.Instance);
+            FieldInfo field =
+                typeof(ComponentList).GetField("_version", BindingFlags.NonPublic | BindingFlags.Instance);
             return (int)field.GetValue(list);
         }
 

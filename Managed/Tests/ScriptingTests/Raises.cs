@@ -6,32 +6,126 @@ namespace ScriptingTests
     // Internal calls that the tests register; each raises into its caller.
     public static class Raises
     {
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RaiseArgument(string text);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RaiseIfNull();
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RaiseNullObject();
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RaiseQuelt(string text);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RaiseOutOfRange(int index);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void RaiseArgumentNull(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RaiseArgument(string text);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RaiseIfNull();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RaiseNullObject();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RaiseQuelt(string text);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RaiseOutOfRange(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RaiseArgumentNull(string name);
 
-        static string Describe(Exception e)
+        static string Describe(Exception e) { return e.GetType().FullName + "|" + e.Message; }
+
+        public static string CatchArgument(string text)
         {
-            return e.GetType().FullName + "|" + e.Message;
+            try
+            {
+                RaiseArgument(text);
+                return "none";
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
+        }
+        public static string CatchIfNull()
+        {
+            try
+            {
+                RaiseIfNull();
+                return "none";
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
+        }
+        public static string CatchNullObject()
+        {
+            try
+            {
+                RaiseNullObject();
+                return "none";
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
+        }
+        public static string CatchQuelt(string text)
+        {
+            try
+            {
+                RaiseQuelt(text);
+                return "none";
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
+        }
+        public static string CatchOutOfRange(int index)
+        {
+            try
+            {
+                RaiseOutOfRange(index);
+                return "none";
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
+        }
+        public static string CatchArgumentNull(string name)
+        {
+            try
+            {
+                RaiseArgumentNull(name);
+                return "none";
+            }
+            catch (ArgumentNullException e)
+            {
+                return e.GetType().FullName + "|" + e.ParamName;
+            }
         }
 
-        public static string CatchArgument(string text) { try { RaiseArgument(text); return "none"; } catch (Exception e) { return Describe(e); } }
-        public static string CatchIfNull() { try { RaiseIfNull(); return "none"; } catch (Exception e) { return Describe(e); } }
-        public static string CatchNullObject() { try { RaiseNullObject(); return "none"; } catch (Exception e) { return Describe(e); } }
-        public static string CatchQuelt(string text) { try { RaiseQuelt(text); return "none"; } catch (Exception e) { return Describe(e); } }
-        public static string CatchOutOfRange(int index) { try { RaiseOutOfRange(index); return "none"; } catch (Exception e) { return Describe(e); } }
-        public static string CatchArgumentNull(string name) { try { RaiseArgumentNull(name); return "none"; } catch (ArgumentNullException e) { return e.GetType().FullName + "|" + e.ParamName; } }
-
-        public static void ThrowNested() { try { throw new InvalidOperationException("inner"); } catch (Exception e) { throw new ArgumentException("outer", e); } }
+        public static void ThrowNested()
+        {
+            try
+            {
+                throw new InvalidOperationException("inner");
+            }
+            catch (Exception e)
+            {
+                throw new ArgumentException("outer", e);
+            }
+        }
         public static void ThrowWithMessage(string message) { throw new InvalidOperationException(message); }
     }
 
-    public class Tracked { public string name; public Tracked next; public Tracked[] children; public Holder held; public Holder[] holders; public Tracked(string n) { name = n; } }
-    public struct Holder { public int before; public Tracked item; }
-    public class Untracked { public Tracked link; }
+    public class Tracked
+    {
+        public string name;
+        public Tracked next;
+        public Tracked[] children;
+        public Holder held;
+        public Holder[] holders;
+        public Tracked(string n) { name = n; }
+    }
+    public struct Holder
+    {
+        public int before;
+        public Tracked item;
+    }
+    public class Untracked
+    {
+        public Tracked link;
+    }
 
     // Static roots for the liveness tests.
     public static class LivenessRoots

@@ -18,19 +18,34 @@ namespace ScriptingTests
                 TextAsset t = Resources.Load(path, typeof(TextAsset)) as TextAsset;
                 return t == null ? "null" : t.name + "=" + t.text + "|" + t.bytes.Length;
             }
-            catch (Exception e) { return Describe(e); }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string LoadTransform(string path)
         {
-            try { return Name(Resources.Load(path, typeof(Transform))); }
-            catch (Exception e) { return Describe(e); }
+            try
+            {
+                return Name(Resources.Load(path, typeof(Transform)));
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string LoadNullType(string path)
         {
-            try { return Name(Resources.Load(path, null)); }
-            catch (Exception e) { return Describe(e); }
+            try
+            {
+                return Name(Resources.Load(path, null));
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string LoadAll(string path)
@@ -43,7 +58,10 @@ namespace ScriptingTests
                     text += "|" + (o == null ? "null" : o.name);
                 return text;
             }
-            catch (Exception e) { return Describe(e); }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         // count loads by path, cycling through the paths.
@@ -80,8 +98,15 @@ namespace ScriptingTests
 
         public static string Unload(Object asset)
         {
-            try { Resources.UnloadAsset(asset); return asset == null ? "gone" : "kept"; }
-            catch (Exception e) { return Describe(e); }
+            try
+            {
+                Resources.UnloadAsset(asset);
+                return asset == null ? "gone" : "kept";
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
     }
 }

@@ -25,7 +25,8 @@ namespace ScriptingTests
         {
             string nullArray = Caught(() => line.SetPositions(null));
             line.SetVertexCount(3);
-            line.SetPositions(new Vector3[] { new Vector3(1, 0, 0), new Vector3(2, 0, 0), new Vector3(3, 0, 0), new Vector3(4, 0, 0) });
+            line.SetPositions(new Vector3[] { new Vector3(1, 0, 0), new Vector3(2, 0, 0), new Vector3(3, 0, 0),
+                                              new Vector3(4, 0, 0) });
             line.SetPosition(0, new Vector3(7, 8, 9));
             line.SetWidth(0.5f, 2.0f);
             line.SetColors(new Color(1, 0, 0, 1), new Color(0, 0, 1, 0.5f));
@@ -51,8 +52,8 @@ namespace ScriptingTests
             RectOffset copy = gui.border;
             copy.left = 9;
             string nullBorder = Caught(() => gui.border = null);
-            return gui.color.g.ToString("R") + " " + gui.pixelInset.height.ToString("R") + " " + (gui.texture == null) + " " +
-                   r.x.ToString("R") + " " + r.width.ToString("R") + " " + inside + " " + outside + " " +
+            return gui.color.g.ToString("R") + " " + gui.pixelInset.height.ToString("R") + " " + (gui.texture == null) +
+                   " " + r.x.ToString("R") + " " + r.width.ToString("R") + " " + inside + " " + outside + " " +
                    gui.border.left + gui.border.bottom + " " + nullBorder;
         }
 
@@ -61,16 +62,19 @@ namespace ScriptingTests
             asset.width = 2.0f;
             asset.height = 3.0f;
             renderer.billboard = asset;
-            string bound = (renderer.billboard == asset) + " " + asset.width.ToString("R") + " " + asset.height.ToString("R");
+            string bound =
+                (renderer.billboard == asset) + " " + asset.width.ToString("R") + " " + asset.height.ToString("R");
             renderer.billboard = null;
-            return bound + " " + (renderer.billboard == null) + " " + asset.vertexCount + " " + (asset.material == null);
+            return bound + " " + (renderer.billboard == null) + " " + asset.vertexCount + " " +
+                   (asset.material == null);
         }
 
         public static string MakeBillboardMeshes(BillboardAsset asset, Mesh preview, Mesh render)
         {
             asset.MakePreviewMesh(preview);
             asset.MakeRenderMesh(render, 2.0f, 3.0f, 0.5f);
-            string nulls = Caught(() => asset.MakePreviewMesh(null)) + " " + Caught(() => asset.MakeRenderMesh(null, 1, 1, 0));
+            string nulls =
+                Caught(() => asset.MakePreviewMesh(null)) + " " + Caught(() => asset.MakeRenderMesh(null, 1, 1, 0));
             return preview.vertexCount + " " + preview.triangles.Length + " " + render.vertexCount + " " +
                    render.triangles.Length + " " + nulls;
         }
@@ -96,11 +100,12 @@ namespace ScriptingTests
 
         public static string SetAndGetLODs(LODGroup group, Renderer near, Renderer far)
         {
-            group.SetLODs(new LOD[] { new LOD(1.5f, new Renderer[] { near }), new LOD(0.25f, new Renderer[] { far, null }) });
+            group.SetLODs(
+                new LOD[] { new LOD(1.5f, new Renderer[] { near }), new LOD(0.25f, new Renderer[] { far, null }) });
             LOD[] lods = group.GetLODs();
             string kept = lods.Length + " " + lods[0].screenRelativeTransitionHeight.ToString("R") + " " +
-                          lods[1].screenRelativeTransitionHeight.ToString("R") + " " + (lods[0].renderers[0] == near) + " " +
-                          lods[1].renderers.Length + " " + (lods[1].renderers[1] == null);
+                          lods[1].screenRelativeTransitionHeight.ToString("R") + " " + (lods[0].renderers[0] == near) +
+                          " " + lods[1].renderers.Length + " " + (lods[1].renderers[1] == null);
             // Rising heights are refused and leave the group as it was.
             group.SetLODs(new LOD[] { new LOD(0.2f, null), new LOD(0.5f, null) });
             return kept + " " + group.lodCount + " " + group.GetLODs()[1].screenRelativeTransitionHeight.ToString("R");
@@ -118,7 +123,8 @@ namespace ScriptingTests
             group.localReferencePoint = new Vector3(1, 2, 3);
             group.fadeMode = LODFadeMode.CrossFade;
             group.ForceLOD(-1);
-            return group.size.ToString("R") + " " + group.localReferencePoint.y.ToString("R") + " " + group.fadeMode + " " + group.lodCount;
+            return group.size.ToString("R") + " " + group.localReferencePoint.y.ToString("R") + " " + group.fadeMode +
+                   " " + group.lodCount;
         }
 
         public static string UseWindAndTrail(WindZone zone, TrailRenderer trail)
@@ -130,13 +136,11 @@ namespace ScriptingTests
             trail.startWidth = 0.25f;
             trail.autodestruct = true;
             trail.Clear();
-            return zone.windMain.ToString("R") + " " + zone.mode + " " + zone.radius.ToString("R") + " " + trail.time.ToString("R") + " " + trail.startWidth.ToString("R") + " " + trail.autodestruct;
+            return zone.windMain.ToString("R") + " " + zone.mode + " " + zone.radius.ToString("R") + " " +
+                   trail.time.ToString("R") + " " + trail.startWidth.ToString("R") + " " + trail.autodestruct;
         }
 
-        static string Pair(Vector2 v)
-        {
-            return v.x.ToString("R") + "," + v.y.ToString("R");
-        }
+        static string Pair(Vector2 v) { return v.x.ToString("R") + "," + v.y.ToString("R"); }
 
         // Lays a rect transform out from a script, then nudges its anchor by
         // less than the setters notice; reports the values and the rectangle.
@@ -149,10 +153,10 @@ namespace ScriptingTests
             rect.anchoredPosition = new Vector2(3, 4);
             rect.anchorMin = new Vector2(0.25f + 1e-5f, 0.25f + 1e-5f);
             Rect r = rect.rect;
-            return Pair(rect.anchorMin) + " " + Pair(rect.anchorMax) + " " + Pair(rect.pivot) + " " + Pair(rect.sizeDelta)
-                + " " + Pair(rect.anchoredPosition) + " " + r.x.ToString("R") + "," + r.y.ToString("R") + ","
-                + r.width.ToString("R") + "," + r.height.ToString("R") + " " + (rect.drivenByObject == null) + " "
-                + rect.drivenProperties;
+            return Pair(rect.anchorMin) + " " + Pair(rect.anchorMax) + " " + Pair(rect.pivot) + " " +
+                   Pair(rect.sizeDelta) + " " + Pair(rect.anchoredPosition) + " " + r.x.ToString("R") + "," +
+                   r.y.ToString("R") + "," + r.width.ToString("R") + "," + r.height.ToString("R") + " " +
+                   (rect.drivenByObject == null) + " " + rect.drivenProperties;
         }
 
         public static string DestroyedRectPivot(RectTransform rect)
@@ -192,8 +196,8 @@ namespace ScriptingTests
             {
                 refused = e.GetType().FullName + ":" + e.Message;
             }
-            return size.x.ToString("R") + " " + size.y.ToString("R") + " " + size.z.ToString("R") + " " + at.x.ToString("R")
-                + " " + at.y.ToString("R") + " " + at.z.ToString("R") + " " + refused;
+            return size.x.ToString("R") + " " + size.y.ToString("R") + " " + size.z.ToString("R") + " " +
+                   at.x.ToString("R") + " " + at.y.ToString("R") + " " + at.z.ToString("R") + " " + refused;
         }
     }
 }

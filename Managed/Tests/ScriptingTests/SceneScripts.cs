@@ -13,38 +13,74 @@ namespace ScriptingTests
         {
             // A scene value with a chosen handle, as a stale or forged one.
             object boxed = new Scene();
-            typeof(Scene).GetField("m_Handle", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance).SetValue(boxed, handle);
+            typeof(Scene)
+                .GetField("m_Handle",
+                          System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance)
+                .SetValue(boxed, handle);
             return (Scene)boxed;
         }
 
         public static string GetSceneAt(int index)
         {
-            try { return SceneManager.GetSceneAt(index).name; }
-            catch (Exception e) { return Describe(e); }
+            try
+            {
+                return SceneManager.GetSceneAt(index).name;
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string SetActive(int handle)
         {
-            try { return SceneManager.SetActiveScene(ByHandle(handle)) ? "true" : "false"; }
-            catch (Exception e) { return Describe(e); }
+            try
+            {
+                return SceneManager.SetActiveScene(ByHandle(handle)) ? "true" : "false";
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string Create(string name)
         {
-            try { Scene s = SceneManager.CreateScene(name); return s.name + "|" + s.isLoaded + "|" + s.buildIndex; }
-            catch (Exception e) { return Describe(e); }
+            try
+            {
+                Scene s = SceneManager.CreateScene(name);
+                return s.name + "|" + s.isLoaded + "|" + s.buildIndex;
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string Merge(int source, int destination)
         {
-            try { SceneManager.MergeScenes(ByHandle(source), ByHandle(destination)); return "ok"; }
-            catch (Exception e) { return Describe(e); }
+            try
+            {
+                SceneManager.MergeScenes(ByHandle(source), ByHandle(destination));
+                return "ok";
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string Move(GameObject go, int handle)
         {
-            try { SceneManager.MoveGameObjectToScene(go, ByHandle(handle)); return "ok"; }
-            catch (Exception e) { return Describe(e); }
+            try
+            {
+                SceneManager.MoveGameObjectToScene(go, ByHandle(handle));
+                return "ok";
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         // Validity, build index, name, path and root count of a handle.
@@ -68,7 +104,8 @@ namespace ScriptingTests
 
         public static string Counts()
         {
-            return SceneManager.sceneCount + "|" + SceneManager.GetActiveScene().name + "|" + SceneManager.UnloadScene("nothing");
+            return SceneManager.sceneCount + "|" + SceneManager.GetActiveScene().name + "|" +
+                   SceneManager.UnloadScene("nothing");
         }
     }
 }

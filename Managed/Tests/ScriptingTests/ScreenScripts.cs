@@ -9,8 +9,8 @@ namespace ScriptingTests
         public static string Read()
         {
             Resolution current = Screen.currentResolution;
-            return Screen.width + "x" + Screen.height + "|" + (Screen.fullScreen ? "fs" : "win") + "|" +
-                   current.width + "x" + current.height + "@" + current.refreshRate + "|" +
+            return Screen.width + "x" + Screen.height + "|" + (Screen.fullScreen ? "fs" : "win") + "|" + current.width +
+                   "x" + current.height + "@" + current.refreshRate + "|" +
                    Screen.dpi.ToString(CultureInfo.InvariantCulture) + "|" + Screen.sleepTimeout + "|" +
                    (int)Screen.orientation;
         }

@@ -8,10 +8,28 @@ using QueltEngine;
 // Script classes whose managed fields the engine stores and reads back.
 namespace ScriptingTests.Serialization
 {
-    public enum ByteEnum : byte { A, B, C, D }
-    public enum IntEnum { X, Y, Z }
-    public enum ShortEnum : short { P, Q }
-    public enum LongEnum : long { Big = 1L << 40 }
+    public enum ByteEnum : byte
+    {
+        A,
+        B,
+        C,
+        D
+    }
+    public enum IntEnum
+    {
+        X,
+        Y,
+        Z
+    }
+    public enum ShortEnum : short
+    {
+        P,
+        Q
+    }
+    public enum LongEnum : long
+    {
+        Big = 1L << 40
+    }
 
     public class Primitives : MonoBehaviour
     {
@@ -87,12 +105,17 @@ namespace ScriptingTests.Serialization
     {
         public int publicField;
         private int privateField;
-        [SerializeField] private int privateSerialized;
+        [SerializeField]
+        private int privateSerialized;
         public static int staticField;
         public readonly int readonlyField;
-        [NonSerialized] public int notSerialized;
-        [SerializeField] [NonSerialized] private int serializedButNot;
-        [SerializeField] public static int serializedStatic;
+        [NonSerialized]
+        public int notSerialized;
+        [SerializeField]
+        [NonSerialized]
+        private int serializedButNot;
+        [SerializeField]
+        public static int serializedStatic;
         public Action callback;
         public event Action happened;
         public Node node;
@@ -123,7 +146,8 @@ namespace ScriptingTests.Serialization
     {
         private int mine;
         private readonly int frozen;
-        [NonSerialized] private int skipped;
+        [NonSerialized]
+        private int skipped;
 
         public int Sum() { return mine + frozen + skipped; }
     }
@@ -153,7 +177,8 @@ namespace ScriptingTests.Serialization
     public class P : MonoBehaviour, ISerializationCallbackReceiver
     {
         public int hp;
-        [SerializeField] private new string name;
+        [SerializeField]
+        private new string name;
         public S stats;
         public System.Collections.Generic.List<I> items;
 
@@ -281,14 +306,65 @@ namespace Ns
         public Deep1 first;
     }
 
-    [Serializable] public class Deep1 { public int value; public Deep2 next; }
-    [Serializable] public class Deep2 { public int value; public Deep3 next; }
-    [Serializable] public class Deep3 { public int value; public Deep4 next; }
-    [Serializable] public class Deep4 { public int value; public Deep5 next; }
-    [Serializable] public class Deep5 { public int value; public Deep6 next; }
-    [Serializable] public class Deep6 { public int value; public Deep7 next; }
-    [Serializable] public class Deep7 { public int value; public Deep8 next; }
-    [Serializable] public class Deep8 { public int value; public Deep9 next; public int[] numbers; public DeepValue point; }
-    [Serializable] public class Deep9 { public int value; public Deep10 next; }
-    [Serializable] public class Deep10 { public int value; }
+    [Serializable]
+    public class Deep1
+    {
+        public int value;
+        public Deep2 next;
+    }
+    [Serializable]
+    public class Deep2
+    {
+        public int value;
+        public Deep3 next;
+    }
+    [Serializable]
+    public class Deep3
+    {
+        public int value;
+        public Deep4 next;
+    }
+    [Serializable]
+    public class Deep4
+    {
+        public int value;
+        public Deep5 next;
+    }
+    [Serializable]
+    public class Deep5
+    {
+        public int value;
+        public Deep6 next;
+    }
+    [Serializable]
+    public class Deep6
+    {
+        public int value;
+        public Deep7 next;
+    }
+    [Serializable]
+    public class Deep7
+    {
+        public int value;
+        public Deep8 next;
+    }
+    [Serializable]
+    public class Deep8
+    {
+        public int value;
+        public Deep9 next;
+        public int[] numbers;
+        public DeepValue point;
+    }
+    [Serializable]
+    public class Deep9
+    {
+        public int value;
+        public Deep10 next;
+    }
+    [Serializable]
+    public class Deep10
+    {
+        public int value;
+    }
 }

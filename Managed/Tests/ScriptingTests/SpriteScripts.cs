@@ -15,8 +15,14 @@ namespace ScriptingTests
 
         static string Caught(Func<string> call)
         {
-            try { return call(); }
-            catch (Exception e) { return Describe(e); }
+            try
+            {
+                return call();
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static Sprite Create(Texture2D texture, float x, float y, float width, float height)
@@ -28,11 +34,11 @@ namespace ScriptingTests
         public static string CreateOrCatch(Texture2D texture, float width, float height, int meshType)
         {
             return Caught(() =>
-            {
-                Sprite s = Sprite.Create(texture, new Rect(0, 0, width, height), new Vector2(0.5f, 0.5f), 100, 0,
-                                         (SpriteMeshType)meshType);
-                return s == null ? "null" : s.vertices.Length + " vertices";
-            });
+                          {
+                              Sprite s = Sprite.Create(texture, new Rect(0, 0, width, height), new Vector2(0.5f, 0.5f),
+                                                       100, 0, (SpriteMeshType)meshType);
+                              return s == null ? "null" : s.vertices.Length + " vertices";
+                          });
         }
 
         public static string Summary(Sprite s)
@@ -47,8 +53,8 @@ namespace ScriptingTests
                 vertices += "(" + V(v) + ")";
             string triangles = string.Join(" ", Array.ConvertAll(s.triangles, t => t.ToString()));
             return F(r.width) + "x" + F(r.height) + " ppu " + F(s.pixelsPerUnit) + " extent " + F(b.extents.x) +
-                   " pivot " + V(s.pivot) + " packed " + s.packed + " texture " + (s.texture != null) +
-                   " vertices " + vertices + " triangles " + triangles + " uv " + uv;
+                   " pivot " + V(s.pivot) + " packed " + s.packed + " texture " + (s.texture != null) + " vertices " +
+                   vertices + " triangles " + triangles + " uv " + uv;
         }
 
         public static string Packing(Sprite s)
@@ -65,7 +71,11 @@ namespace ScriptingTests
             ushort[] triangles = new ushort[indexCount];
             for (int i = 0; i < indexCount; ++i)
                 triangles[i] = (ushort)(i % vertexCount);
-            return Caught(() => { s.OverrideGeometry(vertices, triangles); return s.triangles.Length.ToString(); });
+            return Caught(() =>
+                          {
+                              s.OverrideGeometry(vertices, triangles);
+                              return s.triangles.Length.ToString();
+                          });
         }
 
         public static string Utility(Sprite s)

@@ -22,8 +22,8 @@ namespace ScriptingTests
         public override void OnStateEnter(Animator animator, AnimatorStateInfo stateInfo, int layerIndex)
         {
             Trace.Add(tag + ":enter:" + layerIndex + ":" + stateInfo.fullPathHash + ":" + stateInfo.shortNameHash +
-                      ":" + stateInfo.normalizedTime.ToString(CultureInfo.InvariantCulture) + ":" +
-                      stateInfo.loop + ":" + (animator == null ? "none" : "animator"));
+                      ":" + stateInfo.normalizedTime.ToString(CultureInfo.InvariantCulture) + ":" + stateInfo.loop +
+                      ":" + (animator == null ? "none" : "animator"));
         }
 
         public override void OnStateExit(Animator animator, AnimatorStateInfo stateInfo, int layerIndex)

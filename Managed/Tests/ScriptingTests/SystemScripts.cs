@@ -10,14 +10,26 @@ namespace ScriptingTests
 
         public static string RenderTextureFormat(int format)
         {
-            try { return SystemInfo.SupportsRenderTextureFormat(format) ? "true" : "false"; }
-            catch (Exception e) { return Describe(e); }
+            try
+            {
+                return SystemInfo.SupportsRenderTextureFormat(format) ? "true" : "false";
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string TextureFormat(int format)
         {
-            try { return SystemInfo.SupportsTextureFormat(format) ? "true" : "false"; }
-            catch (Exception e) { return Describe(e); }
+            try
+            {
+                return SystemInfo.SupportsTextureFormat(format) ? "true" : "false";
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string Profile()
@@ -25,20 +37,18 @@ namespace ScriptingTests
             Profiler.enabled = true;
             Profiler.BeginSample("x");
             Profiler.EndSample();
-            return Profiler.enabled + "|" + Profiler.supported + "|" + (Profiler.logFile == null ? "null" : Profiler.logFile) +
-                   "|" + (Profiler.GetTotalReservedMemory() >= Profiler.GetTotalAllocatedMemory());
+            return Profiler.enabled + "|" + Profiler.supported + "|" +
+                   (Profiler.logFile == null ? "null" : Profiler.logFile) + "|" +
+                   (Profiler.GetTotalReservedMemory() >= Profiler.GetTotalAllocatedMemory());
         }
 
-        public static string Reports()
-        {
-            return CrashReport.reportIds.Length + "|" + CrashReport.Remove("a");
-        }
+        public static string Reports() { return CrashReport.reportIds.Length + "|" + CrashReport.Remove("a"); }
 
         public static string Expiration(int seconds)
         {
             Caching.expirationDelay = seconds;
-            return Caching.expirationDelay + "|" + Caching.GetVersionFromCache("u") + "|" + Caching.DeleteFromCache("u") +
-                   "|" + SystemInfo.deviceType + "|" + (SystemInfo.processorCount >= 1);
+            return Caching.expirationDelay + "|" + Caching.GetVersionFromCache("u") + "|" +
+                   Caching.DeleteFromCache("u") + "|" + SystemInfo.deviceType + "|" + (SystemInfo.processorCount >= 1);
         }
     }
 }

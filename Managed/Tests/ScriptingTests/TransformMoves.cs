@@ -26,11 +26,20 @@ namespace ScriptingTests
             {
                 switch (way)
                 {
-                    case "Translate": transform.Translate(step); break;
-                    case "TranslateComponents": transform.Translate(x, y, z); break;
-                    case "TranslateSelf": transform.Translate(step, Space.Self); break;
-                    case "AddDirection": transform.position += transform.TransformDirection(step); break;
-                    default: return "unknown";
+                case "Translate":
+                    transform.Translate(step);
+                    break;
+                case "TranslateComponents":
+                    transform.Translate(x, y, z);
+                    break;
+                case "TranslateSelf":
+                    transform.Translate(step, Space.Self);
+                    break;
+                case "AddDirection":
+                    transform.position += transform.TransformDirection(step);
+                    break;
+                default:
+                    return "unknown";
                 }
             }
             return "ok";

@@ -40,7 +40,8 @@ namespace ScriptingTests
         static WWW Raw(string url, byte[] postData, string[] headers)
         {
             WWW www = (WWW)FormatterServices.GetUninitializedObject(typeof(WWW));
-            typeof(WWW).GetMethod("InitWWW", BindingFlags.NonPublic | BindingFlags.Instance)
+            typeof(WWW)
+                .GetMethod("InitWWW", BindingFlags.NonPublic | BindingFlags.Instance)
                 .Invoke(www, new object[] { url, postData, headers });
             return www;
         }
@@ -63,7 +64,10 @@ namespace ScriptingTests
                 www.Dispose();
                 return result;
             }
-            catch (Exception e) { return Describe(e); }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         // Null names and values read as empty texts.
@@ -74,8 +78,14 @@ namespace ScriptingTests
 
         public static string GetURL(string url)
         {
-            try { return "text:" + WWW.GetURL(url); }
-            catch (Exception e) { return Describe(e); }
+            try
+            {
+                return "text:" + WWW.GetURL(url);
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string DestroyTwice(string url)
@@ -83,12 +93,16 @@ namespace ScriptingTests
             try
             {
                 WWW www = new WWW(url);
-                MethodInfo destroy = typeof(WWW).GetMethod("DestroyWWW", BindingFlags.NonPublic | BindingFlags.Instance);
+                MethodInfo destroy =
+                    typeof(WWW).GetMethod("DestroyWWW", BindingFlags.NonPublic | BindingFlags.Instance);
                 destroy.Invoke(www, new object[] { false });
                 destroy.Invoke(www, new object[] { false });
                 return "ok";
             }
-            catch (Exception e) { return Describe(e); }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         // Every member of a disposed download, one line each.
@@ -96,18 +110,45 @@ namespace ScriptingTests
         {
             WWW www = new WWW(url);
             www.Dispose();
-            var members = new Func<object>[] {
-                () => www.isDone, () => www.progress, () => www.uploadProgress, () => www.bytesDownloaded,
-                () => www.error, () => www.url, () => www.responseHeadersString, () => www.responseHeaders,
-                () => www.threadPriority, () => { www.threadPriority = ThreadPriority.High; return null; },
-                () => www.assetBundle, () => www.bytes, () => www.text, () => www.size, () => www.texture,
-                () => www.textureNonReadable, () => { www.LoadImageIntoTexture(new Texture2D(2, 2)); return null; },
-                () => www.GetAudioClip(false), () => www.movie };
+            var members = new Func<object>[] { () => www.isDone,
+                                               () => www.progress,
+                                               () => www.uploadProgress,
+                                               () => www.bytesDownloaded,
+                                               () => www.error,
+                                               () => www.url,
+                                               () => www.responseHeadersString,
+                                               () => www.responseHeaders,
+                                               () => www.threadPriority,
+                                               () =>
+                                               {
+                                                   www.threadPriority = ThreadPriority.High;
+                                                   return null;
+                                               },
+                                               () => www.assetBundle,
+                                               () => www.bytes,
+                                               () => www.text,
+                                               () => www.size,
+                                               () => www.texture,
+                                               () => www.textureNonReadable,
+                                               () =>
+                                               {
+                                                   www.LoadImageIntoTexture(new Texture2D(2, 2));
+                                                   return null;
+                                               },
+                                               () => www.GetAudioClip(false),
+                                               () => www.movie };
             string lines = "";
             foreach (Func<object> member in members)
             {
-                try { member(); lines += "no exception\n"; }
-                catch (Exception e) { lines += Describe(e) + "\n"; }
+                try
+                {
+                    member();
+                    lines += "no exception\n";
+                }
+                catch (Exception e)
+                {
+                    lines += Describe(e) + "\n";
+                }
             }
             www.Dispose();
             return lines;
@@ -118,11 +159,15 @@ namespace ScriptingTests
             try
             {
                 WWW www = WWW.LoadFromCacheOrDownload(url, 3);
-                string result = (www.bytes == null ? "null" : "bytes") + "|" + (www.texture == null ? "null" : "texture");
+                string result =
+                    (www.bytes == null ? "null" : "bytes") + "|" + (www.texture == null ? "null" : "texture");
                 www.Dispose();
                 return result;
             }
-            catch (Exception e) { return Describe(e); }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         // The texture's size, its pixel at (x, y) and whether it is readable.
@@ -139,7 +184,10 @@ namespace ScriptingTests
                 www.Dispose();
                 return result;
             }
-            catch (Exception e) { return Describe(e); }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string LoadImageInto(string url, bool destroyFirst)
@@ -156,7 +204,10 @@ namespace ScriptingTests
                 www.Dispose();
                 return result;
             }
-            catch (Exception e) { return Describe(e); }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string LoadImageIntoNull(string url)
@@ -168,7 +219,10 @@ namespace ScriptingTests
                 www.LoadImageIntoTexture(null);
                 return "no exception";
             }
-            catch (Exception e) { return Describe(e); }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string Headers(string url, string name)
@@ -190,9 +244,13 @@ namespace ScriptingTests
                 WWW www = new WWW(url);
                 WaitUntilDone(www);
                 AudioClip clip = www.GetAudioClip(false, false, AudioType.OGGVORBIS);
-                return clip == null ? "null" : clip.length.ToString("0.000", System.Globalization.CultureInfo.InvariantCulture);
+                return clip == null ? "null"
+                                    : clip.length.ToString("0.000", System.Globalization.CultureInfo.InvariantCulture);
             }
-            catch (Exception e) { return Describe(e); }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         public static string MovieSize(string url)
@@ -202,7 +260,10 @@ namespace ScriptingTests
                 MovieTexture movie = MovieOf(url);
                 return movie == null ? "null" : "movie";
             }
-            catch (Exception e) { return Describe(e); }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
         }
 
         // The download's movie, loaded by a first Play.
