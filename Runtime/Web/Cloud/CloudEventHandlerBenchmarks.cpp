@@ -8,10 +8,10 @@
 // to 2.87 against 2.61 to 3.76 before (five interleaved rounds, taskset to
 // two cores on a loaded machine). What is left is the stored layout of
 // blocks, one folder with its event and session files per 1,000 events,
-// which the peer's one file does not have: the worker's kernel time (the
-// folder's mkdir, the two files' creation and the writes) is about one and
-// a half times the peer's whole run, and the main thread's queueing runs
-// beside it. Of the engine's samples under perf (cpu-clock, the removal of
+// which the peer's one file does not have: the worker's time (mostly the
+// kernel's: the folder's mkdir, the two files' creation and the writes) is
+// about one and a half times the peer's whole run, and the main thread's
+// queueing runs beside it. Of the engine's samples under perf (cpu-clock, the removal of
 // the folders outside the timing left out): the worker 65%, of which 55
 // points the kernel (writes 18, creation of the files 17, mkdir 14); the
 // main thread 35%, of which 12 points page faults of the work list growing
