@@ -9,11 +9,11 @@
 // stay unchanged (10.5 to 11.4). A plain Transform's update now skips the
 // packer: its ten floats are compared four at a time (the last four
 // overlapping) and go out through the header's writer, which stays in
-// registers: engine 25 to 26 us against 41 to 42 before, ratio 6.2 to 7.1
-// (taskset to two cores on a loaded machine, five rounds). What is left is
-// the views' own work, which the peer does not do. Shares of the whole run
-// under perf (cpu-clock samples, --benchmark_min_time=2; the moves of the
-// Transforms outside the timing take another 20%):
+// registers: engine 25 to 26 us against 41 to 42 before, ratio 6.2 to 7.6
+// (eleven rounds on a loaded machine, most taskset to two cores). What is
+// left is the views' own work, which the peer does not do. Shares of the
+// whole run under perf (cpu-clock samples, --benchmark_min_time=2; the
+// moves of the Transforms outside the timing take another 20%):
 //  - 56% the pack of one view: two fifths of it the comparison with the
 //    last sent state (waiting on the loads of that state, a buffer of each
 //    view's own, and of the Transform's floats), the rest the bits (the
