@@ -57,17 +57,27 @@ void SerializeRigidbody(Object& body, StatePacker& packer)
         physics->SetRigidbodyState(body, state);
 }
 
-void SerializeTransform(Transform& transform, StatePacker& packer)
+// Position, rotation and scale as one run of ten floats.
+constexpr int kTransformFloats = 10;
+constexpr float kTransformTolerances[kTransformFloats] = {
+    kPositionTolerance, kPositionTolerance, kPositionTolerance, kRotationTolerance, kRotationTolerance,
+    kRotationTolerance, kRotationTolerance, kPositionTolerance, kPositionTolerance, kPositionTolerance};
+
+void TransformFloats(const Transform& transform, float (&values)[kTransformFloats])
 {
-    // Position, rotation and scale as one run of ten floats.
     const Vector3f p = transform.GetLocalPosition();
     const Quaternionf q = transform.GetLocalRotation();
     const Vector3f s = transform.GetLocalScale();
-    float values[10] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w, s.x, s.y, s.z};
-    static constexpr float kTolerances[10] = {
-        kPositionTolerance, kPositionTolerance, kPositionTolerance, kRotationTolerance, kRotationTolerance,
-        kRotationTolerance, kRotationTolerance, kPositionTolerance, kPositionTolerance, kPositionTolerance};
-    packer.Serialize(values, kTolerances, 10);
+    values[0] = p.x, values[1] = p.y, values[2] = p.z;
+    values[3] = q.x, values[4] = q.y, values[5] = q.z, values[6] = q.w;
+    values[7] = s.x, values[8] = s.y, values[9] = s.z;
+}
+
+void SerializeTransform(Transform& transform, StatePacker& packer)
+{
+    float values[kTransformFloats];
+    TransformFloats(transform, values);
+    packer.Serialize(values, kTransformTolerances, kTransformFloats);
     if (packer.IsReading() && !packer.HasReadOutOfBounds())
         transform.SetLocalTRS(Vector3f(values[0], values[1], values[2]),
                               Quaternionf(values[3], values[4], values[5], values[6]),
@@ -170,15 +180,33 @@ bool NetworkView::PackState(RakNet::BitStream& stream, std::vector<unsigned char
     uint64_t id = 0;
     unsigned idBits = 0;
     const bool encodable = m_ViewID.GetBits(id, idBits);
+    // A plain Transform's delta update, the usual kind, is compared first and
+    // goes out with its header through the same writer: the packer's bits
+    // and record without a packer.
+    const bool transformDelta = encodable && record != nullptr && observed->GetClassID() == ClassID(Transform);
+    uint32_t moved = 0;
+    float values[kTransformFloats];
+    if (transformDelta)
     {
-        RakNet::BitWriter header(stream, 80 + NetworkViewID::kMaxBits);
+        TransformFloats(static_cast<const Transform&>(*observed), values);
+        record->resize(sizeof(values));
+        const int previousBytes = base != nullptr ? int(base->size()) : 0;
+        moved = StatePacker::CompareFloatRun(values, kTransformTolerances, kTransformFloats,
+                                             previousBytes > 0 ? base->data() : nullptr, previousBytes, record->data());
+    }
+    {
+        RakNet::BitWriter header(stream, 80 + NetworkViewID::kMaxBits + (transformDelta ? 33 * kTransformFloats : 0));
         header.Put(uint64_t(RakNet::ID_TIMESTAMP) << 32 | time >> 32, 40);
         header.Put((time & 0xFFFFFFFFu) << 8 | messageID, 40);
         if (encodable)
             header.Put(id, idBits);
+        if (transformDelta)
+            StatePacker::PutFloatRun(header, values, moved, kTransformFloats);
     }
     if (!encodable)
         return false;
+    if (transformDelta)
+        return moved != 0;
     NetworkMessageInfo info;
     info.timestamp = -1.0;
     info.sender = -1;

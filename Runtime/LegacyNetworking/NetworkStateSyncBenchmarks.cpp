@@ -4,22 +4,25 @@
 // buffer.
 //
 // The aim of 4 is not met. The ratio was about 15 to 16 while each view's
-// observed component, a persistent reference, was resolved at every pack (a
-// search of the instance-ID map whose bucket misses the cache, then the
-// reference's class check: 35% of the engine's time). Now a view keeps the
-// component it found while the reference and the map stay unchanged (no
-// object made or destroyed since): ratio 10.4 to 11.1 on a loaded machine.
-// What is left is the views' own work, which the peer does not do. Shares
-// of the engine's time under perf (cpu-clock samples, --benchmark_min_time=2):
-//  - 55% the delta packing of the ten floats: each read from the Transform,
-//    compared with the last sent state, recorded in the new state, and
-//    written as one bit or 33 into the bit stream.
-//  - 27% the message around them: the stream's reset, the time-stamp marker,
-//    the 64-bit time, the message ID, the view ID's bits, and the choice of
-//    the observed kind.
-//  - 4% the check of the remembered component.
-//  - 14% this loop's own part of a view's send: the records' swap and the
+// observed component, a persistent reference, was resolved at every pack;
+// a view now keeps the component it found while the reference and the map
+// stay unchanged (10.5 to 11.4). A plain Transform's update now skips the
+// packer: its ten floats are compared four at a time (the last four
+// overlapping) and go out through the header's writer, which stays in
+// registers: engine 25 to 26 us against 41 to 42 before, ratio 6.2 to 7.6
+// (eleven rounds on a loaded machine, most taskset to two cores). What is
+// left is the views' own work, which the peer does not do. Shares of the
+// whole run under perf (cpu-clock samples, --benchmark_min_time=2; the
+// moves of the Transforms outside the timing take another 20%):
+//  - 56% the pack of one view: two fifths of it the comparison with the
+//    last sent state (waiting on the loads of that state, a buffer of each
+//    view's own, and of the Transform's floats), the rest the bits (the
+//    marker, the 64-bit time, the message ID, the view ID and per float one
+//    bit or 33) and the record.
+//  - 6% the check of the remembered component and the view ID's form.
+//  - 6% this loop's own part of a view's send: the records' swap and the
 //    stream's length.
+//  - 10% the peer.
 // The peer reads 40 bytes from each Transform and writes them out.
 #include "Compat/RakNet/BitStream.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"

@@ -13,7 +13,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
+#include <string>
 
 namespace NetworkStateSyncTesting
 {
@@ -386,6 +388,78 @@ TEST(NetworkStatePack, DeltaPackedTransformsGiveTheFormatsBytesOverRandomStates)
         ASSERT_EQ(record.size(), recorded.size() * 4) << "pass " << pass;
         EXPECT_EQ(std::memcmp(record.data(), recorded.data(), record.size()), 0) << "pass " << pass;
         base.swap(record);
+    }
+    DestroyObjectHighLevel(&go);
+}
+// A Transform's update against last sent states of every length (none, cut
+// inside a float, the run's own, longer) into records kept from other views
+// (empty, short, long), with a value that never compares equal: the bytes are
+// the format's, the record is the run's ten floats, and the update counts as
+// changed exactly when a float moved.
+TEST(NetworkStatePack, ATransformsUpdatePacksAgainstLastStatesOfAnyLength)
+{
+    EnsureObjectModelForTests();
+    Quelt::GameObject& go = CreateGameObjectWithComponents("Packed", "Transform", "NetworkView", nullptr);
+    NetworkView& view = *go.QueryComponent<NetworkView>();
+    Transform& transform = go.GetComponent<Transform>();
+    view.SetObserved(&transform);
+    view.SetViewID(NetworkViewID{0, 77, 0});
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        size_t lastBytes;
+        size_t recordBytes;
+        Vector3f position;
+    } cases[] = {
+        {0, 0, Vector3f(1.0f, 2.0f, 3.0f)},   {12, 60, Vector3f(1.0f, 2.0f, 3.0f)},
+        {13, 4, Vector3f(1.0f, 2.5f, 3.0f)},  {39, 40, Vector3f(1.0f, 2.0f, 3.0f)},
+        {40, 0, Vector3f(1.0f, 2.0f, 3.0f)},  {40, 40, Vector3f(1.000004f, 2.0f, 3.0f)},
+        {48, 48, Vector3f(kNaN, 2.0f, 3.0f)}, {40, 12, Vector3f(0.0f, -2.0f, 3.0f)},
+    };
+    for (const auto& c : cases)
+    {
+        transform.SetLocalTRS(c.position, Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(1.0f, 1.0f, 2.0f));
+        const float values[10] = {c.position.x, c.position.y, c.position.z, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 2.0f};
+        // The last state: the same Transform before it moved, cut or padded.
+        const float before[12] = {1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 2.0f, 9.0f, 9.0f};
+        std::vector<unsigned char> last(c.lastBytes);
+        std::memcpy(last.data(), before, c.lastBytes);
+        std::vector<unsigned char> record(c.recordBytes, 0xEE);
+
+        ExpectedBits expected;
+        expected.Number(27, 8);
+        expected.Number(0x0102030405060708ull, 64);
+        expected.Number(kStateUpdateID, 8);
+        expected.ViewID(NetworkViewID{0, 77, 0});
+        std::vector<float> recorded;
+        bool changed = false;
+        for (size_t i = 0; i < 10; ++i)
+        {
+            float previous = 0.0f;
+            if (last.size() >= (i + 1) * 4)
+                std::memcpy(&previous, last.data() + i * 4, 4);
+            const float tolerance = i >= 3 && i < 7 ? 0.0001f : 0.00001f;
+            const bool moved = !(std::fabs(values[i] - previous) <= tolerance);
+            expected.Number(moved ? 1 : 0, 1);
+            if (moved)
+            {
+                uint32_t bits = 0;
+                std::memcpy(&bits, &values[i], 4);
+                expected.Number(bits, 32);
+            }
+            recorded.push_back(moved ? values[i] : previous);
+            changed = changed || moved;
+        }
+        const std::string label = "last " + std::to_string(c.lastBytes) + " bytes, record " +
+                                  std::to_string(c.recordBytes) + ", x " + std::to_string(c.position.x);
+        RakNet::BitStream stream;
+        EXPECT_EQ(view.PackState(stream, &record, &last, kStateUpdateID, 0x0102030405060708ull), changed) << label;
+        EXPECT_EQ(std::vector<unsigned char>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed()),
+                  expected.Packed())
+            << label;
+        EXPECT_EQ(stream.GetNumberOfBitsUsed(), expected.bits.size()) << label;
+        ASSERT_EQ(record.size(), 40u) << label;
+        EXPECT_EQ(std::memcmp(record.data(), recorded.data(), 40), 0) << label;
     }
     DestroyObjectHighLevel(&go);
 }

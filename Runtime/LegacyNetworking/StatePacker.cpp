@@ -3,19 +3,11 @@
 #include "Compat/RakNet/BitStream.h"
 #include "Compat/RakNet/StringCompressor.h"
 
-#include <bit>
-#include <cmath>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace
 {
 constexpr size_t kMaxTextCharacters = 4096;
-// The floats a delta writer takes in one go; a longer run goes in parts.
-constexpr int kMaxFloatRun = 16;
 } // namespace
 
 StatePacker::StatePacker(RakNet::BitStream& stream, bool reading) : m_Stream(stream), m_Reading(reading) {}
@@ -197,61 +189,12 @@ void StatePacker::Serialize(float* values, const float* maxDeltas, int count)
     // once for all the floats.
     unsigned char* out = RecordSpace(sizeof(float) * size_t(count));
     const int start = m_ReadPosition;
-    const int end = start + int(sizeof(float)) * count;
-    m_ReadPosition = end;
-    // The previous floats, or zeros for those the previous state lacks.
-    float previousRun[kMaxFloatRun];
-    const unsigned char* previous = reinterpret_cast<const unsigned char*>(previousRun);
-    if (m_Previous && start >= 0 && end <= m_PreviousSize)
-        previous = m_Previous + start;
-    else
-        for (int i = 0; i < count; ++i)
-        {
-            const int at = start + int(sizeof(float)) * i;
-            previousRun[i] = 0.0f;
-            if (m_Previous && at >= 0 && at + int(sizeof(float)) <= m_PreviousSize)
-                std::memcpy(&previousRun[i], m_Previous + at, sizeof(float));
-        }
-    // Which floats moved by more than their max delta (bit i for float i),
-    // and the new state: an unchanged float records the old value, so that
-    // drift adds up until it is sent.
-    uint32_t changed = 0;
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    for (; i + 4 <= count; i += 4)
-    {
-        const __m128 value = _mm_loadu_ps(values + i);
-        const __m128 before = _mm_loadu_ps(reinterpret_cast<const float*>(previous + sizeof(float) * size_t(i)));
-        const __m128 moved =
-            _mm_cmpnle_ps(_mm_and_ps(_mm_sub_ps(value, before), magnitude), _mm_loadu_ps(maxDeltas + i));
-        _mm_storeu_ps(reinterpret_cast<float*>(out + sizeof(float) * size_t(i)),
-                      _mm_or_ps(_mm_and_ps(moved, value), _mm_andnot_ps(moved, before)));
-        changed |= uint32_t(_mm_movemask_ps(moved)) << i;
-    }
-#endif
-    for (; i < count; ++i)
-    {
-        float before;
-        std::memcpy(&before, previous + sizeof(float) * size_t(i), sizeof(float));
-        const bool moved = !(std::fabs(values[i] - before) <= maxDeltas[i]);
-        std::memcpy(out + sizeof(float) * size_t(i), moved ? &values[i] : &before, sizeof(float));
-        changed |= uint32_t(moved) << i;
-    }
-    // Each unchanged run is its zero bits, each changed float its one bit
-    // and its value, through one writer, which stores whole words.
+    m_ReadPosition = start + int(sizeof(float)) * count;
+    const int previousBytes = m_Previous && start >= 0 ? m_PreviousSize - start : 0;
+    const uint32_t changed =
+        CompareFloatRun(values, maxDeltas, count, previousBytes > 0 ? m_Previous + start : nullptr, previousBytes, out);
     RakNet::BitWriter writer(m_Stream, 33 * size_t(count));
-    int next = 0;
-    for (uint32_t rest = changed; rest != 0; rest &= rest - 1)
-    {
-        const int at = std::countr_zero(rest);
-        if (at > next)
-            writer.Put(0, unsigned(at - next));
-        writer.Put(uint64_t(1) << 32 | std::bit_cast<uint32_t>(values[at]), 33);
-        next = at + 1;
-    }
-    if (count > next)
-        writer.Put(0, unsigned(count - next));
+    PutFloatRun(writer, values, changed, count);
     writer.Finish();
     m_Written = m_Written || changed != 0;
 }

@@ -3,17 +3,21 @@
 // against the previous state of the same object. A packer lives for one
 // pass; its user owns the stream and both states (main thread).
 
+#include "Compat/RakNet/BitStream.h"
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/LegacyNetworking/NetworkViewID.h"
 
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-namespace RakNet
-{
-class BitStream;
-}
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 class StatePacker
 {
@@ -48,6 +52,31 @@ public:
     bool WriteOk() const { return m_WriteOk; }
     int GetWritePosition() const { return m_WritePosition; }
 
+    // The delta form of a run of at most kMaxFloatRun floats, in two steps
+    // for writers that put it behind bits of their own. The first compares
+    // the floats with the previous state (previousBytes of it there, floats
+    // it lacks taken as zero), stores the new state at out and returns which
+    // floats moved (bit i for float i); the second puts the run's bits.
+    static constexpr int kMaxFloatRun = 16;
+    static uint32_t CompareFloatRun(const float* values, const float* maxDeltas, int count,
+                                    const unsigned char* previous, int previousBytes, unsigned char* out);
+    static void PutFloatRun(RakNet::BitWriter& writer, const float* values, uint32_t changed, int count)
+    {
+        // Each unchanged run is its zero bits, each changed float its one
+        // bit and its value (inline: the writer stays in registers).
+        int next = 0;
+        for (uint32_t rest = changed; rest != 0; rest &= rest - 1)
+        {
+            const int at = std::countr_zero(rest);
+            if (at > next)
+                writer.Put(0, unsigned(at - next));
+            writer.Put(uint64_t(1) << 32 | std::bit_cast<uint32_t>(values[at]), 33);
+            next = at + 1;
+        }
+        if (count > next)
+            writer.Put(0, unsigned(count - next));
+    }
+
 private:
     template <typename T> T TakePrevious();
     std::string TakePreviousText();
@@ -67,3 +96,61 @@ private:
     bool m_ReadOk = true;
     bool m_WriteOk = true;
 };
+
+inline uint32_t StatePacker::CompareFloatRun(const float* values, const float* maxDeltas, int count,
+                                             const unsigned char* previous, int previousBytes, unsigned char* out)
+{
+    // The previous floats, or zeros for those the previous state lacks.
+    float previousRun[kMaxFloatRun];
+    if (previous == nullptr || previousBytes < int(sizeof(float)) * count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            previousRun[i] = 0.0f;
+            if (previous != nullptr && int(sizeof(float)) * (i + 1) <= previousBytes)
+                std::memcpy(&previousRun[i], previous + sizeof(float) * size_t(i), sizeof(float));
+        }
+        previous = reinterpret_cast<const unsigned char*>(previousRun);
+    }
+    // Which floats moved by more than their max delta (bit i for float i),
+    // and the new state: an unchanged float records the old value, so that
+    // drift adds up until it is sent.
+    uint32_t changed = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 value = _mm_loadu_ps(values + i);
+        const __m128 before = _mm_loadu_ps(reinterpret_cast<const float*>(previous + sizeof(float) * size_t(i)));
+        const __m128 moved =
+            _mm_cmpnle_ps(_mm_and_ps(_mm_sub_ps(value, before), magnitude), _mm_loadu_ps(maxDeltas + i));
+        _mm_storeu_ps(reinterpret_cast<float*>(out + sizeof(float) * size_t(i)),
+                      _mm_or_ps(_mm_and_ps(moved, value), _mm_andnot_ps(moved, before)));
+        changed |= uint32_t(_mm_movemask_ps(moved)) << i;
+    }
+    // The last floats of a longer run as the run's last four: the ones
+    // compared twice give the same state and bits again.
+    if (i < count && count >= 4)
+    {
+        const int last = count - 4;
+        const __m128 value = _mm_loadu_ps(values + last);
+        const __m128 before = _mm_loadu_ps(reinterpret_cast<const float*>(previous + sizeof(float) * size_t(last)));
+        const __m128 moved =
+            _mm_cmpnle_ps(_mm_and_ps(_mm_sub_ps(value, before), magnitude), _mm_loadu_ps(maxDeltas + last));
+        _mm_storeu_ps(reinterpret_cast<float*>(out + sizeof(float) * size_t(last)),
+                      _mm_or_ps(_mm_and_ps(moved, value), _mm_andnot_ps(moved, before)));
+        changed |= uint32_t(_mm_movemask_ps(moved)) << last;
+        i = count;
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        float before;
+        std::memcpy(&before, previous + sizeof(float) * size_t(i), sizeof(float));
+        const bool moved = !(std::fabs(values[i] - before) <= maxDeltas[i]);
+        std::memcpy(out + sizeof(float) * size_t(i), moved ? &values[i] : &before, sizeof(float));
+        changed |= uint32_t(moved) << i;
+    }
+    return changed;
+}

@@ -18,16 +18,12 @@ namespace CloudFiles
 {
 bool WriteWhole(const QueltStr& path, const void* bytes, size_t count)
 {
-    // Created first, then marked, then opened without truncation: the steps
-    // of the block files on every platform.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // Created empty when missing, marked, and written without truncation
+    // (the steps of the block files), in one open: the marks are set by path.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    ::close(fd);
     MarkNotIndexed(path);
-    fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
     {
@@ -46,7 +42,9 @@ bool WriteWhole(const QueltStr& path, const void* bytes, size_t count)
         at += written;
         left -= size_t(written);
     }
-    const bool ok = left == 0 && ::ftruncate(fd, off_t(count)) == 0;
+    // The file ends where the new content ends; one no longer than it
+    // already does.
+    const bool ok = left == 0 && (uint64_t(info.st_size) <= count || ::ftruncate(fd, off_t(count)) == 0);
     ::close(fd);
     return ok;
 }
@@ -89,6 +87,9 @@ bool IsDirectory(const QueltStr& path)
 
 bool CreateFolders(const QueltStr& path)
 {
+    // The usual case, a new folder in one that exists, is one call.
+    if (::mkdir(path.c_str(), 0777) == 0)
+        return true;
     std::error_code error;
     std::filesystem::create_directories(path.c_str(), error);
     return IsDirectory(path);

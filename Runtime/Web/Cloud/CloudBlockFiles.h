@@ -9,9 +9,9 @@
 
 namespace CloudFiles
 {
-// Creates the file empty when missing (a folder or link in the way fails),
-// marks it not content-indexed and replaces its contents with the bytes: the
-// file ends where they end.
+// Creates the file empty when missing (a folder, link or FIFO in the way
+// fails at once), marks it not content-indexed and replaces its contents
+// with the bytes: the file ends where they end.
 bool WriteWhole(const QueltStr& path, const void* bytes, size_t count);
 // The whole file when it is a regular file of at most maxSize bytes;
 // false when it is missing, empty, larger, or cannot be read.

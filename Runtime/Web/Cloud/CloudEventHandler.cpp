@@ -245,7 +245,9 @@ CloudEvent* CloudEvent::Create(const char* text, size_t length, uint32_t flags, 
     copy[length] = '\0';
     event->m_Text = copy;
     event->m_Length = length;
-    event->m_Key = key;
+    // Scripts' events have no key: nothing to copy.
+    if (!key.empty())
+        event->m_Key = key;
     event->m_Flags = flags;
     return event;
 }

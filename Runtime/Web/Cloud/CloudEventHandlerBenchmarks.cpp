@@ -1,13 +1,24 @@
 // 100,000 events queued through the event handler, which gathers them on
 // its worker into blocks of 1,000 and writes each block's folder, beside
 // fwrite of the same lines into one file. "ratio" is engine time / peer
-// time; aim: at most 2. Profiled at 2.3 to 2.7 on a loaded machine: about
-// 70% of the samples are the kernel's, making and removing each block's
-// folder with its event and session files (the stored layout of blocks,
-// which the peer's one file does not have), and the user-side time is
-// spread over the hand-over: per event a scan for line feeds (which would
-// split an event on disk), a copy of its text into the work list under a
-// short lock shared with the worker, and the worker's copy into its block.
+// time; aim: at most 2, not met. Each block file was created, closed and
+// opened again, and cut to its length even when new; the block's folder
+// was looked up three times before it was made. Now a file is one open and
+// is cut only when it was longer, and a new folder is one mkdir: ratio 2.45
+// to 2.87 against 2.61 to 3.76 before (five interleaved rounds, taskset to
+// two cores on a loaded machine). What is left is the stored layout of
+// blocks, one folder with its event and session files per 1,000 events,
+// which the peer's one file does not have: the worker's time (mostly the
+// kernel's: the folder's mkdir, the two files' creation and the writes) is
+// about one and a half times the peer's whole run, and the main thread's
+// queueing runs beside it. Of the engine's samples under perf (cpu-clock, the removal of
+// the folders outside the timing left out): the worker 65%, of which 55
+// points the kernel (writes 18, creation of the files 17, mkdir 14); the
+// main thread 35%, of which 12 points page faults of the work list growing
+// while the worker lags (each round's handler is new; a game's handler
+// keeps its lists), and the rest the hand-over per event: the scan for
+// line feeds (which would split an event on disk), the event's own copy
+// and the copy of its text into the work list under a short lock.
 #include "Runtime/Web/Cloud/CloudEventHandler.h"
 #include "Runtime/Web/Cloud/CloudJobScheduler.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
