@@ -55,6 +55,9 @@ public:
         Entry* e = Find(key);
         return e != nullptr ? &e->value : nullptr;
     }
+    // By a hash taken earlier: a key whose colliders may be gone is looked
+    // up without reading them.
+    Entry* FindByHash(const ColliderPairKey& key, uint32_t hash) { return FindWithHash(key, hash); }
 
     // The entry of the key, inserted with a default value when absent.
     Entry& FindOrInsert(const ColliderPairKey& key, bool* inserted = nullptr)

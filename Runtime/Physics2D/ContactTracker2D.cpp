@@ -132,33 +132,40 @@ bool ContactTracker2D::RecordNames(const ContactRecord2D& record, const void* ow
 
 void ContactTracker2D::IndexRecord(const ContactRecord2D& record, const ColliderPairKey& key)
 {
-    AddOwnerKey(record.colliderA, key);
+    const OwnerKey listed{key, HashColliderPairKey(key)};
+    AddOwnerKey(record.colliderA, listed);
     if (record.colliderB != record.colliderA)
-        AddOwnerKey(record.colliderB, key);
+        AddOwnerKey(record.colliderB, listed);
     if (record.rigidbodyA != nullptr)
-        AddOwnerKey(record.rigidbodyA, key);
+        AddOwnerKey(record.rigidbodyA, listed);
     if (record.rigidbodyB != nullptr && record.rigidbodyB != record.rigidbodyA)
-        AddOwnerKey(record.rigidbodyB, key);
+        AddOwnerKey(record.rigidbodyB, listed);
 }
 
-void ContactTracker2D::AddOwnerKey(const void* owner, const ColliderPairKey& key)
+ContactRecord2D* ContactTracker2D::FindListed(const OwnerKey& key)
+{
+    auto* entry = m_Pairs.FindByHash(key.key, key.hash);
+    return entry != nullptr ? &entry->value : nullptr;
+}
+
+void ContactTracker2D::AddOwnerKey(const void* owner, const OwnerKey& key)
 {
     OwnerKeys& list = m_KeysByOwner[owner];
     list.keys.push_back(key);
     if (list.keys.size() < list.compactAt)
         return;
     // Keep one entry per live record that still names the owner.
-    const auto less = [](const ColliderPairKey& x, const ColliderPairKey& y)
+    const auto less = [](const OwnerKey& x, const OwnerKey& y)
     {
         std::less<const Collider2D*> before;
-        return x.first != y.first ? before(x.first, y.first) : before(x.second, y.second);
+        return x.key.first != y.key.first ? before(x.key.first, y.key.first) : before(x.key.second, y.key.second);
     };
     std::sort(list.keys.begin(), list.keys.end(), less);
     list.keys.erase(std::unique(list.keys.begin(), list.keys.end()), list.keys.end());
     size_t kept = 0;
-    for (const ColliderPairKey& k : list.keys)
+    for (const OwnerKey& k : list.keys)
     {
-        const ContactRecord2D* record = m_Pairs.FindValue(k);
+        const ContactRecord2D* record = FindListed(k);
         if (record != nullptr && RecordNames(*record, owner))
             list.keys[kept++] = k;
     }
@@ -166,9 +173,9 @@ void ContactTracker2D::AddOwnerKey(const void* owner, const ColliderPairKey& key
     list.compactAt = std::max<size_t>(8, kept * 2);
 }
 
-std::vector<ColliderPairKey> ContactTracker2D::TakeOwnerKeys(const void* owner)
+std::vector<ContactTracker2D::OwnerKey> ContactTracker2D::TakeOwnerKeys(const void* owner)
 {
-    std::vector<ColliderPairKey> keys;
+    std::vector<OwnerKey> keys;
     auto it = m_KeysByOwner.find(owner);
     if (it != m_KeysByOwner.end())
     {
@@ -378,11 +385,11 @@ void ContactTracker2D::MarkColliderContacts(Collider2D* collider, int state)
 {
     auto it = m_KeysByOwner.find(collider);
     if (it != m_KeysByOwner.end())
-        for (const ColliderPairKey& key : it->second.keys)
+        for (const OwnerKey& key : it->second.keys)
         {
-            ContactRecord2D* record = m_Pairs.FindValue(key);
+            ContactRecord2D* record = FindListed(key);
             if (record != nullptr && record->state != kContactDropped &&
-                (key.first == collider || key.second == collider))
+                (key.key.first == collider || key.key.second == collider))
                 record->state = state;
         }
     for (ContactRecord2D& record : m_Queue)
@@ -392,9 +399,10 @@ void ContactTracker2D::MarkColliderContacts(Collider2D* collider, int state)
 
 void ContactTracker2D::RemoveCollider(Collider2D* collider)
 {
-    for (const ColliderPairKey& key : TakeOwnerKeys(collider))
-        if (key.first == collider || key.second == collider)
-            m_Pairs.Erase(key);
+    for (const OwnerKey& key : TakeOwnerKeys(collider))
+        if (key.key.first == collider || key.key.second == collider)
+            if (auto* entry = m_Pairs.FindByHash(key.key, key.hash))
+                m_Pairs.Erase(*entry);
     for (ContactRecord2D& record : m_Queue)
         if (record.colliderA == collider || record.colliderB == collider)
             record.state = kContactDropped;
@@ -402,11 +410,11 @@ void ContactTracker2D::RemoveCollider(Collider2D* collider)
 
 void ContactTracker2D::RemoveRigidbody(Rigidbody2D* rigidbody)
 {
-    for (const ColliderPairKey& key : TakeOwnerKeys(rigidbody))
+    for (const OwnerKey& key : TakeOwnerKeys(rigidbody))
     {
-        const ContactRecord2D* record = m_Pairs.FindValue(key);
-        if (record != nullptr && (record->rigidbodyA == rigidbody || record->rigidbodyB == rigidbody))
-            m_Pairs.Erase(key);
+        auto* entry = m_Pairs.FindByHash(key.key, key.hash);
+        if (entry != nullptr && (entry->value.rigidbodyA == rigidbody || entry->value.rigidbodyB == rigidbody))
+            m_Pairs.Erase(*entry);
     }
     for (ContactRecord2D& record : m_Queue)
         if (record.rigidbodyA == rigidbody || record.rigidbodyB == rigidbody)

@@ -93,15 +93,24 @@ private:
     // The keys of the records made for a collider or body, for the calls
     // that act on one of them. A key stays listed after its record goes (and
     // may be listed twice): users look the record up and check it still
-    // names the owner. A list is compacted when it has doubled.
+    // names the owner. Each key keeps the hash taken while its colliders
+    // lived, since a listed key may name a collider destroyed since. A list
+    // is compacted when it has doubled.
+    struct OwnerKey
+    {
+        ColliderPairKey key;
+        uint32_t hash;
+        bool operator==(const OwnerKey& o) const { return key == o.key; }
+    };
     struct OwnerKeys
     {
-        std::vector<ColliderPairKey> keys;
+        std::vector<OwnerKey> keys;
         size_t compactAt = 8;
     };
     void IndexRecord(const ContactRecord2D& record, const ColliderPairKey& key);
-    void AddOwnerKey(const void* owner, const ColliderPairKey& key);
-    std::vector<ColliderPairKey> TakeOwnerKeys(const void* owner);
+    void AddOwnerKey(const void* owner, const OwnerKey& key);
+    std::vector<OwnerKey> TakeOwnerKeys(const void* owner);
+    ContactRecord2D* FindListed(const OwnerKey& key);
     static bool RecordNames(const ContactRecord2D& record, const void* owner);
 
     ColliderPairTable<ContactRecord2D> m_Pairs;

@@ -92,6 +92,13 @@ TEST(D3D12LibraryFallback, WithoutVkd3dThePlayerPlaysOnOpenGLAndDirect3D12And11F
         on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, QUELT_VERTEX_COLOR_GAME, QUELT_PLAYER);
     ASSERT_TRUE(built.empty()) << built;
     setenv("DISPLAY", display.GetName().c_str(), 1);
+    // A load of an empty file in the library's place leaves the dynamic
+    // linker a copy of its path that only its thread-local storage holds;
+    // the sanitized build's leak check, which scans no such storage and
+    // sees no frame past the C library, would take it for the player's.
+    // These players run without that check; every other played game keeps it.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0").c_str(), 1);
 
     const Play core = PlayWithout(work, empty, library, "-force-glcore");
     EXPECT_EQ(core.exitCode, 0) << core.log;
