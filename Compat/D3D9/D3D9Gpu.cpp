@@ -913,8 +913,11 @@ private:
     // The layer's image cannot be in its target and its sampled layout at
     // once (a texture set for an earlier draw stays set on its stage, and a
     // camera may see a quad showing its own target). A colour target is
-    // sampled as it was before the draw, through a copy; a depth target the
-    // draw writes is not bound (Direct3D 9 leaves what it samples undefined).
+    // sampled as it was before the draw, through a copy, and so is a depth
+    // target the draw only tests against (INTZ under the light passes: the
+    // device's views of a depth image name the sampled layout, its read-only
+    // depth test another); a depth target the draw writes is not bound
+    // (Direct3D 9 leaves what it samples undefined).
     static bool IsColourTarget(const DrawState& s, const Image* image)
     {
         for (const Target& target : s.colors)
@@ -951,12 +954,16 @@ private:
             Image* image = bindings[i].image;
             if (image == nullptr || !image->desc.sampled || (image == s.depth.image && s.depthEnable && s.depthWrite))
                 continue;
-            if (IsColourTarget(s, image) && (image = SampledCopyOf(image)) == nullptr)
+            if ((IsColourTarget(s, image) || image == s.depth.image) && (image = SampledCopyOf(image)) == nullptr)
                 continue;
             views[i] = Srv(image, bindings[i].srgb);
             const SamplerState& s = bindings[i].sampler;
             D3D11_SAMPLER_DESC desc{};
             desc.Filter = D3D11_FILTER(s.compare ? s.filter | 0x80u : s.filter);
+            // Depth read as values (INTZ) is not filtered by the device: its
+            // depth formats have no linear filtering outside comparisons.
+            if (image->desc.depthStencil && !s.compare)
+                desc.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
             desc.AddressU = D3D11_TEXTURE_ADDRESS_MODE(s.addressU);
             desc.AddressV = D3D11_TEXTURE_ADDRESS_MODE(s.addressV);
             desc.AddressW = D3D11_TEXTURE_ADDRESS_MODE(s.addressW);

@@ -1,9 +1,12 @@
 #include "Compat/DXGI/DXGISwapChainVulkan.h"
 
+#include "Compat/DXGI/DXGILayoutFacts.h"
 #include "Compat/DXGI/DXGIXlibSurface.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 const IID IID_IDXGISwapChain3 = {0x94d99bdb, 0xf1f8, 0x4ab0, {0xb2, 0x36, 0x7d, 0xa0, 0x17, 0x0e, 0xda, 0xb1}};
@@ -101,6 +104,10 @@ private:
     // One recording on the device's queue, waited for.
     bool SubmitAndWait(VkSemaphore wait, VkSemaphore signal, bool present, uint32_t image);
     void WaitIdle();
+    // Sync interval N: no sooner than N refresh periods after the last
+    // synced present, as a real chain waits for the vertical blanks (the
+    // Vulkan chain's FIFO mode is no clock: on Xvfb it never blocks).
+    void WaitForSyncInterval(UINT syncInterval);
 
     std::atomic<ULONG> m_References{1};
     ID3D12CommandQueue* m_Queue = nullptr;
@@ -128,6 +135,9 @@ private:
     UINT m_Index = 0;
     BOOL m_Fullscreen = FALSE;
     bool m_Lost = false;
+    double m_RefreshPeriod = 1.0 / 60.0;
+    bool m_Synced = false;
+    std::chrono::steady_clock::time_point m_LastSync;
 };
 
 VkImageMemoryBarrier ImageBarrier(VkImage image, VkImageLayout from, VkImageLayout to, VkAccessFlags fromAccess,
@@ -160,6 +170,7 @@ HRESULT DxgiVulkanSwapChain::Init(ID3D12CommandQueue* queue, void* display, unsi
     m_Display = display;
     m_Window = window;
     m_Desc = desc;
+    m_RefreshPeriod = GetDxgiRefreshPeriodOfLayout();
     m_Surface = CreateDxgiXlibSurface(m_Instance, display, window);
     if (m_Surface == VK_NULL_HANDLE)
         return E_FAIL;
@@ -411,10 +422,38 @@ bool DxgiVulkanSwapChain::SubmitAndWait(VkSemaphore wait, VkSemaphore signal, bo
     return true;
 }
 
-HRESULT DxgiVulkanSwapChain::Present1(UINT, UINT, const DXGI_PRESENT_PARAMETERS*)
+void DxgiVulkanSwapChain::WaitForSyncInterval(UINT syncInterval)
+{
+    using Clock = std::chrono::steady_clock;
+    if (syncInterval == 0)
+    {
+        m_Synced = false;
+        return;
+    }
+    const Clock::time_point now = Clock::now();
+    const Clock::duration span =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(m_RefreshPeriod * syncInterval));
+    const Clock::time_point due = m_LastSync + span;
+    if (m_Synced && now < due)
+    {
+        std::this_thread::sleep_until(due);
+        // On the blanks' beat: a late wake-up does not push the next one.
+        m_LastSync = due;
+    }
+    else
+    {
+        // The first present, or one later than its blank: it shows at once
+        // and the beat starts again from it.
+        m_LastSync = now;
+    }
+    m_Synced = true;
+}
+
+HRESULT DxgiVulkanSwapChain::Present1(UINT syncInterval, UINT, const DXGI_PRESENT_PARAMETERS*)
 {
     if (m_Lost || m_SwapChain == VK_NULL_HANDLE)
         return DXGI_ERROR_DEVICE_REMOVED_VK;
+    WaitForSyncInterval(syncInterval);
     uint32_t image = 0;
     VkResult acquired = vkAcquireNextImageKHR(m_Vk, m_SwapChain, UINT64_MAX, m_Acquired, VK_NULL_HANDLE, &image);
     if (acquired == VK_ERROR_OUT_OF_DATE_KHR)

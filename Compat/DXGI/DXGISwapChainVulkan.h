@@ -52,6 +52,9 @@ typedef struct DXGI_PRESENT_PARAMETERS
 struct IDXGISwapChain3 : IUnknown
 {
     // The window's surface lost (closed under it): DXGI_ERROR_DEVICE_REMOVED.
+    // A sync interval N of 1 to 4 returns no sooner than N refresh periods
+    // of the primary output (60 Hz when unknown) after the last synced
+    // present; 0 returns at once.
     virtual HRESULT STDMETHODCALLTYPE Present1(UINT syncInterval, UINT flags,
                                                const DXGI_PRESENT_PARAMETERS* parameters) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetBuffer(UINT index, REFIID iid, void** out) = 0;

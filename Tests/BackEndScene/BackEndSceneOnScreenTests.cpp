@@ -104,11 +104,6 @@ struct BackEnd
     std::map<std::string, std::string> knownFaults;
 };
 
-// The validation messages 0x4dae5635 and 0xa1662b9: the Direct3D 11
-// layer's depth layout on draws without depth writes (a render pass's
-// initial layout read-only against the attachment layout), mended in the
-// layer separately.
-
 std::vector<BackEnd> BackEnds()
 {
     return {
@@ -116,33 +111,24 @@ std::vector<BackEnd> BackEnds()
          "-force-d3d12",
          true,
          0.001,
-         // The 128 x 128 target's camera with a shadow-casting light: a
-         // framebuffer wider than its attachment, the device's own fault.
-         {"0xfe6b2428"},
-         {{"forward-threaded", "the Direct3D 12 device behind the device client draws nothing and takes no "
-                               "screenshot (its back-buffer surfaces are copied once), mended separately"},
-          {"deferred-threaded", "the Direct3D 12 device behind the device client draws nothing, mended separately"},
+         {},
+         {{"deferred-threaded", "the deferred picture's 0.24%, as direct"},
           {"deferred", "the deferred picture differs from the Core device's on 0.24% of the pixels here, as the "
                        "legacy OpenGL device's does; not yet explained"}}},
         {"Direct3D11",
          "-force-d3d11",
          true,
          0.001,
-         // The layer's depth layout (above).
-         {"0x4dae5635", "0xa1662b9"},
+         {},
          {{"deferred", "the deferred picture differs from the Core device's on 0.24% of the pixels here, as the "
                        "other devices' do; not yet explained"},
-          {"deferred-threaded", "deferred behind the device thread the picture is drawn upside down"}}},
+          {"deferred-threaded", "the deferred picture's 0.24%, as direct"}}},
         {"Direct3D9",
          "-force-d3d9",
          true,
          0.03,
-         // The layer's depth layout, under the Direct3D 9 device as under the 11.
-         {"0x4dae5635", "0xa1662b9"},
-         {{"deferred", "the INTZ depth is sampled by the light passes while it is bound for their depth test "
-                       "without writes, which the layer keeps in its writable attachment layout (validation "
-                       "messages 0x124ffb34, 0xa44449d4, 0xde55a405; a read-only depth binding in the layer)"},
-          {"deferred-threaded", "deferred behind the device thread the picture is drawn upside down"}}},
+         {},
+         {}},
         {"LegacyOpenGL", "-force-opengl", false, 0.01, {}, {}},
         {"OpenGLCoreThreaded", "-force-glcore", false, 0.001, {}, {}},
     };

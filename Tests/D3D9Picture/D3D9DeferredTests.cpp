@@ -26,6 +26,7 @@
 // it made that device and reports no program, call or script failure and
 // no object alive at the device's release.
 
+#include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
 #include "Tests/Support/Pictures/ChildProcess.h"
 #include "Tests/Support/Pictures/DrawListCompare.h"
 #include "Tests/Support/Pictures/OnScreenGame.h"
@@ -116,12 +117,14 @@ TEST_P(D3D9Deferred, TheDirect3D9DeviceTakesTheDeferredPathAndDrawsTheCoreDevice
     const std::string built = on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, game.path, QUELT_PLAYER);
     ASSERT_TRUE(built.empty()) << built;
     setenv("DISPLAY", display.GetName().c_str(), 1);
+    setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
     unsetenv("QUELT_D3D9_SCRIPT");
 
     const Play core = PlayWith(work, "-force-glcore");
     const Play d3d9 = PlayWith(work, "-force-d3d9");
     EXPECT_EQ(core.exitCode, 0) << core.log;
     EXPECT_EQ(d3d9.exitCode, 0) << d3d9.log;
+    EXPECT_EQ(UnexpectedD3D12ValidationMessages(d3d9.log), "") << d3d9.log;
     ASSERT_GT(core.shot.width, 0) << "no screenshot on the Core device; the log:\n" << core.log;
     ASSERT_GT(d3d9.shot.width, 0) << "no screenshot on the Direct3D 9 device; the log:\n" << d3d9.log;
     std::error_code ignored;

@@ -25,6 +25,7 @@
 // the third present with a lost device: the player resets it and the picture
 // still matches.
 
+#include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
 #include "Tests/Support/Pictures/DrawListCompare.h"
 #include "Tests/Support/Pictures/OnScreenGame.h"
 #include "Tests/Support/Pictures/PictureCompare.h"
@@ -106,6 +107,7 @@ TEST_P(D3D9VertexColours, LookTheSameAsOnTheCoreDevice)
     const std::string built = on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, game.path, QUELT_PLAYER);
     ASSERT_TRUE(built.empty()) << built;
     setenv("DISPLAY", display.GetName().c_str(), 1);
+    setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
     unsetenv("QUELT_D3D9_SCRIPT");
 
     const on_screen_game::ScreenshotPlay core =
@@ -117,6 +119,7 @@ TEST_P(D3D9VertexColours, LookTheSameAsOnTheCoreDevice)
     unsetenv("QUELT_D3D9_SCRIPT");
     EXPECT_EQ(core.exitCode, 0) << core.log;
     EXPECT_EQ(d3d9.exitCode, 0) << d3d9.log;
+    EXPECT_EQ(UnexpectedD3D12ValidationMessages(d3d9.log), "") << d3d9.log;
     ASSERT_GT(core.shot.width, 0) << "no screenshot on the Core device; the log:\n" << core.log;
     ASSERT_GT(d3d9.shot.width, 0) << "no screenshot on the Direct3D 9 device; the log:\n" << d3d9.log;
     std::error_code ignored;

@@ -8,7 +8,7 @@
 // demo scene with its lower half tinted on the CPU and the second cube drawn
 // by bare GL over it: every channel within 3/255 on all but 0.5% of the
 // pixels. Both images are kept as artefacts. The game's own device (OpenGL
-// Core), then Direct3D 12 and 11 with the Vulkan validation layer on, the log
+// Core), then Direct3D 12, 11 and 9 with the Vulkan validation layer on, the log
 // holding none of its messages but vkd3d's own.
 
 #include "Runtime/GfxDevice/D3D12/D3D12ValidationMessagesForTests.h"
@@ -191,4 +191,9 @@ TEST(CommandBufferOnScreen, TheSameOnDirect3D12)
 TEST(CommandBufferOnScreen, TheSameOnDirect3D11)
 {
     command_buffer_on_screen::PlayAndCompare({"-force-d3d11", "d3d11"});
+}
+
+TEST(CommandBufferOnScreen, TheSameOnDirect3D9)
+{
+    command_buffer_on_screen::PlayAndCompare({"-force-d3d9", "d3d9"});
 }

@@ -15,7 +15,12 @@
 #   vsync=N    the quality level's sync count set to N by the script: the
 #              display's rate over the count the setter kept;
 #   walk       a CharacterController standing on a floor, walked by SimpleMove
-#              at 4 m/s for 2 s of game time, covers 8 +- 0.5 m.
+#              at 4 m/s for 2 s of game time, covers 8 +- 0.5 m;
+#   windowed-d3d11, windowed-d3d9, windowed-d3d12
+#              the default mode played in a window on that Direct3D back-end
+#              (on a private X server): on 11 and 9 the swap chain's
+#              present, not the loop, waits for the display's refresh; on 12
+#              both do, and the two waits must not add up.
 #   PlayFramePacing.sh BUILDER PLAYER DESCRIPTION WORK MODE...
 set -uo pipefail
 builder="$1"
@@ -25,11 +30,22 @@ work_base="$4"
 shift 4
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/PlayerRun.sh"
+case " $* " in
+  *" windowed-"*) again_under_xvfb 1024x768x24 "$builder" "$player" "$description" "$work_base" "$@" ;;
+esac
 build_described_game "$builder" "$player" "$description" "$work_base"
 
 for mode in "$@"; do
   log="$work/player-$mode.log"
-  QUELT_PACING_MODE="$mode" play_in_batch_mode
+  case "$mode" in
+    windowed-*)
+      QUELT_PACING_MODE=default "$work/game/QueltPlayer" -logfile "$log" -screen-fullscreen 0 -screen-width 320 \
+        -screen-height 240 "-force-${mode#windowed-}" &
+      wait_for_player "$!"
+      [ "$rc" -eq 0 ] || fail "exit code $rc"
+      ;;
+    *) QUELT_PACING_MODE="$mode" play_in_batch_mode ;;
+  esac
   python3 - "$log" "$mode" <<'PY' || fail "mode $mode"
 import os, statistics, sys
 
@@ -85,7 +101,13 @@ try:
         held = sum(dt - float(values["max_delta"]) for dt in intervals if dt > float(values["max_delta"]))
         check(abs(game - (real - held)) <= 0.05 * real,
               "game time %.4f s against %.4f s of real time (%.4f s held)" % (game, real, held))
-        if mode == "default":
+        if mode.startswith("windowed-"):
+            # Paced by the back-end asked for, not by an OpenGL fallback.
+            device = {"windowed-d3d11": "Direct3D 11", "windowed-d3d9": "Direct3D 9", "windowed-d3d12": "Direct3D 12"}.get(
+                mode, "?")
+            check("Forcing GfxDevice: %s\n" % device in open(log, errors="replace").read(),
+                  "the player did not make the %s device" % device)
+        if mode == "default" or mode.startswith("windowed-"):
             check(values["vsync"] == "1", "the built level's sync count is %s, not 1" % values["vsync"])
             frames_paced_at(60)
             check(len(waits) >= 10, "only %d waits of 0.1 s in 2 s" % len(waits))

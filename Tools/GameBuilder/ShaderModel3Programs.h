@@ -39,6 +39,22 @@ add r0.xyz, -r0, c0.x
 mov oC0, r0
 )";
 
+// The lower-half tint: dropped where TEXCOORD 0 is past half way up from
+// the screen's bottom (1 - y when the source's rows run from the top: a
+// negative _MainTex_TexelSize.y, c1); else _MainTex (s0) there times _Tint
+// (c0).
+inline const char* const kShaderModel3TintLowerHalfPixelProgram = R"(ps_3_0
+dcl_texcoord0 v0.xy
+dcl_2d s0
+def c2, 0.5, 1, 0, 0
+add r1.x, c2.y, -v0.y
+cmp r0.x, c1.y, v0.y, r1.x
+add r0, c2.x, -r0.x
+texkill r0
+texld r1, v0, s0
+mul r1, r1, c0
+mov oC0, r1
+)";
 // glstate_matrix_mvp (c0..c3) times the position; COLOR 0 passed on.
 inline const char* const kShaderModel3VertexColorVertexProgram = R"(vs_3_0
 dcl_position v0

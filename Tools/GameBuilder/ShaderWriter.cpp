@@ -2879,6 +2879,12 @@ const TeamMadeD3D9Pair kD3D9ErrorPair = {&kD3D9MvpVertexStage, &kD3D9MagentaPixe
 const TeamMadeD3D9Stage kD3D9ColorPixelStage = {
     kShaderGpuProgramDX9PixelSM30, kShaderModel3ColorPixelProgram, {{"_Color", 0, false}}, nullptr, {}};
 const TeamMadeD3D9Pair kD3D9ColorPair = {&kD3D9MvpVertexStage, &kD3D9ColorPixelStage};
+const TeamMadeD3D9Stage kD3D9TintLowerHalfPixelStage = {kShaderGpuProgramDX9PixelSM30,
+                                                        kShaderModel3TintLowerHalfPixelProgram,
+                                                        {{"_Tint", 0, false}, {"_MainTex_TexelSize", 1, false}},
+                                                        "_MainTex",
+                                                        {}};
+const TeamMadeD3D9Pair kD3D9TintLowerHalfPair = {&kD3D9MvpTexcoordVertexStage, &kD3D9TintLowerHalfPixelStage};
 const TeamMadeD3D9Stage kD3D9LitVertexStage = {kShaderGpuProgramDX9VertexSM30,
                                                kShaderModel3LitVertexProgram,
                                                {{"glstate_matrix_mvp", 0, true}, {"_Object2World", 4, true}},
@@ -3181,6 +3187,8 @@ const TeamMadeD3D9Pair* FindSingleProgramD3D9Pair(const char* fileName)
         return &kD3D9ColorPair;
     if (std::strcmp(fileName, kInvertShaderFileName) == 0)
         return &kD3D9InvertPair;
+    if (std::strcmp(fileName, kTintLowerHalfShaderFileName) == 0)
+        return &kD3D9TintLowerHalfPair;
     if (std::strcmp(fileName, "Internal-BlitCopy.shader") == 0)
         return &kD3D9BlitCopyPair;
     if (std::strcmp(fileName, "Internal-ErrorShader.shader") == 0)

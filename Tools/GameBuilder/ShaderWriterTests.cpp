@@ -221,6 +221,7 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
                    {kColorShaderFileName, 1},
                    {kUnlitColorShaderFileName, 1},
                    {kInvertShaderFileName, 1},
+                   {kTintLowerHalfShaderFileName, 1},
                    {"Internal-ErrorShader.shader", 1},
                    {"Internal-GUITexture.shader", 1},
                    {"Internal-GUITextureBlit.shader", 1},

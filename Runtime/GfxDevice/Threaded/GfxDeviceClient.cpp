@@ -1941,13 +1941,17 @@ int GfxDeviceClient::GetActiveGPUCount() const
 bool GfxDeviceClient::SetActiveDisplay(uint32_t displayIndex)
 {
     if (!m_Serialize)
-    {
         m_RealDevice->SetActiveDisplay(displayIndex);
-        return true;
+    else
+    {
+        WriteCommand(kGfxCmd_SetActiveDisplay);
+        WriteU32(displayIndex);
+        Publish();
     }
-    WriteCommand(kGfxCmd_SetActiveDisplay);
-    WriteU32(displayIndex);
-    Publish();
+    // A display's surface is drawn unflipped: the Direct3D 11 and 9 devices
+    // clear their flip when one is chosen. The client's flip follows, so
+    // that the next render texture's flip is not dropped as the one set.
+    SetInvertProjectionMatrix(false);
     return true;
 }
 

@@ -71,12 +71,23 @@ std::vector<uint8_t> PackedStageBytes(const GpuProgramParameters& params, const 
     return std::vector<uint8_t>(packed, packed + at);
 }
 
+// Whether the made device clears its flip when a display is chosen, as the
+// Direct3D 11 and 9 devices do.
+bool gDisplayClearsFlip = false;
+
 // Keeps the values the first stage is bound with, so that the modes compare
 // by value where their pointers differ.
 class ValueKeepingDevice : public RecordingGfxDevice
 {
 public:
     using RecordingGfxDevice::RecordingGfxDevice;
+    bool SetActiveDisplay(uint32_t displayIndex) override
+    {
+        const bool chosen = RecordingGfxDevice::SetActiveDisplay(displayIndex);
+        if (gDisplayClearsFlip)
+            SetInvertProjectionMatrix(false);
+        return chosen;
+    }
     void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params,
                               const uint8_t* const* buffers) override
     {
@@ -733,6 +744,30 @@ TEST(GfxDeviceClientTest, MirroredStateAnswersWithoutTheWorker)
 }
 
 // A present that the worker has not done yet holds back the next frame.
+// A device that clears its flip when a display is chosen still gets the flip
+// of the render texture drawn next (behind the client it was dropped as the
+// flip already set, and a deferred camera drew upside down).
+TEST(GfxDeviceClientTest, AFlipAfterADisplayIsChosenReachesADeviceThatClearedItsOwn)
+{
+    gDisplayClearsFlip = true;
+    for (ClientMode mode : {kCallingThread, kWorkerThread})
+    {
+        SCOPED_TRACE(mode == kWorkerThread ? "worker thread" : "calling thread");
+        DeviceUnderTest device(mode);
+        GfxDevice& d = device.Device();
+        for (bool flip : {true, false})
+        {
+            d.SetInvertProjectionMatrix(true);
+            d.SetActiveDisplay(0);
+            EXPECT_FALSE(d.GetInvertProjectionMatrix());
+            d.SetInvertProjectionMatrix(flip);
+            d.WaitOnCPUFence(d.InsertCPUFence());
+            EXPECT_EQ(flip, device.Real().GetInvertProjectionMatrix());
+        }
+    }
+    gDisplayClearsFlip = false;
+}
+
 TEST(GfxDeviceClientTest, BeginFrameWaitsForThePendingPresent)
 {
     DeviceUnderTest device(kWorkerThread);
