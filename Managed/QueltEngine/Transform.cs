@@ -294,9 +294,18 @@ namespace QueltEngine
         public void Translate(Vector3 translation, Space relativeTo)
         {
             if (relativeTo == Space.World)
+            {
                 position += translation;
-            else
-                position += TransformDirection(translation);
+                return;
+            }
+            // position += TransformDirection(translation), straight through
+            // the internal calls: the runtime copies the vectors at every
+            // inlined call and does not inline the position's setter.
+            Vector3 p, d;
+            INTERNAL_get_position(out p);
+            INTERNAL_CALL_TransformDirection(this, ref translation, out d);
+            p.x += d.x; p.y += d.y; p.z += d.z;
+            INTERNAL_set_position(ref p);
         }
         public void Translate(float x, float y, float z) { Translate(new Vector3(x, y, z), Space.Self); }
         public void Translate(float x, float y, float z, Space relativeTo)

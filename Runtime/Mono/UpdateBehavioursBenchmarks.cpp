@@ -62,6 +62,19 @@
 // call inline into every caller (1.21-1.25, the same code laid out
 // otherwise: the row moves by that much with layout alone); the tick's
 // stack depth, 0 to 2 KB deeper (no change).
+// Measured again after a table read 1.31 (bench.sh's way: 2-3 s a run,
+// 3 repetitions, the median), load 42-57: 1.15,
+// 1.16, 1.16 pinned to two cores and 1.16, 1.18, 1.17, 1.13, 1.16 unpinned;
+// single runs 1.12-1.17. The 1.31 did not come back. Profile (pinned): the
+// runtime's invoke and its callees on both sides, its invoke-wrapper
+// lookup 13%, its thread-local lookups (__tls_get_addr,
+// pthread_getspecific) 8%; the engine's own part 11.5%: the walk 6%, the
+// checked call 4.3% and Update 1.3%. The exception log now takes the
+// method called, which stays live across the call, and Update no longer
+// takes the call inline; passing none let it inline again and measured
+// the same (4 rounds, 1.12-1.16 both). The walk's hints at 10,000
+// behaviours (a threshold of 4,096) read 1.14-1.22 against 1.13-1.16 even
+// at this load, so the threshold stays.
 // The whole player's row (Tools/bench.sh, 100,000 behaviours against one
 // C# loop, aim 10) swings most. Likely why it read worse when quiet: the
 // C# loop reads only the instances and their list, about 4 MB, which stays

@@ -2,17 +2,26 @@
 // its position, 10^6 steps each; "ratio" is Translate time / position time.
 // Aim: at most 1.1 x, the convenience costing little beside the two calls it
 // saves the script from writing.
-// Measured (5 repetitions, loaded machine): 1.47-1.51, a miss bound by the
-// number of internal calls. Translate in the transform's own space is the
-// position plus TransformDirection of the step: three internal calls (get
-// the position, rotate the step, set the position) where the peer makes
-// two, all inlined into the script's loop. Profile: the JIT's code around
-// the calls (the transitions and the vectors' copies through stack slots)
-// about 55%, Transform::SetPosition 17%, the position getter 10%, the
-// direction 8.5%. One internal call doing the whole move measured
-// 0.84-0.86, but it would be a 44th internal call of the Transform file,
-// whose names the engine's table of call files fixes at 43, so it was not
-// kept.
+// Translate in the transform's own space is the position plus
+// TransformDirection of the step: three internal calls (get the position,
+// rotate the step, set the position) where the peer makes two. The
+// Transform file's table of internal calls holds a fixed 43 names, so one
+// call doing the whole move (0.84-0.86) is not open to it.
+// Measured before (loaded machine): 1.48-1.51. The JIT's output showed
+// what was Translate's own: the runtime copied the vectors through stack
+// slots at each inlined level (Translate, TransformDirection, the
+// addition) and would not inline the position's setter (unmarked, its
+// internal call stops the inlining), so the move paid a managed call
+// besides its three internal ones. Translate now makes the three
+// calls itself, adding the components in the same order (the result is
+// bit for bit the same; TransformBindingsTests checks it against adding
+// the direction). Interleaved, old and new assembly in turn at load 42-47:
+// 0.96-1.02 pinned to two cores (3 rounds) and 0.97-1.02 unpinned (2
+// rounds), against 1.48-1.50 before. What is left: the runtime's code
+// around the calls about 60% of the samples (its copies of the vectors
+// through the stack), Transform::SetPosition 25% (the change notice), the
+// direction 7%, the position getter 5%. The peer still makes the setter's
+// managed call, which every `transform.position +=` in a script pays.
 #include "Runtime/Mono/ScriptingMethodInvoker.h"
 #include "Runtime/Mono/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/TestAssembliesForBenchmarks.h"
