@@ -1,3 +1,7 @@
+// The crowd's bookkeeping: its pools, agents, obstacles and move requests,
+// and the update, whose job phases (CrowdManagerJobs.cpp) it runs between
+// its serial steps. Main thread.
+
 #include "Runtime/Navigation/Crowd/CrowdManager.h"
 
 #include "Runtime/Core/Jobs/JobFence.h"
