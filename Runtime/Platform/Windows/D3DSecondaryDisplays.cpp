@@ -3,7 +3,6 @@
 #include "Compat/Win32/Win32Display.h"
 #include "Runtime/GfxDevice/D3D/D3D9/D3D9SecondaryDisplays.h"
 #include "Runtime/GfxDevice/D3D/D3D9/GfxDeviceD3D9.h"
-#include "Runtime/GfxDevice/GfxDeviceSelection.h"
 #include "Runtime/Platform/Windows/Displays.h"
 #include "Runtime/Platform/Windows/WinUtils.h"
 #include "Runtime/Player/QualitySettings.h"
@@ -165,19 +164,12 @@ private:
     D3D9SecondaryDisplays m_Displays;
 };
 
-GfxDeviceFactoryFunc gD3D9Factory = nullptr;
 std::unique_ptr<D3D9DisplayUnit> gD3D9Unit;
 
-GfxDevice* CreateD3D9DeviceWithDisplays(const GfxDeviceFactoryRequest& request)
+void GiveD3D9DeviceDisplays(GfxDeviceD3D9& device)
 {
-    GfxDevice* device = gD3D9Factory != nullptr ? gD3D9Factory(request) : nullptr;
-    GfxDeviceD3D9* d3d9 = device != nullptr ? GetCurrentD3D9Device() : nullptr;
-    if (d3d9 != nullptr)
-    {
-        gD3D9Unit = MakeD3D9SecondaryDisplayUnit(*d3d9);
-        d3d9->SetDisplayUnit(gD3D9Unit.get());
-    }
-    return device;
+    gD3D9Unit = MakeD3D9SecondaryDisplayUnit(device);
+    device.SetDisplayUnit(gD3D9Unit.get());
 }
 } // namespace
 
@@ -200,9 +192,5 @@ std::unique_ptr<D3D9DisplayUnit> MakeD3D9SecondaryDisplayUnit(GfxDeviceD3D9& dev
 void InstallD3DSecondaryDisplays()
 {
     SetD3D11SecondaryDisplayHooks(MakeD3D11SecondaryDisplayHooks());
-    GfxDeviceFactoryFunc current = GetGfxDeviceFactory(kGfxRendererD3D9);
-    if (current == &CreateD3D9DeviceWithDisplays)
-        return;
-    gD3D9Factory = current;
-    SetGfxDeviceFactory(kGfxRendererD3D9, &CreateD3D9DeviceWithDisplays);
+    SetD3D9DeviceMadeHook(&GiveD3D9DeviceDisplays);
 }

@@ -18,7 +18,8 @@ D3D11SecondaryDisplayHooks MakeD3D11SecondaryDisplayHooks();
 // The unit for `device`, one record per display of the table; the device
 // forwards its display operations, presents, resets and end to it.
 std::unique_ptr<D3D9DisplayUnit> MakeD3D9SecondaryDisplayUnit(GfxDeviceD3D9& device);
-// Installs the Direct3D 11 hooks, and wraps renderer 1's factory (once) so
-// that each Direct3D 9 device it makes gets its display unit (the shell
-// keeps the unit until the next device).
+// Installs the Direct3D 11 hooks, and the Direct3D 9 factory's device hook
+// (SetD3D9DeviceMadeHook) so that each Direct3D 9 device it makes gets its
+// display unit (the shell keeps the unit until the next device). Installing
+// again changes nothing.
 void InstallD3DSecondaryDisplays();

@@ -635,11 +635,24 @@ GfxDevice* CreateGfxDeviceD3D9(bool referenceRasterizer)
 
 namespace
 {
+D3D9DeviceMadeHook gDeviceMadeHook = nullptr;
+
 GfxDevice* CreateGfxDeviceD3D9OfRequest(const GfxDeviceFactoryRequest& request)
 {
-    return CreateGfxDeviceD3D9(request.useReference);
+    GfxDevice* device = CreateGfxDeviceD3D9(request.useReference);
+    GfxDeviceD3D9* d3d9 = device != nullptr ? GetCurrentD3D9Device() : nullptr;
+    if (d3d9 != nullptr && gDeviceMadeHook != nullptr)
+        gDeviceMadeHook(*d3d9);
+    return device;
 }
 } // namespace
+
+D3D9DeviceMadeHook SetD3D9DeviceMadeHook(D3D9DeviceMadeHook hook)
+{
+    const D3D9DeviceMadeHook previous = gDeviceMadeHook;
+    gDeviceMadeHook = hook;
+    return previous;
+}
 
 void RegisterGfxDeviceFactoryD3D9(const int* adapterIndex, int (*videoMemory)(HMONITOR, const char**),
                                   int (*fitAntiAliasing)(int, int, int, int, int, int), bool (*isFullscreen)())

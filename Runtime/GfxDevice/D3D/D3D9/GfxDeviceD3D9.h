@@ -355,6 +355,13 @@ GfxDevice* CreateGfxDeviceD3D9(bool referenceRasterizer);
 // anti-aliasing fit and the full-screen query (each may be null).
 void RegisterGfxDeviceFactoryD3D9(const int* adapterIndex, int (*videoMemory)(HMONITOR, const char**),
                                   int (*fitAntiAliasing)(int, int, int, int, int, int), bool (*isFullscreen)());
+// Called with each device renderer 1's factory makes, after its initialise
+// event, before the factory returns it; null (the default) adds nothing.
+// The Windows shell installs it at start-up, after registering the factory:
+// InstallD3DSecondaryDisplays (Runtime/Platform/Windows/D3DSecondaryDisplays.cpp)
+// gives each device its secondary displays' unit. Returns the previous hook.
+typedef void (*D3D9DeviceMadeHook)(GfxDeviceD3D9& device);
+D3D9DeviceMadeHook SetD3D9DeviceMadeHook(D3D9DeviceMadeHook hook);
 // The screen manager's mode switch for a Direct3D 9 device; false when the
 // device is not one.
 bool SwitchD3D9Resolution(GfxDevice& device, HWND window, int windowWidth, int windowHeight, int width, int height,
