@@ -304,7 +304,9 @@ namespace QueltEngine
             Vector3 p, d;
             INTERNAL_get_position(out p);
             INTERNAL_CALL_TransformDirection(this, ref translation, out d);
-            p.x += d.x; p.y += d.y; p.z += d.z;
+            p.x += d.x;
+            p.y += d.y;
+            p.z += d.z;
             INTERNAL_set_position(ref p);
         }
         public void Translate(float x, float y, float z) { Translate(new Vector3(x, y, z), Space.Self); }

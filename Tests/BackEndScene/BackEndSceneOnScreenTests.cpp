@@ -123,12 +123,7 @@ std::vector<BackEnd> BackEnds()
          {{"deferred", "the deferred picture differs from the Core device's on 0.24% of the pixels here, as the "
                        "other devices' do; not yet explained"},
           {"deferred-threaded", "the deferred picture's 0.24%, as direct"}}},
-        {"Direct3D9",
-         "-force-d3d9",
-         true,
-         0.03,
-         {},
-         {}},
+        {"Direct3D9", "-force-d3d9", true, 0.03, {}, {}},
         {"LegacyOpenGL", "-force-opengl", false, 0.01, {}, {}},
         {"OpenGLCoreThreaded", "-force-glcore", false, 0.001, {}, {}},
     };
