@@ -32,20 +32,23 @@
 // a software device: every upload is two full copies, the second on a
 // thread of the device, where a hardware device copies by DMA.
 //
-// At loads of 40 to 65 (15 cores) the row measured 6.2 to 9.0 (engine 64 to
-// 101 ms a round, memcpy 8 to 11 ms), and 12 pinned to two cores. A third
+// At loads of 40 to 85 (15 cores) the row measured 6.2 to 11.2 (engine 64
+// to 110 ms a round, memcpy 8 to 11 ms), and 12 pinned to two cores. A third
 // of all samples were vkd3d's fence thread polling the clock: with two or
 // more fence signals pending, the software device waits for any of them in
 // a busy loop, and every flushed upload added one. The layer's Flush now
 // leaves the commands recorded while the last submission still runs (the
 // next flush, wait or present takes them), so one signal is pending at a
-// time and the loop is gone from the profile: 6.7 to 7.7 (engine 61 to 72
-// ms) beside 6.2 to 9.0 for the old build in the same interleaved rounds.
-// What is left is the two copies and the waits between the threads: the
-// caller's copy into the staging memory is a third of the samples (3.4
-// times the peer's copy of the same rows, its lines last held by the
-// device's thread), and yielding to that thread on a loaded machine gives
-// up the caller's time slice, which the peer never does.
+// time and the loop is gone from the profile. In eight interleaved rounds
+// at loads of 50 to 65: 6.6 to 7.7 (median 6.8, engine 61 to 72 ms) against
+// 6.2 to 11.2 (median 7.3, engine 64 to 101 ms) for the old build; what
+// went is mostly the slow tail, and the draw rows of this executable stayed
+// within their noise. What is left is the two copies and the waits
+// between the threads: the caller's copy into the staging memory is a
+// third of the samples (3.4 times the peer's copy of the same rows, its
+// lines last held by the device's thread), and yielding to that thread on
+// a loaded machine gives up the caller's time slice, which the peer never
+// does.
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11TextureStoreDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
