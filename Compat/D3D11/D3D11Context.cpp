@@ -917,9 +917,8 @@ public:
             return DXGI_ERROR_INVALID_CALL;
         if (data != nullptr && size != async->GetDataSize())
             return Refuse("GetData", "a record of the wrong size");
-        // A flush the caller made still counts when it was deferred.
-        if (((flags & D3D11_ASYNC_GETDATA_DONOTFLUSH) == 0 || m_FlushDeferred) &&
-            query->fenceValue == m_Core->NextFenceValue() && m_Core->HasWork())
+        if ((flags & D3D11_ASYNC_GETDATA_DONOTFLUSH) == 0 && query->fenceValue == m_Core->NextFenceValue() &&
+            m_Core->HasWork())
             m_Core->Submit();
         if (m_Core->CompletedFenceValue() < query->fenceValue)
             return S_FALSE;
@@ -977,18 +976,6 @@ public:
     }
     void STDMETHODCALLTYPE Flush() override
     {
-        // While the device still runs the last submission, the commands wait
-        // for the next flush, wait or present. Each submission signals the
-        // fence, and with two or more signals pending the software device's
-        // fence thread polls them in a busy loop, taking a core from the
-        // copies it waits for (a third of the samples of a run of flushed
-        // texture uploads).
-        if (m_Core->CompletedFenceValue() + 1 < m_Core->NextFenceValue())
-        {
-            m_FlushDeferred = m_Core->HasWork();
-            return;
-        }
-        m_FlushDeferred = false;
         m_Core->Submit();
     }
     D3D11_DEVICE_CONTEXT_TYPE STDMETHODCALLTYPE GetType() override
@@ -1966,7 +1953,6 @@ private:
     };
     ListDraws m_ListDraws;
     int m_OcclusionQueriesBegun = 0; // begun and not ended: their draws stay in one list
-    bool m_FlushDeferred = false;    // a flush left the commands recorded
     // The pipeline of the last draw and what it was made of (null: none).
     GraphicsKey m_LastKey{};
     ID3D12PipelineState* m_LastState = nullptr;

@@ -1170,7 +1170,7 @@ TEST_F(D3D11LayerTest, EventAndTimestampQueriesFinishWithTheFence)
     event->Release();
 }
 
-TEST_F(D3D11LayerTest, FlushesWhileTheDeviceIsBusyLoseNoCopyAndStillCount)
+TEST_F(D3D11LayerTest, FlushesWhileTheDeviceIsBusyLoseNoCopyAndCount)
 {
     // A large copy keeps the device busy through the flushes after it.
     constexpr UINT kLarge = 2048;
@@ -1182,10 +1182,9 @@ TEST_F(D3D11LayerTest, FlushesWhileTheDeviceIsBusyLoseNoCopyAndStillCount)
     ASSERT_NE(large[1], nullptr);
     m_Context->CopyResource(large[1], large[0]);
     m_Context->Flush();
-    // Copies through two staging textures, each flushed at once: a flush
-    // made while the device still runs the last submission may leave the
-    // copy recorded, and the next map of that staging texture must still
-    // wait for it, so every target keeps its own texels.
+    // Copies through two staging textures, each flushed at once while the
+    // device is still busy: the next map of a staging texture waits for its
+    // copy, so every target keeps its own texels.
     constexpr UINT kEdge = 512, kTargets = 8;
     ID3D11Texture2D* staging[2] = {
         Texture(kEdge, kEdge, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_WRITE, nullptr),
@@ -1219,7 +1218,7 @@ TEST_F(D3D11LayerTest, FlushesWhileTheDeviceIsBusyLoseNoCopyAndStillCount)
 
     // The read-backs left the device idle: the large copy goes at once, and
     // the flush after the event, made while it runs, is the one a caller
-    // that never lets GetData flush still counts on.
+    // that never lets GetData flush counts on.
     m_Context->CopyResource(large[1], large[0]);
     m_Context->Flush();
     D3D11_QUERY_DESC eventDesc{D3D11_QUERY_EVENT, 0};
