@@ -1169,6 +1169,75 @@ TEST_F(D3D11LayerTest, EventAndTimestampQueriesFinishWithTheFence)
     disjoint->Release();
     event->Release();
 }
+
+TEST_F(D3D11LayerTest, FlushesWhileTheDeviceIsBusyLoseNoCopyAndCount)
+{
+    // A large copy keeps the device busy through the flushes after it.
+    constexpr UINT kLarge = 2048;
+    ID3D11Texture2D* large[2] = {
+        Texture(kLarge, kLarge, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_WRITE, nullptr),
+        Texture(kLarge, kLarge, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0,
+                nullptr)};
+    ASSERT_NE(large[0], nullptr);
+    ASSERT_NE(large[1], nullptr);
+    m_Context->CopyResource(large[1], large[0]);
+    m_Context->Flush();
+    // Copies through two staging textures, each flushed at once while the
+    // device is still busy: the next map of a staging texture waits for its
+    // copy, so every target keeps its own texels.
+    constexpr UINT kEdge = 512, kTargets = 8;
+    ID3D11Texture2D* staging[2] = {
+        Texture(kEdge, kEdge, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_WRITE, nullptr),
+        Texture(kEdge, kEdge, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_WRITE, nullptr)};
+    ASSERT_NE(staging[0], nullptr);
+    ASSERT_NE(staging[1], nullptr);
+    std::vector<ID3D11Texture2D*> targets;
+    std::vector<std::vector<uint8_t>> sent;
+    for (UINT i = 0; i < kTargets; ++i)
+    {
+        targets.push_back(Texture(kEdge, kEdge, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT,
+                                  D3D11_BIND_SHADER_RESOURCE, 0, nullptr));
+        ASSERT_NE(targets.back(), nullptr);
+        sent.push_back(Pattern(size_t(kEdge) * kEdge * 4, uint8_t(i * 37)));
+        D3D11_MAPPED_SUBRESOURCE mapped;
+        ASSERT_EQ(m_Context->Map(staging[i % 2], 0, D3D11_MAP_WRITE, 0, &mapped), S_OK);
+        for (UINT row = 0; row < kEdge; ++row)
+            std::memcpy(static_cast<uint8_t*>(mapped.pData) + size_t(row) * mapped.RowPitch,
+                        sent.back().data() + size_t(row) * kEdge * 4, size_t(kEdge) * 4);
+        m_Context->Unmap(staging[i % 2], 0);
+        m_Context->CopySubresourceRegion(targets.back(), 0, 0, 0, 0, staging[i % 2], 0, nullptr);
+        m_Context->Flush();
+    }
+    for (UINT i = 0; i < kTargets; ++i)
+    {
+        EXPECT_EQ(ReadBack(targets[i], 0, kEdge * 4, kEdge), sent[i]) << i;
+        targets[i]->Release();
+    }
+    staging[0]->Release();
+    staging[1]->Release();
+
+    // The read-backs left the device idle: the large copy goes at once, and
+    // the flush after the event, made while it runs, is the one a caller
+    // that never lets GetData flush counts on.
+    m_Context->CopyResource(large[1], large[0]);
+    m_Context->Flush();
+    D3D11_QUERY_DESC eventDesc{D3D11_QUERY_EVENT, 0};
+    ID3D11Query* event = nullptr;
+    ASSERT_EQ(m_Device->CreateQuery(&eventDesc, &event), S_OK);
+    m_Context->End(event);
+    m_Context->Flush();
+    BOOL done = FALSE;
+    HRESULT answer = S_FALSE;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((answer = m_Context->GetData(event, &done, sizeof(done), D3D11_ASYNC_GETDATA_DONOTFLUSH)) == S_FALSE &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(answer, S_OK);
+    EXPECT_TRUE(done);
+    event->Release();
+    large[0]->Release();
+    large[1]->Release();
+}
 } // namespace
 
 // ---- Programs, input layouts, draws and dispatch ----

@@ -10,6 +10,20 @@
 // right after that store, most of the rest on the stores of the offset and
 // of the range (which the peer makes too). A page is 1 MB, so the slow
 // path (the next page from the pool) runs seven times a round.
+//
+// At loads of 45 to 85 it measured 2.10 to 2.32 (pinned to two cores), and
+// 2.15 to 2.21 at loads of 2 to 25. Each allocation takes about four cycles
+// to the peer's two: the offset is stored and loaded back by the next call
+// (the benchmark's DoNotOptimize makes the compiler assume any memory
+// changed, as a real caller's code would), so the loop runs at the
+// store-to-load forwarding latency, where the peer's offset never leaves
+// its register. Tried and dropped: a copy of
+// the used count kept in the context (2.30 to 2.55: one more store, and the
+// load through the context's fixed base was no faster), and in a model of
+// the loop alone, loading the page's fields before the stores (3% better),
+// rounding the end in one step or keeping everything in the context (both
+// slower). The remainder is what any allocator whose state lives between
+// calls costs against a local bump pointer.
 #include "Runtime/GfxDevice/D3D12/D3D12DeviceCore.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Fence.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Runtime.h"

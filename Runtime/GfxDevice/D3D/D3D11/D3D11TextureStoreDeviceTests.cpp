@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -203,6 +204,68 @@ TEST_F(D3D11DeviceStoreTest, BC1TwoByTwoGoesThroughItsStagingLevelIntoTheTexture
     staging->Release();
     EXPECT_EQ(store->GetStagingTextureCount(), 2u);
     store->DeleteTexture(4);
+    store->ReleaseAll();
+    EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
+}
+
+TEST_F(D3D11DeviceStoreTest, UploadsBackToBackKeepEachTexturesOwnTexels)
+{
+    // Five textures of each size, uploaded one after the other: each size
+    // goes round its ring of staging textures more than once while the
+    // device may still be copying out of them, and re-uploading an ID
+    // leaves only its last texels. The 2x2 level of the 4x4 texture is a
+    // second mip through the same path.
+    struct Shape
+    {
+        int width, height, mips;
+    };
+    const Shape shapes[] = {{1, 1, 1}, {5, 3, 1}, {4, 4, 2}, {64, 64, 1}, {256, 256, 1}, {257, 2, 1}};
+    constexpr int kPerShape = 5;
+    std::vector<std::vector<uint8_t>> sent;
+    TextureID id = 100;
+    for (const Shape& shape : shapes)
+        for (int copy = 0; copy < kPerShape; ++copy)
+        {
+            std::vector<uint8_t> texels(
+                size_t(CalculateMipChainSize(shape.width, shape.height, kTexFormatRGBA32, shape.mips)));
+            for (size_t i = 0; i < texels.size(); ++i)
+                texels[i] = uint8_t(i * 13 + (i >> 8) + int(id) * 29);
+            store->UploadTexture2D(id, kTexDim2D, texels.data(), texels.size(), shape.width, shape.height,
+                                   kTexFormatRGBA32, shape.mips, 0, 0, 0);
+            sent.push_back(std::move(texels));
+            ++id;
+        }
+    std::vector<uint8_t> last(256 * 256 * 4);
+    for (int again = 0; again < 4; ++again)
+    {
+        for (size_t i = 0; i < last.size(); ++i)
+            last[i] = uint8_t(i * 3 + again * 71);
+        store->UploadTexture2D(1, kTexDim2D, last.data(), last.size(), 256, 256, kTexFormatRGBA32, 1, 0, 0, 0);
+    }
+
+    id = 100;
+    size_t index = 0;
+    for (const Shape& shape : shapes)
+        for (int copy = 0; copy < kPerShape; ++copy, ++id, ++index)
+        {
+            ASSERT_NE(TextureOf(id), nullptr) << id;
+            const std::vector<uint8_t>& texels = sent[index];
+            size_t offset = 0;
+            UINT width = UINT(shape.width), height = UINT(shape.height);
+            for (int mip = 0; mip < shape.mips; ++mip)
+            {
+                const size_t bytes = size_t(width) * height * 4;
+                EXPECT_EQ(ReadBack(TextureOf(id), UINT(mip), width, height, 4, DXGI_FORMAT_R8G8B8A8_UNORM),
+                          std::vector<uint8_t>(texels.begin() + offset, texels.begin() + offset + bytes))
+                    << shape.width << "x" << shape.height << " copy " << copy << " mip " << mip;
+                offset += bytes;
+                width = std::max(width / 2, 1u);
+                height = std::max(height / 2, 1u);
+            }
+            store->DeleteTexture(id);
+        }
+    EXPECT_EQ(ReadBack(TextureOf(1), 0, 256, 256, 4, DXGI_FORMAT_R8G8B8A8_UNORM), last);
+    store->DeleteTexture(1);
     store->ReleaseAll();
     EXPECT_EQ(TakeD3D11DebugLogForTests(), "");
 }

@@ -31,6 +31,25 @@
 // to be reused, about half as much again. The aim is bound by the layer on
 // a software device: every upload is two full copies, the second on a
 // thread of the device, where a hardware device copies by DMA.
+//
+// At loads of 40 to 85 (15 cores) the row measured 6.2 to 11.2 (engine 64
+// to 110 ms a round, memcpy 8 to 11 ms), 12 pinned to two cores, and 2.3 to
+// 4.6 (engine 23 to 47 ms) at a load of 5. Under load a third of all
+// samples were vkd3d's fence thread polling the clock: with two or more
+// fence signals pending, the software device waits for any of them in a
+// busy loop, and every flushed upload adds one. Tried and left out: a
+// layer Flush that leaves the commands recorded while the last submission
+// still runs (one signal pending at a time, the loop gone from the
+// profile). At loads of 50 to 65 it gave 6.6 to 7.7 (median 6.8) against
+// 6.2 to 11.2 (median 7.3) in the same interleaved rounds, but at a load of
+// 5, where the polling thread has a core of its own, 3.7 to 7.5 (median
+// 5.3) against 2.3 to 4.6 (median 4.0): the device then sits idle between
+// its copies until the next flush. The busy loop is the software device's
+// and stays. What else is left is the two copies and the waits between the
+// threads: the caller's copy into the staging memory is a third of the
+// samples (3.4 times the peer's copy of the same rows, its lines last held
+// by the device's thread), and yielding to that thread on a loaded machine
+// gives up the caller's time slice, which the peer never does.
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11TextureStoreDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"

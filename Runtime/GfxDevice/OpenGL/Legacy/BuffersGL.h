@@ -15,7 +15,13 @@
 // its mutex (5%), where glBufferSubData copies into the storage at once.
 // Without the invalidation the ratio is still 1.44. Invalidating, then
 // mapping with explicit flushing, is how a dynamic buffer's writes go, so
-// the gap stays.
+// the gap stays. Measured again pinned to two cores: 1.55 to 1.65 at loads
+// of 45 to 65, 1.62 at loads of 2 to 25. With the driver's frames unwound
+// (perf --call-graph dwarf) the allocations are not the difference:
+// glBufferSubData allocates and frees a transfer too (calloc 4.9% of the
+// samples under it, 1.9% under the mapped write). What differs is four driver entries for one (each
+// looks the buffer up, validates and takes the context's mutex: lock and
+// unlock 7% together), while this file's code is 6% of all samples.
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"

@@ -3,10 +3,10 @@
 // with glBufferSubData into a buffer of the same size; and the same writes
 // each followed by a draw of what was written, through the device against
 // glBufferSubData and glDrawArrays called directly. Both sides wait for the
-// driver at the end. The writes-only row stays near 1.6 against its aim of
-// 1.3 by the driver's cost of the mapped write the device must use (the
-// profile is in BuffersGL.h); with the draws the device is at the peer's
-// cost.
+// driver at the end. The writes-only row stays near 1.6 (1.55 to 1.65 at
+// loads of 45 to 65) against its aim of 1.3 by the driver's cost of the
+// mapped write the device must use (the profile is in BuffersGL.h); with
+// the draws the device is at the peer's cost.
 #include <GL/glew.h>
 
 #include "Compat/WGL/WGL.h"
