@@ -3,8 +3,7 @@
 // datagrams between two loopback sockets; "ratio" is engine time / peer time.
 // The transport's configuration is the one a bulk sender on loopback would
 // pick: 1 ms send interval and ack delay, long acks, 32000-byte packets.
-#include "Runtime/Transport/TransportLibrary.h"
-#include "Runtime/Transport/UdpSocket.h"
+#include "Runtime/Transport/LoopbackHostPairForBenchmarks.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
@@ -24,58 +23,32 @@ namespace
 constexpr uint32_t kMessages = 100000;
 constexpr int kMessageBytes = 64;
 
-struct Pair
+// The configuration a bulk sender on loopback would pick.
+LoopbackHostPair MakePair()
 {
-    Pair()
-    {
-        GlobalConfig global;
-        global.m_ThreadAwakeTimeout = 1;
-        // Loopback carries large datagrams whole: a connection sends one
-        // packet per send interval, so the packet size sets the rate.
-        global.m_MaxPacketSize = 33000;
-        library.reset(new TransportLibrary(&global));
-        ConnectionConfig config;
-        config.AddChannel(kQosReliable);
-        // Acks as soon as they are due, the widest window and full packets.
-        config.m_MinUpdateTimeout = 1;
-        config.m_AckDelay = 1;
-        config.SetIsAcksLong(true);
-        config.SetPacketSize(32000);
-        config.m_MaxCombinedReliableMessageCount = 480;
-        config.m_MaxSentMessageQueueSize = 4096;
-        HostTopology topology(config, 2);
-        topology.m_ReceivedPoolSize = 4096;
-        topology.m_SentMessagePoolSize = 4096;
-        server = library->AddHost(topology, "127.0.0.1", 0, 0, 0);
-        client = library->AddHost(topology, "127.0.0.1", 0, 0, 0);
-        uint8_t error = kTransportOk;
-        connection =
-            library->Connect(client, "127.0.0.1", LocalPort(library->HostAt(server)->core.SocketHandle()), 0, error);
-        int connects = 0;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (connects < 2 && std::chrono::steady_clock::now() < end)
-            connects += Take() == kEventConnect ? 1 : 0;
-    }
-    TransportEventType Take()
-    {
-        int host = -1, size = 0;
-        uint16_t from = 0;
-        uint8_t channel = 0, error = kTransportOk;
-        const TransportEventType type = library->Receive(host, from, channel, buffer, int(sizeof(buffer)), size, error);
-        if (type == kEventNone)
-            std::this_thread::yield();
-        return type;
-    }
-    std::unique_ptr<TransportLibrary> library;
-    int server = -1;
-    int client = -1;
-    uint16_t connection = 0;
-    uint8_t buffer[2048];
-};
+    GlobalConfig global;
+    global.m_ThreadAwakeTimeout = 1;
+    // Loopback carries large datagrams whole: a connection sends one
+    // packet per send interval, so the packet size sets the rate.
+    global.m_MaxPacketSize = 33000;
+    ConnectionConfig config;
+    config.AddChannel(kQosReliable);
+    // Acks as soon as they are due, the widest window and full packets.
+    config.m_MinUpdateTimeout = 1;
+    config.m_AckDelay = 1;
+    config.SetIsAcksLong(true);
+    config.SetPacketSize(32000);
+    config.m_MaxCombinedReliableMessageCount = 480;
+    config.m_MaxSentMessageQueueSize = 4096;
+    HostTopology topology(config, 2);
+    topology.m_ReceivedPoolSize = 4096;
+    topology.m_SentMessagePoolSize = 4096;
+    return LoopbackHostPair(global, topology);
+}
 
 void BM_ReliableMessagesVersusSendto(benchmark::State& state)
 {
-    Pair pair;
+    LoopbackHostPair pair = MakePair();
     uint8_t message[kMessageBytes];
     std::memset(message, 0x5A, sizeof(message));
     auto engine = [&]

@@ -8,8 +8,7 @@
 // not 2 MB, to keep the run short) and a tuned one (1 ms interval and ack
 // delay, long acks, 65,000-byte packets, messages up to 1,000 bytes combined
 // 32 at a time: 2 MB), whose aim is 2.
-#include "Runtime/Transport/TransportLibrary.h"
-#include "Runtime/Transport/UdpSocket.h"
+#include "Runtime/Transport/LoopbackHostPairForBenchmarks.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
 
 #include <benchmark/benchmark.h>
@@ -43,46 +42,20 @@ ConnectionConfig Configuration(bool tuned, GlobalConfig& global)
     return config;
 }
 
-struct Pair
+// The pair of hosts of either configuration.
+LoopbackHostPair MakePair(bool tuned)
 {
-    explicit Pair(bool tuned)
+    GlobalConfig global;
+    global.m_ThreadAwakeTimeout = 1;
+    const ConnectionConfig config = Configuration(tuned, global);
+    HostTopology topology(config, 2);
+    if (tuned)
     {
-        GlobalConfig global;
-        global.m_ThreadAwakeTimeout = 1;
-        const ConnectionConfig config = Configuration(tuned, global);
-        library.reset(new TransportLibrary(&global));
-        HostTopology topology(config, 2);
-        if (tuned)
-        {
-            topology.m_ReceivedPoolSize = 4096;
-            topology.m_SentMessagePoolSize = 4096;
-        }
-        server = library->AddHost(topology, "127.0.0.1", 0, 0, 0);
-        client = library->AddHost(topology, "127.0.0.1", 0, 0, 0);
-        uint8_t error = kTransportOk;
-        connection =
-            library->Connect(client, "127.0.0.1", LocalPort(library->HostAt(server)->core.SocketHandle()), 0, error);
-        int connects = 0;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (connects < 2 && std::chrono::steady_clock::now() < end)
-            connects += Take() == kEventConnect ? 1 : 0;
+        topology.m_ReceivedPoolSize = 4096;
+        topology.m_SentMessagePoolSize = 4096;
     }
-    TransportEventType Take()
-    {
-        int host = -1, size = 0;
-        uint16_t from = 0;
-        uint8_t channel = 0, error = kTransportOk;
-        const TransportEventType type = library->Receive(host, from, channel, buffer, int(sizeof(buffer)), size, error);
-        if (type == kEventNone)
-            std::this_thread::yield();
-        return type;
-    }
-    std::unique_ptr<TransportLibrary> library;
-    int server = -1;
-    int client = -1;
-    uint16_t connection = 0;
-    uint8_t buffer[2048];
-};
+    return LoopbackHostPair(global, topology);
+}
 
 // Two ENet hosts on loopback with one connection, serviced by this thread.
 struct ENetPair
@@ -124,7 +97,7 @@ void BM_ReliableThroughputVersusENet(benchmark::State& state)
 {
     const bool tuned = state.range(0) != 0;
     const uint32_t messages = tuned ? 2000 : 200;
-    Pair pair(tuned);
+    LoopbackHostPair pair = MakePair(tuned);
     ENetPair enet;
     uint8_t message[kMessageBytes];
     std::memset(message, 0x5A, sizeof(message));
