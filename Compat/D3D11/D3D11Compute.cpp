@@ -3,6 +3,7 @@
 // their initial counts and CopyStructureCount.
 
 #include "Compat/D3D11/D3D11Layer.h"
+#include "Compat/D3D12/D3D12BufferDesc.h"
 
 namespace d3d11_layer
 {
@@ -70,15 +71,7 @@ ID3D12Resource* CreateUavCounter(Core& core)
 {
     D3D12_HEAP_PROPERTIES heap{};
     heap.Type = D3D12_HEAP_TYPE_DEFAULT;
-    D3D12_RESOURCE_DESC desc{};
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-    desc.Width = 4;
-    desc.Height = 1;
-    desc.DepthOrArraySize = 1;
-    desc.MipLevels = 1;
-    desc.SampleDesc.Count = 1;
-    desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
-    desc.Flags = D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
+    D3D12_RESOURCE_DESC desc = D3D12BufferDesc(4, D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS);
     ID3D12Resource* counter = nullptr;
     // Counters live in the random-write state; copies move them out and back.
     const HRESULT hr =

@@ -1,6 +1,7 @@
 // The immediate context: bindings recorded and reference counted, copies,
 // uploads, maps, clears and resolves recorded on the core's command list.
 #include "Compat/D3D11/D3D11Layer.h"
+#include "Compat/D3D12/D3D12BufferDesc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1807,14 +1808,7 @@ private:
         const UINT64 size = UINT64(footprint.Footprint.RowPitch) * r.rows[top];
         D3D12_HEAP_PROPERTIES heap{};
         heap.Type = D3D12_HEAP_TYPE_READBACK;
-        D3D12_RESOURCE_DESC desc{};
-        desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-        desc.Width = size;
-        desc.Height = 1;
-        desc.DepthOrArraySize = 1;
-        desc.MipLevels = 1;
-        desc.SampleDesc.Count = 1;
-        desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+        D3D12_RESOURCE_DESC desc = D3D12BufferDesc(size);
         ID3D12Resource* readback = nullptr;
         if (FAILED(core.device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
                                                         D3D12_RESOURCE_STATE_COPY_DEST, nullptr,

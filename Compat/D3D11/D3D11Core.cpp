@@ -1,5 +1,6 @@
 #include "Compat/D3D11/D3D11Layer.h"
 
+#include "Compat/D3D12/D3D12BufferDesc.h"
 #include "Compat/D3D12/D3D12FenceWait.h"
 
 #include <algorithm>
@@ -193,14 +194,7 @@ bool Core::Init(ID3D12Device* d3d12)
         return false;
     D3D12_HEAP_PROPERTIES heap{};
     heap.Type = D3D12_HEAP_TYPE_UPLOAD;
-    D3D12_RESOURCE_DESC desc{};
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-    desc.Width = kRingSize;
-    desc.Height = 1;
-    desc.DepthOrArraySize = 1;
-    desc.MipLevels = 1;
-    desc.SampleDesc.Count = 1;
-    desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+    D3D12_RESOURCE_DESC desc = D3D12BufferDesc(kRingSize);
     if (FAILED(device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_GENERIC_READ,
                                                nullptr, IidOf<ID3D12Resource>(), reinterpret_cast<void**>(&m_Ring))))
         return false;
@@ -365,14 +359,7 @@ UploadSpan Core::AllocateUpload(UINT64 size, UINT64 alignment)
         // Too big for the ring: a buffer of its own, released after the copy.
         D3D12_HEAP_PROPERTIES heap{};
         heap.Type = D3D12_HEAP_TYPE_UPLOAD;
-        D3D12_RESOURCE_DESC desc{};
-        desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-        desc.Width = size;
-        desc.Height = 1;
-        desc.DepthOrArraySize = 1;
-        desc.MipLevels = 1;
-        desc.SampleDesc.Count = 1;
-        desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+        D3D12_RESOURCE_DESC desc = D3D12BufferDesc(size);
         ID3D12Resource* buffer = nullptr;
         if (FAILED(device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
                                                    D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, IidOf<ID3D12Resource>(),

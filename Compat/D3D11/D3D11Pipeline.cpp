@@ -2,6 +2,7 @@
 // the vertex program's input signature, and the pipeline states, root
 // signatures and descriptor rings that draws and dispatches use.
 #include "Compat/D3D11/D3D11Layer.h"
+#include "Compat/D3D12/D3D12BufferDesc.h"
 
 #include <algorithm>
 #include <strings.h>
@@ -591,14 +592,7 @@ bool Pipelines::Ready()
     // Zeros for a root constant buffer with no buffer bound.
     D3D12_HEAP_PROPERTIES heap{};
     heap.Type = D3D12_HEAP_TYPE_UPLOAD;
-    D3D12_RESOURCE_DESC zeros{};
-    zeros.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-    zeros.Width = 65536;
-    zeros.Height = 1;
-    zeros.DepthOrArraySize = 1;
-    zeros.MipLevels = 1;
-    zeros.SampleDesc.Count = 1;
-    zeros.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+    D3D12_RESOURCE_DESC zeros = D3D12BufferDesc(65536);
     void* data = nullptr;
     D3D12_RANGE none{0, 0};
     if (FAILED(device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &zeros, D3D12_RESOURCE_STATE_GENERIC_READ,
@@ -839,14 +833,7 @@ ID3D12Resource* Pipelines::StreamOutCounters()
         return m_Counters;
     D3D12_HEAP_PROPERTIES heap{};
     heap.Type = D3D12_HEAP_TYPE_DEFAULT;
-    D3D12_RESOURCE_DESC desc{};
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-    desc.Width = 256;
-    desc.Height = 1;
-    desc.DepthOrArraySize = 1;
-    desc.MipLevels = 1;
-    desc.SampleDesc.Count = 1;
-    desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+    D3D12_RESOURCE_DESC desc = D3D12BufferDesc(256);
     if (FAILED(m_Core.device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
                                                       D3D12_RESOURCE_STATE_STREAM_OUT, nullptr, IidOf<ID3D12Resource>(),
                                                       reinterpret_cast<void**>(&m_Counters))))

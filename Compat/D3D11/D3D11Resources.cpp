@@ -1,5 +1,6 @@
 // Buffers, textures, views, samplers and queries, and the uploads into them.
 #include "Compat/D3D11/D3D11Layer.h"
+#include "Compat/D3D12/D3D12BufferDesc.h"
 
 #include <algorithm>
 
@@ -26,19 +27,6 @@ UINT FullMipCount(UINT width, UINT height, UINT depth)
         ++count;
     }
     return count;
-}
-
-D3D12_RESOURCE_DESC BufferDesc(UINT64 width)
-{
-    D3D12_RESOURCE_DESC desc{};
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-    desc.Width = width;
-    desc.Height = 1;
-    desc.DepthOrArraySize = 1;
-    desc.MipLevels = 1;
-    desc.SampleDesc.Count = 1;
-    desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
-    return desc;
 }
 
 // A committed resource in a heap of `type`, mapped when the CPU sees it.
@@ -276,7 +264,7 @@ HRESULT CreateBufferObject(const std::shared_ptr<Core>& core, const D3D11_BUFFER
     buffer->bufferBacked = true;
     buffer->states.assign(1, D3D12_RESOURCE_STATE_COMMON);
     buffer->mappedSubresources.assign(1, false);
-    D3D12_RESOURCE_DESC d12 = BufferDesc((UINT64(desc->ByteWidth) + 255) / 256 * 256);
+    D3D12_RESOURCE_DESC d12 = D3D12BufferDesc((UINT64(desc->ByteWidth) + 255) / 256 * 256);
     D3D12_HEAP_TYPE heap = D3D12_HEAP_TYPE_DEFAULT;
     if (desc->Usage == D3D11_USAGE_DYNAMIC ||
         (desc->Usage == D3D11_USAGE_STAGING && (desc->CPUAccessFlags & D3D11_CPU_ACCESS_READ) == 0))
@@ -477,7 +465,7 @@ HRESULT CreateTextureObject(const std::shared_ptr<Core>& core, const ResourceInf
         const bool readable = (info.cpuAccess & D3D11_CPU_ACCESS_READ) != 0;
         record->states.assign(subresources,
                               readable ? D3D12_RESOURCE_STATE_COPY_DEST : D3D12_RESOURCE_STATE_GENERIC_READ);
-        hr = MakeCommitted(*core, readable ? D3D12_HEAP_TYPE_READBACK : D3D12_HEAP_TYPE_UPLOAD, BufferDesc(total),
+        hr = MakeCommitted(*core, readable ? D3D12_HEAP_TYPE_READBACK : D3D12_HEAP_TYPE_UPLOAD, D3D12BufferDesc(total),
                            record->states[0], *record);
     }
     else
@@ -1395,7 +1383,7 @@ HRESULT CreateQueryObject(const std::shared_ptr<Core>& core, const D3D11_QUERY_D
         ResourceBase buffer;
         if (FAILED(core->device->CreateQueryHeap(&heapDesc, IidOf<ID3D12QueryHeap>(),
                                                  reinterpret_cast<void**>(&query->heap))) ||
-            FAILED(MakeCommitted(*core, D3D12_HEAP_TYPE_READBACK, BufferDesc(256), D3D12_RESOURCE_STATE_COPY_DEST,
+            FAILED(MakeCommitted(*core, D3D12_HEAP_TYPE_READBACK, D3D12BufferDesc(256), D3D12_RESOURCE_STATE_COPY_DEST,
                                  buffer)))
         {
             query->Release();

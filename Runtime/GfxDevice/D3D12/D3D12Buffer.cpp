@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/D3D12/D3D12Buffer.h"
 
+#include "Compat/D3D12/D3D12BufferDesc.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/D3D12/D3D12DeviceCore.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Fence.h"
@@ -39,16 +40,7 @@ bool D3D12Buffer::CreateResource(uint64_t size)
     heap.Type = InDefaultHeap() ? D3D12_HEAP_TYPE_DEFAULT : D3D12_HEAP_TYPE_UPLOAD;
     heap.CreationNodeMask = 1;
     heap.VisibleNodeMask = 1;
-    D3D12_RESOURCE_DESC desc;
-    std::memset(&desc, 0, sizeof(desc));
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-    desc.Width = size;
-    desc.Height = 1;
-    desc.DepthOrArraySize = 1;
-    desc.MipLevels = 1;
-    desc.Format = DXGI_FORMAT_UNKNOWN;
-    desc.SampleDesc.Count = 1;
-    desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+    D3D12_RESOURCE_DESC desc = D3D12BufferDesc(size);
     if (m_BufferKind == kCompute || m_Mode == 3)
         desc.Flags = D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
     const uint16_t initial = InDefaultHeap() ? kD3D12StateCommon : kD3D12StateGenericRead;

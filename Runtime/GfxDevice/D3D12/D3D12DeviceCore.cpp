@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/D3D12/D3D12DeviceCore.h"
 
+#include "Compat/D3D12/D3D12BufferDesc.h"
 #include "Runtime/GfxDevice/D3D12/D3D12DescriptorHeapBlock.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Fence.h"
 #include "Runtime/GfxDevice/D3D12/D3D12QuadBuffers.h"
@@ -99,13 +100,7 @@ bool D3D12DeviceCore::EnsureEmptyFloatBuffer()
     std::memset(&heap, 0, sizeof(heap));
     heap.Type = D3D12_HEAP_TYPE_DEFAULT;
     heap.CreationNodeMask = heap.VisibleNodeMask = 1;
-    D3D12_RESOURCE_DESC desc;
-    std::memset(&desc, 0, sizeof(desc));
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-    desc.Width = 16;
-    desc.Height = desc.DepthOrArraySize = desc.MipLevels = 1;
-    desc.SampleDesc.Count = 1;
-    desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+    D3D12_RESOURCE_DESC desc = D3D12BufferDesc(16);
     ID3D12Resource* buffer = nullptr;
     const HRESULT hr =
         m_Device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COMMON, nullptr,

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/D3D12/D3D12ProgramParameters.h"
 #include "Runtime/GfxDevice/D3D12/D3D12VertexDeclaration.h"
 #include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
+#include "Runtime/GfxDevice/GpuProgramValueStreams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 
@@ -313,7 +314,7 @@ void GfxDeviceD3D12::SetShadersThreadable(GpuProgram* const* programs, const Gpu
         if (m_Draw.programs[stage] == nullptr || stageParams == nullptr || stream == nullptr)
             continue;
         D3D12AppliedBindings bindings;
-        ApplyD3D12GpuProgram(*stageParams, stream, D3D12ValueStreamBound(*stageParams), &LookUpConstantBuffer, this,
+        ApplyD3D12GpuProgram(*stageParams, stream, GetValueStreamBound(*stageParams), &LookUpConstantBuffer, this,
                              &bindings);
         for (int i = 0; i < bindings.textureCount; ++i)
             SetTexture(stage, bindings.textures[i].textureUnit, bindings.textures[i].samplerUnit,

@@ -1,36 +1,20 @@
 #include "Runtime/GfxDevice/D3D12/D3D12ProgramParameters.h"
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GpuProgramValueStreams.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 
 #include <cstring>
 
 namespace
 {
-// Reads through a stream without passing its end.
-struct D3D12StreamReader
-{
-    const uint8_t* at;
-    const uint8_t* end;
-
-    bool Has(size_t bytes) const { return size_t(end - at) >= bytes; }
-    bool ReadInt(int32_t* value)
-    {
-        if (!Has(4))
-            return false;
-        std::memcpy(value, at, 4);
-        at += 4;
-        return true;
-    }
-};
-
 size_t ValueBytes(const GpuProgramParameters::ValueParameter& param)
 {
     return param.isMatrix || param.arraySize > 1 ? 64 : 16;
 }
 
 // One list ended by -1; values go into `record` when there is one.
-bool ApplyValueList(D3D12StreamReader& reader, const GpuProgramParameters::ValueParameterArray& list,
+bool ApplyValueList(GpuProgramValueStreamReader& reader, const GpuProgramParameters::ValueParameterArray& list,
                     D3D12ConstantBufferRecord* record)
 {
     for (;;)
@@ -82,7 +66,7 @@ bool ApplyValueList(D3D12StreamReader& reader, const GpuProgramParameters::Value
 int ApplyD3D12GpuProgram(const GpuProgramParameters& params, const uint8_t* stream, size_t size,
                          D3D12ConstantBufferLookup lookup, void* user, D3D12AppliedBindings* bindings)
 {
-    D3D12StreamReader reader{stream, stream + size};
+    GpuProgramValueStreamReader reader{stream, stream + size};
     // Values outside any constant buffer have no place on this device.
     if (!ApplyValueList(reader, params.GetValueParams(), nullptr))
         return -1;
@@ -116,14 +100,4 @@ int ApplyD3D12GpuProgram(const GpuProgramParameters& params, const uint8_t* stre
             bindings->buffers.push_back({params.GetBufferParams()[size_t(index)].index, uint32_t(id)});
     }
     return -1;
-}
-
-size_t D3D12ValueStreamBound(const GpuProgramParameters& params)
-{
-    size_t bytes = 4 + params.GetValueParams().size() * (4 + 64);
-    for (const GpuProgramParameters::ConstantBuffer& buffer : params.GetConstantBuffers())
-        bytes += 4 + buffer.valueParameters.size() * (4 + 64);
-    bytes += 4 + params.GetTextureParams().size() * sizeof(GfxTextureBinding);
-    bytes += 8 + params.GetBufferParams().size() * 8;
-    return bytes;
 }

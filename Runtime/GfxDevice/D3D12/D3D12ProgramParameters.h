@@ -38,9 +38,3 @@ struct D3D12AppliedBindings
 // -1, as programs answer their application.
 int ApplyD3D12GpuProgram(const GpuProgramParameters& params, const uint8_t* stream, size_t size,
                          D3D12ConstantBufferLookup lookup, void* user, D3D12AppliedBindings* bindings);
-
-// The most bytes a value stream prepared for these parameters can hold: each
-// list's entries with the largest value and its end, the texture bindings
-// with their count, the buffer pairs with their end. Streams handed over
-// without their size are read within it.
-size_t D3D12ValueStreamBound(const GpuProgramParameters& params);

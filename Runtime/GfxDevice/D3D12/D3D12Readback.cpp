@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/D3D12/D3D12GfxDevice.h"
 
+#include "Compat/D3D12/D3D12BufferDesc.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Buffer.h"
 #include "Runtime/GfxDevice/D3D12/D3D12RenderTextureFormats.h"
 #include "Runtime/Textures/Image.h"
@@ -22,15 +23,7 @@ ID3D12Resource* CreateReadbackBuffer(D3D12DeviceCore& core, uint64_t size)
     std::memset(&heap, 0, sizeof(heap));
     heap.Type = D3D12_HEAP_TYPE_READBACK;
     heap.CreationNodeMask = heap.VisibleNodeMask = 1;
-    D3D12_RESOURCE_DESC desc;
-    std::memset(&desc, 0, sizeof(desc));
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-    desc.Width = size;
-    desc.Height = 1;
-    desc.DepthOrArraySize = 1;
-    desc.MipLevels = 1;
-    desc.SampleDesc.Count = 1;
-    desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+    D3D12_RESOURCE_DESC desc = D3D12BufferDesc(size);
     ID3D12Resource* buffer = nullptr;
     if (FAILED(core.Device()->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
                                                       D3D12_RESOURCE_STATE_COPY_DEST, nullptr, IidOf<ID3D12Resource>(),

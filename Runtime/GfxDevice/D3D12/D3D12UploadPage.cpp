@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/D3D12/D3D12UploadPage.h"
 
+#include "Compat/D3D12/D3D12BufferDesc.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Check.h"
 
@@ -28,16 +29,7 @@ D3D12UploadPage* D3D12UploadPage::Create(ID3D12Device* device, uint32_t size)
     heap.Type = D3D12_HEAP_TYPE_UPLOAD;
     heap.CreationNodeMask = 1;
     heap.VisibleNodeMask = 1;
-    D3D12_RESOURCE_DESC desc;
-    std::memset(&desc, 0, sizeof(desc));
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-    desc.Width = CapacityFor(size);
-    desc.Height = 1;
-    desc.DepthOrArraySize = 1;
-    desc.MipLevels = 1;
-    desc.Format = DXGI_FORMAT_UNKNOWN;
-    desc.SampleDesc.Count = 1;
-    desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+    D3D12_RESOURCE_DESC desc = D3D12BufferDesc(CapacityFor(size));
     ID3D12Resource* resource = nullptr;
     const HRESULT hr =
         device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/DXBCContainer.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GpuProgramValueStreams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 
@@ -49,26 +50,9 @@ size_t D3D11ProgramHeaderSize(const uint8_t* data)
     return data[0] != 0 ? 5 : 1;
 }
 
-// Reads through a value stream without passing its end.
-struct D3D11ValueStreamReader
-{
-    const uint8_t* at;
-    const uint8_t* end;
-
-    bool Has(size_t bytes) const { return size_t(end - at) >= bytes; }
-    bool ReadInt(int32_t* value)
-    {
-        if (!Has(4))
-            return false;
-        std::memcpy(value, at, 4);
-        at += 4;
-        return true;
-    }
-};
-
 // One list of (index, value) ended by -1; values go into buffer `index` of
 // the target when it is >= 0, only where they fit in its `size` bytes.
-bool ApplyD3D11ValueList(D3D11ValueStreamReader& reader, const GpuProgramParameters::ValueParameterArray& list,
+bool ApplyD3D11ValueList(GpuProgramValueStreamReader& reader, const GpuProgramParameters::ValueParameterArray& list,
                          int buffer, int size, D3D11ProgramBindingTarget& target)
 {
     for (;;)
@@ -307,7 +291,7 @@ int ShaderProgramD3D11::ApplyGpuProgram(const GpuProgramParameters& params, cons
                                         D3D11ProgramBindingTarget& target)
 {
     target.ResetConstantBufferBindings(m_Stage);
-    D3D11ValueStreamReader reader{stream, stream + (stream != nullptr ? size : 0)};
+    GpuProgramValueStreamReader reader{stream, stream + (stream != nullptr ? size : 0)};
     // Values outside any constant buffer have no place on this device.
     if (!ApplyD3D11ValueList(reader, params.GetValueParams(), -1, 0, target))
         return -1;

@@ -5,7 +5,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11Buffers.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11Compute.h"
-#include "Runtime/GfxDevice/D3D/D3DValueStreams.h"
+#include "Runtime/GfxDevice/GpuProgramValueStreams.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11ConstantBuffers.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11DrawCallsDevice.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11FormatTables.h"

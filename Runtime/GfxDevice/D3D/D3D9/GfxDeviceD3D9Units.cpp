@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/D3D/D3D9/D3D9GraphicsCaps.h"
 #include "Runtime/GfxDevice/D3D/D3D9/D3D9Readback.h"
 #include "Runtime/GfxDevice/D3D/D3D9/D3D9TextureUpload.h"
-#include "Runtime/GfxDevice/D3D/D3DValueStreams.h"
+#include "Runtime/GfxDevice/GpuProgramValueStreams.h"
 #include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"

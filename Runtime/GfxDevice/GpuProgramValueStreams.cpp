@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/D3D/D3DValueStreams.h"
+#include "Runtime/GfxDevice/GpuProgramValueStreams.h"
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
