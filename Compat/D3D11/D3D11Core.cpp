@@ -102,6 +102,12 @@ bool GetFormatInfo(DXGI_FORMAT format, FormatInfo* info)
         info->blockWidth = row.blockWidth;
         info->blockHeight = row.blockHeight;
         info->family = static_cast<DXGI_FORMAT>(row.first);
+        // B8G8R8A8_UNORM and B8G8R8X8_UNORM are numbered apart from their
+        // typeless members but copy to and from them.
+        if (format == DXGI_FORMAT_B8G8R8A8_UNORM)
+            info->family = DXGI_FORMAT_B8G8R8A8_TYPELESS;
+        else if (format == DXGI_FORMAT_B8G8R8X8_UNORM)
+            info->family = DXGI_FORMAT_B8G8R8X8_TYPELESS;
         info->typeless = row.typelessFirst && f == row.first;
         info->depth = format == DXGI_FORMAT_D32_FLOAT_S8X24_UINT || format == DXGI_FORMAT_D32_FLOAT ||
                       format == DXGI_FORMAT_D24_UNORM_S8_UINT || format == DXGI_FORMAT_D16_UNORM;

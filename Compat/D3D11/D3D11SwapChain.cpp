@@ -11,6 +11,23 @@ namespace
 {
 constexpr UINT kDxgiBuffers = 3;
 
+// DXGI's buffer format under a back buffer's (its sRGB form shares the
+// buffer), or UNKNOWN for one the chain does not take.
+DXGI_FORMAT ChainFormat(DXGI_FORMAT format)
+{
+    switch (format)
+    {
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
+        return DXGI_FORMAT_R8G8B8A8_UNORM;
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
+        return DXGI_FORMAT_B8G8R8A8_UNORM;
+    default:
+        return DXGI_FORMAT_UNKNOWN;
+    }
+}
+
 D3D12_RESOURCE_BARRIER Barrier(ID3D12Resource* resource, D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after)
 {
     D3D12_RESOURCE_BARRIER barrier;
@@ -114,7 +131,7 @@ public:
         D3D12_RESOURCE_BARRIER barrier = Barrier(target, D3D12_RESOURCE_STATE_PRESENT, into);
         list->ResourceBarrier(1, &barrier);
         if (resolve)
-            list->ResolveSubresource(target, 0, source->resource, 0, DXGI_FORMAT_R8G8B8A8_UNORM);
+            list->ResolveSubresource(target, 0, source->resource, 0, ChainFormat(m_Desc.Format));
         else
             list->CopyResource(target, source->resource);
         barrier = Barrier(target, into, D3D12_RESOURCE_STATE_PRESENT);
@@ -142,8 +159,7 @@ public:
     {
         if (m_Lost)
             return DXGI_ERROR_DEVICE_REMOVED_VK;
-        if (count > kDxgiBuffers || (format != DXGI_FORMAT_UNKNOWN && format != DXGI_FORMAT_R8G8B8A8_UNORM &&
-                                     format != DXGI_FORMAT_R8G8B8A8_UNORM_SRGB))
+        if (count > kDxgiBuffers || (format != DXGI_FORMAT_UNKNOWN && ChainFormat(format) == DXGI_FORMAT_UNKNOWN))
             return DXGI_ERROR_INVALID_CALL_VK;
         // Only the chain may hold its buffer (views hold it too).
         if (m_Buffer != nullptr)
@@ -153,7 +169,8 @@ public:
                 return DXGI_ERROR_INVALID_CALL_VK;
         }
         ReleaseBuffers();
-        const HRESULT hr = m_Chain->ResizeBuffers(0, width, height, DXGI_FORMAT_UNKNOWN, flags);
+        const HRESULT hr = m_Chain->ResizeBuffers(
+            0, width, height, format != DXGI_FORMAT_UNKNOWN ? ChainFormat(format) : DXGI_FORMAT_UNKNOWN, flags);
         if (FAILED(hr))
         {
             m_Lost = hr == DXGI_ERROR_DEVICE_REMOVED_VK;
@@ -235,8 +252,7 @@ HRESULT CreateD3D11LayerSwapChainForWindow(ID3D11Device* device, void* display, 
     if (out == nullptr || device == nullptr || desc == nullptr)
         return E_POINTER;
     *out = nullptr;
-    if (desc->Width == 0 || desc->Height == 0 || desc->Stereo ||
-        (desc->Format != DXGI_FORMAT_R8G8B8A8_UNORM && desc->Format != DXGI_FORMAT_R8G8B8A8_UNORM_SRGB) ||
+    if (desc->Width == 0 || desc->Height == 0 || desc->Stereo || ChainFormat(desc->Format) == DXGI_FORMAT_UNKNOWN ||
         desc->SampleDesc.Count < 1 || desc->SampleDesc.Count > 8 || desc->BufferCount < 1 ||
         desc->BufferCount > kDxgiBuffers)
         return DXGI_ERROR_INVALID_CALL_VK;
@@ -248,7 +264,7 @@ HRESULT CreateD3D11LayerSwapChainForWindow(ID3D11Device* device, void* display, 
     if (core == nullptr || core->queue == nullptr)
         return DXGI_ERROR_INVALID_CALL_VK;
     DXGI_SWAP_CHAIN_DESC1 own = *desc;
-    own.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    own.Format = ChainFormat(desc->Format);
     own.SampleDesc.Count = 1;
     own.SampleDesc.Quality = 0;
     own.BufferCount = kDxgiBuffers;

@@ -36,7 +36,7 @@ struct ID3D11LayerSwapChain : IUnknown
 
 // "CreateSwapChainForHwnd" with a device of the layer, on the X11 window
 // `window` of the Xlib connection `display`. The description's size (not 0),
-// format R8G8B8A8_UNORM or its sRGB form, 1 to 8 samples that the device
+// format R8G8B8A8_UNORM, B8G8R8A8_UNORM or their sRGB forms, 1 to 8 samples that the device
 // supports for it, a buffer count of 1 to 3 (the chain keeps one of its own
 // and three in DXGI); anything else is DXGI_ERROR_INVALID_CALL_VK. E_FAIL,
 // with nothing made, when DXGI cannot make its chain.

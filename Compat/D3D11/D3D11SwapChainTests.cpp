@@ -80,8 +80,13 @@ TEST_F(D3D11LayerSwapChainTest, PresentShowsTheClearedBufferForEachSampleCountAn
     {
         UINT samples;
         DXGI_FORMAT format;
-    } cases[] = {
-        {1, DXGI_FORMAT_R8G8B8A8_UNORM}, {4, DXGI_FORMAT_R8G8B8A8_UNORM}, {1, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB}};
+    } cases[] = {{1, DXGI_FORMAT_R8G8B8A8_UNORM},
+                 {4, DXGI_FORMAT_R8G8B8A8_UNORM},
+                 {1, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB},
+                 // Blue first in memory: red still shows red.
+                 {1, DXGI_FORMAT_B8G8R8A8_UNORM},
+                 {4, DXGI_FORMAT_B8G8R8A8_UNORM},
+                 {1, DXGI_FORMAT_B8G8R8A8_UNORM_SRGB}};
     const float colours[2][4] = {{1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}};
     const uint32_t shown[2] = {0xFF0000u, 0x0000FFu};
     for (const auto& c : cases)
@@ -100,7 +105,8 @@ TEST_F(D3D11LayerSwapChainTest, PresentShowsTheClearedBufferForEachSampleCountAn
         // Two frames: each present shows that frame's colour (DXGI's three
         // buffers rotate under the one of the layer).
         for (int frame = 0; frame < 2; ++frame)
-            EXPECT_EQ(ClearPresentAndRead(chain, colours[frame]), shown[frame]) << c.samples << " " << frame;
+            EXPECT_EQ(ClearPresentAndRead(chain, colours[frame]), shown[frame])
+                << c.samples << " " << c.format << " " << frame;
         EXPECT_EQ(chain->Release(), 0u);
     }
 }
@@ -118,8 +124,20 @@ TEST_F(D3D11LayerSwapChainTest, ResizeNeedsTheBufferFreeAndGivesANewSize)
     // A view still holds the buffer.
     EXPECT_EQ(chain->ResizeBuffers(0, 32, 24, DXGI_FORMAT_UNKNOWN, 2), DXGI_ERROR_INVALID_CALL_VK);
     view->Release();
-    EXPECT_EQ(chain->ResizeBuffers(0, 32, 24, DXGI_FORMAT_B8G8R8A8_UNORM, 2), DXGI_ERROR_INVALID_CALL_VK);
+    EXPECT_EQ(chain->ResizeBuffers(0, 32, 24, DXGI_FORMAT_R16G16B16A16_FLOAT, 2), DXGI_ERROR_INVALID_CALL_VK);
     ASSERT_EQ(chain->ResizeBuffers(0, 32, 24, DXGI_FORMAT_UNKNOWN, 2), S_OK);
+    // Into blue first and back: each format's red shows red.
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    for (DXGI_FORMAT format : {DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_R8G8B8A8_UNORM})
+    {
+        ASSERT_EQ(chain->ResizeBuffers(0, 32, 24, format, 2), S_OK) << format;
+        ASSERT_EQ(chain->GetBuffer(0, IidOf<ID3D11Texture2D>(), reinterpret_cast<void**>(&buffer)), S_OK);
+        D3D11_TEXTURE2D_DESC resized;
+        buffer->GetDesc(&resized);
+        buffer->Release();
+        EXPECT_EQ(resized.Format, format);
+        EXPECT_EQ(ClearPresentAndRead(chain, red, 60, 40), 0xFF0000u) << format;
+    }
     ASSERT_EQ(chain->GetBuffer(0, IidOf<ID3D11Texture2D>(), reinterpret_cast<void**>(&buffer)), S_OK);
     D3D11_TEXTURE2D_DESC made;
     buffer->GetDesc(&made);
@@ -141,7 +159,7 @@ TEST_F(D3D11LayerSwapChainTest, RequestsItCannotMeetAndALostWindowAreErrors)
         DXGI_FORMAT format;
         UINT width;
         UINT count;
-    } refused[] = {{1, DXGI_FORMAT_B8G8R8A8_UNORM, kWidth, 1},
+    } refused[] = {{1, DXGI_FORMAT_R16G16B16A16_FLOAT, kWidth, 1},
                    {16, DXGI_FORMAT_R8G8B8A8_UNORM, kWidth, 1},
                    {0, DXGI_FORMAT_R8G8B8A8_UNORM, kWidth, 1},
                    {1, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 1},

@@ -768,8 +768,12 @@ public:
             *error = "a back buffer the window cannot show";
             return false;
         }
+        // The chain's buffers in the back buffer's own order where it has one,
+        // so that a present is a plain copy.
+        const DXGI_FORMAT format =
+            d.format == DXGI_FORMAT_B8G8R8A8_UNORM ? DXGI_FORMAT_B8G8R8A8_UNORM : DXGI_FORMAT_R8G8B8A8_UNORM;
         WindowChain& chain = m_Windows[window];
-        if (chain.chain != nullptr && (chain.width != d.width || chain.height != d.height))
+        if (chain.chain != nullptr && (chain.width != d.width || chain.height != d.height || chain.format != format))
             chain.Release();
         if (chain.chain == nullptr)
         {
@@ -777,7 +781,7 @@ public:
             std::memset(&desc, 0, sizeof(desc));
             desc.Width = d.width;
             desc.Height = d.height;
-            desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+            desc.Format = format;
             desc.SampleDesc.Count = 1;
             desc.BufferUsage = 0x20;
             desc.BufferCount = 1;
@@ -790,6 +794,7 @@ public:
             }
             chain.width = d.width;
             chain.height = d.height;
+            chain.format = format;
         }
         if (!FillChainBuffer(chain, image, error))
             return false;
@@ -1034,17 +1039,18 @@ private:
         ID3D11LayerSwapChain* chain = nullptr;
         ID3D11RenderTargetView* view = nullptr; // of the chain's buffer
         uint32_t width = 0, height = 0;
+        DXGI_FORMAT format = DXGI_FORMAT_R8G8B8A8_UNORM; // of the chain's buffer
         void Release()
         {
             SafeRelease(view);
             SafeRelease(chain);
         }
     };
-    // The chain's buffer is R8G8B8A8: an image of that format is copied into
-    // it; a sampled image of another (B8G8R8A8, B8G8R8X8) is drawn into it,
-    // the texel at each pixel, so that the colours land in their channels on
-    // the device. Only an image that cannot be sampled goes through the
-    // processor.
+    // The chain's buffer is R8G8B8A8 or B8G8R8A8: an image of its format is
+    // copied into it; a sampled image of another (B8G8R8X8) is drawn into
+    // it, the texel at each pixel, so that the colours land in their
+    // channels on the device. Only an image that cannot be sampled goes
+    // through the processor.
     bool FillChainBuffer(WindowChain& chain, Image* image, std::string* error)
     {
         const ImageDesc& d = image->desc;
@@ -1055,7 +1061,7 @@ private:
             return false;
         }
         bool done = false;
-        if (d.samples == 1 && d.format == DXGI_FORMAT_R8G8B8A8_UNORM && !d.volume)
+        if (d.samples == 1 && d.format == chain.format && !d.volume)
         {
             const D3D11_BOX box{0, 0, 0, d.width, d.height, 1};
             m_Context->CopySubresourceRegion(buffer, 0, 0, 0, 0, image->resource, 0, &box);
@@ -1066,7 +1072,7 @@ private:
             if (chain.view == nullptr)
             {
                 D3D11_RENDER_TARGET_VIEW_DESC desc{};
-                desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+                desc.Format = chain.format;
                 desc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
                 m_Device->CreateRenderTargetView(buffer, &desc, &chain.view);
             }
@@ -1081,7 +1087,8 @@ private:
                 *error = "the back buffer cannot be read";
                 return false;
             }
-            if (d.format == DXGI_FORMAT_B8G8R8A8_UNORM || d.format == DXGI_FORMAT_B8G8R8X8_UNORM)
+            const bool blueFirst = d.format == DXGI_FORMAT_B8G8R8A8_UNORM || d.format == DXGI_FORMAT_B8G8R8X8_UNORM;
+            if (blueFirst != (chain.format == DXGI_FORMAT_B8G8R8A8_UNORM))
                 for (size_t i = 0; i < pixels.size(); i += 4)
                     std::swap(pixels[i], pixels[i + 2]);
             m_Context->UpdateSubresource(buffer, 0, nullptr, pixels.data(), d.width * 4, 0);

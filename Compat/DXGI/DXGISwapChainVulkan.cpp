@@ -140,6 +140,12 @@ private:
     std::chrono::steady_clock::time_point m_LastSync;
 };
 
+// The buffers' formats a chain takes: red first or blue first.
+bool IsChainFormat(DXGI_FORMAT format)
+{
+    return format == DXGI_FORMAT_R8G8B8A8_UNORM || format == DXGI_FORMAT_B8G8R8A8_UNORM;
+}
+
 VkImageMemoryBarrier ImageBarrier(VkImage image, VkImageLayout from, VkImageLayout to, VkAccessFlags fromAccess,
                                   VkAccessFlags toAccess)
 {
@@ -306,10 +312,12 @@ bool DxgiVulkanSwapChain::MakeBuffers(uint32_t width, uint32_t height)
     {
         VkImageCreateInfo image = {};
         image.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
-        // Viewed as R8G8B8A8 or its sRGB form.
+        // Viewed as its format or that format's sRGB form; the present's blit
+        // to the window's image puts each channel where that image keeps it.
+        const bool blueFirst = m_Desc.Format == DXGI_FORMAT_B8G8R8A8_UNORM;
         image.flags = VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT;
         image.imageType = VK_IMAGE_TYPE_2D;
-        image.format = VK_FORMAT_R8G8B8A8_UNORM;
+        image.format = blueFirst ? VK_FORMAT_B8G8R8A8_UNORM : VK_FORMAT_R8G8B8A8_UNORM;
         image.extent = {width, height, 1};
         image.mipLevels = 1;
         image.arrayLayers = 1;
@@ -346,7 +354,7 @@ bool DxgiVulkanSwapChain::MakeBuffers(uint32_t width, uint32_t height)
         wrap.desc.Height = height;
         wrap.desc.DepthOrArraySize = 1;
         wrap.desc.MipLevels = 1;
-        wrap.desc.Format = DXGI_FORMAT_R8G8B8A8_TYPELESS;
+        wrap.desc.Format = blueFirst ? DXGI_FORMAT_B8G8R8A8_TYPELESS : DXGI_FORMAT_R8G8B8A8_TYPELESS;
         wrap.desc.SampleDesc.Count = 1;
         wrap.desc.Flags = D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
         // The present state is the presentation layout, as a swap chain's.
@@ -511,8 +519,7 @@ HRESULT DxgiVulkanSwapChain::Present1(UINT syncInterval, UINT, const DXGI_PRESEN
 
 HRESULT DxgiVulkanSwapChain::ResizeBuffers(UINT count, UINT width, UINT height, DXGI_FORMAT format, UINT flags)
 {
-    if ((count != 0 && count != kDxgiSwapChainBuffers) ||
-        (format != DXGI_FORMAT_UNKNOWN && format != DXGI_FORMAT_R8G8B8A8_UNORM))
+    if ((count != 0 && count != kDxgiSwapChainBuffers) || (format != DXGI_FORMAT_UNKNOWN && !IsChainFormat(format)))
         return DXGI_ERROR_INVALID_CALL_VK;
     if (width == 0 || height == 0)
         GetDxgiXlibWindowSize(m_Display, m_Window, &width, &height);
@@ -521,6 +528,8 @@ HRESULT DxgiVulkanSwapChain::ResizeBuffers(UINT count, UINT width, UINT height, 
     m_Desc.Width = width;
     m_Desc.Height = height;
     m_Desc.Flags = flags;
+    if (format != DXGI_FORMAT_UNKNOWN)
+        m_Desc.Format = format;
     if (!MakeVulkanSwapChain(width, height) || !MakeBuffers(width, height))
     {
         m_Lost = true;
@@ -540,8 +549,7 @@ HRESULT CreateDxgiVulkanSwapChainForWindow(IUnknown* queue, void* display, unsig
     *out = nullptr;
     if (queue == nullptr || desc == nullptr || desc->Width == 0 || desc->Height == 0)
         return DXGI_ERROR_INVALID_CALL_VK;
-    if (desc->Format != DXGI_FORMAT_R8G8B8A8_UNORM || desc->BufferCount != kDxgiSwapChainBuffers ||
-        desc->SampleDesc.Count != 1)
+    if (!IsChainFormat(desc->Format) || desc->BufferCount != kDxgiSwapChainBuffers || desc->SampleDesc.Count != 1)
         return DXGI_ERROR_INVALID_CALL_VK;
     ID3D12CommandQueue* commandQueue = nullptr;
     if (FAILED(queue->QueryInterface(IidOf<ID3D12CommandQueue>(), reinterpret_cast<void**>(&commandQueue))))

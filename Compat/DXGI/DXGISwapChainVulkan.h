@@ -1,7 +1,7 @@
 #pragma once
 // A flip-model swap chain of the Direct3D 12 device's DXGI: three back
 // buffers of its own (Vulkan images wrapped as Direct3D 12 resources, viewed
-// as R8G8B8A8 or its sRGB form) and, at each present, the current one
+// as R8G8B8A8 or B8G8R8A8 or its sRGB form) and, at each present, the current one
 // copied into an image of a Vulkan swap chain on the window's Xlib surface
 // and presented on the device's queue. Same types as DXGIVulkan.h. The
 // thread that owns the queue's device.
@@ -79,7 +79,7 @@ constexpr HRESULT DXGI_ERROR_INVALID_CALL_VK = HRESULT(0x887A0001u);
 
 // "CreateSwapChainForHwnd" on the Direct3D 12 command queue `queue`, over
 // the X11 window `window` of the Xlib connection `display` (the window
-// stand-in's). Three buffers of R8G8B8A8_UNORM, one sample; any other
+// stand-in's). Three buffers of R8G8B8A8_UNORM or B8G8R8A8_UNORM, one sample; any other
 // request is DXGI_ERROR_INVALID_CALL. E_FAIL, with nothing left made, when
 // the surface or the Vulkan swap chain cannot be made.
 HRESULT CreateDxgiVulkanSwapChainForWindow(IUnknown* queue, void* display, unsigned long window,

@@ -26,13 +26,13 @@ protected:
             CloseDxgiXlibWindowForTests(m_Display, m_Window);
         D3D12CoreTest::TearDown();
     }
-    DXGI_SWAP_CHAIN_DESC1 Desc() const
+    DXGI_SWAP_CHAIN_DESC1 Desc(DXGI_FORMAT format = DXGI_FORMAT_R8G8B8A8_UNORM) const
     {
         DXGI_SWAP_CHAIN_DESC1 desc;
         std::memset(&desc, 0, sizeof(desc));
         desc.Width = kWidth;
         desc.Height = kHeight;
-        desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+        desc.Format = format;
         desc.SampleDesc.Count = 1;
         desc.BufferUsage = 0x30;
         desc.BufferCount = 3;
@@ -41,13 +41,13 @@ protected:
         return desc;
     }
     // Clears the buffer through the core's list and leaves it ready to present.
-    void ClearBuffer(ID3D12Resource* buffer, const float* colour)
+    void ClearBuffer(ID3D12Resource* buffer, const float* colour, DXGI_FORMAT format = DXGI_FORMAT_R8G8B8A8_UNORM)
     {
         std::unique_ptr<D3D12DescriptorHeapBlock> rtvs(
             D3D12DescriptorHeapBlock::Create(m_Device, 1, D3D12_DESCRIPTOR_HEAP_TYPE_RTV, false));
         D3D12_RENDER_TARGET_VIEW_DESC view;
         std::memset(&view, 0, sizeof(view));
-        view.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+        view.Format = format;
         view.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2D;
         m_Device->CreateRenderTargetView(buffer, &view, rtvs->Cpu(0));
         D3D12CommandListContext* context = m_Core->CurrentContext();
@@ -65,36 +65,40 @@ protected:
 
 TEST_F(D3D12SwapChainTest, APresentShowsTheClearedBufferAndThreePresentsComeBackToTheFirst)
 {
-    IDXGISwapChain3* chain = nullptr;
-    const DXGI_SWAP_CHAIN_DESC1 desc = Desc();
-    ASSERT_EQ(CreateDxgiVulkanSwapChainForWindow(m_Queue, m_Display, m_Window, &desc, &chain), S_OK);
-    ASSERT_NE(chain, nullptr);
-    EXPECT_EQ(chain->GetCurrentBackBufferIndex(), 0u);
-    ID3D12Resource* buffers[3] = {};
-    for (UINT i = 0; i < 3; ++i)
+    // Red first or blue first in memory: red shows red on the window.
+    for (DXGI_FORMAT format : {DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM})
     {
-        ASSERT_EQ(chain->GetBuffer(i, IidOf<ID3D12Resource>(), reinterpret_cast<void**>(&buffers[i])), S_OK);
-        m_Core->SetResourceState(buffers[i], kD3D12StateCommon);
+        IDXGISwapChain3* chain = nullptr;
+        const DXGI_SWAP_CHAIN_DESC1 desc = Desc(format);
+        ASSERT_EQ(CreateDxgiVulkanSwapChainForWindow(m_Queue, m_Display, m_Window, &desc, &chain), S_OK) << format;
+        ASSERT_NE(chain, nullptr);
+        EXPECT_EQ(chain->GetCurrentBackBufferIndex(), 0u);
+        ID3D12Resource* buffers[3] = {};
+        for (UINT i = 0; i < 3; ++i)
+        {
+            ASSERT_EQ(chain->GetBuffer(i, IidOf<ID3D12Resource>(), reinterpret_cast<void**>(&buffers[i])), S_OK);
+            m_Core->SetResourceState(buffers[i], kD3D12StateCommon);
+        }
+        const float colours[3][4] = {{1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}};
+        const uint32_t shown[3] = {0xFF0000u, 0x00FF00u, 0x0000FFu};
+        for (UINT frame = 0; frame < 3; ++frame)
+        {
+            const UINT index = chain->GetCurrentBackBufferIndex();
+            EXPECT_EQ(index, frame);
+            ClearBuffer(buffers[index], colours[frame], format);
+            ASSERT_EQ(chain->Present1(1, 0, nullptr), S_OK);
+            uint32_t rgb = 0;
+            ASSERT_TRUE(ReadDxgiXlibPixelForTests(m_Display, m_Window, 10, 10, &rgb));
+            EXPECT_EQ(rgb, shown[frame]) << format << " " << frame;
+        }
+        EXPECT_EQ(chain->GetCurrentBackBufferIndex(), 0u) << "three buffers";
+        for (ID3D12Resource* buffer : buffers)
+        {
+            m_Core->ForgetResourceState(buffer);
+            buffer->Release();
+        }
+        EXPECT_EQ(chain->Release(), 0u);
     }
-    const float colours[3][4] = {{1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}};
-    const uint32_t shown[3] = {0xFF0000u, 0x00FF00u, 0x0000FFu};
-    for (UINT frame = 0; frame < 3; ++frame)
-    {
-        const UINT index = chain->GetCurrentBackBufferIndex();
-        EXPECT_EQ(index, frame);
-        ClearBuffer(buffers[index], colours[frame]);
-        ASSERT_EQ(chain->Present1(1, 0, nullptr), S_OK);
-        uint32_t rgb = 0;
-        ASSERT_TRUE(ReadDxgiXlibPixelForTests(m_Display, m_Window, 10, 10, &rgb));
-        EXPECT_EQ(rgb, shown[frame]) << frame;
-    }
-    EXPECT_EQ(chain->GetCurrentBackBufferIndex(), 0u) << "three buffers";
-    for (ID3D12Resource* buffer : buffers)
-    {
-        m_Core->ForgetResourceState(buffer);
-        buffer->Release();
-    }
-    EXPECT_EQ(chain->Release(), 0u);
 }
 
 TEST_F(D3D12SwapChainTest, RequestsItCannotMeetAreInvalidCalls)
@@ -106,7 +110,7 @@ TEST_F(D3D12SwapChainTest, RequestsItCannotMeetAreInvalidCalls)
         UINT samples;
         UINT width;
     } cases[] = {{2, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 64},
-                 {3, DXGI_FORMAT_B8G8R8A8_UNORM, 1, 64},
+                 {3, DXGI_FORMAT_R16G16B16A16_FLOAT, 1, 64},
                  {3, DXGI_FORMAT_R8G8B8A8_UNORM, 4, 64},
                  {3, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 0}};
     for (const auto& c : cases)

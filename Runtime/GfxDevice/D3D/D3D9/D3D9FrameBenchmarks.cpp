@@ -4,22 +4,21 @@
 // buffer presented, then a wait until the device is done (so that the
 // present's own work on the device is counted). Each side has a window of
 // its own on a private X server (skipped without Xvfb or a Vulkan device).
-// The Direct3D 9 device's back buffer is B8G8R8A8 and the window's chain
-// R8G8B8A8: its present copies the back buffer as the front buffer and
-// draws that into the chain's buffer; the peer clears and draws into the
-// chain's buffer itself.
+// The Direct3D 9 device's back buffer is B8G8R8A8 and so are the window
+// chain's buffers: its present copies the back buffer as the front buffer
+// and copies that into the chain's buffer; the peer's chain is R8G8B8A8 and
+// it clears and draws into the chain's buffer itself.
 //
-// Aim 1.2. Before the present drew on the device, it read the whole back
-// buffer back to the processor, swapped red and blue and uploaded it again
-// every frame. Measured on a shared 15-core machine (load average 40-55),
-// the binaries before and after in turns, three runs each of a second:
-// before 1.12-1.21, after 1.19-1.37 (with two rasteriser threads: before
-// 1.17-1.21, after 1.28-1.37). On the software Vulkan device the texel
-// draw costs more than the processor's round trip did: what is left over
-// the peer is the front-buffer copy and that draw, two full-window passes
-// the peer does not make. A plain copy needs the window's chain to take
-// the back buffer's B8G8R8A8 (the layer's chain and DXGI's take R8G8B8A8
-// only).
+// Aim 1.2. At first the present read the whole back buffer back to the
+// processor, swapped red and blue and uploaded it again every frame (1.12-
+// 1.21); then it drew the front buffer's texels into an R8G8B8A8 chain on
+// the device (1.19-1.37). Measured on a shared 15-core machine (load
+// average 40-75), the texel draw's binary and the plain copy's in turns,
+// four runs each of a second: texel draw 1.19-1.25, plain copy 0.72-0.90
+// (with two rasteriser threads, three runs: 1.36-1.52 against 0.76-0.83).
+// Below 1, most likely because the window's surface on the software Vulkan device is
+// B8G8R8A8 too, so DXGI's blit to it is a same-format copy where the
+// peer's R8G8B8A8 buffer is converted on the way.
 #include "Compat/D3D9/D3D9Caps.h"
 #include "Compat/D3D9/D3D9Device.h"
 #include "Compat/Win32/Win32Display.h"
