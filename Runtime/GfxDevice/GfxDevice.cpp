@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ImmediateModeBuffer.h"
+#include "Runtime/GfxDevice/PrimitiveCount.h"
 #include "Runtime/GfxDevice/VertexWriters.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -788,27 +789,9 @@ void GfxDevice::EndDynamicBatching(int transformType)
     buffer->DrawChunk(m_DynamicBatchChunk, batch.channels, batch.channelMask, batch.declaration);
     m_DynamicBatchChunk = DynamicGeometryChunkHandle();
 
-    int primitives = 0;
-    const int indexCount = int(batch.indexCount);
-    switch (batch.topology)
-    {
-    case kPrimitiveTriangles:
-    case kPrimitiveQuads:
-        primitives = indexCount / 3;
-        break;
-    case kPrimitiveTriangleStrip:
-        primitives = std::max(indexCount - 2, 0);
-        break;
-    case kPrimitiveLines:
-        primitives = indexCount / 2;
-        break;
-    case kPrimitiveLineStrip:
-        primitives = std::max(indexCount - 1, 0);
-        break;
-    case kPrimitivePoints:
-        primitives = indexCount;
-        break;
-    }
+    // Quads were written as triangle indices.
+    const GfxPrimitiveType drawn = batch.topology == kPrimitiveQuads ? kPrimitiveTriangles : batch.topology;
+    const int primitives = int(PrimitiveCountFromIndices(drawn, batch.indexCount));
     if (m_Stats.IsTimerRunning())
     {
         GfxDeviceStats::Counters& c = m_Stats.counters;

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
+#include "Runtime/GfxDevice/PrimitiveCount.h"
 
 #include <cstring>
 
@@ -34,22 +35,7 @@ void BuildImmediateVertexChannels(ChannelInfo* channels)
 
 uint32_t GetImmediatePrimitiveCount(GfxPrimitiveType topology, uint32_t count)
 {
-    switch (topology)
-    {
-    case kPrimitiveTriangles:
-        return count / 3;
-    case kPrimitiveTriangleStrip:
-        return count > 2 ? count - 2 : 0;
-    case kPrimitiveQuads:
-        return count / 4;
-    case kPrimitiveLines:
-        return count / 2;
-    case kPrimitiveLineStrip:
-        return count > 1 ? count - 1 : 0;
-    case kPrimitivePoints:
-        return count;
-    }
-    return 0;
+    return PrimitiveCountFromIndices(topology, count, kQuadAsOnePrimitive);
 }
 
 ImmediateModeBuffer::ImmediateModeBuffer(GfxDevice& device) : m_Device(device)

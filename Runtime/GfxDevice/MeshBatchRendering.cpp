@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MeshBuffers.h"
 #include "Runtime/GfxDevice/MeshVertexFormat.h"
+#include "Runtime/GfxDevice/PrimitiveCount.h"
 #include "Runtime/GfxDevice/VertexWriters.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/Transform/TransformType.h"
@@ -99,26 +100,6 @@ void SetItemFromNode(const RenderNodeQueue& queue, const RenderNodeBatchEntry& e
     item.rendering = data->renderingData;
     item.secondRendering = data->secondRenderingData;
     item.hasSecond = data->secondSharedMeshData != nullptr;
-}
-
-int PrimitiveCount(GfxPrimitiveType topology, int indexCount)
-{
-    switch (topology)
-    {
-    case kPrimitiveTriangles:
-        return indexCount / 3;
-    case kPrimitiveTriangleStrip:
-        return indexCount - 2;
-    case kPrimitiveQuads:
-        return indexCount / 4;
-    case kPrimitiveLines:
-        return indexCount / 2;
-    case kPrimitiveLineStrip:
-        return indexCount - 1;
-    case kPrimitivePoints:
-        return indexCount;
-    }
-    return 0;
 }
 
 // The walk over one group, shared by both forms; the form supplies the
@@ -230,7 +211,7 @@ private:
         {
             const size_t index = std::min<size_t>(m_Items[p + i].subMesh, subMeshes.size() - 1);
             ranges[i] = GetSubMeshDrawBuffersRange(subMeshes[index], m_Tessellating);
-            primitives += PrimitiveCount(ranges[i].topology, int(ranges[i].indexCount));
+            primitives += int(PrimitiveCountFromIndices(ranges[i].topology, ranges[i].indexCount, kQuadAsOnePrimitive));
             vertices += int(ranges[i].vertexCount);
         }
         if (IsDrawListRecording())

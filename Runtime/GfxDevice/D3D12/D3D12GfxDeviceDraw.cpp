@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
 #include "Runtime/GfxDevice/GpuProgramValueStreams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/PrimitiveCount.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 
 #include <algorithm>
@@ -83,23 +84,7 @@ D3D12_RENDER_TARGET_VIEW_DESC ColorViewDesc(const D3D12RenderSurface& surface, D
 
 uint32_t D3D12PrimitiveCount(GfxPrimitiveType topology, uint32_t count)
 {
-    switch (topology)
-    {
-    case kPrimitiveTriangles:
-        return count / 3;
-    case kPrimitiveTriangleStrip:
-        return count > 2 ? count - 2 : 0;
-    case kPrimitiveQuads:
-        return count / 4 * 2;
-    case kPrimitiveLines:
-        return count / 2;
-    case kPrimitiveLineStrip:
-        return count > 1 ? count - 1 : 0;
-    case kPrimitivePoints:
-        return count;
-    default:
-        return 0;
-    }
+    return PrimitiveCountFromIndices(topology, count);
 }
 
 void GfxDeviceD3D12::ResetDrawState(bool keepTargets)

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11DrawSetup.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/PrimitiveCount.h"
 
 namespace d3d11draw
 {
@@ -28,22 +29,7 @@ int PrimitiveCount(GfxPrimitiveType type, int count)
 {
     if (count <= 0)
         return 0;
-    switch (type)
-    {
-    case kPrimitiveTriangles:
-        return count / 3;
-    case kPrimitiveTriangleStrip:
-        return count > 2 ? count - 2 : 0;
-    case kPrimitiveQuads:
-        return count / 4 * 2;
-    case kPrimitiveLines:
-        return count / 2;
-    case kPrimitiveLineStrip:
-        return count - 1;
-    case kPrimitivePoints:
-        return count;
-    }
-    return 0;
+    return static_cast<int>(PrimitiveCountFromIndices(type, static_cast<uint32_t>(count)));
 }
 
 Rect MirrorForSurface(const Rect& rect, bool windowBuffer, int surfaceHeight)

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/D3D/D3D9/D3D9Enumeration.h"
 #include "Runtime/GfxDevice/D3D/D3D9/D3D9GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
+#include "Runtime/GfxDevice/PrimitiveCount.h"
 
 #include <algorithm>
 #include <cstring>
@@ -62,27 +63,24 @@ UINT D3D9PrimitiveCount(GfxPrimitiveType topology, UINT count, D3DPRIMITIVETYPE*
 {
     switch (topology)
     {
-    case kPrimitiveTriangles:
-        *type = D3DPT_TRIANGLELIST;
-        return count / 3;
     case kPrimitiveTriangleStrip:
         *type = D3DPT_TRIANGLESTRIP;
-        return count >= 2 ? count - 2 : 0;
-    case kPrimitiveQuads:
-        *type = D3DPT_TRIANGLELIST;
-        return count / 4 * 2;
+        break;
     case kPrimitiveLines:
         *type = D3DPT_LINELIST;
-        return count / 2;
+        break;
     case kPrimitiveLineStrip:
         *type = D3DPT_LINESTRIP;
-        return count >= 1 ? count - 1 : 0;
+        break;
     case kPrimitivePoints:
         *type = D3DPT_POINTLIST;
-        return count;
+        break;
+    default:
+        // Quads go out as a triangle list too.
+        *type = D3DPT_TRIANGLELIST;
+        break;
     }
-    *type = D3DPT_TRIANGLELIST;
-    return 0;
+    return PrimitiveCountFromIndices(topology, count);
 }
 
 void GfxDeviceD3D9::SetRenderStateCached(D3DRENDERSTATETYPE state, DWORD value)

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/OpenGL/GLES/DataBufferGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/ShaderProgramGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/VertexBuffersGLES.h"
+#include "Runtime/GfxDevice/PrimitiveCount.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 
 #include <algorithm>
@@ -16,27 +17,6 @@
 
 namespace
 {
-int PrimitiveCount(GfxPrimitiveType topology, int n)
-{
-    switch (topology)
-    {
-    case kPrimitiveTriangles:
-        return n / 3;
-    case kPrimitiveTriangleStrip:
-        return std::max(0, n - 2);
-    case kPrimitiveQuads:
-        return n / 4 * 2;
-    case kPrimitiveLines:
-        return n / 2;
-    case kPrimitiveLineStrip:
-        return std::max(0, n - 1);
-    case kPrimitivePoints:
-        return n;
-    default:
-        return 0;
-    }
-}
-
 GLuint BufferName(GfxBuffer* buffer)
 {
     const DataBufferGLES* gpu = buffer ? static_cast<GLBufferGLES*>(buffer)->GetGpuBuffer() : nullptr;
@@ -211,12 +191,12 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
             m_Api.BindElementBuffer(indices);
             m_Api.DrawElements(range.topology, range.firstIndexByte, int(range.indexCount),
                                baseVertexInDraw ? int(range.baseVertex) : 0, 1);
-            primitives = PrimitiveCount(range.topology, int(range.indexCount));
+            primitives = int(PrimitiveCountFromIndices(range.topology, range.indexCount));
         }
         else
         {
             m_Api.DrawArrays(range.topology, int(range.firstVertex), int(range.vertexCount), 1);
-            primitives = PrimitiveCount(range.topology, int(range.vertexCount));
+            primitives = int(PrimitiveCountFromIndices(range.topology, range.vertexCount));
         }
         // Only while statistics are gathered (the statistics timer runs).
         if (m_Stats.IsTimerRunning())
