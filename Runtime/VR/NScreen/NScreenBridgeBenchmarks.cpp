@@ -21,6 +21,15 @@
 // a copy of the area, where it took half of one. Its work is the same, so
 // the change is in what the machine's shared cache gives the second reading
 // of the area; not found within this round. Nothing changed.
+// Measured again (ten interleaved rounds of 1 to 2 s against the build
+// before, load 47 to 57): 1.56 to 1.67, and the profile back at 72 to 76% in
+// the copies and 22 to 25% in the pass, so the 37% share came from the load
+// of that hour, not from the exchange. The pass cannot ride in the capture's
+// copy: the capture is the device's call, whose interface has no opaque
+// variant, and bands would cost a readback each. Walking the pass from the
+// end, to meet the capture's last-written part while it is still in the
+// core's cache, measured the same (1.53 to 1.72 against 1.56 to 1.67): the
+// core's cache holds a seventh of the area. The row stays just missed.
 
 #include "Compat/Win32/Win32Files.h"
 #include "Compat/Win32/Win32SharedMemory.h"

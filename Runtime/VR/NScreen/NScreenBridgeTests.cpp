@@ -194,6 +194,58 @@ TEST_F(NScreenBridgeTest, AnExchangeCapturesTheScreenWithOpaqueAlphaAndAppliesTh
     EXPECT_TRUE(ReleaseMutex(host.mutex));
 }
 
+// Captures a frame of colour bytes from a pattern and one alpha for every
+// pixel, as a device whose frame carries its own alpha would.
+class AlphaSourceDevice : public NullGfxDevice
+{
+public:
+    bool CaptureScreenshot(int, int, int width, int height, uint8_t* rgba32) override
+    {
+        for (size_t i = 0; i < size_t(width) * size_t(height) * 4; ++i)
+            rgba32[i] = i % 4 == 3 ? sourceAlpha : uint8_t((i * 7 + 3) % 256);
+        return true;
+    }
+    uint8_t sourceAlpha = 0;
+};
+
+TEST_F(NScreenBridgeTest, TheHostSeesTheCapturesColourWithOpaqueAlphaForEverySizeAndSourceAlpha)
+{
+    // Pixel counts below, at and past a multiple of four, so that every
+    // remainder of the pass's four-pixel steps is crossed, up to the full area.
+    const struct
+    {
+        int width, height;
+    } sizes[] = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {3, 3}, {7, 13}, {33, 2}, {640, 480}, {1280, 720}};
+    const uint8_t alphas[] = {0, 128, 255};
+    AlphaSourceDevice device;
+    SetGfxDevice(&device);
+    const int channel = NextChannel();
+    Host host(channel);
+    OpenAgainstHost(host, channel);
+    for (const auto& size : sizes)
+        for (const uint8_t alpha : alphas)
+        {
+            SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << ", source alpha " << int(alpha));
+            m_Screen.width = size.width;
+            m_Screen.height = size.height;
+            host.header->width = size.width;
+            host.header->height = size.height;
+            device.sourceAlpha = alpha;
+            std::memset(host.Pixels(), 0xC5, kNScreenPixelAreaBytes);
+            ASSERT_EQ(NScreenBridge::kExchanged, m_Bridge->ExchangeFrame());
+            const size_t bytes = size_t(size.width) * size_t(size.height) * 4;
+            size_t wrong = 0, firstWrong = 0;
+            for (size_t i = 0; i < kNScreenPixelAreaBytes; ++i)
+            {
+                const uint8_t expected = i >= bytes ? 0xC5 : i % 4 == 3 ? 255 : uint8_t((i * 7 + 3) % 256);
+                if (host.Pixels()[i] != expected && wrong++ == 0)
+                    firstWrong = i;
+            }
+            EXPECT_EQ(0u, wrong) << "first wrong byte " << firstWrong << " of " << bytes;
+        }
+    SetGfxDevice(&m_Device);
+}
+
 TEST_F(NScreenBridgeTest, ASizeMismatchRequestsTheHostsSizeAndAResetClearsInput)
 {
     const int channel = NextChannel();
