@@ -1,6 +1,7 @@
 // The request end to end against servers the tests start on 127.0.0.1: the
 // job queue "QueltWebRequestJobs" runs the transfers on its worker threads
 // while the test thread plays the main thread's frame hook.
+#include "Runtime/Core/SanitizerBuild.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Textures/ImageFilesForTests.h"
@@ -725,6 +726,11 @@ private:
 
 TEST_F(QueltWebRequestTest, AServerThatNeverStopsSendingCostsNoMoreMemoryThanTheLimit)
 {
+#if defined(QUELT_THREAD_SANITIZER)
+    // The resident size counts the sanitizer's shadow of every page touched,
+    // several times the bytes the bodies take.
+    GTEST_SKIP() << "resident memory is not the body's under ThreadSanitizer";
+#endif
     const size_t limit = 64u << 20;
     SetWebBodyLimit(limit);
     // A 10 GB body announced, and a chunked one without end: both are sent
