@@ -68,7 +68,7 @@
 // single runs 1.12-1.17. The 1.31 did not come back. Profile (pinned): the
 // runtime's invoke and its callees on both sides, its invoke-wrapper
 // lookup 13%, its thread-local lookups (__tls_get_addr,
-// pthread_getspecific) 8%; the engine's own part 11.5%: the walk 6%, the
+// the thread key reads) 8%; the engine's own share 11.5%: the walk 6%, the
 // checked call 4.3% and Update 1.3%. The exception log now takes the
 // method called, which stays live across the call, and Update no longer
 // takes the call inline; passing none let it inline again and measured
