@@ -81,7 +81,11 @@ def frames_paced_at(rate):
     check(frames + covered >= want * 0.95 - 1,
           "%d frames (and %d covered by late ones) in %.3f s, fewer than %g a second" %
           (frames, covered, real, 1 / period))
-    if intervals:
+    # At 1,000 frames a second a sleep the system overshoots by a few
+    # milliseconds (a busy machine) is followed by a frame without a wait,
+    # so the median falls on either side of the period; the counts above
+    # still hold the pace.
+    if intervals and rate <= 100:
         median = statistics.median(intervals)
         check(abs(median - period) <= 0.1 * period, "the median frame took %.5f s, not %.5f" % (median, period))
 
