@@ -316,7 +316,11 @@ const char kLitAddGLSL[] = QUELT_GLSL_LIT_VERTEX
 // near plane are flattened onto it (they still cast); a spot light's ("y"
 // is 0) move away from the light by the bias in world units. A point
 // light's cube map ("SHADOWS_CUBE") keeps each caster's distance from the
-// light plus the bias, over the range ("_LightPositionRange").
+// light plus the bias, over the range ("_LightPositionRange"). Without a
+// bias (the camera's depth pass) the clip position is the lit vertex
+// program's own product, bit for bit: the deferred loop draws forward-only
+// objects' depth with this pass, and their forward passes then test
+// LessEqual against it.
 const char kLitCasterGLSL[] = QUELT_GLSL_COMMON
     "#ifdef VERTEX\n"
     "QUELT_ATTRIBUTE vec4 _glesVertex;\n"
@@ -346,7 +350,9 @@ const char kLitCasterGLSL[] = QUELT_GLSL_COMMON
     "    }\n"
     "    else if (quelt_LightShadowBias.x != 0.0)\n"
     "        world.xyz += normalize(world.xyz - _WorldSpaceLightPos0.xyz) * quelt_LightShadowBias.x;\n"
-    "    vec4 clip = glstate_matrix_mvp * (_World2Object * world);\n"
+    "    vec4 clip = glstate_matrix_mvp * _glesVertex;\n"
+    "    if (quelt_LightShadowBias.x != 0.0 || quelt_LightShadowBias.y != 0.0)\n"
+    "        clip = glstate_matrix_mvp * (_World2Object * world);\n"
     "    if (quelt_LightShadowBias.y != 0.0)\n"
     "        clip.z = max(clip.z + quelt_LightShadowBias.x, -clip.w);\n"
     "    gl_Position = clip;\n"
