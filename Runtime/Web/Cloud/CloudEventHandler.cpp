@@ -376,22 +376,27 @@ void CloudDataBlock::RemoveFirstEvents(size_t count)
 
 bool CloudDataBlock::Write()
 {
-    if (name.empty())
+    // A block named here is new: its folder is made without a look first,
+    // and files in a folder made just now are created without one either.
+    const bool named = name.empty();
+    if (named)
     {
         if (id == 0)
             AssignId();
         name = BlockFolderName(id, header);
     }
     const QueltStr path = JoinPath(folder, name);
-    if (!CloudFiles::IsDirectory(path) && !CloudFiles::CreateFolders(path))
+    bool made = false;
+    if (named ? !CloudFiles::CreateFolders(path, &made)
+              : !CloudFiles::IsDirectory(path) && !CloudFiles::CreateFolders(path, &made))
         return false;
 
     const std::string_view lines = events.Lines();
     const bool wroteEvents =
-        CloudFiles::WriteWhole(JoinPath(path, QueltStr("e")), lines.data(), lines.size()) && !events.empty();
-    const bool wroteHeader = CloudFiles::WriteWhole(JoinPath(path, QueltStr("s")), header.data(), header.size());
+        CloudFiles::WriteWhole(JoinPath(path, QueltStr("e")), lines.data(), lines.size(), made) && !events.empty();
+    const bool wroteHeader = CloudFiles::WriteWhole(JoinPath(path, QueltStr("s")), header.data(), header.size(), made);
     if (!key.empty())
-        CloudFiles::WriteWhole(JoinPath(path, QueltStr("g")), key.data(), key.size());
+        CloudFiles::WriteWhole(JoinPath(path, QueltStr("g")), key.data(), key.size(), made);
     if (wroteEvents || wroteHeader)
         dirty = false;
     return wroteEvents || wroteHeader;
@@ -618,7 +623,9 @@ bool CloudEventHandler::QueueEvent(CloudEvent* event)
         const QueltStr& key = event->GetKey();
         m_Work.push_back({WorkItem::kAddEvent, nullptr, event->GetFlags(), m_WorkText.size(), text.size(), key.size()});
         m_WorkText.append(text.data(), text.size());
-        m_WorkText.append(key.data(), key.size());
+        // Scripts' events have none.
+        if (!key.empty())
+            m_WorkText.append(key.data(), key.size());
         schedule = !m_DrainScheduled;
         m_DrainScheduled = true;
     }
