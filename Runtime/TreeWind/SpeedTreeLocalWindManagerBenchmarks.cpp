@@ -46,14 +46,14 @@
 // shared wind among the registered ones and its calm check, the phase
 // deltas: a chain of dependent loads per renderer), the peer 25%. Tried and
 // dropped: a hint in the wind of its place among the shared winds (the
-// search's end moves from tree to tree), no faster; leaving out the hash's
-// check of the sheet's property count (one cache line less a sheet: 2.85 to
-// 3.02 against 2.91 to 3.10 in turns), kept, since a sheet without
-// properties must keep the hash 0; the phase deltas' sum inlined into the
-// request, no faster. What is left is the
-// renderers' own layout (a sheet and its buffer apart, as every renderer of
-// the engine keeps them) and the request the wind's design asks of each
-// tree; the aim of 3 is met only when the machine is quieter.
+// search's end moves from tree to tree), no faster; the phase deltas' sum
+// inlined into the request, no faster; the hash without its check of the
+// sheet's property count (one cache line less a sheet: 2.85 to 3.02 against
+// 2.91 to 3.10 in turns), not sound, since a sheet without properties must
+// keep the hash 0. What is left is the renderers' own layout (a sheet and its
+// buffer apart, as every renderer of the engine keeps them) and the request
+// the wind's design asks of each tree; the aim of 3 is met only when the
+// machine is quieter.
 #include "Runtime/TreeWind/SpeedTreeLocalWindManager.h"
 #include "Runtime/TreeWind/SpeedTreeWindAsset.h"
 
