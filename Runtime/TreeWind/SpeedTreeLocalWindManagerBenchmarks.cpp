@@ -39,7 +39,7 @@
 // the wind's 240 bytes of values with the memory's copy (memcmp) 15% of all
 // samples. Now each writing of a wind's values takes a stamp from one count,
 // a copy keeping it, and the memory compares the stamp: in turns at loads of
-// 20 to 24, 3.01 to 3.12 against 3.34 to 3.55 before. Shares of all samples
+// 20 to 50, 2.86 to 3.14 against 3.22 to 3.55 before. Shares of all samples
 // now: the fill and the memory's check 41% (most on the first loads of each
 // renderer's sheet and of its value buffer, two heap blocks per renderer that
 // the peer's single array does not have), the request 26% (the asset's
