@@ -9,7 +9,8 @@ namespace TerrainFrames
     // 10,000 trees on a 100 x 100 grid and two grass layers in every detail
     // cell; "-terrain hilly" keeps the 513 x 513 one. Both get rolling hills
     // with a ripple; "-heights flat" leaves them flat, "-heights noise" gives
-    // every sample a random height within 2% of the terrain's.
+    // every sample a random height within 2% of the terrain's, "-heights
+    // stored" keeps the heights the description gave.
     // "-views a,b,..." names the views, each <place> and options:
     // - "near": 5 m above the ground in the middle, looking along +z;
     // - "across": from outside a corner, 150 m up, towards the middle;
@@ -41,6 +42,11 @@ namespace TerrainFrames
             string[] arguments = System.Environment.GetCommandLineArgs();
             int at = System.Array.IndexOf(arguments, name);
             return at >= 0 && at + 1 < arguments.Length ? arguments[at + 1] : fallback;
+        }
+
+        static string Fixed(float value, int decimals)
+        {
+            return value.ToString("F" + decimals, CultureInfo.InvariantCulture);
         }
 
         static float[,] Heights(int resolution, string kind)
@@ -77,7 +83,9 @@ namespace TerrainFrames
             (which == "hilly" ? big : hilly).SetActive(false);
             terrain = (which == "hilly" ? hilly : big).GetComponent<Terrain>();
             TerrainData data = terrain.terrainData;
-            data.SetHeights(0, 0, Heights(data.heightmapResolution, Argument("-heights", "hills")));
+            string heights = Argument("-heights", "hills");
+            if (heights != "stored")
+                data.SetHeights(0, 0, Heights(data.heightmapResolution, heights));
             if (which != "hilly")
             {
                 TreeInstance[] trees = new TreeInstance[10000];
@@ -137,7 +145,7 @@ namespace TerrainFrames
             terrain.heightmapPixelError = pe >= 0 ? float.Parse(name.Substring(pe + 3, end - pe - 3)) : 5;
             Vector3 size = terrain.terrainData.size;
             Transform eye = Camera.main.transform;
-            Vector3 middle = new Vector3(size.x * 0.5f, 0, size.z * 0.48f);
+            Vector3 middle = new Vector3(size.x * 0.5f, 0, size.z * 0.5f);
             middle.y = name.Contains("-inside") ? 5 : terrain.SampleHeight(middle) + 5;
             if (name.StartsWith("across"))
             {
@@ -175,13 +183,13 @@ namespace TerrainFrames
                 min = Mathf.Min(min, t);
                 max = Mathf.Max(max, t);
             }
+            Vector3 at = Camera.main.transform.position;
             Debug.Log("Frames " + views[viewIndex] + " " + Camera.main.pixelWidth + "x" + Camera.main.pixelHeight +
-                      ": mean " + (sum / times.Count).ToString("F1") + " ms, min " + min.ToString("F1") + " ms, max " +
-                      max.ToString("F1") + " ms, first " + first.ToString("F1") + " ms, pixel error " +
-                      terrain.heightmapPixelError + ", trees " + terrain.drawTreesAndFoliage + ", camera " +
-                      Camera.main.transform.position);
-            Debug.Log("TerrainFrames frame_ms " + views[viewIndex] + " " +
-                      (sum / times.Count).ToString("F3", CultureInfo.InvariantCulture));
+                      ": mean " + Fixed(sum / times.Count, 1) + " ms, min " + Fixed(min, 1) + " ms, max " + Fixed(max, 1) +
+                      " ms, first " + Fixed(first, 1) + " ms, pixel error " + terrain.heightmapPixelError + ", trees " +
+                      terrain.drawTreesAndFoliage + ", camera (" + Fixed(at.x, 3) + ", " + Fixed(at.y, 3) + ", " +
+                      Fixed(at.z, 3) + ")");
+            Debug.Log("TerrainFrames frame_ms " + views[viewIndex] + " " + Fixed(sum / times.Count, 3));
             Next();
         }
     }
