@@ -122,7 +122,6 @@ namespace TerrainFrames
                 views[i] = list[i % list.Length];
             warm = int.Parse(Argument("-warm", "5"));
             timed = int.Parse(Argument("-frames", "15"));
-            Next();
         }
 
         void Next()
@@ -162,6 +161,13 @@ namespace TerrainFrames
 
         void Update()
         {
+            // The first view is set here, not in Start, so that its first
+            // timed frame is the one that drew it first, as for the others.
+            if (viewIndex < 0)
+            {
+                Next();
+                return;
+            }
             if (viewIndex >= views.Length)
                 return;
             float now = Time.realtimeSinceStartup;
