@@ -25,7 +25,9 @@
 // own code is under a twentieth of the near view's profile, and the draws
 // stay few: near the ground 253 patches (of the 1,072 drawn here), 64 of
 // grass and 13 of trees; across, 159 splat and 133 base map patches and 32
-// of trees.
+// of trees. Single frames of seconds near the ground come from Mesa's
+// anisotropic sampling of the swaying grass (docs/Terrain.md), not from the
+// patches: a round that meets one misses the whole player's aim.
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"

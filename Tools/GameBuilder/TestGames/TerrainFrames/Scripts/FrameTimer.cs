@@ -7,24 +7,30 @@ namespace TerrainFrames
     // Plays a list of views of one terrain and logs each view's frame times.
     // "-terrain big" (the default) keeps the 1025 x 1025 terrain, plants
     // 10,000 trees on a 100 x 100 grid and two grass layers in every detail
-    // cell; "-terrain hilly" keeps the 513 x 513 one. Both get rolling hills
-    // with a ripple; "-heights flat" leaves them flat, "-heights noise" gives
-    // every sample a random height within 2% of the terrain's, "-heights
-    // stored" keeps the heights the description gave.
+    // cell (vertex-lit quads and waving grass; "-grass quads" or "-grass
+    // waving" plants one of them, "-sway off" stills the waving one);
+    // "-terrain hilly" keeps the 513 x 513 one. Both get rolling hills with a
+    // ripple; "-heights flat" leaves them flat, "-heights noise" gives every
+    // sample a random height within 2% of the terrain's, "-heights stored"
+    // keeps the heights the description gave.
     // "-views a,b,..." names the views, each <place> and options:
     // - "near": 5 m above the ground in the middle, looking along +z;
     // - "across": from outside a corner, 150 m up, towards the middle;
     // - "sky": at the near place, looking 60 degrees up;
-    // - "-bare": trees and details off; "-pe<N>": pixel error N (else 5);
+    // - "-bare": trees and details off; "-notrees", "-nograss": one of them;
+    // - "-pe<N>": pixel error N (else 5);
     // - "-h400": a camera rectangle 400 pixels high at the window's bottom;
     // - "-inside": the camera 5 m above the terrain's base, under the hills.
-    // "-shadows on" gives the sun soft shadows; "-shots <folder>" saves a
-    // picture of each view. Each view warms up for "-warm" frames (5), then
-    // is timed over "-frames" frames (15) and logs
+    // "-shadows on" gives the sun soft shadows, "-aniso off" turns
+    // anisotropic filtering off; "-shots <folder>" saves a picture of each
+    // view. Each view warms up for "-warm" frames (5), then is timed over
+    // "-frames" frames (15) and logs
     // "Frames <view> <width>x<height>: mean M ms, min A ms, max B ms, first F ms"
     // (first: the frame that drew the view first) and, for Tools/bench.sh,
-    // "TerrainFrames frame_ms <view> <mean>". "-rounds N" plays the list N
-    // times over, in turns. "Done" follows the last view, and the game quits.
+    // "TerrainFrames frame_ms <view> <mean>"; any later frame over 100 ms logs
+    // "Slow frame <view> <n>: <ms> ms at frame <count>, process CPU <ms> ms".
+    // "-rounds N" plays the list N times over, in turns. "Done" follows the
+    // last view, and the game quits.
     public class FrameTimer : MonoBehaviour
     {
         Terrain terrain;
@@ -33,6 +39,9 @@ namespace TerrainFrames
         int frame;
         int warm = 5, timed = 15;
         float last;
+        double lastCpu;
+        System.Diagnostics.Process self = System.Diagnostics.Process.GetCurrentProcess();
+        float treeDistance, detailDistance;
         float first;
         List<float> times = new List<float>();
         string shots;
@@ -74,6 +83,8 @@ namespace TerrainFrames
             // Frames not paced by the display: the time is the frame's own.
             QualitySettings.vSyncCount = 0;
             Application.targetFrameRate = -1;
+            if (Argument("-aniso", "") == "off")
+                QualitySettings.anisotropicFiltering = AnisotropicFiltering.Disable;
         }
 
         void Start()
@@ -104,14 +115,21 @@ namespace TerrainFrames
                 for (int y = 0; y < data.detailHeight; ++y)
                     for (int x = 0; x < data.detailWidth; ++x)
                         counts[y, x] = 1;
-                data.SetDetailLayer(0, 0, 0, counts);
-                data.SetDetailLayer(0, 0, 1, counts);
+                string grass = Argument("-grass", "both");
+                if (Argument("-sway", "on") == "off")
+                    data.wavingGrassAmount = 0;
+                if (grass != "waving")
+                    data.SetDetailLayer(0, 0, 0, counts);
+                if (grass != "quads")
+                    data.SetDetailLayer(0, 0, 1, counts);
             }
             Debug.Log("Terrain " + which + ": " + data.heightmapResolution + " samples, " + data.treeInstances.Length +
                       " trees, detail " + data.detailWidth + ", tree distance " + terrain.treeDistance +
                       ", detail distance " + terrain.detailObjectDistance + ", basemap distance " +
                       terrain.basemapDistance + ", screen " + Screen.width + "x" + Screen.height);
             Camera.main.farClipPlane = 2000;
+            treeDistance = terrain.treeDistance;
+            detailDistance = terrain.detailObjectDistance;
             if (Argument("-shadows", "off") == "on")
                 GameObject.Find("Sun").GetComponent<Light>().shadows = LightShadows.Soft;
             shots = Argument("-shots", "");
@@ -137,6 +155,8 @@ namespace TerrainFrames
             }
             string name = views[viewIndex];
             terrain.drawTreesAndFoliage = !name.Contains("-bare");
+            terrain.treeDistance = name.Contains("-notrees") ? 0 : treeDistance;
+            terrain.detailObjectDistance = name.Contains("-nograss") ? 0 : detailDistance;
             Camera.main.rect = new Rect(0, 0, 1, name.Contains("-h400") ? 400f / Screen.height : 1);
             int pe = name.IndexOf("-pe"), end = pe + 3;
             while (pe >= 0 && end < name.Length && char.IsDigit(name[end]))
@@ -171,11 +191,18 @@ namespace TerrainFrames
             if (viewIndex >= views.Length)
                 return;
             float now = Time.realtimeSinceStartup;
+            self.Refresh();
+            double cpuNow = self.TotalProcessorTime.TotalMilliseconds;
+            double cpu = cpuNow - lastCpu;
+            lastCpu = cpuNow;
             float ms = (now - last) * 1000f;
             last = now;
             ++frame;
             if (frame == 1)
                 first = ms;
+            else if (ms > 100)
+                Debug.Log("Slow frame " + views[viewIndex] + " " + frame + ": " + Fixed(ms, 1) + " ms at frame " +
+                          Time.frameCount + ", process CPU " + Fixed((float)cpu, 1) + " ms, at " + Fixed(now, 3) + " s");
             if (frame > warm)
                 times.Add(ms);
             if (frame == warm && shots != "")
