@@ -89,6 +89,7 @@
 #include "Runtime/Core/Logging/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSelection.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/BenchmarkRuntimeFolderGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
@@ -232,6 +233,11 @@ std::string StartDemoOnce()
     if (!GetScreenManager().SetResolutionImmediate(kWidth, kHeight, false, 0) ||
         GetScreenManager().GetWidth() != kWidth || GetScreenManager().GetHeight() != kHeight)
         return failure = "the start-up resolution switch failed";
+    // The built level syncs every frame; the OpenGL device states no sync
+    // interval its present honours, so the loop would pace itself to the
+    // display's 60 a second. As a device whose present syncs (and a
+    // pbuffer's never waits), the frame here is the frame's own time.
+    GetGraphicsCaps().maxVSyncInterval = 4;
     BeginFirstLevel();
     SendPauseAndFocusMessages();
     gPlayerIsRunning = true;
