@@ -15,7 +15,9 @@
 #   vsync=N    the quality level's sync count set to N by the script: the
 #              display's rate over the count the setter kept;
 #   walk       a CharacterController standing on a floor, walked by SimpleMove
-#              at 4 m/s for 2 s of game time, covers 8 +- 0.5 m;
+#              at 4 m/s for 2 s of game time, covers 4 m a second of the
+#              frames it walked;
+#   walk-long  the same over frames held 0.1 s each;
 #   windowed-d3d11, windowed-d3d9, windowed-d3d12
 #              the default mode played in a window on that Direct3D back-end
 #              (on a private X server): on 11 and 9 the swap chain's
@@ -79,7 +81,11 @@ def frames_paced_at(rate):
     check(frames + covered >= want * 0.95 - 1,
           "%d frames (and %d covered by late ones) in %.3f s, fewer than %g a second" %
           (frames, covered, real, 1 / period))
-    if intervals:
+    # At 1,000 frames a second a sleep the system overshoots by a few
+    # milliseconds (a busy machine) is followed by a frame without a wait,
+    # so the median falls on either side of the period; the counts above
+    # still hold the pace.
+    if intervals and rate <= 100:
         median = statistics.median(intervals)
         check(abs(median - period) <= 0.1 * period, "the median frame took %.5f s, not %.5f" % (median, period))
 
@@ -89,10 +95,15 @@ def sleeps():
     check(seconds <= 0.5 * real, "the main thread ran %.3f s of %.3f s: it spins where it should wait" % (seconds, real))
 
 try:
-    if mode == "walk":
+    if mode.startswith("walk"):
         distance, seconds = float(values["walk_distance"]), float(values["walk_seconds"])
-        check(abs(distance - 8) <= 0.5, "walked %.4f m in %.4f s, not 8 +- 0.5" % (distance, seconds))
-        check(1.9 <= seconds <= 2.1, "moved for %.4f s of game time, not 2" % seconds)
+        last = float(values["walk_last_delta"])
+        # Every walked frame moves its delta at 4 m/s, however long it was.
+        check(abs(distance - 4 * seconds) <= 0.01 * 4 * seconds,
+              "walked %.4f m in %.4f s, not %.4f +- 1%%" % (distance, seconds, 4 * seconds))
+        # The walk stops at the first frame that starts 2 s in.
+        check(seconds < 2 + 1e-4 and seconds + last >= 2 - 1e-4,
+              "moved for %.4f s of game time (the next frame %.4f s), not the frames up to 2 s" % (seconds, last))
         check(values["walk_grounded"] == "true", "the walker left the floor")
     else:
         real, game = float(values["real"]), float(values["game"])

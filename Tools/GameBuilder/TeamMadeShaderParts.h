@@ -239,14 +239,14 @@ struct TeamMadeShader
 const TeamMadeShader* TerrainTeamMadeShaders(size_t& count);
 // The terrain's splat programs of each material type, of its first pass
 // and of its forward-add passes, which have Direct3D programs
-// (ShaderWriter.cpp).
+// (TeamMadeD3D12Programs.cpp).
 extern const char kTerrainSplatDiffuseGLSL[];
 extern const char kTerrainSplatDiffuseAddedGLSL[];
 extern const char kTerrainSplatSpecularGLSL[];
 extern const char kTerrainSplatSpecularAddedGLSL[];
 extern const char kTerrainSplatStandardGLSL[];
 extern const char kTerrainSplatStandardAddedGLSL[];
-// The specular terrain's base map program (ShaderWriter.cpp has its
+// The specular terrain's base map program (TeamMadeD3D12Programs.cpp has its
 // Direct3D programs).
 extern const char kTerrainSpecularBaseGLSL[];
 // The far trees' and the detail objects' (billboards, meshes) programs.

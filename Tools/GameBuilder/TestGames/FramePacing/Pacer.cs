@@ -16,7 +16,10 @@ using QueltEngine;
 //   target=N   vertical sync 0 and Application.targetFrameRate N;
 //   walk       the Walker's CharacterController, standing on the floor,
 //              moved by SimpleMove at 4 m/s along x for two seconds of game
-//              time (airborne, it would keep its last grounded speed: none).
+//              time (airborne, it would keep its last grounded speed: none,
+//              so a first SimpleMove of nothing grounds it before the walk);
+//   walk-long  the same walk over frames held 0.1 s each, as a loaded
+//              machine gives them.
 public class Pacer : MonoBehaviour
 {
     const double kSpan = 2.0;
@@ -77,6 +80,8 @@ public class Pacer : MonoBehaviour
             firstFrame = Time.frameCount;
             firstTime = Time.time;
             firstTicks = ThreadTicks();
+            if (mode.StartsWith("walk"))
+                walker.SimpleMove(Vector3.zero);
             walkStart = walker.transform.position;
             if (mode == "default")
                 StartCoroutine(Waits());
@@ -87,7 +92,7 @@ public class Pacer : MonoBehaviour
         // frames what is measured.
         intervals.Append(intervals.Length > 0 ? "," : "").Append(F(now - lastFrame));
         lastFrame = now;
-        if (mode == "walk")
+        if (mode.StartsWith("walk"))
         {
             Walk();
             return;
@@ -110,9 +115,12 @@ public class Pacer : MonoBehaviour
         {
             walker.SimpleMove(new Vector3(4f, 0f, 0f));
             walked += Time.deltaTime;
+            if (mode == "walk-long")
+                System.Threading.Thread.Sleep(100);
             return;
         }
         done = true;
+        Log("walk_last_delta", F(Time.deltaTime));
         Vector3 moved = walker.transform.position - walkStart;
         Log("walk_distance", F(new Vector2(moved.x, moved.z).magnitude));
         Log("walk_seconds", F(walked));

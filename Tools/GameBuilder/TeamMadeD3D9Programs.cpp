@@ -1,0 +1,773 @@
+// The team-made shaders' Direct3D 9 programs: each stage's shader model 3
+// text, registers and textures, by the GLSL program and keyword set they
+// stand for.
+
+#include "Tools/GameBuilder/ShaderModel3DeferredPrograms.h"
+#include "Tools/GameBuilder/ShaderModel3Programs.h"
+#include "Tools/GameBuilder/TeamMadeShaderTables.h"
+
+#include "Runtime/GfxDevice/GpuProgram.h"
+
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The Direct3D 9 programs the team has written: each stage's registers
+// (matrices one a row) and the channels of its vertex inputs.
+const TeamMadeD3D9Stage kD3D9MvpTexcoordVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                       kShaderModel3MvpTexcoordVertexProgram,
+                                                       {{"glstate_matrix_mvp", 0, true}},
+                                                       nullptr,
+                                                       {{0, 0}, {3, 4}}};
+const TeamMadeD3D9Stage kD3D9BlitPixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3BlitPixelProgram, {}, "_MainTex", {}};
+const TeamMadeD3D9Pair kD3D9BlitCopyPair = {&kD3D9MvpTexcoordVertexStage, &kD3D9BlitPixelStage};
+const TeamMadeD3D9Stage kD3D9InvertPixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3InvertPixelProgram, {}, "_MainTex", {}};
+const TeamMadeD3D9Pair kD3D9InvertPair = {&kD3D9MvpTexcoordVertexStage, &kD3D9InvertPixelStage};
+const TeamMadeD3D9Stage kD3D9VertexColorVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                       kShaderModel3VertexColorVertexProgram,
+                                                       {{"glstate_matrix_mvp", 0, true}},
+                                                       nullptr,
+                                                       {{0, 0}, {2, 1}}};
+const TeamMadeD3D9Stage kD3D9VertexColorPixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3VertexColorPixelProgram, {}, nullptr, {}};
+const TeamMadeD3D9Pair kD3D9VertexColorPair = {&kD3D9VertexColorVertexStage, &kD3D9VertexColorPixelStage};
+const TeamMadeD3D9Stage kD3D9MvpVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                               kShaderModel3MvpVertexProgram,
+                                               {{"glstate_matrix_mvp", 0, true}},
+                                               nullptr,
+                                               {{0, 0}}};
+const TeamMadeD3D9Stage kD3D9MagentaPixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3MagentaPixelProgram, {}, nullptr, {}};
+const TeamMadeD3D9Pair kD3D9ErrorPair = {&kD3D9MvpVertexStage, &kD3D9MagentaPixelStage};
+const TeamMadeD3D9Stage kD3D9ColorPixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3ColorPixelProgram, {{"_Color", 0, false}}, nullptr, {}};
+const TeamMadeD3D9Pair kD3D9ColorPair = {&kD3D9MvpVertexStage, &kD3D9ColorPixelStage};
+const TeamMadeD3D9Stage kD3D9TintLowerHalfPixelStage = {kShaderGpuProgramDX9PixelSM30,
+                                                        kShaderModel3TintLowerHalfPixelProgram,
+                                                        {{"_Tint", 0, false}, {"_MainTex_TexelSize", 1, false}},
+                                                        "_MainTex",
+                                                        {}};
+const TeamMadeD3D9Pair kD3D9TintLowerHalfPair = {&kD3D9MvpTexcoordVertexStage, &kD3D9TintLowerHalfPixelStage};
+const TeamMadeD3D9Stage kD3D9LitVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                               kShaderModel3LitVertexProgram,
+                                               {{"glstate_matrix_mvp", 0, true}, {"_Object2World", 4, true}},
+                                               nullptr,
+                                               {{0, 0}, {1, 2}, {3, 4}}};
+const TeamMadeD3D9Stage kD3D9LitBasePixelStage = {kShaderGpuProgramDX9PixelSM30,
+                                                  kShaderModel3LitBasePixelProgram,
+                                                  {{"_Color", 0, false},
+                                                   {"_WorldSpaceLightPos0", 1, false},
+                                                   {"_LightColor0", 2, false},
+                                                   {"glstate_lightmodel_ambient", 3, false}},
+                                                  "_MainTex",
+                                                  {}};
+const TeamMadeD3D9Pair kD3D9LitBasePair = {&kD3D9LitVertexStage, &kD3D9LitBasePixelStage};
+const TeamMadeD3D9Stage kD3D9LitAddPixelStage = {
+    kShaderGpuProgramDX9PixelSM30,
+    kShaderModel3LitAddPixelProgram,
+    {{"_Color", 0, false}, {"_WorldSpaceLightPos0", 1, false}, {"_LightColor0", 2, false}, {"_LightMatrix0", 3, true}},
+    "_MainTex",
+    {}};
+const TeamMadeD3D9Pair kD3D9LitAddPair = {&kD3D9LitVertexStage, &kD3D9LitAddPixelStage};
+const TeamMadeD3D9Stage kD3D9LitCasterVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                     kShaderModel3LitCasterVertexProgram,
+                                                     {{"glstate_matrix_mvp", 0, true},
+                                                      {"_Object2World", 4, true},
+                                                      {"_World2Object", 8, true},
+                                                      {"_WorldSpaceLightPos0", 12, false},
+                                                      {"quelt_LightShadowBias", 13, false}},
+                                                     nullptr,
+                                                     {{0, 0}, {1, 2}}};
+const TeamMadeD3D9Stage kD3D9ZeroPixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3ZeroPixelProgram, {}, nullptr, {}};
+const TeamMadeD3D9Pair kD3D9LitCasterPair = {&kD3D9LitCasterVertexStage, &kD3D9ZeroPixelStage};
+// The caster for a point light's cube map of distances.
+const TeamMadeD3D9Stage kD3D9LitCubeCasterVertexStage = {
+    kShaderGpuProgramDX9VertexSM30,
+    kShaderModel3LitCubeCasterVertexProgram,
+    {{"glstate_matrix_mvp", 0, true}, {"_Object2World", 4, true}, {"quelt_LightShadowBias", 8, false}},
+    nullptr,
+    {{0, 0}}};
+const TeamMadeD3D9Stage kD3D9LitCubeCasterPixelStage = {kShaderGpuProgramDX9PixelSM30,
+                                                        kShaderModel3LitCubeCasterPixelProgram,
+                                                        {{"_LightPositionRange", 0, false}},
+                                                        nullptr,
+                                                        {}};
+const TeamMadeD3D9Pair kD3D9LitCubeCasterPair = {&kD3D9LitCubeCasterVertexStage, &kD3D9LitCubeCasterPixelStage};
+// The parameters of a light's shadow from its map at their registers from
+// `base` on (the soft shadow's four offsets after them).
+std::vector<TeamMadeD3D9Parameter> D3D9MapShadowParameters(int base, bool soft, std::vector<TeamMadeD3D9Parameter> head)
+{
+    head.push_back({"_World2Shadow", base, true});
+    head.push_back({"_LightShadowData", base + 4, false});
+    head.push_back({"quelt_ShadowFadeCenterAndType", base + 5, false});
+    if (soft)
+        for (int tap = 0; tap < 4; ++tap)
+            head.push_back({kShadowOffsetNames[tap], base + 6 + tap, false});
+    return head;
+}
+const std::vector<TeamMadeD3D9Parameter> kD3D9LitBaseParameters = {{"_Color", 0, false},
+                                                                   {"_WorldSpaceLightPos0", 1, false},
+                                                                   {"_LightColor0", 2, false},
+                                                                   {"glstate_lightmodel_ambient", 3, false}};
+const std::vector<TeamMadeD3D9Parameter> kD3D9LitAddParameters = {
+    {"_Color", 0, false}, {"_WorldSpaceLightPos0", 1, false}, {"_LightColor0", 2, false}, {"_LightMatrix0", 3, true}};
+// The parameters of a directional light's shadow from the screen-space
+// mask at `base` on: the target's size and whether it is upright.
+std::vector<TeamMadeD3D9Parameter> D3D9ScreenShadowParameters(int base, std::vector<TeamMadeD3D9Parameter> head)
+{
+    head.push_back({"_ScreenParams", base, false});
+    head.push_back({"_ProjectionParams", base + 1, false});
+    return head;
+}
+// The base pass with a directional light's shadow from its map, hard and
+// soft, and from the screen-space mask.
+const std::string kD3D9LitBaseShadowSources[3] = {ShaderModel3LitBaseShadowPixelProgram(1),
+                                                  ShaderModel3LitBaseShadowPixelProgram(2),
+                                                  ShaderModel3LitBaseShadowPixelProgram(3)};
+const TeamMadeD3D9Stage kD3D9LitBaseShadowPixelStages[3] = {
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitBaseShadowSources[0].c_str(),
+     D3D9MapShadowParameters(4, false, kD3D9LitBaseParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitBaseShadowSources[1].c_str(),
+     D3D9MapShadowParameters(4, true, kD3D9LitBaseParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitBaseShadowSources[2].c_str(),
+     D3D9ScreenShadowParameters(4, kD3D9LitBaseParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+};
+const TeamMadeD3D9Pair kD3D9LitBaseShadowPairs[3] = {{&kD3D9LitVertexStage, &kD3D9LitBaseShadowPixelStages[0]},
+                                                     {&kD3D9LitVertexStage, &kD3D9LitBaseShadowPixelStages[1]},
+                                                     {&kD3D9LitVertexStage, &kD3D9LitBaseShadowPixelStages[2]}};
+// The screen-space shadow collector with native maps: one map, cascades by
+// split spheres or by split planes.
+const std::string kD3D9CollectShadowsPixelSources[3] = {ShaderModel3CollectShadowsPixelProgram(0),
+                                                        ShaderModel3CollectShadowsPixelProgram(1),
+                                                        ShaderModel3CollectShadowsPixelProgram(2)};
+std::vector<TeamMadeD3D9Parameter> D3D9CollectShadowsParameters(int cascades)
+{
+    std::vector<TeamMadeD3D9Parameter> parameters = {{"_ZBufferParams", 0, false},
+                                                     {"_CameraToWorld", 1, true},
+                                                     {"_World2Shadow", 5, true},
+                                                     {"_LightShadowData", 9, false}};
+    if (cascades == 0)
+        return parameters;
+    parameters.push_back({"_World2Shadow1", 10, true});
+    parameters.push_back({"_World2Shadow2", 14, true});
+    parameters.push_back({"_World2Shadow3", 18, true});
+    if (cascades == 1)
+    {
+        static const char* const kSpheres[4] = {"quelt_ShadowSplitSpheres0", "quelt_ShadowSplitSpheres1",
+                                                "quelt_ShadowSplitSpheres2", "quelt_ShadowSplitSpheres3"};
+        for (int sphere = 0; sphere < 4; ++sphere)
+            parameters.push_back({kSpheres[sphere], 22 + sphere, false});
+        parameters.push_back({"quelt_ShadowSplitSqRadii", 26, false});
+    }
+    else
+    {
+        parameters.push_back({"_LightSplitsNear", 22, false});
+        parameters.push_back({"_LightSplitsFar", 23, false});
+    }
+    return parameters;
+}
+const TeamMadeD3D9Stage kD3D9CollectShadowsVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                          kShaderModel3CollectShadowsVertexProgram,
+                                                          {{"glstate_matrix_mvp", 0, true}},
+                                                          nullptr,
+                                                          {{0, 0}, {1, 2}, {3, 4}}};
+const TeamMadeD3D9Stage kD3D9CollectShadowsPixelStages[3] = {
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9CollectShadowsPixelSources[0].c_str(),
+     D3D9CollectShadowsParameters(0),
+     "_CameraDepthTexture",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9CollectShadowsPixelSources[1].c_str(),
+     D3D9CollectShadowsParameters(1),
+     "_CameraDepthTexture",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9CollectShadowsPixelSources[2].c_str(),
+     D3D9CollectShadowsParameters(2),
+     "_CameraDepthTexture",
+     {},
+     "_ShadowMapTexture"},
+};
+const TeamMadeD3D9Pair kD3D9CollectShadowsPairs[3] = {
+    {&kD3D9CollectShadowsVertexStage, &kD3D9CollectShadowsPixelStages[0]},
+    {&kD3D9CollectShadowsVertexStage, &kD3D9CollectShadowsPixelStages[1]},
+    {&kD3D9CollectShadowsVertexStage, &kD3D9CollectShadowsPixelStages[2]}};
+// The add pass for a spot light without a shadow and with its map's (hard,
+// soft), a directional light's with its map's, and a point light's with its
+// cube map's.
+const std::string kD3D9LitAddSources[6] = {
+    ShaderModel3LitAddPixelProgram(true, 0),  ShaderModel3LitAddPixelProgram(true, 1),
+    ShaderModel3LitAddPixelProgram(true, 2),  ShaderModel3LitAddPixelProgram(false, 1),
+    ShaderModel3LitAddPixelProgram(false, 4), ShaderModel3LitAddPixelProgram(false, 3)};
+const TeamMadeD3D9Stage kD3D9LitAddPixelStages[6] = {
+    {kShaderGpuProgramDX9PixelSM30, kD3D9LitAddSources[0].c_str(), kD3D9LitAddParameters, "_MainTex", {}},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitAddSources[1].c_str(),
+     D3D9MapShadowParameters(7, false, kD3D9LitAddParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitAddSources[2].c_str(),
+     D3D9MapShadowParameters(7, true, kD3D9LitAddParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitAddSources[3].c_str(),
+     D3D9MapShadowParameters(7, false, kD3D9LitAddParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitAddSources[4].c_str(),
+     []
+     {
+         std::vector<TeamMadeD3D9Parameter> parameters = kD3D9LitAddParameters;
+         parameters.push_back({"_LightPositionRange", 7, false});
+         parameters.push_back({"_LightShadowData", 8, false});
+         return parameters;
+     }(),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture",
+     4},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitAddSources[5].c_str(),
+     D3D9ScreenShadowParameters(7, kD3D9LitAddParameters),
+     "_MainTex",
+     {},
+     "_ShadowMapTexture"},
+};
+const TeamMadeD3D9Pair kD3D9LitAddPairs[6] = {
+    {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[0]}, {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[1]},
+    {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[2]}, {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[3]},
+    {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[4]}, {&kD3D9LitVertexStage, &kD3D9LitAddPixelStages[5]}};
+// The meta pass: the albedo in the lightmap's space.
+const TeamMadeD3D9Stage kD3D9LitMetaVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                   kShaderModel3LitMetaVertexProgram,
+                                                   {{"glstate_matrix_mvp", 0, true},
+                                                    {"quelt_LightmapST", 4, false},
+                                                    {"quelt_DynamicLightmapST", 5, false},
+                                                    {"quelt_MetaVertexControl", 6, false}},
+                                                   nullptr,
+                                                   // Position and the first three texture coordinates.
+                                                   {{0, 0}, {3, 4}, {4, 5}, {5, 6}}};
+const TeamMadeD3D9Stage kD3D9LitMetaPixelStage = {kShaderGpuProgramDX9PixelSM30,
+                                                  kShaderModel3LitMetaPixelProgram,
+                                                  {{"_Color", 0, false},
+                                                   {"quelt_MetaFragmentControl", 1, false},
+                                                   {"quelt_OneOverOutputBoost", 2, false, true},
+                                                   {"quelt_MaxOutputValue", 3, false, true}},
+                                                  "_MainTex",
+                                                  {}};
+const TeamMadeD3D9Pair kD3D9LitMetaPair = {&kD3D9LitMetaVertexStage, &kD3D9LitMetaPixelStage};
+
+const TeamMadeD3D9Stage kD3D9ColorTexcoordVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                         kShaderModel3ColorTexcoordVertexProgram,
+                                                         {{"glstate_matrix_mvp", 0, true}},
+                                                         nullptr,
+                                                         {{0, 0}, {2, 1}, {3, 4}}};
+const TeamMadeD3D9Stage kD3D9TintedColorTexcoordVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                               kShaderModel3TintedColorTexcoordVertexProgram,
+                                                               {{"glstate_matrix_mvp", 0, true}, {"_Color", 4, false}},
+                                                               nullptr,
+                                                               {{0, 0}, {2, 1}, {3, 4}}};
+const TeamMadeD3D9Stage kD3D9ColorTexturePixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3ColorTexturePixelProgram, {}, "_MainTex", {}};
+const TeamMadeD3D9Stage kD3D9FlarePixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3ColorTexturePixelProgram, {}, "_FlareTexture", {}};
+const TeamMadeD3D9Stage kD3D9TextPixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3TextPixelProgram, {}, "_MainTex", {}};
+const TeamMadeD3D9Pair kD3D9GUITexturePair = {&kD3D9ColorTexcoordVertexStage, &kD3D9ColorTexturePixelStage};
+const TeamMadeD3D9Stage kD3D9HaloPixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3HaloPixelProgram, {}, nullptr, {}};
+const TeamMadeD3D9Pair kD3D9HaloPair = {&kD3D9ColorTexcoordVertexStage, &kD3D9HaloPixelStage};
+const TeamMadeD3D9Stage kD3D9GUIClipVertexStage = {
+    kShaderGpuProgramDX9VertexSM30,
+    kShaderModel3GUIClipVertexProgram,
+    {{"glstate_matrix_mvp", 0, true}, {"_GUIClipTextureMatrix", 4, true}},
+    nullptr,
+    {{0, 0}, {2, 1}, {3, 4}}};
+const std::string kD3D9GUIClipPixelSources[2] = {ShaderModel3GUIClipPixelProgram(false),
+                                                 ShaderModel3GUIClipPixelProgram(true)};
+const TeamMadeD3D9Stage kD3D9GUIClipPixelStages[2] = {
+    {kShaderGpuProgramDX9PixelSM30, kD3D9GUIClipPixelSources[0].c_str(), {}, "_MainTex", {}, "_GUIClipTexture"},
+    {kShaderGpuProgramDX9PixelSM30, kD3D9GUIClipPixelSources[1].c_str(), {}, "_MainTex", {}, "_GUIClipTexture"},
+};
+const TeamMadeD3D9Pair kD3D9GUIClipPairs[2] = {{&kD3D9GUIClipVertexStage, &kD3D9GUIClipPixelStages[0]},
+                                               {&kD3D9GUIClipVertexStage, &kD3D9GUIClipPixelStages[1]}};
+const TeamMadeD3D9Stage kD3D9UIDefaultVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                     kShaderModel3UIDefaultVertexProgram,
+                                                     {{"glstate_matrix_mvp", 0, true}, {"_Color", 4, false}},
+                                                     nullptr,
+                                                     {{0, 0}, {2, 1}, {3, 4}}};
+const TeamMadeD3D9Stage kD3D9UIDefaultPixelStage = {kShaderGpuProgramDX9PixelSM30,
+                                                    kShaderModel3UIDefaultPixelProgram,
+                                                    {{"_TextureSampleAdd", 0, false}, {"_ClipRect", 1, false}},
+                                                    "_MainTex",
+                                                    {}};
+const TeamMadeD3D9Pair kD3D9UIDefaultPair = {&kD3D9UIDefaultVertexStage, &kD3D9UIDefaultPixelStage};
+const TeamMadeD3D9Pair kD3D9FontPair = {&kD3D9ColorTexcoordVertexStage, &kD3D9TextPixelStage};
+const TeamMadeD3D9Pair kD3D9FlarePair = {&kD3D9ColorTexcoordVertexStage, &kD3D9FlarePixelStage};
+const TeamMadeD3D9Pair kD3D9SpritePair = {&kD3D9TintedColorTexcoordVertexStage, &kD3D9ColorTexturePixelStage};
+
+// The depth-normals texture the deferred shading path combines from its
+// G-buffer.
+const TeamMadeD3D9Stage kD3D9CombineDepthNormalsPixelStage = {
+    kShaderGpuProgramDX9PixelSM30,
+    kShaderModel3CombineDepthNormalsPixelProgram,
+    {{"_ZBufferParams", 0, false}, {"_WorldToCamera", 1, true}},
+    "_CameraDepthTexture",
+    {},
+    "_CameraNormalsTexture"};
+const TeamMadeD3D9Pair kD3D9CombineDepthNormalsPair = {&kD3D9MvpTexcoordVertexStage,
+                                                       &kD3D9CombineDepthNormalsPixelStage};
+
+} // namespace
+
+// The Direct3D 9 pair of a team-made shader with one program and no
+// keywords.
+const TeamMadeD3D9Pair* FindSingleProgramD3D9Pair(const char* fileName)
+{
+    if (std::strcmp(fileName, kVertexColorShaderFileName) == 0 || std::strcmp(fileName, "Internal-Clear.shader") == 0)
+        return &kD3D9VertexColorPair;
+    if (std::strcmp(fileName, kColorShaderFileName) == 0 || std::strcmp(fileName, kUnlitColorShaderFileName) == 0)
+        return &kD3D9ColorPair;
+    if (std::strcmp(fileName, kInvertShaderFileName) == 0)
+        return &kD3D9InvertPair;
+    if (std::strcmp(fileName, kTintLowerHalfShaderFileName) == 0)
+        return &kD3D9TintLowerHalfPair;
+    if (std::strcmp(fileName, "Internal-BlitCopy.shader") == 0)
+        return &kD3D9BlitCopyPair;
+    if (std::strcmp(fileName, "Internal-ErrorShader.shader") == 0)
+        return &kD3D9ErrorPair;
+    if (std::strcmp(fileName, "Internal-GUITexture.shader") == 0 ||
+        std::strcmp(fileName, "Internal-GUITextureBlit.shader") == 0)
+        return &kD3D9GUITexturePair;
+    if (std::strcmp(fileName, "Font.shader") == 0)
+        return &kD3D9FontPair;
+    if (std::strcmp(fileName, kFlareShaderFileName) == 0)
+        return &kD3D9FlarePair;
+    if (std::strcmp(fileName, kSpritesDefaultShaderFileName) == 0)
+        return &kD3D9SpritePair;
+    if (std::strcmp(fileName, kHaloShaderFileName) == 0)
+        return &kD3D9HaloPair;
+    if (std::strcmp(fileName, "Internal-GUITextureClip.shader") == 0)
+        return &kD3D9GUIClipPairs[0];
+    if (std::strcmp(fileName, "Internal-GUITextureClipText.shader") == 0)
+        return &kD3D9GUIClipPairs[1];
+    if (std::strcmp(fileName, kUIDefaultShaderFileName) == 0)
+        return &kD3D9UIDefaultPair;
+    if (std::strcmp(fileName, "Internal-CombineDepthNormals.shader") == 0)
+        return &kD3D9CombineDepthNormalsPair;
+    return nullptr;
+}
+
+namespace
+{
+
+// The diffuse, specular and standard terrains' splat passes, one for each
+// of kTerrainSplatVariants without and with the layers' normal maps (stage
+// i: diffuse, specular, standard by i / (2 x variants), normal maps by
+// (i / variants) % 2, variant i % variants): the control map at s0, the
+// light's shadow map at s1, the layers at s2..s5, their normal maps at
+// s6..s9; then the specular type's base map for each way the main light's
+// shadow arrives.
+const std::vector<std::string> kD3D9TerrainSources = []
+{
+    std::vector<std::string> sources;
+    for (int kind : {0, 1, 3})
+        for (int normalMaps = 0; normalMaps < 2; ++normalMaps)
+            for (const TerrainSplatVariant& variant : kTerrainSplatVariants)
+                sources.push_back(ShaderModel3TerrainPixelProgram(kind, variant.added, variant.spot, variant.shadow,
+                                                                  normalMaps == 1));
+    for (int shadow = 0; shadow < 4; ++shadow)
+        sources.push_back(ShaderModel3TerrainPixelProgram(2, false, false, shadow));
+    return sources;
+}();
+std::vector<TeamMadeD3D9Parameter> D3D9TerrainShadowParameters(int shadow, int base,
+                                                               std::vector<TeamMadeD3D9Parameter> head)
+{
+    switch (shadow)
+    {
+    case 1:
+    case 5:
+        return D3D9MapShadowParameters(base, false, head);
+    case 2:
+    case 6:
+        return D3D9MapShadowParameters(base, true, head);
+    case 3:
+        return D3D9ScreenShadowParameters(base, head);
+    case 4:
+        head.push_back({"_LightPositionRange", base, false});
+        head.push_back({"_LightShadowData", base + 1, false});
+        return head;
+    default:
+        return head;
+    }
+}
+const std::vector<TeamMadeD3D9Stage> kD3D9TerrainPixelStages = []
+{
+    std::vector<TeamMadeD3D9Stage> stages;
+    for (size_t i = 0; i < 6 * kTerrainSplatVariantCount; ++i)
+    {
+        const size_t kind = i / (2 * kTerrainSplatVariantCount);
+        const bool specular = kind == 1, standard = kind == 2;
+        const bool normalMaps = (i / kTerrainSplatVariantCount) % 2 == 1;
+        std::vector<const char*> layers = {"_Splat0", "_Splat1", "_Splat2", "_Splat3"};
+        if (normalMaps)
+            layers.insert(layers.end(), {"_Normal0", "_Normal1", "_Normal2", "_Normal3"});
+        const TerrainSplatVariant& variant = kTerrainSplatVariants[i % kTerrainSplatVariantCount];
+        std::vector<TeamMadeD3D9Parameter> head = {{"_Control_ST", 0, false}, {"_Splat0_ST", 1, false},
+                                                   {"_Splat1_ST", 2, false},  {"_Splat2_ST", 3, false},
+                                                   {"_Splat3_ST", 4, false},  {"_WorldSpaceLightPos0", 5, false},
+                                                   {"_LightColor0", 6, false}};
+        if (variant.added)
+            head.push_back({"_LightMatrix0", 7, true});
+        else
+            head.push_back({"glstate_lightmodel_ambient", 7, false});
+        const int own = variant.added ? 11 : 8;
+        if (specular || standard)
+            head.push_back({"_WorldSpaceCameraPos", own, false});
+        if (specular)
+        {
+            head.push_back({"_SpecColor", own + 1, false});
+            head.push_back({"_Shininess", own + 2, false, true});
+        }
+        if (standard)
+        {
+            static const char* const kMetallic[4] = {"_Metallic0", "_Metallic1", "_Metallic2", "_Metallic3"};
+            static const char* const kSmoothness[4] = {"_Smoothness0", "_Smoothness1", "_Smoothness2", "_Smoothness3"};
+            for (int layer = 0; layer < 4; ++layer)
+                head.push_back({kMetallic[layer], own + 1 + layer, false, true});
+            for (int layer = 0; layer < 4; ++layer)
+                head.push_back({kSmoothness[layer], own + 5 + layer, false, true});
+        }
+        stages.push_back(
+            {kShaderGpuProgramDX9PixelSM30,
+             kD3D9TerrainSources[i].c_str(),
+             D3D9TerrainShadowParameters(variant.shadow, !specular && !standard && !variant.added ? 8 : 22, head),
+             "_Control",
+             {},
+             variant.shadow != 0 ? "_ShadowMapTexture" : nullptr,
+             variant.shadow == 4 ? 4 : 2,
+             layers});
+    }
+    for (int shadow = 0; shadow < 4; ++shadow)
+        stages.push_back({kShaderGpuProgramDX9PixelSM30,
+                          kD3D9TerrainSources[6 * kTerrainSplatVariantCount + size_t(shadow)].c_str(),
+                          D3D9TerrainShadowParameters(shadow, 22,
+                                                      {{"_MainTex_ST", 0, false},
+                                                       {"_Color", 1, false},
+                                                       {"_SpecColor", 2, false},
+                                                       {"_Shininess", 3, false, true},
+                                                       {"_WorldSpaceCameraPos", 4, false},
+                                                       {"_WorldSpaceLightPos0", 5, false},
+                                                       {"_LightColor0", 6, false},
+                                                       {"glstate_lightmodel_ambient", 7, false}}),
+                          "_MainTex",
+                          {},
+                          shadow != 0 ? "_ShadowMapTexture" : nullptr});
+    return stages;
+}();
+const std::vector<TeamMadeD3D9Pair> kD3D9TerrainPairs = []
+{
+    std::vector<TeamMadeD3D9Pair> pairs;
+    for (const TeamMadeD3D9Stage& stage : kD3D9TerrainPixelStages)
+        pairs.push_back({&kD3D9LitVertexStage, &stage});
+    return pairs;
+}();
+// The terrain's far trees and its detail objects (meshes and billboards).
+const TeamMadeD3D9Stage kD3D9TerrainBillboardTreeVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                                kShaderModel3TerrainBillboardTreeVertexProgram,
+                                                                {{"glstate_matrix_mvp", 0, true},
+                                                                 {"_TreeBillboardCameraRight", 4, false},
+                                                                 {"_TreeBillboardCameraUp", 5, false},
+                                                                 {"_TreeBillboardCameraPos", 6, false},
+                                                                 {"_TreeBillboardDistances", 7, false}},
+                                                                nullptr,
+                                                                {{0, 0}, {2, 1}, {3, 4}, {4, 5}}};
+const TeamMadeD3D9Stage kD3D9TerrainBillboardTreePixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3TerrainBillboardTreePixelProgram, {}, "_MainTex", {}};
+const TeamMadeD3D9Pair kD3D9TerrainBillboardTreePair = {&kD3D9TerrainBillboardTreeVertexStage,
+                                                        &kD3D9TerrainBillboardTreePixelStage};
+const std::string kD3D9TerrainDetailVertexSources[2] = {ShaderModel3TerrainDetailVertexProgram(false),
+                                                        ShaderModel3TerrainDetailVertexProgram(true)};
+const TeamMadeD3D9Stage kD3D9TerrainDetailVertexStages[2] = {
+    {kShaderGpuProgramDX9VertexSM30,
+     kD3D9TerrainDetailVertexSources[0].c_str(),
+     {{"glstate_matrix_mvp", 0, true}, {"_CameraPosition", 4, false}, {"_WaveAndDistance", 5, false}},
+     nullptr,
+     {{0, 0}, {2, 1}, {3, 4}}},
+    {kShaderGpuProgramDX9VertexSM30,
+     kD3D9TerrainDetailVertexSources[1].c_str(),
+     {{"glstate_matrix_mvp", 0, true},
+      {"_CameraPosition", 4, false},
+      {"_WaveAndDistance", 5, false},
+      {"_CameraRight", 6, false},
+      {"_CameraUp", 7, false}},
+     nullptr,
+     {{0, 0}, {2, 1}, {3, 4}, {7, 6}}},
+};
+const TeamMadeD3D9Stage kD3D9TerrainDetailPixelStage = {
+    kShaderGpuProgramDX9PixelSM30,
+    kShaderModel3TerrainDetailPixelProgram,
+    {{"_Cutoff", 0, false, true}, {"_maxDistanceSqr", 1, false, true}},
+    "_MainTex",
+    {}};
+const TeamMadeD3D9Pair kD3D9TerrainDetailPairs[2] = {
+    {&kD3D9TerrainDetailVertexStages[0], &kD3D9TerrainDetailPixelStage},
+    {&kD3D9TerrainDetailVertexStages[1], &kD3D9TerrainDetailPixelStage}};
+const TeamMadeD3D9Pair* FindD3D9TerrainSplatPair(const char* glsl, const std::string& set)
+{
+    static const char* const kGLSL[3][2] = {{kTerrainSplatDiffuseGLSL, kTerrainSplatDiffuseAddedGLSL},
+                                            {kTerrainSplatSpecularGLSL, kTerrainSplatSpecularAddedGLSL},
+                                            {kTerrainSplatStandardGLSL, kTerrainSplatStandardAddedGLSL}};
+    for (size_t kind = 0; kind < 3; ++kind)
+        for (int added = 0; added < 2; ++added)
+        {
+            if (glsl != kGLSL[kind][added])
+                continue;
+            // The normal maps' keyword leads the set.
+            const std::string normalMapped = "_TERRAIN_NORMAL_MAP";
+            const bool normalMaps = set.compare(0, normalMapped.size(), normalMapped) == 0;
+            const std::string rest = !normalMaps                         ? set
+                                     : set.size() == normalMapped.size() ? ""
+                                                                         : set.substr(normalMapped.size() + 1);
+            for (size_t v = 0; v < kTerrainSplatVariantCount; ++v)
+                if (kTerrainSplatVariants[v].added == (added == 1) && rest == kTerrainSplatVariants[v].keywords)
+                    return &kD3D9TerrainPairs[(2 * kind + (normalMaps ? 1 : 0)) * kTerrainSplatVariantCount + v];
+        }
+    if (glsl == kTerrainSpecularBaseGLSL)
+        for (size_t v = 0; v < 4; ++v)
+            if (set == kTerrainSplatVariants[v].keywords)
+                return &kD3D9TerrainPairs[6 * kTerrainSplatVariantCount + v];
+    return nullptr;
+}
+
+// The deferred paths on Direct3D 9: the lit shader's G-buffer pass and the
+// legacy path's base and final passes over the lit vertex program; the
+// light passes over the position alone, per keyword set that Direct3D 9
+// reaches (its shadow maps are compared by the device, so the light passes
+// read them as native maps) and kind (0 the deferred shading path's, 1 and
+// 2 the legacy path's into 8-bit and HDR light buffers); the deferred
+// shading path's last pass; the deferred reflections' passes.
+const TeamMadeD3D9Stage kD3D9LitGBufferPixelStage = {
+    kShaderGpuProgramDX9PixelSM30,
+    kShaderModel3LitGBufferPixelProgram,
+    {{"_Color", 0, false}, {"quelt_Ambient", 1, false}, {"_SpecColor", 2, false}},
+    "_MainTex",
+    {}};
+const TeamMadeD3D9Pair kD3D9LitGBufferPair = {&kD3D9LitVertexStage, &kD3D9LitGBufferPixelStage};
+const TeamMadeD3D9Stage kD3D9LitPrePassBasePixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3LitPrePassBasePixelProgram, {}, nullptr, {}};
+const TeamMadeD3D9Pair kD3D9LitPrePassBasePair = {&kD3D9LitVertexStage, &kD3D9LitPrePassBasePixelStage};
+const std::string kD3D9LitPrePassFinalSources[2] = {ShaderModel3LitPrePassFinalPixelProgram(false),
+                                                    ShaderModel3LitPrePassFinalPixelProgram(true)};
+const TeamMadeD3D9Stage kD3D9LitPrePassFinalPixelStages[2] = {
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitPrePassFinalSources[0].c_str(),
+     {{"_Color", 0, false}, {"quelt_Ambient", 1, false}, {"_ScreenParams", 2, false}},
+     "_MainTex",
+     {},
+     "_LightBuffer"},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitPrePassFinalSources[1].c_str(),
+     {{"_Color", 0, false}, {"quelt_Ambient", 1, false}, {"_ScreenParams", 2, false}},
+     "_MainTex",
+     {},
+     "_LightBuffer"}};
+const TeamMadeD3D9Pair kD3D9LitPrePassFinalPairs[2] = {{&kD3D9LitVertexStage, &kD3D9LitPrePassFinalPixelStages[0]},
+                                                       {&kD3D9LitVertexStage, &kD3D9LitPrePassFinalPixelStages[1]}};
+const char* const kD3D9DeferredLightKeywords[] = {
+    "DIRECTIONAL",
+    "DIRECTIONAL SHADOWS_SCREEN",
+    "DIRECTIONAL SHADOWS_DEPTH SHADOWS_NATIVE",
+    "DIRECTIONAL SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT",
+    "SPOT",
+    "SPOT SHADOWS_DEPTH SHADOWS_NATIVE",
+    "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT",
+    "POINT",
+    "POINT SHADOWS_CUBE",
+};
+struct D3D9DeferredLightPairs
+{
+    std::vector<std::string> sources;
+    std::vector<TeamMadeD3D9Stage> stages;
+    std::vector<TeamMadeD3D9Pair> pairs;
+};
+const D3D9DeferredLightPairs& AllD3D9DeferredLightPairs()
+{
+    static const D3D9DeferredLightPairs built = []
+    {
+        D3D9DeferredLightPairs all;
+        const size_t count = std::size(kD3D9DeferredLightKeywords);
+        all.sources.reserve(3 * count);
+        all.stages.reserve(3 * count);
+        all.pairs.reserve(3 * count);
+        for (int kind = 0; kind < 3; ++kind)
+            for (const char* set : kD3D9DeferredLightKeywords)
+            {
+                const auto [light, shadow] = DeferredLightVariant(set);
+                all.sources.push_back(ShaderModel3DeferredLightPixelProgram(light, shadow, kind));
+                std::vector<TeamMadeD3D9Parameter> parameters = {{"_ScreenParams", 0, false},
+                                                                 {"_CameraToWorld", 1, true},
+                                                                 {"quelt_CameraInvProjection", 5, true},
+                                                                 {"_LightMatrix0", 9, true},
+                                                                 {"_LightPos", 13, false},
+                                                                 {"_LightDir", 14, false},
+                                                                 {"_LightColor", 15, false},
+                                                                 {"_ProjectionParams", 16, false}};
+                const int base = kShaderModel3DeferredLightShadowBase;
+                if (shadow == 6)
+                {
+                    parameters.push_back({"_LightPositionRange", base, false});
+                    parameters.push_back({"_LightShadowData", base + 1, false});
+                }
+                else if (shadow >= 2)
+                    parameters = D3D9MapShadowParameters(base, shadow == 3, parameters);
+                TeamMadeD3D9Stage stage = {
+                    kShaderGpuProgramDX9PixelSM30, nullptr, parameters, "_CameraDepthTexture", {}};
+                if (shadow != 0)
+                    stage.secondTexture = "_ShadowMapTexture";
+                if (shadow == 6)
+                    stage.secondTextureDimension = 4;
+                if (kind == 0)
+                    stage.moreTextures = {"_CameraGBufferTexture2", "_CameraGBufferTexture0"};
+                else
+                    stage.moreTextures = {"_CameraNormalsTexture"};
+                all.stages.push_back(stage);
+            }
+        for (size_t i = 0; i < all.stages.size(); ++i)
+        {
+            all.stages[i].source = all.sources[i].c_str();
+            all.pairs.push_back({&kD3D9MvpVertexStage, &all.stages[i]});
+        }
+        return all;
+    }();
+    return built;
+}
+const TeamMadeD3D9Stage kD3D9DeferredFinalPixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3DeferredFinalPixelProgram, {}, "_LightBuffer", {}};
+const TeamMadeD3D9Pair kD3D9DeferredFinalPair = {&kD3D9MvpTexcoordVertexStage, &kD3D9DeferredFinalPixelStage};
+const std::string kD3D9DeferredReflectionSource = ShaderModel3DeferredReflectionPixelProgram();
+const TeamMadeD3D9Stage kD3D9DeferredReflectionPixelStage = {kShaderGpuProgramDX9PixelSM30,
+                                                             kD3D9DeferredReflectionSource.c_str(),
+                                                             {{"_ScreenParams", 0, false},
+                                                              {"_CameraToWorld", 1, true},
+                                                              {"quelt_CameraInvProjection", 5, true},
+                                                              {"_ProjectionParams", 9, false},
+                                                              {"_WorldSpaceCameraPos", 10, false},
+                                                              {"quelt_SpecCube0_BoxMin", 11, false},
+                                                              {"quelt_SpecCube0_BoxMax", 12, false},
+                                                              {"quelt_SpecCube1_ProbePosition", 13, false}},
+                                                             "_CameraDepthTexture",
+                                                             {},
+                                                             "quelt_SpecCube0",
+                                                             4,
+                                                             {"_CameraGBufferTexture2", "_CameraGBufferTexture1"}};
+const TeamMadeD3D9Pair kD3D9DeferredReflectionPair = {&kD3D9MvpVertexStage, &kD3D9DeferredReflectionPixelStage};
+const TeamMadeD3D9Stage kD3D9DeferredReflectionCompositePixelStage = {
+    kShaderGpuProgramDX9PixelSM30,
+    kShaderModel3DeferredReflectionCompositePixelProgram,
+    {{"_ScreenParams", 0, false}, {"_ProjectionParams", 1, false}},
+    "_CameraReflectionsTexture",
+    {}};
+const TeamMadeD3D9Pair kD3D9DeferredReflectionCompositePair = {&kD3D9MvpVertexStage,
+                                                               &kD3D9DeferredReflectionCompositePixelStage};
+const TeamMadeD3D9Pair* FindD3D9DeferredPair(const char* glsl, const std::string& set)
+{
+    if (glsl == kLitGBufferGLSL && set.empty())
+        return &kD3D9LitGBufferPair;
+    if (glsl == kLitPrePassBaseGLSL && set.empty())
+        return &kD3D9LitPrePassBasePair;
+    if (glsl == kLitPrePassFinalGLSL && (set.empty() || set == "QUELT_HDR_ON"))
+        return &kD3D9LitPrePassFinalPairs[set.empty() ? 0 : 1];
+    if (glsl == kDeferredFinalGLSL && set.empty())
+        return &kD3D9DeferredFinalPair;
+    if (glsl == kDeferredReflectionGLSL && set.empty())
+        return &kD3D9DeferredReflectionPair;
+    if (glsl == kDeferredReflectionCompositeGLSL && set.empty())
+        return &kD3D9DeferredReflectionCompositePair;
+    const int kind = glsl == kDeferredLightGLSL     ? 0
+                     : glsl == kPrePassLightGLSL    ? 1
+                     : glsl == kPrePassLightHDRGLSL ? 2
+                                                    : -1;
+    if (kind < 0)
+        return nullptr;
+    for (size_t k = 0; k < std::size(kD3D9DeferredLightKeywords); ++k)
+        if (set == kD3D9DeferredLightKeywords[k])
+            return &AllD3D9DeferredLightPairs().pairs[size_t(kind) * std::size(kD3D9DeferredLightKeywords) + k];
+    return nullptr;
+}
+
+} // namespace
+
+// The lit shader's base and add passes without shadows and with a light's
+// shadow from its map (Direct3D 9 has native shadow maps: the device
+// compares a depth texture), the screen-space mask or a point light's cube
+// map, its casters and its meta pass, and the screen-space shadow collector
+// with native maps.
+const TeamMadeD3D9Pair* FindD3D9Pair(const char* glsl, const std::vector<std::string>& keywords)
+{
+    std::string set;
+    for (const std::string& keyword : keywords)
+        set += (set.empty() ? "" : " ") + keyword;
+    const struct
+    {
+        const char* glsl;
+        const char* keywords;
+        const TeamMadeD3D9Pair* pair;
+    } kPairs[] = {
+        {kLitGLSL, "", &kD3D9LitBasePair},
+        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE", &kD3D9LitBaseShadowPairs[0]},
+        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", &kD3D9LitBaseShadowPairs[1]},
+        {kLitGLSL, "SHADOWS_SCREEN", &kD3D9LitBaseShadowPairs[2]},
+        {kLitAddGLSL, "", &kD3D9LitAddPair},
+        {kLitAddGLSL, "SPOT", &kD3D9LitAddPairs[0]},
+        {kLitAddGLSL, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE", &kD3D9LitAddPairs[1]},
+        {kLitAddGLSL, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT", &kD3D9LitAddPairs[2]},
+        {kLitAddGLSL, "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE", &kD3D9LitAddPairs[3]},
+        {kLitAddGLSL, "POINT SHADOWS_CUBE", &kD3D9LitAddPairs[4]},
+        {kLitAddGLSL, "DIRECTIONAL SHADOWS_SCREEN", &kD3D9LitAddPairs[5]},
+        {kLitCasterGLSL, "", &kD3D9LitCasterPair},
+        {kLitCasterGLSL, "SHADOWS_CUBE", &kD3D9LitCubeCasterPair},
+        {kLitMetaGLSL, "", &kD3D9LitMetaPair},
+        {kCollectShadowsGLSL, "SHADOWS_SINGLE_CASCADE SHADOWS_NATIVE", &kD3D9CollectShadowsPairs[0]},
+        {kCollectShadowsGLSL, "SHADOWS_SINGLE_CASCADE SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE",
+         &kD3D9CollectShadowsPairs[0]},
+        {kCollectShadowsGLSL, "SHADOWS_SPLIT_SPHERES SHADOWS_NATIVE", &kD3D9CollectShadowsPairs[1]},
+        {kCollectShadowsGLSL, "SHADOWS_NATIVE", &kD3D9CollectShadowsPairs[2]},
+        {kTerrainBillboardTreeGLSL, "", &kD3D9TerrainBillboardTreePair},
+        {kTerrainDetailMeshGLSL, "", &kD3D9TerrainDetailPairs[0]},
+        {kTerrainDetailBillboardGLSL, "", &kD3D9TerrainDetailPairs[1]},
+    };
+    for (const auto& entry : kPairs)
+        if (glsl == entry.glsl && set == entry.keywords)
+            return entry.pair;
+    if (const TeamMadeD3D9Pair* deferred = FindD3D9DeferredPair(glsl, set))
+        return deferred;
+    return FindD3D9TerrainSplatPair(glsl, set);
+}
