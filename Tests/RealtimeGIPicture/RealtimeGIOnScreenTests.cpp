@@ -146,8 +146,11 @@ double SolverSun()
 }
 
 // A texel as the shader reads it back: the solver's value, RGBM in range
-// 5 in 8 bits, decoded with the gamma-space exponent.
-Vec DecodedLightmap(Vec value)
+// 5 in 8 bits, decoded with the gamma-space exponent. The Direct3D devices
+// decode RGBM textures as they upload them (each colour byte times the
+// alpha byte times 5, over 510, alpha 255): the shader then takes 5 times
+// that colour.
+Vec DecodedLightmap(Vec value, bool decodedAtUpload = false)
 {
     const double largest = std::max({value.x, value.y, value.z});
     const double m = std::ceil(std::min(std::max(largest / 5.0, 0.0), 1.0) * 255.0) / 255.0;
@@ -155,14 +158,21 @@ Vec DecodedLightmap(Vec value)
         return {};
     auto byte = [&](double v) { return std::floor(std::min(std::max(v / (m * 5.0), 0.0), 1.0) * 255.0 + 0.5); };
     const double alpha = std::floor(m * 255.0 + 0.5) / 255.0;
+    if (decodedAtUpload)
+    {
+        const double a = std::floor(m * 255.0 + 0.5);
+        auto decoded = [&](double v) { return std::min(255.0, std::floor(byte(v) * a * 5.0 / 510.0)) * 5.0 / 255.0; };
+        return {decoded(value.x), decoded(value.y), decoded(value.z)};
+    }
     const double scale = 5.0 * std::pow(alpha, 0.45454547) / 255.0;
     return {byte(value.x) * scale, byte(value.y) * scale, byte(value.z) * scale};
 }
 // A system's texel as the shader reads it.
-Vec RealtimeLightmap(const Surface& s)
+Vec RealtimeLightmap(const Surface& s, bool decodedAtUpload)
 {
     const double direct = SolverSun() * std::max(0.0, Dot(s.normal, kToSun));
-    return DecodedLightmap((s.radiance + Vec{direct, direct, direct}) * MetaAlbedo(s.albedo) + s.emission);
+    return DecodedLightmap((s.radiance + Vec{direct, direct, direct}) * MetaAlbedo(s.albedo) + s.emission,
+                           decodedAtUpload);
 }
 
 // A probe's constant terms as the solver writes them.
@@ -237,7 +247,7 @@ Hit Trace(Vec origin, Vec direction)
 }
 
 // The expected picture with or without GI, and what each pixel shows.
-PictureImage Reference(bool gi, std::vector<Object>& objects)
+PictureImage Reference(bool gi, std::vector<Object>& objects, bool decodedAtUpload = false)
 {
     const std::array<Surface, 3> systems = Systems(true);
     const Vec forward = Forward(kCameraTilt, 0);
@@ -272,7 +282,7 @@ PictureImage Reference(bool gi, std::vector<Object>& objects)
                     const Surface& s = systems[size_t(hit.object - kFloor)];
                     albedo = s.albedo;
                     if (gi)
-                        light = light + RealtimeLightmap(s);
+                        light = light + RealtimeLightmap(s, decodedAtUpload);
                 }
                 colour = albedo * light;
             }
@@ -326,6 +336,25 @@ ObjectDifference CompareObject(const PictureImage& reference, const PictureImage
     return out;
 }
 
+// The device's option ("" the default, the OpenGL Core device), the work
+// folder's suffix, the line its log says it was made with
+// and whether it decodes RGBM textures as it uploads them.
+struct Device
+{
+    const char* option;
+    const char* suffix;
+    const char* made;
+    bool decodesRGBM;
+};
+const Device kCore{"", "", "", false};
+const Device kD3D11{"-force-d3d11", "-d3d11", "Forcing GfxDevice: Direct3D 11", true};
+const Device kD3D12{"-force-d3d12", "-d3d12", "Forcing GfxDevice: Direct3D 12", true};
+
+std::vector<std::string> DeviceOptions(const Device& device)
+{
+    return *device.option != '\0' ? std::vector<std::string>{device.option} : std::vector<std::string>{};
+}
+
 // The description without its realtime GI, its scripts found from the
 // work folder; an empty path when it can not be written.
 std::string WithoutGI(const on_screen_game::OwnFolder& work)
@@ -351,11 +380,12 @@ std::string WithoutGI(const on_screen_game::OwnFolder& work)
     return out ? path : std::string();
 }
 
-void PlayAndCompare(bool gi)
+void PlayAndCompare(bool gi, const Device& device = kCore)
 {
     XvfbDisplay display{kWidth, kHeight};
     SKIP_WITHOUT_XVFB(display);
-    on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, gi ? "gi-on" : "gi-off");
+    const std::string stem = std::string(gi ? "gi-on" : "gi-off") + device.suffix;
+    on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, stem.c_str());
     ASSERT_FALSE(work.path.empty()) << "no work folder below " << QUELT_WORK_BASE;
     const std::string description = gi ? std::string(QUELT_REALTIME_GI_GAME) : WithoutGI(work);
     ASSERT_FALSE(description.empty());
@@ -366,8 +396,8 @@ void PlayAndCompare(bool gi)
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
 
     std::vector<Object> objects, otherObjects;
-    const PictureImage reference = Reference(gi, objects);
-    const PictureImage other = Reference(!gi, otherObjects);
+    const PictureImage reference = Reference(gi, objects, device.decodesRGBM);
+    const PictureImage other = Reference(!gi, otherObjects, device.decodesRGBM);
     const auto count = [&](Object object) { return size_t(std::count(objects.begin(), objects.end(), object)); };
     // The scene must mean something: every object in view, and GI changing
     // most of what is drawn.
@@ -376,7 +406,7 @@ void PlayAndCompare(bool gi)
     const ImageDifference between = CompareImages(reference, other, kTolerance);
     ASSERT_GT(between.differing, (count(kFloor) + count(kWall)) / 2);
 
-    ChildProcess child(on_screen_game::WindowedPlayerArguments(work, kWidth, kHeight));
+    ChildProcess child(on_screen_game::WindowedPlayerArguments(work, kWidth, kHeight, DeviceOptions(device)));
     ASSERT_TRUE(child.Started()) << "the player did not start";
     PictureImage captured;
     ImageDifference difference;
@@ -388,7 +418,7 @@ void PlayAndCompare(bool gi)
             return difference.Matches(kAllowedShare) &&
                    CompareObject(reference, image, objects, kBall, true).differing * 100 <= count(kBall);
         });
-    on_screen_game::KeepPictures(captured, reference, work.path, gi ? "gi-on" : "gi-off");
+    on_screen_game::KeepPictures(captured, reference, work.path, stem);
     ASSERT_EQ(captured.width, kWidth) << "no window of the game's size; log:\n" << on_screen_game::ReadText(work.Log());
     std::string parts;
     for (Object object : {kNothing, kFloor, kWall, kPanel, kBall})
@@ -403,6 +433,7 @@ void PlayAndCompare(bool gi)
     const std::string log =
         on_screen_game::WaitForLogLine(work.Log(), "The panel glows", child, on_screen_game::kScriptLineSeconds);
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    EXPECT_NE(log.find(device.made), std::string::npos) << log;
 }
 
 // The fields game's numbers.
@@ -414,14 +445,15 @@ const Vec kFieldSplat{0.6, 0.5, 0.4};
 
 // The two fields from above: x from -8 to 0 the GI terrain, 0 to 8 the
 // other, both 12 m deep about the camera, so they fill the view.
-PictureImage FieldsReference()
+PictureImage FieldsReference(bool decodedAtUpload)
 {
     const Vec up{0, 1, 0};
     const double sun = kFieldSun * std::max(0.0, Dot(up, kFieldToSun));
     // The terrain's system: its surface faces up, its albedo is the splat
     // colour the base map's meta pass keeps.
     const double direct = SrgbToLinear(kFieldSun) * std::max(0.0, Dot(up, kFieldToSun));
-    const Vec lightmap = DecodedLightmap((kFieldRadiance + Vec{direct, direct, direct}) * MetaAlbedo(kFieldSplat));
+    const Vec lightmap =
+        DecodedLightmap((kFieldRadiance + Vec{direct, direct, direct}) * MetaAlbedo(kFieldSplat), decodedAtUpload);
     auto byte = [](double v) { return uint8_t(std::lround(std::min(std::max(v, 0.0), 1.0) * 255.0)); };
     const Vec splat{std::round(kFieldSplat.x * 255.0) / 255.0, std::round(kFieldSplat.y * 255.0) / 255.0,
                     std::round(kFieldSplat.z * 255.0) / 255.0};
@@ -445,11 +477,12 @@ PictureImage FieldsReference()
     return image;
 }
 
-TEST(RealtimeGIOnScreen, ATerrainOfASystemTakesItsLightmapAndTheOtherTheSunAlone)
+void PlayFields(const Device& device)
 {
     XvfbDisplay display{kWidth, kHeight};
     SKIP_WITHOUT_XVFB(display);
-    on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, "fields");
+    const std::string stem = std::string("fields") + device.suffix;
+    on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, stem.c_str());
     ASSERT_FALSE(work.path.empty()) << "no work folder below " << QUELT_WORK_BASE;
     const std::string built =
         on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, QUELT_REALTIME_GI_TERRAIN_GAME, QUELT_PLAYER);
@@ -457,13 +490,13 @@ TEST(RealtimeGIOnScreen, ATerrainOfASystemTakesItsLightmapAndTheOtherTheSunAlone
     setenv("DISPLAY", display.GetName().c_str(), 1);
     WindowCapture screen(display.GetName().c_str());
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
-    const PictureImage reference = FieldsReference();
+    const PictureImage reference = FieldsReference(device.decodesRGBM);
     // The halves must differ: GI reaches the left field only.
     const uint8_t* left = reference.At(kWidth / 4, kHeight / 2);
     const uint8_t* right = reference.At(3 * kWidth / 4, kHeight / 2);
     ASSERT_GT(int(left[0]) - int(right[0]), 4 * kTolerance);
 
-    ChildProcess child(on_screen_game::WindowedPlayerArguments(work, kWidth, kHeight));
+    ChildProcess child(on_screen_game::WindowedPlayerArguments(work, kWidth, kHeight, DeviceOptions(device)));
     ASSERT_TRUE(child.Started()) << "the player did not start";
     PictureImage captured;
     ImageDifference difference;
@@ -473,7 +506,7 @@ TEST(RealtimeGIOnScreen, ATerrainOfASystemTakesItsLightmapAndTheOtherTheSunAlone
                                                                difference = CompareImages(reference, image, kTolerance);
                                                                return difference.Matches(kAllowedShare);
                                                            });
-    on_screen_game::KeepPictures(captured, reference, work.path, "fields");
+    on_screen_game::KeepPictures(captured, reference, work.path, stem);
     ASSERT_EQ(captured.width, kWidth) << "no window of the game's size; log:\n" << on_screen_game::ReadText(work.Log());
     EXPECT_TRUE(matched) << difference.differing << " of " << difference.pixels << " pixels differ by more than "
                          << kTolerance << " (largest " << difference.largest << "); pictures in " << work.path;
@@ -484,6 +517,22 @@ TEST(RealtimeGIOnScreen, ATerrainOfASystemTakesItsLightmapAndTheOtherTheSunAlone
     // The field's albedo reaches its system through its base map's meta pass.
     EXPECT_EQ(log.find("does not have Meta pass"), std::string::npos) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    EXPECT_NE(log.find(device.made), std::string::npos) << log;
+}
+
+TEST(RealtimeGIOnScreen, ATerrainOfASystemTakesItsLightmapAndTheOtherTheSunAlone)
+{
+    PlayFields(kCore);
+}
+
+TEST(RealtimeGIOnScreen, OnDirect3D11ATerrainOfASystemTakesItsLightmapAndTheOtherTheSunAlone)
+{
+    PlayFields(kD3D11);
+}
+
+TEST(RealtimeGIOnScreen, OnDirect3D12ATerrainOfASystemTakesItsLightmapAndTheOtherTheSunAlone)
+{
+    PlayFields(kD3D12);
 }
 
 TEST(RealtimeGIOnScreen, TheRoomTakesItsSystemsLightmapsAndTheBallItsProbesBlend)
@@ -494,5 +543,27 @@ TEST(RealtimeGIOnScreen, TheRoomTakesItsSystemsLightmapsAndTheBallItsProbesBlend
 TEST(RealtimeGIOnScreen, WithoutGITheRoomIsLitByTheSunAlone)
 {
     PlayAndCompare(false);
+}
+
+// The same room on the Direct3D devices: their lit programs read the same
+// harmonics and realtime lightmap.
+TEST(RealtimeGIOnScreen, OnDirect3D11TheRoomTakesItsSystemsLightmapsAndTheBallItsProbesBlend)
+{
+    PlayAndCompare(true, kD3D11);
+}
+
+TEST(RealtimeGIOnScreen, OnDirect3D11WithoutGITheRoomIsLitByTheSunAlone)
+{
+    PlayAndCompare(false, kD3D11);
+}
+
+TEST(RealtimeGIOnScreen, OnDirect3D12TheRoomTakesItsSystemsLightmapsAndTheBallItsProbesBlend)
+{
+    PlayAndCompare(true, kD3D12);
+}
+
+TEST(RealtimeGIOnScreen, OnDirect3D12WithoutGITheRoomIsLitByTheSunAlone)
+{
+    PlayAndCompare(false, kD3D12);
 }
 } // namespace realtime_gi_on_screen
