@@ -146,8 +146,8 @@ double SolverSun()
 }
 
 // A texel as the shader reads it back: the solver's value, RGBM in range
-// 5 in 8 bits, decoded with the gamma-space exponent. The Direct3D devices
-// decode RGBM textures as they upload them (each colour byte times the
+// 5 in 8 bits, decoded with the gamma-space exponent. The Direct3D 11 and
+// 12 devices decode RGBM textures as they upload them (each colour byte times the
 // alpha byte times 5, over 510, alpha 255): the shader then takes 5 times
 // that colour.
 Vec DecodedLightmap(Vec value, bool decodedAtUpload = false)
@@ -349,6 +349,7 @@ struct Device
 const Device kCore{"", "", "", false};
 const Device kD3D11{"-force-d3d11", "-d3d11", "Forcing GfxDevice: Direct3D 11", true};
 const Device kD3D12{"-force-d3d12", "-d3d12", "Forcing GfxDevice: Direct3D 12", true};
+const Device kD3D9{"-force-d3d9", "-d3d9", "Forcing GfxDevice: Direct3D 9", false};
 
 std::vector<std::string> DeviceOptions(const Device& device)
 {
@@ -565,5 +566,15 @@ TEST(RealtimeGIOnScreen, OnDirect3D12TheRoomTakesItsSystemsLightmapsAndTheBallIt
 TEST(RealtimeGIOnScreen, OnDirect3D12WithoutGITheRoomIsLitByTheSunAlone)
 {
     PlayAndCompare(false, kD3D12);
+}
+
+TEST(RealtimeGIOnScreen, OnDirect3D9TheRoomTakesItsSystemsLightmapsAndTheBallItsProbesBlend)
+{
+    PlayAndCompare(true, kD3D9);
+}
+
+TEST(RealtimeGIOnScreen, OnDirect3D9WithoutGITheRoomIsLitByTheSunAlone)
+{
+    PlayAndCompare(false, kD3D9);
 }
 } // namespace realtime_gi_on_screen

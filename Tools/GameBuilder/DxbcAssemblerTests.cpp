@@ -496,6 +496,14 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
     sources.push_back({"lit pre-pass base pixel", kDxbcLitPrePassBasePixelProgram});
     sources.push_back({"lit pre-pass final pixel", DxbcLitPrePassFinalPixelProgram(false)});
     sources.push_back({"lit pre-pass final hdr pixel", DxbcLitPrePassFinalPixelProgram(true)});
+    for (bool realtime : {false, true})
+    {
+        const std::string suffix = realtime ? " realtime" : " harmonics";
+        sources.push_back({"lit g-buffer pixel" + suffix, DxbcLitGBufferWithIndirect(realtime)});
+        for (bool hdr : {false, true})
+            sources.push_back({std::string("lit pre-pass final pixel") + (hdr ? " hdr" : "") + suffix,
+                               DxbcLitPrePassFinalWithIndirect(hdr, realtime)});
+    }
     // The deferred paths' light passes: each light type with each shadow
     // the renderer gives it, for the deferred path and the legacy one's 8-bit
     // and HDR light buffers.

@@ -2259,7 +2259,11 @@ std::string DxbcLitRealtimeVertexProgram()
     return text;
 }
 
-std::string DxbcLitWithIndirect(const std::string& program, bool realtime)
+namespace
+{
+// The program with the indirect light (at the normal from TEXCOORD 2, into
+// r8.xyz) worked out where `at` stands, which becomes `use`.
+std::string WithIndirectAt(const std::string& program, bool realtime, const std::string& at, const std::string& use)
 {
     std::string text = program;
     const int base = DeclaredCount(text, "dcl_constantbuffer cb0[");
@@ -2272,14 +2276,40 @@ std::string DxbcLitWithIndirect(const std::string& program, bool realtime)
         text.insert(LineStarting(text, "dcl_input"), "dcl_resource_texture2d t2\n");
         text.insert(LineStarting(text, "dcl_output"), "dcl_input_ps linear v4.xy\n");
     }
+    if (text.find("dcl_input_ps linear v3.xyz\n") == std::string::npos)
+        text.insert(LineStarting(text, "dcl_output"), "dcl_input_ps linear v3.xyz\n");
+    const size_t where = text.find(at);
+    if (where == std::string::npos)
+        return {};
+    text.replace(where, at.size(),
+                 "dp3 r8.x, v3.xyzx, v3.xyzx\nrsq r8.x, r8.xxxx\nmul r8.xyz, v3.xyzx, r8.xxxx\n" +
+                     DxbcIndirectSnippet(base, "r8", realtime, 2, "v4.xyxx", "r9", "r10", "r11", "r8") + use);
+    return text;
+}
+} // namespace
+
+std::string DxbcLitWithIndirect(const std::string& program, bool realtime)
+{
     // The light (r1.xyz, the direct light and the ambient colour) takes the
     // indirect light too.
     const std::string lit = "mad r1.xyz, cb0[2].xyzx, r1.xxxx, cb0[3].xyzx\n";
-    const size_t at = text.find(lit);
-    if (at == std::string::npos)
-        return {};
-    text.insert(at + lit.size(), "dp3 r8.x, v3.xyzx, v3.xyzx\nrsq r8.x, r8.xxxx\nmul r8.xyz, v3.xyzx, r8.xxxx\n" +
-                                     DxbcIndirectSnippet(base, "r8", realtime, 2, "v4.xyxx", "r9", "r10", "r11", "r8") +
-                                     "add r1.xyz, r1.xyzx, r8.xyzx\n");
-    return text;
+    return WithIndirectAt(program, realtime, lit, lit + "add r1.xyz, r1.xyzx, r8.xyzx\n");
+}
+
+std::string DxbcLitGBufferWithIndirect(bool realtime)
+{
+    // The lighting buffer's ambient: half quelt_Ambient plus the indirect
+    // light.
+    return WithIndirectAt(kDxbcLitGBufferPixelProgram, realtime,
+                          "mul r0.xyz, r0.xyzx, cb0[1].xyzx\nmul r0.xyz, r0.xyzx, l(-0.5, -0.5, -0.5, -0.5)\n",
+                          "mad r8.xyz, cb0[1].xyzx, l(0.5, 0.5, 0.5, 0.5), r8.xyzx\nmul r0.xyz, r0.xyzx, r8.xyzx\n"
+                          "mul r0.xyz, r0.xyzx, l(-1.0, -1.0, -1.0, -1.0)\n");
+}
+
+std::string DxbcLitPrePassFinalWithIndirect(bool hdr, bool realtime)
+{
+    // The light buffer's light (r1.xyz) takes the indirect light beside it.
+    const std::string ambient = "mad r1.xyz, cb0[1].xyzx, l(0.5, 0.5, 0.5, 0.5), r1.xyzx\n";
+    return WithIndirectAt(DxbcLitPrePassFinalPixelProgram(hdr), realtime, ambient,
+                          "add r1.xyz, r1.xyzx, r8.xyzx\n" + ambient);
 }

@@ -51,6 +51,11 @@ std::string DxbcLitRealtimeVertexProgram();
 // registers, with `realtime` the lightmap at t2 and TEXCOORD 3; empty for a
 // program of another shape.
 std::string DxbcLitWithIndirect(const std::string& program, bool realtime);
+// The deferred lit shader's G-buffer pass and legacy final pass alike: the
+// indirect light into the lighting buffer with the ambient, beside the light
+// buffer's light.
+std::string DxbcLitGBufferWithIndirect(bool realtime);
+std::string DxbcLitPrePassFinalWithIndirect(bool hdr, bool realtime);
 extern const char* const kDxbcShadowComparePixelProgram;
 extern const char* const kDxbcScaleOffsetComputeProgram;
 extern const char* const kDxbcRawTripleComputeProgram;

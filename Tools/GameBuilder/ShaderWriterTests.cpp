@@ -207,10 +207,10 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
     {
         const char* file;
         size_t variants;
-    } shaders[] = {{kLitShaderFileName, 14},
-                   {kLegacyDiffuseShaderFileName, 14},
+    } shaders[] = {{kLitShaderFileName, 18},
+                   {kLegacyDiffuseShaderFileName, 18},
                    {"Internal-PrePassCollectShadows.shader", 4},
-                   {kLitDeferredShaderFileName, 17},
+                   {kLitDeferredShaderFileName, 21},
                    {kDeferredShadingShaderFileName, 10},
                    {kPrePassLightingShaderFileName, 18},
                    {kDeferredReflectionsShaderFileName, 2},
@@ -649,14 +649,47 @@ TEST(ShaderWriter, TheDeferredLitShaderStoresDirect3DProgramsOfItsGBufferAndLega
         std::vector<std::string> vectors;
         std::vector<std::string> textures;
         int targets;
+        // The G-buffer and final passes take the indirect light: the
+        // harmonics after their own parameters, with a realtime lightmap its
+        // decode values and the lightmap at slot 2.
+        bool lightmap = false;
     } cases[] = {
-        {2, "", 48, {"_Color", "quelt_Ambient", "_SpecColor"}, {"_MainTex"}, 4},
+        {2, "", 176, {"_Color", "quelt_Ambient", "_SpecColor"}, {"_MainTex"}, 4},
+        {2, "DYNAMICLIGHTMAP_ON", 176, {"_Color", "quelt_Ambient", "_SpecColor"}, {"_MainTex"}, 4, true},
         {3, "", 0, {}, {}, 1},
-        {4, "", 48, {"_Color", "quelt_Ambient", "_ScreenParams"}, {"_MainTex", "_LightBuffer"}, 1},
-        {4, "QUELT_HDR_ON", 48, {"_Color", "quelt_Ambient", "_ScreenParams"}, {"_MainTex", "_LightBuffer"}, 1},
+        {4, "", 176, {"_Color", "quelt_Ambient", "_ScreenParams"}, {"_MainTex", "_LightBuffer"}, 1},
+        {4, "QUELT_HDR_ON", 176, {"_Color", "quelt_Ambient", "_ScreenParams"}, {"_MainTex", "_LightBuffer"}, 1},
+        {4,
+         "DYNAMICLIGHTMAP_ON",
+         176,
+         {"_Color", "quelt_Ambient", "_ScreenParams"},
+         {"_MainTex", "_LightBuffer"},
+         1,
+         true},
+        {4,
+         "QUELT_HDR_ON DYNAMICLIGHTMAP_ON",
+         176,
+         {"_Color", "quelt_Ambient", "_ScreenParams"},
+         {"_MainTex", "_LightBuffer"},
+         1,
+         true},
     };
-    for (const auto& c : cases)
+    for (auto c : cases)
     {
+        if (c.pixelSize > 0)
+            c.vectors.insert(c.vectors.end(), {"quelt_SHAr", "quelt_SHAg", "quelt_SHAb", "quelt_SHBr", "quelt_SHBg",
+                                               "quelt_SHBb", "quelt_SHC"});
+        if (c.lightmap)
+            c.vectors.push_back("quelt_DynamicLightmap_HDR");
+        std::vector<int> slots;
+        for (size_t i = 0; i < c.textures.size(); ++i)
+            slots.push_back(int(i));
+        if (c.lightmap)
+        {
+            c.textures.push_back("quelt_DynamicLightmap");
+            slots.push_back(2);
+        }
+        const size_t views = slots.empty() ? 0 : size_t(slots.back() + 1);
         SCOPED_TRACE(std::string("program ") + std::to_string(c.program) + " " + c.keywords);
         size_t v = 0;
         for (; v < variants.size(); ++v)
@@ -668,14 +701,13 @@ TEST(ShaderWriter, TheDeferredLitShaderStoresDirect3DProgramsOfItsGBufferAndLega
                 break;
         }
         ASSERT_LT(v, variants.size());
-        EXPECT_EQ(variants[v].pair->vertex, variants[0].pair->vertex);
+        EXPECT_EQ(variants[v].pair->vertex == variants[0].pair->vertex, !c.lightmap);
         const std::vector<uint8_t>& record = records[first + 2 * v + 1];
         EXPECT_EQ(GetSubProgramRecordType(record.data(), record.data() + record.size()),
                   kShaderGpuProgramDX11PixelSM50);
         std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
         ASSERT_NE(sub, nullptr);
-        const uint8_t prefix[5] = {1, uint8_t(c.textures.size()), uint8_t(c.pixelSize > 0 ? 1 : 0),
-                                   uint8_t(c.textures.size()), 0};
+        const uint8_t prefix[5] = {1, uint8_t(views), uint8_t(c.pixelSize > 0 ? 1 : 0), uint8_t(views), 0};
         EXPECT_EQ(std::memcmp(sub->code.data(), prefix, 5), 0);
         if (c.pixelSize > 0)
         {
@@ -694,8 +726,8 @@ TEST(ShaderWriter, TheDeferredLitShaderStoresDirect3DProgramsOfItsGBufferAndLega
         for (size_t i = 0; i < c.textures.size(); ++i)
         {
             EXPECT_EQ(sub->textureParams[i].name.c_str(), c.textures[i]);
-            EXPECT_EQ(sub->textureParams[i].index, int(i));
-            EXPECT_EQ(sub->textureParams[i].samplerIndex, int(i));
+            EXPECT_EQ(sub->textureParams[i].index, slots[i]);
+            EXPECT_EQ(sub->textureParams[i].samplerIndex, slots[i]);
         }
         // One output signature element per target the pass writes.
         const std::string source = variants[v].pair->pixel->source;
@@ -705,7 +737,8 @@ TEST(ShaderWriter, TheDeferredLitShaderStoresDirect3DProgramsOfItsGBufferAndLega
             ++targets;
         EXPECT_EQ(targets, c.targets);
         // The HDR buffer holds the light itself: no decoding.
-        EXPECT_EQ(source.find("log ") != std::string::npos, c.program == 4 && std::string(c.keywords).empty());
+        EXPECT_EQ(source.find("log r1.xyz") != std::string::npos,
+                  c.program == 4 && std::string(c.keywords).find("QUELT_HDR_ON") == std::string::npos);
     }
 }
 

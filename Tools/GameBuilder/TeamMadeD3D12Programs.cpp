@@ -151,10 +151,11 @@ const TeamMadeD3D12Stage kLitRealtimeVertexStage = []
 }();
 const char* const kIndirectNames[7] = {"quelt_SHAr", "quelt_SHAg", "quelt_SHAb", "quelt_SHBr",
                                        "quelt_SHBg", "quelt_SHBb", "quelt_SHC"};
-TeamMadeD3D12Stage WithIndirect(const TeamMadeD3D12Stage& base, bool realtime, std::string& source)
+// The stage with its program's text in source (kept by the caller), the
+// indirect light's parameters after the stage's own and its lightmap.
+TeamMadeD3D12Stage WithIndirect(const TeamMadeD3D12Stage& base, bool realtime, const std::string& source)
 {
     TeamMadeD3D12Stage stage = base;
-    source = DxbcLitWithIndirect(base.source, realtime);
     stage.source = source.c_str();
     const int offset = base.bufferSize;
     for (int i = 0; i < 7; ++i)
@@ -177,7 +178,10 @@ const std::vector<TeamMadeD3D12Stage> kLitIndirectPixelStages = []
                                           &kLitBaseShadowPixelStages[1], &kLitScreenShadowPixelStages[0]};
     std::vector<TeamMadeD3D12Stage> stages;
     for (size_t i = 0; i < kLitIndirectCount; ++i)
+    {
+        g_LitIndirectSources[i] = DxbcLitWithIndirect(bases[i % 4]->source, i >= 4);
         stages.push_back(WithIndirect(*bases[i % 4], i >= 4, g_LitIndirectSources[i]));
+    }
     return stages;
 }();
 const std::vector<TeamMadeD3D12Pair> kLitIndirectPairs = []
@@ -275,7 +279,6 @@ const TeamMadeD3D12Stage kLitGBufferPixelStage = {
     {{"_Color", 0, false}, {"quelt_Ambient", 16, false}, {"_SpecColor", 32, false}},
     "_MainTex",
     {}};
-const TeamMadeD3D12Pair kLitGBufferPair = {&kLitVertexStage, &kLitGBufferPixelStage};
 const TeamMadeD3D12Stage kLitPrePassBasePixelStage = {
     kShaderGpuProgramDX11PixelSM50, kDxbcLitPrePassBasePixelProgram, -1, 0, {}, nullptr, {}};
 const TeamMadeD3D12Pair kLitPrePassBasePair = {&kLitVertexStage, &kLitPrePassBasePixelStage};
@@ -301,8 +304,28 @@ const TeamMadeD3D12Stage kLitPrePassFinalPixelStages[2] = {
      {},
      "_LightBuffer"},
 };
-const TeamMadeD3D12Pair kLitPrePassFinalPairs[2] = {{&kLitVertexStage, &kLitPrePassFinalPixelStages[0]},
-                                                    {&kLitVertexStage, &kLitPrePassFinalPixelStages[1]}};
+// With the indirect light: the G-buffer pass without and with a realtime
+// lightmap, the final pass for each light buffer (8-bit, HDR) without and
+// with one.
+const std::string kLitDeferredIndirectSources[6] = {DxbcLitGBufferWithIndirect(false),
+                                                    DxbcLitGBufferWithIndirect(true),
+                                                    DxbcLitPrePassFinalWithIndirect(false, false),
+                                                    DxbcLitPrePassFinalWithIndirect(true, false),
+                                                    DxbcLitPrePassFinalWithIndirect(false, true),
+                                                    DxbcLitPrePassFinalWithIndirect(true, true)};
+const TeamMadeD3D12Stage kLitDeferredIndirectStages[6] = {
+    WithIndirect(kLitGBufferPixelStage, false, kLitDeferredIndirectSources[0]),
+    WithIndirect(kLitGBufferPixelStage, true, kLitDeferredIndirectSources[1]),
+    WithIndirect(kLitPrePassFinalPixelStages[0], false, kLitDeferredIndirectSources[2]),
+    WithIndirect(kLitPrePassFinalPixelStages[1], false, kLitDeferredIndirectSources[3]),
+    WithIndirect(kLitPrePassFinalPixelStages[0], true, kLitDeferredIndirectSources[4]),
+    WithIndirect(kLitPrePassFinalPixelStages[1], true, kLitDeferredIndirectSources[5])};
+const TeamMadeD3D12Pair kLitDeferredIndirectPairs[6] = {{&kLitVertexStage, &kLitDeferredIndirectStages[0]},
+                                                        {&kLitRealtimeVertexStage, &kLitDeferredIndirectStages[1]},
+                                                        {&kLitVertexStage, &kLitDeferredIndirectStages[2]},
+                                                        {&kLitVertexStage, &kLitDeferredIndirectStages[3]},
+                                                        {&kLitRealtimeVertexStage, &kLitDeferredIndirectStages[4]},
+                                                        {&kLitRealtimeVertexStage, &kLitDeferredIndirectStages[5]}};
 // The screen-space shadow collector with native maps: one map, cascades by
 // split spheres or by split planes.
 const std::string kCollectShadowsPixelSources[3] = {DxbcCollectShadowsPixelProgram(DxbcShadowCascades::kSingle),
@@ -1180,10 +1203,13 @@ const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::
         {kLitCasterGLSL, "", &kLitCasterPair},
         {kLitCasterGLSL, "SHADOWS_CUBE", &kLitCubeCasterPair},
         {kLitMetaGLSL, "", &kLitMetaPair},
-        {kLitGBufferGLSL, "", &kLitGBufferPair},
+        {kLitGBufferGLSL, "", &kLitDeferredIndirectPairs[0]},
+        {kLitGBufferGLSL, "DYNAMICLIGHTMAP_ON", &kLitDeferredIndirectPairs[1]},
         {kLitPrePassBaseGLSL, "", &kLitPrePassBasePair},
-        {kLitPrePassFinalGLSL, "", &kLitPrePassFinalPairs[0]},
-        {kLitPrePassFinalGLSL, "QUELT_HDR_ON", &kLitPrePassFinalPairs[1]},
+        {kLitPrePassFinalGLSL, "", &kLitDeferredIndirectPairs[2]},
+        {kLitPrePassFinalGLSL, "QUELT_HDR_ON", &kLitDeferredIndirectPairs[3]},
+        {kLitPrePassFinalGLSL, "DYNAMICLIGHTMAP_ON", &kLitDeferredIndirectPairs[4]},
+        {kLitPrePassFinalGLSL, "QUELT_HDR_ON DYNAMICLIGHTMAP_ON", &kLitDeferredIndirectPairs[5]},
         {kDeferredFinalGLSL, "", &kDeferredFinalPair},
         {kDeferredReflectionGLSL, "", &kDeferredReflectionPair},
         {kDeferredReflectionCompositeGLSL, "", &kDeferredReflectionCompositePair},

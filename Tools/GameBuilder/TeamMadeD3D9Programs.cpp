@@ -66,7 +66,6 @@ const TeamMadeD3D9Stage kD3D9LitBasePixelStage = {kShaderGpuProgramDX9PixelSM30,
                                                    {"glstate_lightmodel_ambient", 3, false}},
                                                   "_MainTex",
                                                   {}};
-const TeamMadeD3D9Pair kD3D9LitBasePair = {&kD3D9LitVertexStage, &kD3D9LitBasePixelStage};
 const TeamMadeD3D9Stage kD3D9LitAddPixelStage = {
     kShaderGpuProgramDX9PixelSM30,
     kShaderModel3LitAddPixelProgram,
@@ -150,9 +149,105 @@ const TeamMadeD3D9Stage kD3D9LitBaseShadowPixelStages[3] = {
      {},
      "_ShadowMapTexture"},
 };
-const TeamMadeD3D9Pair kD3D9LitBaseShadowPairs[3] = {{&kD3D9LitVertexStage, &kD3D9LitBaseShadowPixelStages[0]},
-                                                     {&kD3D9LitVertexStage, &kD3D9LitBaseShadowPixelStages[1]},
-                                                     {&kD3D9LitVertexStage, &kD3D9LitBaseShadowPixelStages[2]}};
+// The base passes' indirect light, as QUELT_GLSL_LIT_INDIRECT computes it:
+// the harmonics quelt_SHAr ... quelt_SHC (c24..c30) at the normalized
+// normal of TEXCOORD 2, clamped at 0, and with a realtime lightmap
+// quelt_DynamicLightmap (s2) at TEXCOORD 3 (v3) decoded by
+// quelt_DynamicLightmap_HDR (c31), added to the light (r1.xyz) before it
+// meets the albedo. Temporaries r10..r14; c32 holds 0 and 1.
+std::string ShaderModel3LitWithIndirect(const std::string& program, bool realtime)
+{
+    std::string text = program;
+    const std::string normalDeclaration = "dcl_texcoord2 ";
+    const size_t declared = text.find(normalDeclaration);
+    const std::string light = "mul r0.xyz, r0, r1\n";
+    const size_t use = text.rfind(light);
+    const size_t first = text.find("texld r0, v0, s0\n");
+    if (declared == std::string::npos || use == std::string::npos || first == std::string::npos)
+        return {};
+    const size_t start = declared + normalDeclaration.size();
+    const std::string normal = text.substr(start, text.find('.', start) - start);
+    std::string indirect = "nrm r10.xyz, " + normal +
+                           "\nmov r10.w, c32.y\ndp4 r11.x, c24, r10\ndp4 r11.y, c25, r10\ndp4 r11.z, c26, r10\n"
+                           "mul r12, r10.xyzz, r10.yzzx\ndp4 r13.x, c27, r12\ndp4 r13.y, c28, r12\n"
+                           "dp4 r13.z, c29, r12\nadd r11.xyz, r11, r13\nmul r12.x, r10.x, r10.x\n"
+                           "mad r12.x, r10.y, -r10.y, r12.x\nmad r11.xyz, c30, r12.x, r11\nmax r11.xyz, r11, c32.x\n";
+    if (realtime)
+        indirect += "texld r14, v3, s2\npow r14.w, r14.w, c31.y\nmul r14.w, r14.w, c31.x\n"
+                    "mad r11.xyz, r14, r14.w, r11\n";
+    indirect += "add r1.xyz, r1, r11\n";
+    text.insert(use, indirect);
+    text.insert(first, "def c32, 0, 1, 0, 0\n");
+    if (realtime)
+    {
+        const size_t sampler = text.find("dcl_2d s0\n");
+        text.insert(sampler, "dcl_texcoord3 v3.xy\n");
+        text.insert(text.find("dcl_2d s0\n") + std::strlen("dcl_2d s0\n"), "dcl_2d s2\n");
+    }
+    return text;
+}
+// The lit vertex program that also hands on TEXCOORD 2 through
+// quelt_DynamicLightmapST (c8) as TEXCOORD 3.
+const char* const kShaderModel3LitRealtimeVertexProgram = R"(vs_3_0
+dcl_position v0
+dcl_normal v1
+dcl_texcoord0 v2
+dcl_texcoord2 v3
+dcl_position o0
+dcl_texcoord0 o1.xy
+dcl_texcoord1 o2.xyz
+dcl_texcoord2 o3.xyz
+dcl_texcoord3 o4.xy
+def c9, 1, 0, 0, 0
+mov r0.xyz, v0
+mov r0.w, c9.x
+m4x4 o0, r0, c0
+mov o1.xy, v2
+m4x3 o2.xyz, r0, c4
+m3x3 o3.xyz, v1, c4
+mad o4.xy, v3, c8, c8.zwzw
+)";
+const TeamMadeD3D9Stage kD3D9LitRealtimeVertexStage = {
+    kShaderGpuProgramDX9VertexSM30,
+    kShaderModel3LitRealtimeVertexProgram,
+    {{"glstate_matrix_mvp", 0, true}, {"_Object2World", 4, true}, {"quelt_DynamicLightmapST", 8, false}},
+    nullptr,
+    {{0, 0}, {1, 2}, {3, 4}, {5, 6}}};
+const char* const kD3D9IndirectNames[7] = {"quelt_SHAr", "quelt_SHAg", "quelt_SHAb", "quelt_SHBr",
+                                           "quelt_SHBg", "quelt_SHBb", "quelt_SHC"};
+// Without shadows, a shadow map hard and soft, the screen-space mask; each
+// without and with the realtime lightmap.
+std::string g_D3D9LitIndirectSources[8];
+const std::vector<TeamMadeD3D9Stage> kD3D9LitIndirectPixelStages = []
+{
+    const TeamMadeD3D9Stage* bases[4] = {&kD3D9LitBasePixelStage, &kD3D9LitBaseShadowPixelStages[0],
+                                         &kD3D9LitBaseShadowPixelStages[1], &kD3D9LitBaseShadowPixelStages[2]};
+    std::vector<TeamMadeD3D9Stage> stages;
+    for (size_t i = 0; i < 8; ++i)
+    {
+        const bool realtime = i >= 4;
+        TeamMadeD3D9Stage stage = *bases[i % 4];
+        g_D3D9LitIndirectSources[i] = ShaderModel3LitWithIndirect(stage.source, realtime);
+        stage.source = g_D3D9LitIndirectSources[i].c_str();
+        for (int k = 0; k < 7; ++k)
+            stage.parameters.push_back({kD3D9IndirectNames[k], 24 + k, false});
+        if (realtime)
+        {
+            stage.parameters.push_back({"quelt_DynamicLightmap_HDR", 31, false});
+            stage.moreTextures = {"quelt_DynamicLightmap"};
+        }
+        stages.push_back(stage);
+    }
+    return stages;
+}();
+const std::vector<TeamMadeD3D9Pair> kD3D9LitIndirectPairs = []
+{
+    std::vector<TeamMadeD3D9Pair> pairs;
+    for (size_t i = 0; i < 8; ++i)
+        pairs.push_back(
+            {i >= 4 ? &kD3D9LitRealtimeVertexStage : &kD3D9LitVertexStage, &kD3D9LitIndirectPixelStages[i]});
+    return pairs;
+}();
 // The screen-space shadow collector with native maps: one map, cascades by
 // split spheres or by split planes.
 const std::string kD3D9CollectShadowsPixelSources[3] = {ShaderModel3CollectShadowsPixelProgram(0),
@@ -741,10 +836,14 @@ const TeamMadeD3D9Pair* FindD3D9Pair(const char* glsl, const std::vector<std::st
         const char* keywords;
         const TeamMadeD3D9Pair* pair;
     } kPairs[] = {
-        {kLitGLSL, "", &kD3D9LitBasePair},
-        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE", &kD3D9LitBaseShadowPairs[0]},
-        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", &kD3D9LitBaseShadowPairs[1]},
-        {kLitGLSL, "SHADOWS_SCREEN", &kD3D9LitBaseShadowPairs[2]},
+        {kLitGLSL, "", &kD3D9LitIndirectPairs[0]},
+        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE", &kD3D9LitIndirectPairs[1]},
+        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", &kD3D9LitIndirectPairs[2]},
+        {kLitGLSL, "SHADOWS_SCREEN", &kD3D9LitIndirectPairs[3]},
+        {kLitGLSL, "DYNAMICLIGHTMAP_ON", &kD3D9LitIndirectPairs[4]},
+        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE DYNAMICLIGHTMAP_ON", &kD3D9LitIndirectPairs[5]},
+        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT DYNAMICLIGHTMAP_ON", &kD3D9LitIndirectPairs[6]},
+        {kLitGLSL, "SHADOWS_SCREEN DYNAMICLIGHTMAP_ON", &kD3D9LitIndirectPairs[7]},
         {kLitAddGLSL, "", &kD3D9LitAddPair},
         {kLitAddGLSL, "SPOT", &kD3D9LitAddPairs[0]},
         {kLitAddGLSL, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE", &kD3D9LitAddPairs[1]},
