@@ -210,7 +210,7 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
     } shaders[] = {{kLitShaderFileName, 18},
                    {kLegacyDiffuseShaderFileName, 18},
                    {"Internal-PrePassCollectShadows.shader", 4},
-                   {kLitDeferredShaderFileName, 21},
+                   {kLitDeferredShaderFileName, 24},
                    {kDeferredShadingShaderFileName, 10},
                    {kPrePassLightingShaderFileName, 18},
                    {kDeferredReflectionsShaderFileName, 2},

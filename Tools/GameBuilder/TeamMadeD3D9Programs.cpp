@@ -149,24 +149,28 @@ const TeamMadeD3D9Stage kD3D9LitBaseShadowPixelStages[3] = {
      {},
      "_ShadowMapTexture"},
 };
-// The base passes' indirect light, as QUELT_GLSL_LIT_INDIRECT computes it:
+// The lit passes' indirect light, as QUELT_GLSL_LIT_INDIRECT computes it:
 // the harmonics quelt_SHAr ... quelt_SHC (c24..c30) at the normalized
-// normal of TEXCOORD 2, clamped at 0, and with a realtime lightmap
-// quelt_DynamicLightmap (s2) at TEXCOORD 3 (v3) decoded by
-// quelt_DynamicLightmap_HDR (c31), added to the light (r1.xyz) before it
-// meets the albedo. Temporaries r10..r14; c32 holds 0 and 1.
-std::string ShaderModel3LitWithIndirect(const std::string& program, bool realtime)
+// normal of TEXCOORD 2 (declared as v2 where the program has none), clamped
+// at 0, and with a realtime lightmap quelt_DynamicLightmap (s2) at TEXCOORD
+// 3 (v3) decoded by quelt_DynamicLightmap_HDR (c31), into r11.xyz where the
+// program's last `at` stands, which becomes `use`. Temporaries r10..r14;
+// c32 holds 0 and 1.
+std::string ShaderModel3WithIndirectAt(const std::string& program, bool realtime, const std::string& at,
+                                       const std::string& use)
 {
     std::string text = program;
-    const std::string normalDeclaration = "dcl_texcoord2 ";
-    const size_t declared = text.find(normalDeclaration);
-    const std::string light = "mul r0.xyz, r0, r1\n";
-    const size_t use = text.rfind(light);
     const size_t first = text.find("texld r0, v0, s0\n");
-    if (declared == std::string::npos || use == std::string::npos || first == std::string::npos)
+    if (first == std::string::npos || text.find("dcl_2d s0\n") == std::string::npos)
         return {};
-    const size_t start = declared + normalDeclaration.size();
+    const std::string normalDeclaration = "dcl_texcoord2 ";
+    if (text.find(normalDeclaration) == std::string::npos)
+        text.insert(text.find("dcl_2d s0\n"), "dcl_texcoord2 v2.xyz\n");
+    const size_t start = text.find(normalDeclaration) + normalDeclaration.size();
     const std::string normal = text.substr(start, text.find('.', start) - start);
+    const size_t where = text.rfind(at);
+    if (where == std::string::npos)
+        return {};
     std::string indirect = "nrm r10.xyz, " + normal +
                            "\nmov r10.w, c32.y\ndp4 r11.x, c24, r10\ndp4 r11.y, c25, r10\ndp4 r11.z, c26, r10\n"
                            "mul r12, r10.xyzz, r10.yzzx\ndp4 r13.x, c27, r12\ndp4 r13.y, c28, r12\n"
@@ -175,16 +179,21 @@ std::string ShaderModel3LitWithIndirect(const std::string& program, bool realtim
     if (realtime)
         indirect += "texld r14, v3, s2\npow r14.w, r14.w, c31.y\nmul r14.w, r14.w, c31.x\n"
                     "mad r11.xyz, r14, r14.w, r11\n";
-    indirect += "add r1.xyz, r1, r11\n";
-    text.insert(use, indirect);
-    text.insert(first, "def c32, 0, 1, 0, 0\n");
+    text.replace(where, at.size(), indirect + use);
+    text.insert(text.find("texld r0, v0, s0\n"), "def c32, 0, 1, 0, 0\n");
     if (realtime)
     {
-        const size_t sampler = text.find("dcl_2d s0\n");
-        text.insert(sampler, "dcl_texcoord3 v3.xy\n");
+        text.insert(text.find("dcl_2d s0\n"), "dcl_texcoord3 v3.xy\n");
         text.insert(text.find("dcl_2d s0\n") + std::strlen("dcl_2d s0\n"), "dcl_2d s2\n");
     }
     return text;
+}
+// A base pass: the light (r1.xyz) takes the indirect light before it meets
+// the albedo.
+std::string ShaderModel3LitWithIndirect(const std::string& program, bool realtime)
+{
+    const std::string light = "mul r0.xyz, r0, r1\n";
+    return ShaderModel3WithIndirectAt(program, realtime, light, "add r1.xyz, r1, r11\n" + light);
 }
 // The lit vertex program that also hands on TEXCOORD 2 through
 // quelt_DynamicLightmapST (c8) as TEXCOORD 3.
@@ -675,7 +684,6 @@ const TeamMadeD3D9Stage kD3D9LitGBufferPixelStage = {
     {{"_Color", 0, false}, {"quelt_Ambient", 1, false}, {"_SpecColor", 2, false}},
     "_MainTex",
     {}};
-const TeamMadeD3D9Pair kD3D9LitGBufferPair = {&kD3D9LitVertexStage, &kD3D9LitGBufferPixelStage};
 const TeamMadeD3D9Stage kD3D9LitPrePassBasePixelStage = {
     kShaderGpuProgramDX9PixelSM30, kShaderModel3LitPrePassBasePixelProgram, {}, nullptr, {}};
 const TeamMadeD3D9Pair kD3D9LitPrePassBasePair = {&kD3D9LitVertexStage, &kD3D9LitPrePassBasePixelStage};
@@ -694,8 +702,50 @@ const TeamMadeD3D9Stage kD3D9LitPrePassFinalPixelStages[2] = {
      "_MainTex",
      {},
      "_LightBuffer"}};
-const TeamMadeD3D9Pair kD3D9LitPrePassFinalPairs[2] = {{&kD3D9LitVertexStage, &kD3D9LitPrePassFinalPixelStages[0]},
-                                                       {&kD3D9LitVertexStage, &kD3D9LitPrePassFinalPixelStages[1]}};
+// With the indirect light: the G-buffer pass's ambient (half quelt_Ambient
+// plus it, times the albedo) and the final pass's light beside the light
+// buffer's, each without and with a realtime lightmap (the final pass for
+// the 8-bit and the HDR light buffer).
+const std::string kD3D9LitDeferredIndirectSources[6] = {
+    ShaderModel3WithIndirectAt(kShaderModel3LitGBufferPixelProgram, false, "mul r2.xyz, r0, c1\nmul r2.xyz, r2, c4.z\n",
+                               "mad r11.xyz, c1, c4.y, r11\nmul r2.xyz, r0, r11\nmul r2.xyz, r2, -c32.y\n"),
+    ShaderModel3WithIndirectAt(kShaderModel3LitGBufferPixelProgram, true, "mul r2.xyz, r0, c1\nmul r2.xyz, r2, c4.z\n",
+                               "mad r11.xyz, c1, c4.y, r11\nmul r2.xyz, r0, r11\nmul r2.xyz, r2, -c32.y\n"),
+    ShaderModel3WithIndirectAt(kD3D9LitPrePassFinalSources[0], false, "mad r1.xyz, c1, c4.x, r1\n",
+                               "add r1.xyz, r1, r11\nmad r1.xyz, c1, c4.x, r1\n"),
+    ShaderModel3WithIndirectAt(kD3D9LitPrePassFinalSources[1], false, "mad r1.xyz, c1, c4.x, r1\n",
+                               "add r1.xyz, r1, r11\nmad r1.xyz, c1, c4.x, r1\n"),
+    ShaderModel3WithIndirectAt(kD3D9LitPrePassFinalSources[0], true, "mad r1.xyz, c1, c4.x, r1\n",
+                               "add r1.xyz, r1, r11\nmad r1.xyz, c1, c4.x, r1\n"),
+    ShaderModel3WithIndirectAt(kD3D9LitPrePassFinalSources[1], true, "mad r1.xyz, c1, c4.x, r1\n",
+                               "add r1.xyz, r1, r11\nmad r1.xyz, c1, c4.x, r1\n")};
+TeamMadeD3D9Stage D3D9WithIndirect(const TeamMadeD3D9Stage& base, bool realtime, const std::string& source)
+{
+    TeamMadeD3D9Stage stage = base;
+    stage.source = source.c_str();
+    for (int k = 0; k < 7; ++k)
+        stage.parameters.push_back({kD3D9IndirectNames[k], 24 + k, false});
+    if (realtime)
+    {
+        stage.parameters.push_back({"quelt_DynamicLightmap_HDR", 31, false});
+        stage.moreTextures = {"quelt_DynamicLightmap"};
+    }
+    return stage;
+}
+const TeamMadeD3D9Stage kD3D9LitDeferredIndirectStages[6] = {
+    D3D9WithIndirect(kD3D9LitGBufferPixelStage, false, kD3D9LitDeferredIndirectSources[0]),
+    D3D9WithIndirect(kD3D9LitGBufferPixelStage, true, kD3D9LitDeferredIndirectSources[1]),
+    D3D9WithIndirect(kD3D9LitPrePassFinalPixelStages[0], false, kD3D9LitDeferredIndirectSources[2]),
+    D3D9WithIndirect(kD3D9LitPrePassFinalPixelStages[1], false, kD3D9LitDeferredIndirectSources[3]),
+    D3D9WithIndirect(kD3D9LitPrePassFinalPixelStages[0], true, kD3D9LitDeferredIndirectSources[4]),
+    D3D9WithIndirect(kD3D9LitPrePassFinalPixelStages[1], true, kD3D9LitDeferredIndirectSources[5])};
+const TeamMadeD3D9Pair kD3D9LitDeferredIndirectPairs[6] = {
+    {&kD3D9LitVertexStage, &kD3D9LitDeferredIndirectStages[0]},
+    {&kD3D9LitRealtimeVertexStage, &kD3D9LitDeferredIndirectStages[1]},
+    {&kD3D9LitVertexStage, &kD3D9LitDeferredIndirectStages[2]},
+    {&kD3D9LitVertexStage, &kD3D9LitDeferredIndirectStages[3]},
+    {&kD3D9LitRealtimeVertexStage, &kD3D9LitDeferredIndirectStages[4]},
+    {&kD3D9LitRealtimeVertexStage, &kD3D9LitDeferredIndirectStages[5]}};
 const char* const kD3D9DeferredLightKeywords[] = {
     "DIRECTIONAL",
     "DIRECTIONAL SHADOWS_SCREEN",
@@ -794,12 +844,17 @@ const TeamMadeD3D9Pair kD3D9DeferredReflectionCompositePair = {&kD3D9MvpVertexSt
                                                                &kD3D9DeferredReflectionCompositePixelStage};
 const TeamMadeD3D9Pair* FindD3D9DeferredPair(const char* glsl, const std::string& set)
 {
-    if (glsl == kLitGBufferGLSL && set.empty())
-        return &kD3D9LitGBufferPair;
+    if (glsl == kLitGBufferGLSL && (set.empty() || set == "DYNAMICLIGHTMAP_ON"))
+        return &kD3D9LitDeferredIndirectPairs[set.empty() ? 0 : 1];
     if (glsl == kLitPrePassBaseGLSL && set.empty())
         return &kD3D9LitPrePassBasePair;
-    if (glsl == kLitPrePassFinalGLSL && (set.empty() || set == "QUELT_HDR_ON"))
-        return &kD3D9LitPrePassFinalPairs[set.empty() ? 0 : 1];
+    if (glsl == kLitPrePassFinalGLSL)
+    {
+        const char* const kSets[4] = {"", "QUELT_HDR_ON", "DYNAMICLIGHTMAP_ON", "QUELT_HDR_ON DYNAMICLIGHTMAP_ON"};
+        for (int i = 0; i < 4; ++i)
+            if (set == kSets[i])
+                return &kD3D9LitDeferredIndirectPairs[2 + i];
+    }
     if (glsl == kDeferredFinalGLSL && set.empty())
         return &kD3D9DeferredFinalPair;
     if (glsl == kDeferredReflectionGLSL && set.empty())
