@@ -12,7 +12,9 @@
 # start-up of a game of 10,000 rigid bodies beside the same objects without
 # them (QUELT_BENCH_BODY_SIZES), and a
 # windowed game of 1,000 and of 10,000 drawn cubes (QUELT_BENCH_CUBE_SIZES)
-# under Xvfb against the bare GL program drawing the same cubes; every run
+# under Xvfb against the bare GL program drawing the same cubes, and a
+# windowed terrain seen from near the ground beside the view across it and
+# at two pixel heights (QUELT_BENCH_TERRAIN); every run
 # of a game has preferences, saves and caches of its own. The load
 # average at the start and the end is printed above the table.
 set -euo pipefail
@@ -327,6 +329,62 @@ for count in $cube_sizes; do
   } >>"$OUT/player-rows.tsv"
   rm -rf "$game/bin"
 done
+
+# The whole player drawing a terrain: the described game TerrainFrames, played
+# windowed under Xvfb at 640 x 480 without vertical sync, three times. In
+# each run the script shows two views in turns, three rounds of five frames
+# to warm up and ten timed, and logs each view's mean frame time; a row's
+# ratio is the median over the runs of the first view's time (the sum of its
+# rounds) over the second's. Rows: the 1025 x 1025 terrain with 10,000 trees
+# and grass, 5 m above the ground in its middle, beside the view across it
+# from outside a corner (aim 3); the 513 x 513 hilly terrain from 5 m up,
+# the camera's whole 480-pixel-high window beside a camera rectangle 400
+# pixels high (aim 2: the patch selection's error budget grows with the
+# pixel height). QUELT_BENCH_TERRAIN=0 leaves them out.
+terrain_view_rows() {
+  local terrain="$1" view_a="$2" view_b="$3" name="$4" peer="$5" aim="$6"
+  local game="$OUT/terrain-frames" tsv="$OUT/terrain-$terrain.tsv" run a b ratio result
+  : >"$tsv"
+  for run in 1 2 3; do
+    private_folders "$game"
+    bash "$ROOT/Tests/Scripts/WithXvfb.sh" 1280x1024x24 "$game/bin/QueltPlayer" \
+      -logfile "$game/$terrain$run.log" -screen-fullscreen 0 -screen-width 640 -screen-height 480 \
+      -terrain "$terrain" -views "$view_a,$view_b" -rounds 3 -warm 5 -frames 10 >/dev/null 2>&1 ||
+      { echo "the terrain game ($terrain) failed; its log:" >&2; cat "$game/$terrain$run.log" >&2; exit 1; }
+    a="$(awk -v v="$view_a" '$1 == "TerrainFrames" && $2 == "frame_ms" && $3 == v { s += $4; n++ } END { if (n == 3) print s }' "$game/$terrain$run.log")"
+    b="$(awk -v v="$view_b" '$1 == "TerrainFrames" && $2 == "frame_ms" && $3 == v { s += $4; n++ } END { if (n == 3) print s }' "$game/$terrain$run.log")"
+    if [ -z "$a" ] || [ -z "$b" ]; then
+      echo "the terrain game ($terrain) logged no frame times for its views; its log:" >&2
+      cat "$game/$terrain$run.log" >&2
+      exit 1
+    fi
+    awk -v x="$a" -v y="$b" 'BEGIN { printf "%s\t%s\t%s\n", x / 3, y / 3, (y > 0 ? x / y : 0) }' >>"$tsv"
+    echo "  run $run: $(tail -n 1 "$tsv" | awk -v p="$view_a" -v q="$view_b" '{ printf "%s %.1f ms, %s %.1f ms, ratio %.3g", p, $1, q, $2, $3 }')" >&2
+  done
+  ratio="$(cut -f3 "$tsv" | median)"
+  result="$(awk -v r="$ratio" -v m="$aim" 'BEGIN { print (r <= m ? "met" : "MISSED") }')"
+  {
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$peer" ratio "$ratio" "$aim" "$result"
+    printf '%s\t%s\t%s\t%s\t-\t-\n' "$name" "-" "${view_a}_ms" "$(cut -f1 "$tsv" | median)"
+    printf '%s\t%s\t%s\t%s\t-\t-\n' "$name" "-" "${view_b}_ms" "$(cut -f2 "$tsv" | median)"
+  } >>"$OUT/player-rows.tsv"
+}
+if [ "${QUELT_BENCH_TERRAIN:-1}" != 0 ] && command -v Xvfb >/dev/null; then
+  echo "Playing the terrain frames game ..." >&2
+  mkdir -p "$OUT/terrain-frames/bin"
+  if ! "$BUILD/Tools/GameBuilder/GameBuilder" build "$ROOT/Tools/GameBuilder/TestGames/TerrainFrames/Game.json" \
+        "$OUT/terrain-frames/bin/QueltPlayer_Data" --windowed >"$OUT/terrain-frames/build.log" 2>&1; then
+    echo "the terrain frames game did not build; its log:" >&2
+    cat "$OUT/terrain-frames/build.log" >&2
+    exit 1
+  fi
+  cp "$BUILD/Player/QueltPlayer" "$OUT/terrain-frames/bin/"
+  terrain_view_rows big near across "Player: 1025 terrain 5 m up, Xvfb 640 x 480" "the view across it, same run" 3
+  terrain_view_rows hilly near near-h400 "Player: 513 terrain, 480-pixel camera" "a 400-pixel camera rect, same run" 2
+  rm -rf "$OUT/terrain-frames/bin"
+elif [ "${QUELT_BENCH_TERRAIN:-1}" != 0 ]; then
+  echo "no Xvfb (Debian package xvfb): the terrain frames are left out" >&2
+fi
 
 # One row per benchmark (the median aggregate of its repetitions), and one
 # more per rate aim.

@@ -1,118 +1,22 @@
-// The Direct3D 9 device stand-in: its state, swap chain, loss and reset,
-// copies and fills, and draws through the Direct3D 11 layer.
+// The Direct3D 9 device stand-in: its state, loss and reset, copies and
+// fills, and draws through the Direct3D 11 layer; CreateDevice's device.
+// The thread that made the device.
 #include "Compat/D3D9/D3D9Device.h"
 
 #include "Compat/D3D9/D3D9DeviceFactory.h"
 #include "Compat/D3D9/D3D9Resources.h"
+#include "Compat/D3D9/D3D9SwapChain.h"
+#include "Compat/D3D9/D3D9TestHooks.h"
 #include "Compat/Win32/Win32Display.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <map>
-#include <mutex>
 
 using namespace d3d9_device;
 
 namespace
 {
-std::mutex gScriptMutex;
-std::map<D3D9ScriptedCall, std::deque<HRESULT>> gScript;
-
-// The next scripted result of `call`, or `fallback`.
-bool Scripted(D3D9ScriptedCall call, HRESULT* result)
-{
-    std::lock_guard<std::mutex> lock(gScriptMutex);
-    auto it = gScript.find(call);
-    if (it == gScript.end() || it->second.empty())
-        return false;
-    *result = it->second.front();
-    it->second.pop_front();
-    return true;
-}
-
-// QUELT_D3D9_SCRIPT: "Call=result,result;Call=result" with Call one of
-// Present, Reset and TestCooperativeLevel and results as C numbers
-// (0x88760868); appended to the script at each CreateDevice. An entry that
-// does not read so is logged and left out whole.
-void ScriptFromEnvironment()
-{
-    const char* text = std::getenv("QUELT_D3D9_SCRIPT");
-    if (text == nullptr || *text == 0)
-        return;
-    const std::string all = text;
-    size_t start = 0;
-    while (start <= all.size())
-    {
-        size_t end = all.find(';', start);
-        if (end == std::string::npos)
-            end = all.size();
-        const std::string entry = all.substr(start, end - start);
-        start = end + 1;
-        if (entry.empty())
-            continue;
-        const size_t equals = entry.find('=');
-        const std::string name = entry.substr(0, equals);
-        D3D9ScriptedCall call;
-        if (name == "Present")
-            call = D3D9ScriptedCall::Present;
-        else if (name == "Reset")
-            call = D3D9ScriptedCall::Reset;
-        else if (name == "TestCooperativeLevel")
-            call = D3D9ScriptedCall::TestCooperativeLevel;
-        else
-        {
-            Log("QUELT_D3D9_SCRIPT: \"%s\" names no scripted call; left out", entry.c_str());
-            continue;
-        }
-        std::vector<HRESULT> results;
-        bool good = equals != std::string::npos && equals + 1 < entry.size();
-        size_t at = equals + 1;
-        while (good && at <= entry.size())
-        {
-            size_t comma = entry.find(',', at);
-            if (comma == std::string::npos)
-                comma = entry.size();
-            const std::string number = entry.substr(at, comma - at);
-            char* stop = nullptr;
-            errno = 0;
-            const unsigned long long value = std::strtoull(number.c_str(), &stop, 0);
-            good = !number.empty() && stop != nullptr && *stop == 0 && errno == 0 && value <= 0xFFFFFFFFull;
-            if (good)
-                results.push_back(HRESULT(uint32_t(value)));
-            at = comma + 1;
-        }
-        if (!good)
-        {
-            Log("QUELT_D3D9_SCRIPT: \"%s\" is not a list of results; left out", entry.c_str());
-            continue;
-        }
-        ScriptD3D9ResultsForTests(call, results);
-    }
-}
-
-template <typename T> void Hold(T*& slot, T* object)
-{
-    if (object != nullptr)
-        object->AddRef();
-    if (slot != nullptr)
-        slot->Release();
-    slot = object;
-}
-
-template <typename T> HRESULT Give(T* object, T** out)
-{
-    if (out == nullptr)
-        return D3DERR_INVALIDCALL;
-    *out = object;
-    if (object == nullptr)
-        return D3DERR_NOTFOUND;
-    object->AddRef();
-    return D3D_OK;
-}
-
 UINT VertexCount(D3DPRIMITIVETYPE type, UINT primitives)
 {
     switch (type)
@@ -161,82 +65,6 @@ uint32_t SamplerFilter(DWORD minFilter, DWORD magFilter, DWORD mipFilter)
     return (minFilter == D3DTEXF_LINEAR ? 0x10u : 0u) | (magFilter == D3DTEXF_LINEAR ? 0x4u : 0u) |
            (mipFilter == D3DTEXF_LINEAR ? 0x1u : 0u);
 }
-
-class Device;
-
-// A swap chain: its back buffer (held by the chain) and the last presented image.
-class SwapChain final : public Com<IDirect3DSwapChain9>
-{
-public:
-    SwapChain(std::shared_ptr<Core> core, const D3DPRESENT_PARAMETERS& params, bool implicit)
-        : Com(std::move(core), implicit ? "implicit swap chain" : "swap chain"), params(params), implicit(implicit)
-    {
-        if (!implicit)
-            ++m_Core->defaultPoolObjects;
-    }
-    ~SwapChain() override
-    {
-        if (!implicit)
-            --m_Core->defaultPoolObjects;
-        if (backBuffer != nullptr)
-            backBuffer->Release();
-        m_Core->gpu->DestroyImage(front);
-    }
-    HRESULT Make()
-    {
-        const UINT samples = params.MultiSampleType > 1 ? params.MultiSampleType : 1;
-        return MakeSurface(m_Core, params.BackBufferWidth, params.BackBufferHeight, params.BackBufferFormat,
-                           D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET, samples,
-                           (params.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0, true, &backBuffer);
-    }
-    HRESULT Present(const RECT*, const RECT*, HWND, const void*, DWORD) override;
-    HRESULT GetFrontBufferData(IDirect3DSurface9* destination) override;
-    HRESULT GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface) override
-    {
-        if (index != 0 || type != D3DBACKBUFFER_TYPE_MONO || surface == nullptr)
-            return D3DERR_INVALIDCALL;
-        return Give<IDirect3DSurface9>(backBuffer, surface);
-    }
-    HRESULT GetPresentParameters(D3DPRESENT_PARAMETERS* out) override
-    {
-        if (out == nullptr)
-            return D3DERR_INVALIDCALL;
-        *out = params;
-        return D3D_OK;
-    }
-    // Copies the back buffer as the front buffer (on the device).
-    void Capture()
-    {
-        if (backBuffer == nullptr || backBuffer->store->image == nullptr)
-            return;
-        d3d9_gpu::Gpu& gpu = *m_Core->gpu;
-        d3d9_gpu::Image* back = backBuffer->store->image;
-        if (front == nullptr)
-        {
-            d3d9_gpu::ImageDesc desc = gpu.Describe(back);
-            desc.samples = 1;
-            desc.renderTarget = false;
-            // The window shows it through a draw that reads it.
-            desc.sampled = true;
-            std::string error;
-            front = gpu.CreateImage(desc, &error);
-            if (front == nullptr)
-                return;
-        }
-        const d3d9_gpu::ImageDesc& desc = gpu.Describe(back);
-        presented = gpu.Copy(front, 0, 0, 0, back, 0, {0, 0, 0, desc.width, desc.height, 1});
-    }
-
-    D3DPRESENT_PARAMETERS params;
-    bool implicit;
-    Surface* backBuffer = nullptr;
-    d3d9_gpu::Image* front = nullptr;
-    bool presented = false;
-    Device* device = nullptr;
-
-protected:
-    void* Cast(REFIID iid) override { return iid == IID_IUnknown ? static_cast<IUnknown*>(this) : nullptr; }
-};
 
 enum class Loss
 {
@@ -1559,41 +1387,12 @@ private:
     d3d9_gpu::ConstantFiles m_PsConstants;
     bool m_VsChanged = true, m_PsChanged = true;
 };
-
-HRESULT SwapChain::Present(const RECT*, const RECT*, HWND window, const void*, DWORD)
-{
-    if (window != nullptr && m_Core->device != nullptr)
-        return static_cast<Device*>(m_Core->device)->PresentChain(this, window);
-    if (m_Core->device == nullptr)
-        return D3DERR_INVALIDCALL;
-    return static_cast<Device*>(m_Core->device)->PresentChain(this, nullptr);
-}
-
-HRESULT SwapChain::GetFrontBufferData(IDirect3DSurface9* destination)
-{
-    Surface* to = GetSurface(destination);
-    if (to == nullptr || to->store->pool != D3DPOOL_SYSTEMMEM || to->store->format != D3DFMT_A8R8G8B8 ||
-        to->store->width != params.BackBufferWidth || to->store->height != params.BackBufferHeight)
-    {
-        Log("GetFrontBufferData into this surface is refused");
-        return D3DERR_INVALIDCALL;
-    }
-    // Black until the first present; the fourth byte as the back buffer holds it.
-    const UINT w = params.BackBufferWidth, h = params.BackBufferHeight;
-    std::vector<uint8_t> bytes(size_t(w) * h * 4, 0);
-    if (backBuffer == nullptr || backBuffer->store->facts.dxgi != to->store->facts.dxgi)
-    {
-        Log("GetFrontBufferData of a back buffer in format 0x%X is refused",
-            backBuffer != nullptr ? backBuffer->store->format : 0u);
-        return D3DERR_INVALIDCALL;
-    }
-    if (presented && !m_Core->gpu->Read(front, 0, {0, 0, 0, w, h, 1}, bytes.data(), w * 4, w * h * 4))
-        return D3DERR_INVALIDCALL;
-    return to->store->WriteBox(0, {0, 0, 0, params.BackBufferWidth, params.BackBufferHeight, 1}, bytes.data())
-               ? D3D_OK
-               : D3DERR_INVALIDCALL;
-}
 } // namespace
+
+HRESULT d3d9_device::PresentOnDevice(IDirect3DDevice9* device, SwapChain* chain, HWND window)
+{
+    return static_cast<Device*>(device)->PresentChain(chain, window);
+}
 
 HRESULT CreateD3D9Device(IDirect3D9* owner, bool adapterKnown, UINT deviceType, HWND focusWindow, DWORD behaviorFlags,
                          D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** device)
@@ -1628,17 +1427,4 @@ HRESULT CreateD3D9Device(IDirect3D9* owner, bool adapterKnown, UINT deviceType, 
     }
     *device = made;
     return D3D_OK;
-}
-
-void ScriptD3D9ResultsForTests(D3D9ScriptedCall call, std::vector<HRESULT> results)
-{
-    std::lock_guard<std::mutex> lock(gScriptMutex);
-    auto& queue = gScript[call];
-    queue.insert(queue.end(), results.begin(), results.end());
-}
-
-void ClearD3D9ScriptForTests()
-{
-    std::lock_guard<std::mutex> lock(gScriptMutex);
-    gScript.clear();
 }

@@ -148,4 +148,26 @@ private:
 
 // The D3DCOLOR as one texel of the format (false: the format has no such fill).
 bool PackColor(const FormatFacts& facts, D3DCOLOR color, uint8_t* texel);
+
+// `slot` holds a reference to `object` (or nothing) in place of what it held.
+template <typename T> void Hold(T*& slot, T* object)
+{
+    if (object != nullptr)
+        object->AddRef();
+    if (slot != nullptr)
+        slot->Release();
+    slot = object;
+}
+
+// `object` with one more reference into `out`; D3DERR_NOTFOUND for none.
+template <typename T> HRESULT Give(T* object, T** out)
+{
+    if (out == nullptr)
+        return D3DERR_INVALIDCALL;
+    *out = object;
+    if (object == nullptr)
+        return D3DERR_NOTFOUND;
+    object->AddRef();
+    return D3D_OK;
+}
 } // namespace d3d9_device

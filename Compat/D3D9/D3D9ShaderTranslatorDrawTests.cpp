@@ -1,8 +1,12 @@
 // The translated programs drawn through the Direct3D 11 layer (vkd3d on the
 // software Vulkan device): the builder's lit and blit programs over a quad
-// into a float target, each pixel against the value computed here.
+// into a float target, each pixel against the value computed here; and the
+// lit shader's caster against its vertex program in depth, translated and
+// as the builder's own shader model 5 programs.
 #include "Compat/D3D11/D3D11.h"
 #include "Compat/D3D9/D3D9ShaderTranslator.h"
+#include "Tools/GameBuilder/DxbcAssembler.h"
+#include "Tools/GameBuilder/DxbcPrograms.h"
 #include "Tools/GameBuilder/ShaderModel3Assembler.h"
 #include "Tools/GameBuilder/ShaderModel3Programs.h"
 
@@ -451,3 +455,188 @@ mov oC0, r0
     }
 }
 } // namespace
+
+// A deferred camera draws its forward-only objects' depth with the lit
+// shader's caster pass (no bias), and their forward passes then test
+// LessEqual against it: the caster's clip position must be the lit vertex
+// program's bit for bit, or the objects get holes. The lit program writes a
+// tilted quad's depth in perspective over a larger target; the caster then
+// draws it again with an equal depth test and must reach every pixel, in
+// shader model 3 (translated) and in shader model 5 (the builder's DXBC).
+TEST_F(D3D9TranslatedDrawTest, TheCasterWithoutBiasMeetsTheLitVertexProgramsDepthExactly)
+{
+    constexpr UINT kLarge = 64;
+    D3D11_TEXTURE2D_DESC colourDesc{
+        kLarge, kLarge, 1, 1, DXGI_FORMAT_R32G32B32A32_FLOAT, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_RENDER_TARGET,
+        0,      0};
+    ID3D11Texture2D* colour = nullptr;
+    ASSERT_EQ(m_Device->CreateTexture2D(&colourDesc, nullptr, &colour), S_OK);
+    ID3D11RenderTargetView* rtv = nullptr;
+    ASSERT_EQ(m_Device->CreateRenderTargetView(Keep(colour), nullptr, &rtv), S_OK);
+    D3D11_TEXTURE2D_DESC depthDesc = colourDesc;
+    depthDesc.Format = DXGI_FORMAT_D32_FLOAT;
+    depthDesc.BindFlags = D3D11_BIND_DEPTH_STENCIL;
+    ID3D11Texture2D* depth = nullptr;
+    ASSERT_EQ(m_Device->CreateTexture2D(&depthDesc, nullptr, &depth), S_OK);
+    ID3D11DepthStencilView* dsv = nullptr;
+    ASSERT_EQ(m_Device->CreateDepthStencilView(Keep(depth), nullptr, &dsv), S_OK);
+    Keep(rtv);
+    Keep(dsv);
+    D3D11_DEPTH_STENCIL_DESC write{};
+    write.DepthEnable = TRUE;
+    write.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
+    write.DepthFunc = D3D11_COMPARISON_LESS;
+    D3D11_DEPTH_STENCIL_DESC equal = write;
+    equal.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ZERO;
+    equal.DepthFunc = D3D11_COMPARISON_EQUAL;
+    ID3D11DepthStencilState *writing = nullptr, *testing = nullptr;
+    ASSERT_EQ(m_Device->CreateDepthStencilState(&write, &writing), S_OK);
+    ASSERT_EQ(m_Device->CreateDepthStencilState(&equal, &testing), S_OK);
+    Keep(writing);
+    Keep(testing);
+    const D3D11_VIEWPORT viewport{0, 0, float(kLarge), float(kLarge), 0, 1};
+    m_Context->RSSetViewports(1, &viewport);
+    m_Context->OMSetRenderTargets(1, &rtv, dsv);
+
+    // A perspective with every entry set; an object-to-world of a rotation,
+    // a non-uniform scale and a shift, and its inverse as float rows.
+    const Rows mvp = {{{0.31f, 0.023f, 0.011f, 0.013f},
+                       {-0.012f, 0.29f, 0.021f, -0.017f},
+                       {0.013f, 0.017f, 0.083f, 0.47f},
+                       {0.021f, -0.013f, 0.051f, 1.0f}}};
+    const double c = 0.8, s = 0.6, scale[3] = {1.3, 0.7, 1.1}, shift[3] = {0.37, -0.21, 0.13};
+    const double rotation[3][3] = {{c, -s, 0}, {s * 0.6, c * 0.6, -0.8}, {s * 0.8, c * 0.8, 0.6}};
+    Rows toWorld{}, toObject{};
+    for (int r = 0; r < 3; ++r)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            toWorld.m[r][k] = float(rotation[r][k] * scale[k]);
+            toObject.m[k][r] = float(rotation[r][k] / scale[k]);
+        }
+        toWorld.m[r][3] = float(shift[r]);
+    }
+    for (int k = 0; k < 3; ++k)
+    {
+        double t = 0;
+        for (int r = 0; r < 3; ++r)
+            t -= rotation[r][k] / scale[k] * shift[r];
+        toObject.m[k][3] = float(t);
+    }
+    toWorld.m[3][3] = toObject.m[3][3] = 1.0f;
+    const float light[4] = {0.3f, 0.8f, -0.5f, 0.0f}, noBias[4] = {0, 0, 0, 0}, magenta[4] = {1, 0, 1, 1};
+
+    // The quad's corners (position, normal, texture coordinate), tilted in z.
+    std::vector<float> quad;
+    for (int corner = 0; corner < 4; ++corner)
+    {
+        const float x = corner % 2 == 0 ? -5.0f : 5.0f, y = corner < 2 ? 5.0f : -5.0f;
+        const float vertex[] = {x, y, 0.31f * x - 0.17f * y, kNormal.x, kNormal.y, kNormal.z, 0.0f, 0.0f};
+        quad.insert(quad.end(), vertex, vertex + 8);
+    }
+    D3D11_BUFFER_DESC vertexDesc{UINT(quad.size() * 4), D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
+    D3D11_SUBRESOURCE_DATA vertexData{quad.data(), 0, 0};
+    ID3D11Buffer* vertices = nullptr;
+    ASSERT_EQ(m_Device->CreateBuffer(&vertexDesc, &vertexData, &vertices), S_OK);
+    const UINT stride = 32, offset = 0;
+    m_Context->IASetVertexBuffers(0, 1, &vertices, &stride, &offset);
+    Keep(vertices);
+    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+    const D3D11_INPUT_ELEMENT_DESC elements[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"NORMAL", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 12, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 24, D3D11_INPUT_PER_VERTEX_DATA, 0}};
+
+    const struct
+    {
+        const char* name;
+        bool shaderModel5; // the builder's DXBC, its matrices by columns
+        const char *litVertex, *casterVertex, *zeroPixel, *colourPixel;
+    } cases[] = {
+        {"shader model 3", false, kShaderModel3LitVertexProgram, kShaderModel3LitCasterVertexProgram,
+         kShaderModel3ZeroPixelProgram, kShaderModel3ColorPixelProgram},
+        {"shader model 5", true, kDxbcLitVertexProgram, kDxbcLitCasterVertexProgram, kDxbcZeroPixelProgram,
+         kDxbcMagentaPixelProgram},
+    };
+    for (const auto& program : cases)
+    {
+        SCOPED_TRACE(program.name);
+        auto compile = [&](const char* source)
+        {
+            if (!program.shaderModel5)
+                return Translate(source);
+            std::vector<uint8_t> dxbc;
+            std::string error;
+            EXPECT_TRUE(AssembleDxbc("draw", source, &dxbc, &error)) << error;
+            return dxbc;
+        };
+        auto matrix = [&](RegisterFile& file, int reg, const Rows& rows)
+        {
+            Rows stored = rows;
+            if (program.shaderModel5)
+                for (int r = 0; r < 4; ++r)
+                    for (int k = 0; k < 4; ++k)
+                        stored.m[k][r] = rows.m[r][k];
+            file.Set(reg, stored);
+        };
+        RegisterFile vertexFile, pixelFile;
+        matrix(vertexFile, 0, mvp);
+        matrix(vertexFile, 4, toWorld);
+        matrix(vertexFile, 8, toObject);
+        vertexFile.Set(12, light);
+        vertexFile.Set(13, noBias);
+        pixelFile.Set(0, magenta);
+        ID3D11Buffer* vertexConstants = Constants(vertexFile);
+        ID3D11Buffer* pixelConstants = Constants(pixelFile);
+        m_Context->VSSetConstantBuffers(kD3D9ConstantBufferSlot, 1, &vertexConstants);
+        m_Context->PSSetConstantBuffers(kD3D9ConstantBufferSlot, 1, &pixelConstants);
+        const float cleared[4] = {0.25f, 0.25f, 0.25f, 0.25f};
+        m_Context->ClearRenderTargetView(rtv, cleared);
+        m_Context->ClearDepthStencilView(dsv, D3D11_CLEAR_DEPTH, 1.0f, 0);
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            const std::vector<uint8_t> vs = compile(pass == 0 ? program.litVertex : program.casterVertex);
+            const std::vector<uint8_t> ps = compile(pass == 0 ? program.zeroPixel : program.colourPixel);
+            ID3D11VertexShader* vertex = nullptr;
+            ID3D11PixelShader* pixel = nullptr;
+            ID3D11InputLayout* layout = nullptr;
+            ASSERT_EQ(m_Device->CreateVertexShader(vs.data(), vs.size(), nullptr, &vertex), S_OK)
+                << TakeD3D11DebugLogForTests();
+            ASSERT_EQ(m_Device->CreatePixelShader(ps.data(), ps.size(), nullptr, &pixel), S_OK)
+                << TakeD3D11DebugLogForTests();
+            ASSERT_EQ(m_Device->CreateInputLayout(elements, pass == 0 ? 3 : 2, vs.data(), vs.size(), &layout), S_OK)
+                << TakeD3D11DebugLogForTests();
+            m_Context->VSSetShader(Keep(vertex), nullptr, 0);
+            m_Context->PSSetShader(Keep(pixel), nullptr, 0);
+            m_Context->IASetInputLayout(Keep(layout));
+            m_Context->OMSetDepthStencilState(pass == 0 ? writing : testing, 0);
+            m_Context->Draw(4, 0);
+        }
+        // Cleared where the quad is clipped away, magenta where the caster
+        // met the depth, zero where it missed.
+        D3D11_TEXTURE2D_DESC stagingDesc = colourDesc;
+        stagingDesc.Usage = D3D11_USAGE_STAGING;
+        stagingDesc.BindFlags = 0;
+        stagingDesc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        ID3D11Texture2D* staging = nullptr;
+        ASSERT_EQ(m_Device->CreateTexture2D(&stagingDesc, nullptr, &staging), S_OK);
+        Keep(staging);
+        m_Context->CopyResource(staging, colour);
+        D3D11_MAPPED_SUBRESOURCE mapped;
+        ASSERT_EQ(m_Context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+        int met = 0, missed = 0;
+        for (UINT row = 0; row < kLarge; ++row)
+        {
+            const float* line =
+                reinterpret_cast<const float*>(static_cast<const uint8_t*>(mapped.pData) + row * mapped.RowPitch);
+            for (UINT x = 0; x < kLarge; ++x)
+            {
+                met += line[4 * x] == 1.0f ? 1 : 0;
+                missed += line[4 * x] == 0.0f ? 1 : 0;
+            }
+        }
+        m_Context->Unmap(staging, 0);
+        EXPECT_EQ(missed, 0) << met << " pixels met";
+        EXPECT_GT(met, int(kLarge * kLarge / 2));
+    }
+}

@@ -157,16 +157,19 @@ bool BScene::fetchResults(bool)
     }
     std::stable_sort(gathered.begin(), gathered.end(),
                      [](const TouchingNow& a, const TouchingNow& b) { return a.key < b.key; });
-    std::vector<Touch>& now = m_TouchesNow;
-    now.clear();
-    now.reserve(gathered.size());
+    // Of two manifolds' touches of one pair of shapes the later one's
+    // stands; the other manifold's touches cannot be carried over alone.
+    std::vector<uint32_t>& replaced = m_ReplacedSlots;
+    replaced.clear();
     size_t kept = 0;
     for (size_t i = 0; i < gathered.size(); ++i)
     {
         if (i + 1 < gathered.size() && gathered[i + 1].key == gathered[i].key)
+        {
+            replaced.push_back(gathered[i].touch->slot);
             continue;
+        }
         gathered[kept++] = gathered[i];
-        now.push_back(*gathered[i].touch);
     }
     gathered.resize(kept);
     SimulationEventCallback* callback = desc.simulationEventCallback;
@@ -210,25 +213,61 @@ bool BScene::fetchResults(bool)
     for (const RemovedPair& r : removedPairs)
         ReportRemoved(r, triggers);
     removedPairs.clear();
-    // Both lists are sorted: one merge walk finds found, persists and lost.
-    size_t before = 0;
-    for (size_t i = 0; i < gathered.size(); ++i)
+    // The touches now: those read in this step, and last step's of the
+    // manifolds left unread, which persist as they were. Both lists are
+    // sorted: one merge walk makes the new list and finds found and persists
+    // in its order; the lost ones follow in the old list's order.
+    std::vector<Touch>& now = m_TouchesNow;
+    now.clear();
+    now.reserve(touching.size() + gathered.size());
+    std::vector<Touch>& lost = m_LostTouches;
+    lost.clear();
+    const std::vector<uint8_t>& unchanged = m_UnchangedManifolds;
+    auto carried = [&](const Touch& t) { return t.slot < unchanged.size() && unchanged[t.slot] != 0; };
+    size_t before = 0, read = 0;
+    while (before < touching.size() || read < gathered.size())
     {
-        const ShapePairKey& key = gathered[i].key;
-        while (before < touching.size() && touching[before].key < key)
-            ++before;
-        const bool persists = before < touching.size() && touching[before].key == key;
-        report(now[i], persists ? kPairNotifyTouchPersists : kPairNotifyTouchFound, &gathered[i]);
+        if (read == gathered.size() || (before < touching.size() && touching[before].key < gathered[read].key))
+        {
+            const Touch& touch = touching[before++];
+            if (carried(touch))
+            {
+                // Never one that carries its points: those are read.
+                now.push_back(touch);
+                report(touch, kPairNotifyTouchPersists, nullptr);
+            }
+            else
+                lost.push_back(touch);
+            continue;
+        }
+        const TouchingNow& g = gathered[read++];
+        if (before == touching.size() || g.key < touching[before].key)
+        {
+            now.push_back(*g.touch);
+            report(*g.touch, kPairNotifyTouchFound, &g);
+            continue;
+        }
+        const Touch& touch = touching[before++];
+        if (carried(touch) && touch.slot > g.touch->slot)
+        {
+            replaced.push_back(g.touch->slot);
+            now.push_back(touch);
+            report(touch, kPairNotifyTouchPersists, nullptr);
+            continue;
+        }
+        if (carried(touch))
+            replaced.push_back(touch.slot);
+        now.push_back(*g.touch);
+        report(*g.touch, kPairNotifyTouchPersists, &g);
     }
-    // Both sorted and free of repeats: the lost ones in one more walk.
-    size_t after = 0;
-    for (const Touch& touch : touching)
-    {
-        while (after < now.size() && now[after].key < touch.key)
-            ++after;
-        if (after == now.size() || !(now[after].key == touch.key))
-            report(touch, kPairNotifyTouchLost, nullptr);
-    }
+    for (const Touch& touch : lost)
+        report(touch, kPairNotifyTouchLost, nullptr);
+    KeepManifoldRecords(dispatcher->getNumManifolds(), gathered);
+    for (uint32_t slot : replaced)
+        if (slot < m_ManifoldRecords.size())
+            m_ManifoldRecords[slot].carriable = false;
+    m_ManifoldsRead = false;
+    m_UnchangedManifolds.clear();
     // The old list's storage serves the next step's.
     touching.swap(now);
     for (const Touch& touch : m_TriggersNow)

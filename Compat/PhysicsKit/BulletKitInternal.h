@@ -450,6 +450,9 @@ struct PairState
     bool plain = false;
     // Listed in the scene's trigger pairs.
     bool listed = false;
+    // Which of the scene's decisions made this state: a manifold read under
+    // one decision reads the same under it while its points stay.
+    uint64_t decision = 0;
     const ShapePairState& At(size_t i0, size_t i1) const
     {
         static const ShapePairState none;
@@ -509,6 +512,9 @@ struct Touch
     ShapePairKey key;
     uint32_t pairFlags = 0;
     bool triggerFirst = false;
+    // The place of the manifold it was read from in its step's list (none
+    // for triggers).
+    uint32_t slot = ~0u;
     bool operator<(const Touch& o) const { return key < o.key; }
 };
 
@@ -628,6 +634,13 @@ public:
     // points of filtered-out and trigger pairs of shapes go, and trigger
     // pairs are tested where the shapes stand.
     void SortOutContacts();
+    // Whether the manifold at this place is the one read there last step,
+    // untouched since: both its objects slept through the narrow phase and
+    // the solver (Bullet neither refreshed nor solved it) and its pair's
+    // decision stands. Its touches are then last step's.
+    bool ManifoldUnchanged(int index, const btPersistentManifold& manifold) const;
+    // After the reading: what each manifold's place holds for the next step.
+    void KeepManifoldRecords(int count, const std::vector<TouchingNow>& gathered);
     void ReportRemoved(const RemovedPair& r, std::vector<TriggerPair>& triggers);
     uint32_t getNbActors(uint32_t types) const override
     {
@@ -713,6 +726,9 @@ public:
     std::vector<Touch> m_TriggersNow;
     std::vector<TouchingNow> m_TouchingNow;
     std::vector<Touch> m_TouchesNow;
+    std::vector<Touch> m_LostTouches;
+    // Places of manifolds whose touches another manifold's replaced.
+    std::vector<uint32_t> m_ReplacedSlots;
     std::vector<RemovedPair> removedPairs;
     // One per gathering thread of the step (the stepping thread's first),
     // and the chunks of manifolds in order: reports keep the manifolds'
@@ -731,6 +747,39 @@ public:
     // in between).
     std::vector<const PairState*> m_ManifoldStates;
     mutable bool m_ManifoldStatesKnown = false;
+    // The decisions made so far: each pair state's stamp.
+    mutable uint64_t m_Decisions = 0;
+    // Counts the states added and removed: a state's address holds while
+    // it stays the same.
+    mutable uint64_t m_PairStatesChanged = 0;
+    // The state each manifold's place found in the last sorting-out, good
+    // while no state came or went since and the place holds the same pair
+    // of actors: a settled scene's manifolds stay where they are.
+    struct StateHint
+    {
+        ActorPair key;
+        PairState* state;
+    };
+    std::vector<StateHint> m_StateHints;
+    uint64_t m_StateHintsVersion = ~0ull;
+    // Per manifold of the step: neither object active at the narrow phase
+    // (noted by the sorting-out), and unchanged since the last step (its
+    // touches carried over, not read).
+    std::vector<uint8_t> m_RestingManifolds;
+    std::vector<uint8_t> m_UnchangedManifolds;
+    // What the last step read at each manifold's place: the manifold, the
+    // decision it was read under, and whether its touches may be carried
+    // over (none was replaced by another manifold's, none reports its
+    // points every step).
+    struct ManifoldRecord
+    {
+        const btPersistentManifold* manifold = nullptr;
+        uint64_t decision = 0;
+        bool carriable = false;
+    };
+    std::vector<ManifoldRecord> m_ManifoldRecords;
+    // A step's manifolds were read since the last fetch.
+    bool m_ManifoldsRead = false;
     float m_Elapsed = 0;
     CountedTask* m_Completion = nullptr;
     StepTask m_StepTask;

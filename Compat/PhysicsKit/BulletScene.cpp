@@ -124,6 +124,7 @@ void BScene::DecidePairs(const ActorPair& key, PairState& state) const
     }
     state.shapes.assign(state.counts[0] * state.counts[1], ShapePairState());
     state.anyAllowed = state.anyTrigger = false;
+    state.decision = ++m_Decisions;
     constexpr uint32_t kTakesPart = kShapeSimulation | kShapeTrigger;
     for (size_t i = 0; i < state.counts[0]; ++i)
         for (size_t j = 0; j < state.counts[1]; ++j)
@@ -189,6 +190,7 @@ bool BScene::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p
     if (!decided.anyAllowed)
         return false;
     pairStates.insert(PairStateMap::value_type(key, std::move(decided)));
+    ++m_PairStatesChanged;
     // Continuous detection asks the filter after the sorting-out, and an
     // addition may move every state.
     m_ManifoldStatesKnown = false;
@@ -202,19 +204,36 @@ void BScene::SortOutContacts()
     const int count = dispatcher->getNumManifolds();
     btPersistentManifold** manifolds = dispatcher->getInternalManifoldPointer();
     m_ManifoldStates.assign(size_t(count), nullptr);
+    m_RestingManifolds.assign(size_t(count), 0);
     m_ManifoldStatesKnown = true;
+    // Last step's states stand where no state came or went since.
+    const bool hinted = m_StateHintsVersion == m_PairStatesChanged;
+    if (!hinted)
+        m_StateHints.clear();
+    m_StateHints.resize(size_t(count), StateHint{ActorPair(nullptr, nullptr), nullptr});
     for (int m = 0; m < count; ++m)
     {
         btPersistentManifold* manifold = manifolds[m];
+        // Bullet's narrow phase has just left out the pairs of two objects
+        // at rest (static objects count as asleep).
+        m_RestingManifolds[size_t(m)] = !manifold->getBody0()->isActive() && !manifold->getBody1()->isActive();
         const BActor* a0 = static_cast<const BActor*>(manifold->getBody0()->getUserPointer());
         const BActor* a1 = static_cast<const BActor*>(manifold->getBody1()->getUserPointer());
         if (a0 == nullptr || a1 == nullptr || manifold->getNumContacts() == 0)
             continue;
         const ActorPair key = Key(a0, a1);
-        const auto found = pairStates.find(key);
-        if (found == pairStates.end())
-            continue;
-        const PairState& state = FreshState(key, found->second);
+        StateHint& hint = m_StateHints[size_t(m)];
+        if (hint.state == nullptr || hint.key != key)
+        {
+            const auto found = pairStates.find(key);
+            if (found == pairStates.end())
+            {
+                hint.state = nullptr;
+                continue;
+            }
+            hint = StateHint{key, &found->second};
+        }
+        const PairState& state = FreshState(key, *hint.state);
         m_ManifoldStates[size_t(m)] = &state;
         if (state.plain)
             continue;
@@ -230,6 +249,7 @@ void BScene::SortOutContacts()
                 manifold->removeContactPoint(p);
         }
     }
+    m_StateHintsVersion = m_PairStatesChanged;
     // Trigger pairs by their shapes' overlap where the step starts, as the
     // contacts are found.
     m_TriggersNow.clear();
@@ -424,6 +444,7 @@ void BScene::ForgetPairsOf(const BActor* actor, bool removed)
         TakeTouches(touching, key, nullptr, false, mask, removed);
         TakeTouches(triggerTouching, key, nullptr, true, mask, removed);
         pairStates.erase(key);
+        ++m_PairStatesChanged;
         const auto theirs = partners.find(other);
         if (theirs == partners.end())
             continue;
@@ -502,6 +523,8 @@ void BScene::RunStep()
     gContactAddedCallback = &ContactAdded;
     gBounceThreshold = desc.bounceThresholdVelocity;
     m_ManifoldStatesKnown = false;
+    // Noted again by the sorting-out when the step runs its narrow phase.
+    m_RestingManifolds.clear();
     if (m_Elapsed > 0)
     {
         world->stepSimulation(m_Elapsed, 0, m_Elapsed);
@@ -531,6 +554,8 @@ void BScene::RunStep()
         buffer.points.clear();
     }
     m_GatheredChunks.resize(size_t((count + kChunk - 1) / kChunk));
+    m_UnchangedManifolds.assign(size_t(count), 0);
+    m_ManifoldsRead = true;
     btPersistentManifold** manifolds = dispatcher->getInternalManifoldPointer();
     ParallelFor(desc.cpuDispatcher, helpers, count, kChunk,
                 [&](int slot, int chunk, int begin, int end)
@@ -540,9 +565,61 @@ void BScene::RunStep()
                     gathered.buffer = uint32_t(slot);
                     gathered.firstPair = uint32_t(buffer.pairs.size());
                     for (int i = begin; i < end; ++i)
-                        GatherManifold(i, *manifolds[i], buffer);
+                    {
+                        // A settled scene's manifolds are left unread.
+                        if (ManifoldUnchanged(i, *manifolds[i]))
+                            m_UnchangedManifolds[size_t(i)] = 1;
+                        else
+                            GatherManifold(i, *manifolds[i], buffer);
+                    }
                     gathered.endPair = uint32_t(buffer.pairs.size());
                 });
+}
+
+bool BScene::ManifoldUnchanged(int index, const btPersistentManifold& manifold) const
+{
+    const size_t i = size_t(index);
+    if (!m_ManifoldStatesKnown || i >= m_RestingManifolds.size() || !m_RestingManifolds[i] ||
+        i >= m_ManifoldRecords.size())
+        return false;
+    const ManifoldRecord& record = m_ManifoldRecords[i];
+    if (!record.carriable || record.manifold != &manifold)
+        return false;
+    // Still asleep after the step: Bullet's solver leaves out the manifolds
+    // whose objects both sleep once it has made its islands, and nothing
+    // after it puts a woken body back to sleep.
+    if (manifold.getBody0()->getActivationState() != ISLAND_SLEEPING ||
+        manifold.getBody1()->getActivationState() != ISLAND_SLEEPING)
+        return false;
+    const PairState* state = m_ManifoldStates[i];
+    return state != nullptr && state->decision == record.decision;
+}
+
+void BScene::KeepManifoldRecords(int count, const std::vector<TouchingNow>& gathered)
+{
+    const bool known = m_ManifoldsRead && m_ManifoldStatesKnown && m_ManifoldStates.size() == size_t(count) &&
+                       m_UnchangedManifolds.size() == size_t(count);
+    m_ManifoldRecords.resize(size_t(count));
+    btPersistentManifold** manifolds = dispatcher->getInternalManifoldPointer();
+    for (int m = 0; m < count; ++m)
+    {
+        ManifoldRecord& record = m_ManifoldRecords[size_t(m)];
+        if (known && m_UnchangedManifolds[size_t(m)])
+            continue;
+        const PairState* state = known ? m_ManifoldStates[size_t(m)] : nullptr;
+        record.manifold = manifolds[m];
+        record.decision = state != nullptr ? state->decision : 0;
+        record.carriable = state != nullptr;
+    }
+    // A touch whose report carries its points every step is read every
+    // step.
+    for (const TouchingNow& g : gathered)
+    {
+        const uint32_t flags = g.touch->pairFlags;
+        if ((flags & kPairNotifyTouchPersists) != 0 && (flags & kPairNotifyContactPoints) != 0 &&
+            g.touch->slot < m_ManifoldRecords.size())
+            m_ManifoldRecords[g.touch->slot].carriable = false;
+    }
 }
 
 const PairState* BScene::StateOfManifold(int index, const ActorPair& key) const
@@ -594,6 +671,7 @@ void BScene::GatherManifold(int index, const btPersistentManifold& m, ContactBuf
                 pair->touch.key.shapes[0] = key.first->shapes[0];
                 pair->touch.key.shapes[1] = key.second->shapes[0];
                 pair->touch.pairFlags = state->shapes[0].pairFlags;
+                pair->touch.slot = uint32_t(index);
                 pair->firstPoint = uint32_t(buffer.points.size());
             }
             if ((pair->touch.pairFlags & kPairNotifyContactPoints) != 0)
@@ -617,6 +695,7 @@ void BScene::GatherManifold(int index, const btPersistentManifold& m, ContactBuf
         if (!inKeyOrder)
             std::swap(i0, i1);
         Touch touch;
+        touch.slot = uint32_t(index);
         touch.key.actors[0] = key.first;
         touch.key.actors[1] = key.second;
         touch.key.shapes[0] = key.first->shapes[std::min(i0, key.first->shapes.size() - 1)];

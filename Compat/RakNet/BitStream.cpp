@@ -14,12 +14,6 @@ BitStream::BitStream(const unsigned char* data, size_t lengthInBytes, bool)
         std::memcpy(m_Data.data(), data, lengthInBytes);
 }
 
-void BitStream::Reset()
-{
-    m_BitsUsed = 0;
-    m_ReadOffset = 0;
-}
-
 void BitStream::Grow(size_t bits)
 {
     const size_t bytes = (m_BitsUsed + bits + 7) / 8 + kSlackBytes;

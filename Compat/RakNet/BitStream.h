@@ -29,7 +29,11 @@ public:
     // Copies the bytes (copyData is accepted for the familiar signature).
     BitStream(const unsigned char* data, size_t lengthInBytes, bool copyData = true);
 
-    void Reset();
+    void Reset()
+    {
+        m_BitsUsed = 0;
+        m_ReadOffset = 0;
+    }
     void ResetReadPointer() { m_ReadOffset = 0; }
     void ResetWritePointer() { m_BitsUsed = 0; }
 
@@ -197,9 +201,10 @@ public:
     BitWriter& operator=(const BitWriter&) = delete;
 
     // The low count bits of value (1 <= count <= 64), most significant first.
-    void Put(uint64_t value, unsigned count)
+    void Put(uint64_t value, unsigned count) { PutFit(value & BitStream::LowMask(count), count); }
+    // Put of a value that has no bits above its count (value < 2^count).
+    void PutFit(uint64_t value, unsigned count)
     {
-        value &= BitStream::LowMask(count);
         const unsigned total = m_Count + count;
         if (total < 64)
         {
@@ -207,13 +212,29 @@ public:
             m_Count = total;
             return;
         }
-        // The word is full: its last bits are the value's high ones.
+        // The word is full: its last bits are the value's high ones, and the
+        // next word starts with the rest (none when rest is 0: two shifts,
+        // since one of 64 is undefined).
         const unsigned rest = total - 64;
         m_Word |= value >> rest;
         PutBig64(m_At, m_Word);
         m_At += 8;
-        m_Word = rest > 0 ? value << (64 - rest) : 0;
+        m_Word = (value << 1) << (63 - rest);
         m_Count = rest;
+    }
+    // count zero bits (count <= 64).
+    void Skip(unsigned count)
+    {
+        const unsigned total = m_Count + count;
+        if (total < 64)
+        {
+            m_Count = total;
+            return;
+        }
+        PutBig64(m_At, m_Word);
+        m_At += 8;
+        m_Word = 0;
+        m_Count = total - 64;
     }
     // Stores the last word (zeros behind its bits) and hands the stream back;
     // the writer puts nothing more.

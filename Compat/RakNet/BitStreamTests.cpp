@@ -303,20 +303,37 @@ TEST(BitStream, WordWritesGiveTheBytesOfBitAtATimeWritesOverRandomRuns)
             }
             case 8:
             {
-                // A writer's run of numbers, with room for exactly their bits;
-                // finished by hand or by its end.
-                std::vector<std::pair<uint64_t, unsigned>> numbers(1 + random() % 12);
-                for (auto& [value, bits] : numbers)
+                // A writer's run of numbers (masked by Put, fitting for
+                // PutFit) and zero bits (Skip), with room for exactly their
+                // bits; finished by hand or by its end.
+                struct Number
                 {
-                    value = random();
-                    bits = 1 + unsigned(random() % 64);
-                    op.count += bits;
+                    uint64_t value;
+                    unsigned bits;
+                    int how; // 0 Put, 1 PutFit, 2 Skip
+                };
+                std::vector<Number> numbers(1 + random() % 12);
+                for (Number& n : numbers)
+                {
+                    n.value = uint64_t(random()) << 32 | random();
+                    n.bits = 1 + unsigned(random() % 64);
+                    n.how = int(random() % 3);
+                    const uint64_t fit = n.bits == 64 ? n.value : n.value & ((uint64_t(1) << n.bits) - 1);
+                    if (n.how == 1)
+                        n.value = fit;
+                    op.count += n.bits;
                 }
                 BitWriter writer(stream, op.count);
-                for (const auto& [value, bits] : numbers)
+                for (const Number& n : numbers)
                 {
-                    writer.Put(value, bits);
-                    reference.Number(bits == 64 ? value : value & ((uint64_t(1) << bits) - 1), bits);
+                    const uint64_t fit = n.bits == 64 ? n.value : n.value & ((uint64_t(1) << n.bits) - 1);
+                    if (n.how == 0)
+                        writer.Put(n.value, n.bits);
+                    else if (n.how == 1)
+                        writer.PutFit(n.value, n.bits);
+                    else
+                        writer.Skip(n.bits);
+                    reference.Number(n.how == 2 ? 0 : fit, n.bits);
                 }
                 if (op.aligned)
                     writer.Finish();

@@ -13,7 +13,7 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Serialization/NativeValueHandles.h"
-#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
@@ -165,12 +165,43 @@ int SerializeObserved(Quelt::Component* observed, StatePacker& packer, const Net
 }
 } // namespace
 
+namespace
+{
+// A plain Transform's delta update, the usual kind: its ten floats are
+// compared with the base and go out behind the header through one writer,
+// the packer's bits and record without a packer. Apart from the rest of
+// PackState, so that its few values stay in registers.
+bool PackTransformDelta(RakNet::BitStream& stream, const Transform& transform, std::vector<unsigned char>& record,
+                        const std::vector<unsigned char>* base, uint64_t time, unsigned char messageID, uint64_t id,
+                        unsigned idBits)
+{
+    float values[kTransformFloats];
+    TransformFloats(transform, values);
+    if (record.size() != sizeof(values))
+        record.resize(sizeof(values));
+    const int previousBytes = base != nullptr ? int(base->size()) : 0;
+    const uint32_t moved =
+        StatePacker::CompareFloatRun(values, kTransformTolerances, kTransformFloats,
+                                     previousBytes > 0 ? base->data() : nullptr, previousBytes, record.data());
+    // Reset again here: the writer then starts from a known first bit.
+    stream.Reset();
+    RakNet::BitWriter header(stream, 80 + NetworkViewID::kMaxBits + 33 * kTransformFloats);
+    header.PutFit(uint64_t(RakNet::ID_TIMESTAMP) << 32 | time >> 32, 40);
+    header.PutFit((time & 0xFFFFFFFFu) << 8 | messageID, 40);
+    header.PutFit(id, idBits);
+    StatePacker::PutFloatRun(header, values, moved, kTransformFloats);
+    return moved != 0;
+}
+} // namespace
+
 bool NetworkView::PackState(RakNet::BitStream& stream, std::vector<unsigned char>* record,
                             const std::vector<unsigned char>* base, unsigned char messageID, uint64_t timestamp)
 {
     stream.Reset();
-    // Resolved once: every look-up of the reference is a search.
-    Quelt::Component* observed = GetObserved();
+    // Resolved once: every look-up of the reference is a search. The last
+    // answer is taken here without a call while it holds.
+    Quelt::Component* observed =
+        ObservedFoundHolds(InstanceIDMapAccess::ChangeCount()) ? m_ObservedFound : GetObserved();
     if (observed == nullptr)
         return false;
     // The marker, the 64-bit time and the message ID as two 40-bit numbers,
@@ -180,33 +211,26 @@ bool NetworkView::PackState(RakNet::BitStream& stream, std::vector<unsigned char
     uint64_t id = 0;
     unsigned idBits = 0;
     const bool encodable = m_ViewID.GetBits(id, idBits);
-    // A plain Transform's delta update, the usual kind, is compared first and
-    // goes out with its header through the same writer: the packer's bits
-    // and record without a packer.
-    const bool transformDelta = encodable && record != nullptr && observed->GetClassID() == ClassID(Transform);
-    uint32_t moved = 0;
-    float values[kTransformFloats];
-    if (transformDelta)
+    if (encodable && record != nullptr && observed->GetClassID() == ClassID(Transform))
+        return PackTransformDelta(stream, static_cast<const Transform&>(*observed), *record, base, time, messageID, id,
+                                  idBits);
+    return PackStateOfKind(stream, *observed, record, base, messageID, time, encodable ? int(idBits) : -1, id);
+}
+
+bool NetworkView::PackStateOfKind(RakNet::BitStream& stream, Quelt::Component& observed,
+                                  std::vector<unsigned char>* record, const std::vector<unsigned char>* base,
+                                  unsigned char messageID, uint64_t time, int idBits, uint64_t id)
+{
+    const bool encodable = idBits >= 0;
     {
-        TransformFloats(static_cast<const Transform&>(*observed), values);
-        record->resize(sizeof(values));
-        const int previousBytes = base != nullptr ? int(base->size()) : 0;
-        moved = StatePacker::CompareFloatRun(values, kTransformTolerances, kTransformFloats,
-                                             previousBytes > 0 ? base->data() : nullptr, previousBytes, record->data());
-    }
-    {
-        RakNet::BitWriter header(stream, 80 + NetworkViewID::kMaxBits + (transformDelta ? 33 * kTransformFloats : 0));
+        RakNet::BitWriter header(stream, 80 + NetworkViewID::kMaxBits);
         header.Put(uint64_t(RakNet::ID_TIMESTAMP) << 32 | time >> 32, 40);
         header.Put((time & 0xFFFFFFFFu) << 8 | messageID, 40);
         if (encodable)
-            header.Put(id, idBits);
-        if (transformDelta)
-            StatePacker::PutFloatRun(header, values, moved, kTransformFloats);
+            header.Put(id, unsigned(idBits));
     }
     if (!encodable)
         return false;
-    if (transformDelta)
-        return moved != 0;
     NetworkMessageInfo info;
     info.timestamp = -1.0;
     info.sender = -1;
@@ -219,14 +243,14 @@ bool NetworkView::PackState(RakNet::BitStream& stream, std::vector<unsigned char
         // packed, so a record kept from pass to pass is not enlarged again.
         StatePacker packer(stream, record, base && !base->empty() ? base->data() : nullptr,
                            base ? int(base->size()) : 0, false);
-        result = SerializeObserved(observed, packer, info);
+        result = SerializeObserved(&observed, packer, info);
         record->resize(size_t(packer.GetWritePosition()));
         changed = packer.HasWrittenData() && packer.WriteOk();
     }
     else
     {
         StatePacker packer(stream, false);
-        result = SerializeObserved(observed, packer, info);
+        result = SerializeObserved(&observed, packer, info);
         changed = packer.HasWrittenData() && packer.WriteOk();
     }
     if (result == 1)
@@ -236,7 +260,7 @@ bool NetworkView::PackState(RakNet::BitStream& stream, std::vector<unsigned char
         if (manager && manager->GetDebugLevel() >= 0)
             ErrorStringObject(NetworkFormat("Network View synchronization of  %s is not supported. Pack the state "
                                             "manually from a script.",
-                                            observed->GetClassName())
+                                            observed.GetClassName())
                                   .c_str(),
                               GetInstanceID());
         return false;

@@ -1,7 +1,7 @@
 // The state send of 1,000 synchronised Transforms in the reliable
 // delta-compressed mode (each view packs its update against its last sent
-// state, every value moved), beside memcpy of the same floats into a flat
-// buffer.
+// state; its position, three of its ten floats, moves every pass), beside
+// memcpy of the same floats into a flat buffer.
 //
 // The aim of 4 is not met. The ratio was about 15 to 16 while each view's
 // observed component, a persistent reference, was resolved at every pack;
@@ -10,19 +10,29 @@
 // packer: its ten floats are compared four at a time (the last four
 // overlapping) and go out through the header's writer, which stays in
 // registers: engine 25 to 26 us against 41 to 42 before, ratio 6.2 to 7.6
-// (eleven rounds on a loaded machine, most taskset to two cores). What is
-// left is the views' own work, which the peer does not do. Shares of the
-// whole run under perf (cpu-clock samples, --benchmark_min_time=2; the
-// moves of the Transforms outside the timing take another 20%):
-//  - 56% the pack of one view: two fifths of it the comparison with the
-//    last sent state (waiting on the loads of that state, a buffer of each
-//    view's own, and of the Transform's floats), the rest the bits (the
-//    marker, the 64-bit time, the message ID, the view ID and per float one
-//    bit or 33) and the record.
-//  - 6% the check of the remembered component and the view ID's form.
-//  - 6% this loop's own part of a view's send: the records' swap and the
-//    stream's length.
-//  - 10% the peer.
+// (eleven rounds on a loaded machine, most taskset to two cores).
+//
+// The last profile showed two fifths of a view's pack waiting on one load:
+// the last two floats of the run were read as an overlapping last four,
+// across the stack stores of the Transform's floats, and such a load waits
+// until those stores have reached the cache. They are now one 8-byte load
+// that matches its store. The remembered component and the view ID's form
+// are taken inline (two calls a view less), the plain Transform's update has
+// its own short function, and each changed float goes out with the zero
+// bits before it as one number. Engine 20.6 to 21.5 us against 25.3 to 26.0,
+// ratio 5.6 to 6.0 against 6.9 to 7.2 (five interleaved rounds of five).
+//
+// The aim of 4 is still not met, and what is left is the format's own work.
+// With 100 views in place of 1,000 (all in the first caches) a view costs
+// the same 20 ns: the time is instructions, not waits on memory. About 280
+// instructions a view (callgrind) against the peer's 23: the header's 80
+// bits and the view ID, the comparison of ten floats with the last sent
+// state and its record, one bit per float and 33 per changed one gathered
+// in a register, and the record's swap. Shares of the run under perf
+// (cpu-clock samples): the pack 57%, this loop's part of a view's send (the
+// records' swap and the stream's length) 6%, the peer 11%; the moves of the
+// Transforms outside the timing the rest.
+//
 // The peer reads 40 bytes from each Transform and writes them out.
 #include "Compat/RakNet/BitStream.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"

@@ -44,7 +44,7 @@ Quelt::Component* NetworkView::GetObserved() const
     const int32_t id = m_Observed.GetInstanceID();
     // Read before the search: a change during it shows at the next call.
     const uint32_t changes = InstanceIDMapAccess::ChangeCount();
-    if (m_ObservedFound != nullptr && id == m_ObservedFoundID && changes == m_ObservedFoundAt && (changes & 1u) == 0)
+    if (ObservedFoundHolds(changes))
         return m_ObservedFound;
     Quelt::Component* observed = m_Observed;
     m_ObservedFound = observed;

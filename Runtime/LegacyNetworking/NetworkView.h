@@ -132,6 +132,19 @@ public:
     NetworkViewListNode& GetAllNode() { return m_AllNode; }
 
 private:
+    // PackState for every kind but a plain Transform's delta update; the
+    // view ID's form as GetBits gives it (-1 bits: none holds it).
+    bool PackStateOfKind(RakNet::BitStream& stream, Quelt::Component& observed, std::vector<unsigned char>* record,
+                         const std::vector<unsigned char>* base, unsigned char messageID, uint64_t time, int idBits,
+                         uint64_t id);
+    // Whether the last answer of GetObserved holds at this change count of
+    // the instance-ID map: the send path tests it inline.
+    bool ObservedFoundHolds(uint32_t changes) const
+    {
+        return m_ObservedFound != nullptr && m_Observed.GetInstanceID() == m_ObservedFoundID &&
+               changes == m_ObservedFoundAt && (changes & 1u) == 0;
+    }
+
     NetworkViewID m_ViewID;
     PPtr<Quelt::Component> m_Observed;
     // The last component the reference resolved to, its ID and the map's

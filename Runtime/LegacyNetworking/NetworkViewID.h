@@ -38,11 +38,60 @@ struct NetworkViewID
     bool Write(RakNet::BitStream& stream) const;
     // The compact form as the number its count bits spell, most significant
     // first (16 or 32); false for an identifier no form holds.
+    // Inline: each state message of every view starts with it.
     static constexpr unsigned kMaxBits = 32;
-    bool GetBits(uint64_t& number, unsigned& count) const;
+    bool GetBits(uint64_t& number, unsigned& count) const
+    {
+        // Each form is one number: its kind bits, then its fields.
+        if (m_Type == 1)
+        {
+            if (m_ID <= 1023 && m_LevelPrefix <= 15)
+            {
+                number = FieldBits(m_LevelPrefix, 4) << 10 | FieldBits(m_ID, 10);
+                count = 16;
+                return true;
+            }
+            if (m_ID <= 16383 && m_LevelPrefix <= 32767)
+            {
+                number = uint64_t(4) << 29 | FieldBits(m_LevelPrefix, 15) << 14 | FieldBits(m_ID, 14);
+                count = 32;
+                return true;
+            }
+            return false;
+        }
+        if (m_ID <= 16383)
+        {
+            number = uint64_t(1) << 14 | FieldBits(m_ID, 14);
+            count = 16;
+            return true;
+        }
+        if (m_ID <= 536870911)
+        {
+            number = uint64_t(5) << 29 | FieldBits(m_ID, 29);
+            count = 32;
+            return true;
+        }
+        return false;
+    }
     // Starts from the unassigned ID; false without reading when the stream
     // cannot hold the form its first bits announce.
     bool Read(RakNet::BitStream& stream);
+
+private:
+    // A field of n bits goes in as the right-aligned bits of the value's
+    // little-endian bytes: its whole low bytes, then the low bits of the next.
+    // The number those bits spell, most significant first.
+    static constexpr uint64_t FieldBits(uint32_t value, int bits)
+    {
+        const int whole = bits / 8;
+        const int rest = bits % 8;
+        uint64_t number = 0;
+        for (int i = 0; i < whole; ++i)
+            number = (number << 8) | ((value >> (8 * i)) & 0xFFu);
+        if (rest > 0)
+            number = (number << rest) | ((value >> (8 * whole)) & ((1u << rest) - 1));
+        return number;
+    }
 };
 
 class NetworkViewIDAllocator

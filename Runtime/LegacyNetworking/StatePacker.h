@@ -62,19 +62,19 @@ public:
                                     const unsigned char* previous, int previousBytes, unsigned char* out);
     static void PutFloatRun(RakNet::BitWriter& writer, const float* values, uint32_t changed, int count)
     {
-        // Each unchanged run is its zero bits, each changed float its one
-        // bit and its value (inline: the writer stays in registers).
+        // Each changed float is its one bit and its value behind the zero
+        // bits of the unchanged ones before it, as one number of at most 48
+        // bits (inline: the writer stays in registers).
+        static_assert(kMaxFloatRun <= 31);
         int next = 0;
         for (uint32_t rest = changed; rest != 0; rest &= rest - 1)
         {
             const int at = std::countr_zero(rest);
-            if (at > next)
-                writer.Put(0, unsigned(at - next));
-            writer.Put(uint64_t(1) << 32 | std::bit_cast<uint32_t>(values[at]), 33);
+            writer.PutFit(uint64_t(1) << 32 | std::bit_cast<uint32_t>(values[at]), unsigned(at - next) + 33);
             next = at + 1;
         }
         if (count > next)
-            writer.Put(0, unsigned(count - next));
+            writer.Skip(unsigned(count - next));
     }
 
 private:
@@ -129,19 +129,19 @@ inline uint32_t StatePacker::CompareFloatRun(const float* values, const float* m
                       _mm_or_ps(_mm_and_ps(moved, value), _mm_andnot_ps(moved, before)));
         changed |= uint32_t(_mm_movemask_ps(moved)) << i;
     }
-    // The last floats of a longer run as the run's last four: the ones
-    // compared twice give the same state and bits again.
-    if (i < count && count >= 4)
+    // Two more floats as one 8-byte load: a load across the caller's stores
+    // of the run (an overlapping last four) waits for them to reach the cache.
+    if (i + 2 <= count)
     {
-        const int last = count - 4;
-        const __m128 value = _mm_loadu_ps(values + last);
-        const __m128 before = _mm_loadu_ps(reinterpret_cast<const float*>(previous + sizeof(float) * size_t(last)));
-        const __m128 moved =
-            _mm_cmpnle_ps(_mm_and_ps(_mm_sub_ps(value, before), magnitude), _mm_loadu_ps(maxDeltas + last));
-        _mm_storeu_ps(reinterpret_cast<float*>(out + sizeof(float) * size_t(last)),
-                      _mm_or_ps(_mm_and_ps(moved, value), _mm_andnot_ps(moved, before)));
-        changed |= uint32_t(_mm_movemask_ps(moved)) << last;
-        i = count;
+        auto loadTwo = [](const void* at)
+        { return _mm_castsi128_ps(_mm_loadl_epi64(static_cast<const __m128i*>(at))); };
+        const __m128 value = loadTwo(values + i);
+        const __m128 before = loadTwo(previous + sizeof(float) * size_t(i));
+        const __m128 moved = _mm_cmpnle_ps(_mm_and_ps(_mm_sub_ps(value, before), magnitude), loadTwo(maxDeltas + i));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + sizeof(float) * size_t(i)),
+                         _mm_castps_si128(_mm_or_ps(_mm_and_ps(moved, value), _mm_andnot_ps(moved, before))));
+        changed |= (uint32_t(_mm_movemask_ps(moved)) & 3u) << i;
+        i += 2;
     }
 #endif
     for (; i < count; ++i)

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -1310,6 +1311,222 @@ TEST_F(BulletKitTest, APilesReportsAreTheSameWhetherOrNotTheyAskForTheirPoints)
         ASSERT_EQ(runs[0].poses.size(), runs[1].poses.size());
         for (size_t i = 0; i < runs[0].poses.size(); ++i)
             EXPECT_EQ(std::memcmp(&runs[0].poses[i], &runs[1].poses[i], sizeof(Pose)), 0) << workers << " " << i;
+    }
+}
+
+// A settled scene's pairs that report no points every step are carried
+// from step to step without reading their manifolds. Whatever happens to
+// the sleeping bodies (one lifted away without waking, one hit and woken,
+// one removed, all woken), the found and lost reports come as they do for
+// pairs whose points are read every step, and pairs that ask for persists
+// without points get them every step, as those read get them.
+TEST_F(BulletKitTest, SleepingPairsReportAsIfTheirManifoldsWereReadEveryStep)
+{
+    struct Seen
+    {
+        int step;
+        int actors[2], shapes[2];
+        uint32_t events, points, headerFlags;
+        bool operator<(const Seen& o) const
+        {
+            return std::tie(step, actors[0], actors[1], shapes[0], shapes[1], events) <
+                   std::tie(o.step, o.actors[0], o.actors[1], o.shapes[0], o.shapes[1], o.events);
+        }
+        bool operator==(const Seen& o) const
+        {
+            return !(*this < o) && !(o < *this) && points == o.points && headerFlags == o.headerFlags;
+        }
+    };
+    struct Run
+    {
+        std::vector<Seen> seen;
+        std::vector<Pose> poses;
+        bool slept = false;
+        int persistsWhileAsleep = 0;
+    };
+    // Read every step (persists with points); carried with their points
+    // read only when found; carried with persists but no points.
+    const uint32_t kRead = 540u << 8, kFoundAndLost = 532u << 8, kPersistsBare = 28u << 8;
+    std::map<uint32_t, Run> runs;
+    for (uint32_t asked : {kRead, kFoundAndLost, kPersistsBare})
+    {
+        MakeScene(2);
+        std::vector<const Actor*> made;
+        made.push_back(Add(false, Vec3{0, -1, 0}, Box(20, 1, 20), asked));
+        std::vector<Actor*> boxes;
+        for (int i = 0; i < 24; ++i)
+        {
+            Actor* box =
+                Add(true, Vec3{float(i % 6) * 1.5f - 4, 0.42f, float(i / 6) * 1.5f - 3}, Box(0.4f, 0.4f, 0.4f), asked);
+            // Bodies of two shapes are sorted out per point.
+            if (i % 5 == 0)
+                Attach(*box, Ball(0.2f), Vec3{0.5f, -0.2f, 0}, asked);
+            boxes.push_back(box);
+            made.push_back(box);
+        }
+        // A box resting on another: a sleeping pair of two bodies.
+        made.push_back(Add(true, Vec3{-4, 1.25f, -3}, Box(0.4f, 0.4f, 0.4f), asked));
+        Run& run = runs[asked];
+        int step = 0;
+        auto indexOf = [&](const Actor* a) { return int(std::find(made.begin(), made.end(), a) - made.begin()); };
+        auto steps = [&](int count)
+        {
+            for (int i = 0; i < count; ++i, ++step)
+            {
+                receiver.reports.clear();
+                Step(1);
+                for (const Report& r : receiver.reports)
+                {
+                    const int first = indexOf(r.actors[0]), second = indexOf(r.actors[1]);
+                    auto shapeIndex = [&](int actor, const Shape* shape)
+                    { return actor < int(made.size()) && shape == FirstShape(*made[size_t(actor)]) ? 0 : 1; };
+                    Seen one{
+                        step,     {first, second}, {shapeIndex(first, r.shapes[0]), shapeIndex(second, r.shapes[1])},
+                        r.events, r.points,        r.headerFlags};
+                    // The header's order is the keys': the lower place first,
+                    // with its removed bit.
+                    if (first > second)
+                    {
+                        std::swap(one.actors[0], one.actors[1]);
+                        std::swap(one.shapes[0], one.shapes[1]);
+                        one.headerFlags = ((one.headerFlags & 1u) << 1) | ((one.headerFlags & 2u) >> 1);
+                    }
+                    run.seen.push_back(one);
+                    if (r.events == 8 && boxes[0]->isSleeping() && (r.actors[0] == boxes[0] || r.actors[1] == boxes[0]))
+                        ++run.persistsWhileAsleep;
+                }
+            }
+        };
+        steps(160);
+        run.slept = boxes[0]->isSleeping() && boxes[9]->isSleeping() && boxes[17]->isSleeping();
+        // Lifted away asleep: the pair goes once the broad phase notices.
+        Pose away;
+        away.p = Vec3{30, 20, 0};
+        boxes[3]->setGlobalPose(away, false);
+        steps(20);
+        // Hit and woken by a falling ball.
+        made.push_back(Add(true, Vec3{float(7 % 6) * 1.5f - 4, 2, float(7 / 6) * 1.5f - 3}, Ball(0.3f), asked));
+        steps(40);
+        // Removed while asleep.
+        scene->removeActor(*boxes[17]);
+        steps(2);
+        scene->addActor(*boxes[17]);
+        steps(10);
+        for (Actor* box : boxes)
+            box->wakeUp();
+        steps(10);
+        for (const Actor* a : made)
+            run.poses.push_back(a->getGlobalPose());
+        std::sort(run.seen.begin(), run.seen.end());
+    }
+    const Run& read = runs[kRead];
+    ASSERT_TRUE(read.slept);
+    EXPECT_GT(read.persistsWhileAsleep, 100);
+    auto without = [](const std::vector<Seen>& seen, uint32_t events)
+    {
+        std::vector<Seen> kept;
+        for (const Seen& s : seen)
+            if (s.events != events)
+                kept.push_back(s);
+        return kept;
+    };
+    auto bare = [](std::vector<Seen> seen)
+    {
+        for (Seen& s : seen)
+            s.points = 0;
+        return seen;
+    };
+    for (uint32_t asked : {kFoundAndLost, kPersistsBare})
+    {
+        const Run& run = runs[asked];
+        EXPECT_TRUE(run.slept) << asked;
+        const std::vector<Seen> expected = asked == kFoundAndLost ? without(read.seen, 8) : bare(read.seen);
+        ASSERT_EQ(run.seen.size(), expected.size()) << asked;
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_TRUE(run.seen[i] == expected[i])
+                << asked << " step " << expected[i].step << " events " << expected[i].events << " actors "
+                << expected[i].actors[0] << " " << expected[i].actors[1];
+        ASSERT_EQ(run.poses.size(), read.poses.size());
+        for (size_t i = 0; i < read.poses.size(); ++i)
+            EXPECT_EQ(std::memcmp(&run.poses[i], &read.poses[i], sizeof(Pose)), 0) << asked << " " << i;
+    }
+    EXPECT_EQ(runs[kPersistsBare].persistsWhileAsleep, read.persistsWhileAsleep);
+}
+
+// A body that falls asleep while it moves (its sleep threshold far above
+// its speed) may meet another in the very step it falls asleep, whose
+// narrow phase still ran: that touch is found, as it is when every
+// manifold is read every step, whichever step the two meet in.
+TEST_F(BulletKitTest, ATouchMadeInTheStepABodyFallsAsleepIsFound)
+{
+    const uint32_t kRead = 540u << 8, kFoundAndLost = 532u << 8;
+    // The body moves 0.02 a step and falls asleep about 100 steps in: the
+    // gaps make it meet the wall from some steps before that to some after.
+    for (int meetingStep = 90; meetingStep <= 112; ++meetingStep)
+    {
+        std::vector<std::pair<int, uint32_t>> found[2];
+        bool slept[2] = {false, false};
+        for (int run = 0; run < 2; ++run)
+        {
+            const uint32_t asked = run == 0 ? kRead : kFoundAndLost;
+            MakeScene(0);
+            const float gap = 0.02f * float(meetingStep) - 0.01f;
+            Add(false, Vec3{0.5f + gap + 0.5f, 0, 0}, Box(0.5f, 2, 2), asked);
+            Actor* body = Add(true, Vec3{0, 0, 0}, Box(0.5f, 0.5f, 0.5f), asked);
+            body->setActorFlags(kActorDisableGravity);
+            body->setSleepThreshold(50);
+            body->setLinearVelocity(Vec3{1, 0, 0}, true);
+            receiver.reports.clear();
+            for (int step = 0; step < 130; ++step)
+            {
+                Step(1);
+                for (const Report& r : receiver.reports)
+                    if (r.events != 8)
+                        found[run].emplace_back(step, r.events);
+                receiver.reports.clear();
+            }
+            slept[run] = body->isSleeping();
+        }
+        EXPECT_TRUE(slept[0] && slept[1]) << meetingStep;
+        EXPECT_EQ(found[1], found[0]) << meetingStep;
+    }
+}
+
+// A resting body whose shape comes to ask for persists gets them from the
+// next step, and loses them once it stops asking.
+TEST_F(BulletKitTest, ASleepingPairStartsAndStopsPersistingAsItsShapeAsks)
+{
+    MakeScene(2);
+    const uint32_t kFoundAndLost = 532u << 8, kWithPersists = 540u << 8;
+    Add(false, Vec3{0, -1, 0}, Box(10, 1, 10), kFoundAndLost);
+    Actor* box = Add(true, Vec3{0, 0.42f, 0}, Box(0.4f, 0.4f, 0.4f), kFoundAndLost);
+    Step(160);
+    ASSERT_TRUE(box->isSleeping());
+    auto ask = [&](uint32_t word0)
+    {
+        FilterData data;
+        data.word0 = word0;
+        data.word2 = 2;
+        FirstShape(*box)->setSimulationFilterData(data);
+    };
+    struct Change
+    {
+        uint32_t word0;
+        std::vector<uint32_t> events;
+    } changes[] = {{kWithPersists, {8, 8, 8}}, {kFoundAndLost, {}}, {kWithPersists, {8, 8, 8}}};
+    for (const Change& c : changes)
+    {
+        ask(c.word0);
+        receiver.reports.clear();
+        Step(3);
+        std::vector<uint32_t> events;
+        for (const Report& r : receiver.reports)
+        {
+            events.push_back(r.events);
+            EXPECT_GT(r.points, 0u);
+        }
+        EXPECT_EQ(events, c.events) << c.word0;
+        EXPECT_TRUE(box->isSleeping()) << c.word0;
     }
 }
 

@@ -101,6 +101,40 @@ TEST_F(BulletScenesTest, EnterOnceThenStaysOnlyWithAStayHandlerThenExitOnceAfter
     }
 }
 
+// Asleep on the floor, a box with a stay handler still gets a stay every
+// step; one without gets its first stays in the steps after it gains a
+// handler; either gets its exit once lifted off.
+TEST_F(BulletScenesTest, ASleepingBoxStaysWhileItAsksAndExitsOnceLiftedOff)
+{
+    for (bool staysFromTheStart : {true, false})
+    {
+        Floor();
+        Rigidbody& body = FallingBox("Box", 1.6f,
+                                     staysFromTheStart ? kSupportsCollisionStay | kSupportsCollisionEnterExit
+                                                       : kSupportsCollisionEnterExit);
+        Steps(200);
+        ASSERT_TRUE(body.IsSleeping()) << staysFromTheStart;
+        auto asleep = Steps(5);
+        EXPECT_EQ(CountLines(asleep, "Box OnCollisionStay Floor"), staysFromTheStart ? 5 : 0);
+        if (!staysFromTheStart)
+        {
+            body.GetGameObject().GetComponent<PhysicsMessageRecorder>().SetSupported(kSupportsCollisionStay |
+                                                                                     kSupportsCollisionEnterExit);
+            Steps(1);
+            auto asking = Steps(5);
+            EXPECT_EQ(CountLines(asking, "Box OnCollisionStay Floor"), 5);
+            EXPECT_TRUE(body.IsSleeping());
+        }
+        body.MovePosition(Vector3f(0, 20, 0));
+        auto lifted = Steps(3);
+        EXPECT_EQ(CountLines(lifted, "Box OnCollisionExit Floor"), 1) << staysFromTheStart;
+        EXPECT_EQ(CountLines(lifted, "Box OnCollisionEnter Floor"), 0) << staysFromTheStart;
+        for (Quelt::GameObject* go : m_Objects)
+            DestroyObjectHighLevel(go);
+        m_Objects.clear();
+    }
+}
+
 TEST_F(BulletScenesTest, ContactsCarryImpulsesAndTheBodySeesItsVelocityNegated)
 {
     Floor();

@@ -24,6 +24,8 @@
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Tests/Benchmark/PhysicsBenchmarkScenes.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int kColumns = 10;
@@ -113,18 +115,36 @@ void BM_FallingBoxesThreadedStep(benchmark::State& state)
 }
 BENCHMARK(BM_FallingBoxesThreadedStep)->Unit(benchmark::kMillisecond);
 
-// 1,000 boxes set down side by side on a floor (a 32 x 32 grid less its
-// last 24, 1.5 m apart, 0.02 m up), so that each comes to rest on its own:
-// both worlds step the first 100 steps untimed, then steps 101 to 300 are
-// timed. Every body sleeps in both worlds from about step 130, so this is
-// what a settled scene costs a step. Aim: within 1.5 of the plain world.
-// Measured: 4.6 while the kit's static objects stayed awake (every pair of
-// a sleeping box and the floor went through the narrow phase each step),
-// 2.0 since; what is left is the kit's contact reports, which still gather
-// the resting pairs' manifolds and report them as persisting every step
-// (a third of the step), and Bullet's own step over the sleeping bodies.
+// 1,000 boxes set down side by side on a floor (a 32 x 32 grid less its last
+// 24, 1.5 m apart, 0.02 m up), so that each comes to rest on its own: both
+// worlds step the first 100 steps untimed, then steps 101 to 300 are timed.
+// The plain world's bodies take the sleep threshold the kit gives every body
+// (the manager's 0.005, a speed of 0.1 m/s), so that both worlds' boxes fall
+// asleep in the same step (105; with Bullet's own 0.8 m/s the plain world's
+// slept from step 102, and the row timed three awake steps of the kit, an
+// eighth of its time, against sleeping ones): steps 101 to 104 settle, the
+// rest is what a settled scene costs a step. Aim: within 1.5 of the plain
+// world.
+// Measured: 4.6 while the kit's static objects stayed awake (every pair of a
+// sleeping box and the floor went through the narrow phase each step), 1.84
+// to 1.96 since (Bullet's own threshold in the plain world). The kit's
+// reports then read every resting pair's manifold each step, sorted the
+// touches and matched them with the last step's (a third of a sleeping
+// step); now a manifold whose two objects slept through the narrow phase and
+// the solver keeps last step's touches unread (pairs whose reports carry
+// their points every step, as stays do, are still read), and each manifold's
+// place keeps its pair state: 1.47 to 1.54 with Bullet's own threshold, 1.30
+// to 1.37 with the kit's (in turns, loads of 20 to 33). A sleeping step
+// takes 0.20 ms to the plain world's 0.16 (perf: Bullet's own step is level
+// with the plain one; the rest is the pair states' check of the shapes, the
+// check that a manifold is unchanged, the step-start velocities kept for the
+// reports and the write-back's sleeping test, each 2 to 5%); the four
+// settling steps take 2.6 ms each to 1.9 (the kit's world solves with
+// Bullet's default ten iterations where the plain one has six).
 constexpr int kRestingGrid = 32;
 constexpr int kSettleSteps = 100;
+// The speed of the kinetic energy per mass of the manager's sleep threshold.
+const float kKitSleepSpeed = std::sqrt(2 * 0.005f);
 
 Vector3f RestingBoxPosition(int i)
 {
@@ -167,6 +187,7 @@ struct RestingBulletScene : BulletScene
         {
             const Vector3f p = RestingBoxPosition(i);
             Add(&boxShape, 1.0f, btVector3(p.x, p.y, p.z));
+            bodies.back()->setSleepingThresholds(kKitSleepSpeed, bodies.back()->getAngularSleepingThreshold());
         }
         StepAndReadPoses(kSettleSteps, kStep);
     }

@@ -12,7 +12,22 @@
 // corner (aim: at most 3 times), and a 513 x 513 terrain seen from 5 m up
 // in a 480-pixel-high viewport beside a 400-pixel one (aim: at most 2
 // times). Counters: drawn patches per level, triangles and draw calls of the
-// view's last frame (one per drawn patch and splat pass).
+// view's last frame (one per drawn patch and splat pass), before the render
+// loops' frustum culling.
+//
+// The whole player draws the same views in Tools/bench.sh's terrain rows (the
+// described game TerrainFrames, windowed under Xvfb, both views of a row in
+// turns in one run). Measured on a shared 15-core machine (load average
+// 15-24), Mesa's software rasteriser: near the ground 30-85 ms a frame, the
+// view across 25-42 ms, ratios 1.18-2.57 over nine runs; the 513 terrain's
+// 480-pixel camera beside a 400-pixel one 0.95-1.13. Here, 1.77-1.78 and
+// 1.039-1.040 over three runs. The frames are the rasteriser's: the player's
+// own code is under a twentieth of the near view's profile, and the draws
+// stay few: near the ground 253 patches (of the 1,072 drawn here), 64 of
+// grass and 13 of trees; across, 159 splat and 133 base map patches and 32
+// of trees. Single frames of seconds near the ground come from Mesa's
+// anisotropic sampling of the swaying grass (docs/Terrain.md), not from the
+// patches: a round that meets one misses the whole player's aim.
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"

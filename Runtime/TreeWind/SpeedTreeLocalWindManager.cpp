@@ -69,10 +69,10 @@ float* SheetValues(ShaderPropertySheet& sheet)
 // once. Equal bytes under the same layout hash give the same hash, so a
 // stale entry (a wind's address reused) only misses. A full sheet of a wind
 // holds nothing but 1, the wind's shader values and the renderer's phases
-// at their slots: its memo keeps those sources too, and equal sources mean
-// equal bytes. They are compared instead of the sheet just written, whose
-// bytes, stored a float at a time at the phases, would be read back before
-// the stores settle.
+// at their slots: its memo keeps those sources too (the values by the
+// wind's stamp for them), and equal sources mean equal bytes. They are
+// compared instead of the sheet just written, whose bytes, stored a float at
+// a time at the phases, would be read back before the stores settle.
 struct SheetHashMemo
 {
     const SpeedTreeWind* wind = nullptr;
@@ -81,7 +81,7 @@ struct SheetHashMemo
     size_t size = 0;
     bool fromSources = false;
     uint8_t values[(kWindSheetValues + 3) * sizeof(float)];
-    float source[kWindShaderValues];
+    uint64_t sourceStamp = 0;
     float phases[kWindOscillators];
 };
 struct SheetHashMemos
@@ -93,9 +93,9 @@ thread_local SheetHashMemos tHashMemos[2];
 
 // Whether the wind's shader values and the renderer's phases are the ones
 // the memo's sheet was filled from. Bit for bit, as the bytes would be.
-bool SameSources(const SheetHashMemo& memo, const float* source, const float* phases)
+bool SameSources(const SheetHashMemo& memo, const SpeedTreeWind& wind, const float* phases)
 {
-    if (std::memcmp(source, memo.source, sizeof memo.source) != 0)
+    if (wind.GetShaderValuesStamp() != memo.sourceStamp)
         return false;
     // A float at a time, as the phases were stored.
     uint32_t difference = 0;
@@ -138,7 +138,7 @@ void HashWindSheet(ShaderPropertySheet& sheet, bool billboard, const SpeedTreeWi
         memo->size = 0;
     }
     else if (memo->size == size && memo->layoutHash == layoutHash &&
-             (fromSources ? memo->fromSources && SameSources(*memo, wind->GetShaderValues(), phases)
+             (fromSources ? memo->fromSources && SameSources(*memo, *wind, phases)
                           : std::memcmp(memo->values, values, size) == 0))
     {
         sheet.SetHashFromEqualValues(memo->hash);
@@ -151,7 +151,7 @@ void HashWindSheet(ShaderPropertySheet& sheet, bool billboard, const SpeedTreeWi
     memo->fromSources = fromSources;
     if (fromSources)
     {
-        std::memcpy(memo->source, wind->GetShaderValues(), sizeof memo->source);
+        memo->sourceStamp = wind->GetShaderValuesStamp();
         std::memcpy(memo->phases, phases, sizeof memo->phases);
     }
 }

@@ -35,8 +35,25 @@
 // spherical, and without one no tree walks the zones: the build before and
 // this one in turns, at loads of 61 to 74, pinned to two cores 3.34 to 3.99
 // before and 3.20 to 3.37 now, not pinned 3.48 to 3.64 before and 2.95 to
-// 3.36 now (3.27 to 3.40 at a load of 22). What is left is the fill and the compare that the sheets' memory
-// of its hash needs; the aim of 3 is met only when the machine is quieter.
+// 3.36 now (3.27 to 3.40 at a load of 22). Then perf gave the compare of
+// the wind's 240 bytes of values with the memory's copy (memcmp) 15% of all
+// samples. Now each writing of a wind's values takes a stamp from one count,
+// a copy keeping it, and the memory compares the stamp: in turns at loads of
+// 20 to 50, 2.86 to 3.14 against 3.22 to 3.55 before. Shares of all samples
+// now: the fill and the memory's check 41% (most on the first loads of each
+// renderer's sheet and of its value buffer, two heap blocks per renderer that
+// the peer's single array does not have), the request 26% (the asset's
+// shared wind among the registered ones and its calm check, the phase
+// deltas: a chain of dependent loads per renderer), the peer 25%. Tried and
+// dropped: a hint in the wind of its place among the shared winds (the
+// search's end moves from tree to tree), no faster; the phase deltas' sum
+// inlined into the request, no faster; the hash without its check of the
+// sheet's property count (one cache line less a sheet: 2.85 to 3.02 against
+// 2.91 to 3.10 in turns), not sound, since a sheet without properties must
+// keep the hash 0. What is left is the renderers' own layout (a sheet and its
+// buffer apart, as every renderer of the engine keeps them) and the request
+// the wind's design asks of each tree; the aim of 3 is met only when the
+// machine is quieter.
 #include "Runtime/TreeWind/SpeedTreeLocalWindManager.h"
 #include "Runtime/TreeWind/SpeedTreeWindAsset.h"
 

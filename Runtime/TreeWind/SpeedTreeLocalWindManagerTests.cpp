@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
 #include <vector>
 
 namespace
@@ -234,6 +236,68 @@ TEST_F(LocalWindTest, EverySheetsHashIsItsOwnValuesHashWhetherOrNotAnEqualSheetC
                     const uint32_t written = sheet.GetHash();
                     EXPECT_EQ(sheet.ComputeHash(), written) << round << " " << i << " " << billboard << " " << moved;
                 }
+    }
+}
+
+// A renderer whose phases stay while its wind's values change (the wind
+// advanced again, made neutral, or another block in the same place) gets
+// its own values' hash: the writer's memory knows the wind's values by more
+// than the block's address.
+TEST_F(LocalWindTest, ASheetsHashFollowsItsWindsValuesWhileThePhasesStay)
+{
+    enum Change
+    {
+        kAdvanced,
+        kNeutral,
+        kCopiedFromAnother,
+        kAnotherBlockInItsPlace
+    };
+    SpeedTreeWind other;
+    other.CopyParameters(m_Asset->GetWind());
+    other.SetFromWindVector(Vector3f(0.0f, 0.0f, 3.0f));
+    other.Advance(true, 0.7);
+    for (Change change : {kAdvanced, kNeutral, kCopiedFromAnother, kAnotherBlockInItsPlace})
+    {
+        alignas(SpeedTreeWind) unsigned char place[sizeof(SpeedTreeWind)];
+        SpeedTreeWind* wind = new (place) SpeedTreeWind();
+        wind->CopyParameters(m_Asset->GetWind());
+        wind->SetFromWindVector(Vector3f(2.0f, 0.0f, 0.5f));
+        wind->Advance(true, 0.5);
+        RendererWindPhases phases;
+        for (int k = 0; k < kWindOscillators; ++k)
+            phases.values[1 + k] = float(k);
+        ShaderPropertySheet sheet(kMemTempAlloc);
+        SetupWindPropertyLayout(sheet, false);
+        ApplyWindProperties(sheet, false, wind, phases);
+        if (change == kAdvanced)
+        {
+            wind->SetFromWindVector(Vector3f(0.0f, 0.0f, 5.0f));
+            wind->Advance(true, 1.5);
+        }
+        else if (change == kNeutral)
+            wind->Advance(false, 1.5);
+        else if (change == kCopiedFromAnother)
+            *wind = other;
+        else
+        {
+            wind->~SpeedTreeWind();
+            wind = new (place) SpeedTreeWind();
+            wind->CopyParameters(m_Asset->GetWind());
+            wind->SetFromWindVector(Vector3f(0.5f, 0.0f, 4.0f));
+            wind->Advance(true, 0.5);
+        }
+        ShaderPropertySheet again(kMemTempAlloc);
+        SetupWindPropertyLayout(again, false);
+        ApplyWindProperties(again, false, wind, phases);
+        // The sheets' bytes differ, not only the blocks'.
+        ASSERT_NE(std::memcmp(again.GetValueBufferForWriting(), sheet.GetValueBufferForWriting(),
+                              kWindSheetValues * sizeof(float)),
+                  0)
+            << int(change);
+        const uint32_t written = again.GetHash();
+        EXPECT_EQ(again.ComputeHash(), written) << int(change);
+        EXPECT_NE(written, sheet.GetHash()) << int(change);
+        wind->~SpeedTreeWind();
     }
 }
 

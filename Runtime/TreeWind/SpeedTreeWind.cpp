@@ -1,5 +1,6 @@
 #include "Runtime/TreeWind/SpeedTreeWind.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -227,6 +228,9 @@ void SpeedTreeWind::WriteNeutralValues()
 
 void SpeedTreeWind::Advance(bool enabled, double time)
 {
+    static std::atomic<uint64_t> stamps{0};
+    // Both ways write the values.
+    m_uShaderValuesStamp = stamps.fetch_add(1, std::memory_order_relaxed) + 1;
     const double dt = m_dLastTime == -1.0 ? 0.0 : time - m_dLastTime;
     m_dLastTime = time;
     if (!enabled)

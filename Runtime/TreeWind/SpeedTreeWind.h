@@ -258,6 +258,10 @@ public:
     double GetLastTime() const { return m_dLastTime; }
 
     const float* GetShaderValues() const { return m_afShaderValues; }
+    // Each writing of the shader values takes a new stamp from one count
+    // shared by every block: two blocks of one stamp hold the same values
+    // (a copy keeps its block's stamp), so the stamp stands for the values.
+    uint64_t GetShaderValuesStamp() const { return m_uShaderValuesStamp; }
     // The stored part from another block; the live state stays.
     void CopyParameters(const SpeedTreeWind& other);
     // Adds the last advance's phase growth to ten floats of the caller.
@@ -296,4 +300,6 @@ private:
     float m_afPhaseDeltas[kWindOscillators] = {};
     float m_afPhases[kWindOscillators] = {};
     float m_afShaderValues[kWindShaderValues] = {};
+    // 0: the zeros every block starts with.
+    uint64_t m_uShaderValuesStamp = 0;
 };

@@ -4,16 +4,17 @@
 // UVs, a text mesh in a described font, a 128 x 128 render texture shown on
 // a quad) played windowed on each back-end, forward and deferred, direct
 // and behind the device thread, each screenshot against the OpenGL Core
-// device's of the same path. Direct3D 12 and 11 are held to at most 0.1% of
-// the pixels off by more than 8/255; Direct3D 9 to 3%, as it samples and
-// rasterises at its own pixel centres (half a pixel from the others': every
-// edge moves); the legacy OpenGL device to 1%, as it draws no shadows
-// (without render-to-cube-map it has no shadow support: the sun's shadows
-// on the ground are that share of this window). The Direct3D back-ends run
-// under the Vulkan validation layer and may report nothing but what a case
-// names as a fault known and mended elsewhere. A case whose picture or
-// device has a known fault is played and measured, then skipped with its
-// note.
+// device's of the same path, and the Core device's deferred picture against
+// its forward one (the scene lights alike on both). Direct3D 12 and 11 are
+// held to at most 0.1% of the pixels off by more than 8/255; Direct3D 9 to
+// 3%, as it samples and rasterises at its own pixel centres (half a pixel
+// from the others': every edge moves); the legacy OpenGL device to 1%, as
+// it draws no shadows (without render-to-cube-map it has no shadow support:
+// the sun's shadows on the ground are that share of this window). The
+// Direct3D back-ends run under the Vulkan validation layer and may report
+// nothing but what a case names as a fault known and mended elsewhere. A
+// case whose picture or device has a known fault is played and measured,
+// then skipped with its note.
 
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
 #include "Tests/Support/Pictures/ChildProcess.h"
@@ -107,22 +108,8 @@ struct BackEnd
 std::vector<BackEnd> BackEnds()
 {
     return {
-        {"Direct3D12",
-         "-force-d3d12",
-         true,
-         0.001,
-         {},
-         {{"deferred-threaded", "the deferred picture's 0.24%, as direct"},
-          {"deferred", "the deferred picture differs from the Core device's on 0.24% of the pixels here, as the "
-                       "legacy OpenGL device's does; not yet explained"}}},
-        {"Direct3D11",
-         "-force-d3d11",
-         true,
-         0.001,
-         {},
-         {{"deferred", "the deferred picture differs from the Core device's on 0.24% of the pixels here, as the "
-                       "other devices' do; not yet explained"},
-          {"deferred-threaded", "the deferred picture's 0.24%, as direct"}}},
+        {"Direct3D12", "-force-d3d12", true, 0.001, {}, {}},
+        {"Direct3D11", "-force-d3d11", true, 0.001, {}, {}},
         {"Direct3D9", "-force-d3d9", true, 0.03, {}, {}},
         {"LegacyOpenGL", "-force-opengl", false, 0.01, {}, {}},
         {"OpenGLCoreThreaded", "-force-glcore", false, 0.001, {}, {}},
@@ -153,6 +140,13 @@ TEST_P(BackEndScene, DrawsTheScenesPictureOfTheCoreDeviceOnEveryPath)
         ASSERT_EQ(core.image.width, kWidth) << "no Core screenshot; the log:\n" << core.log;
         references[path] = core.image;
     }
+    // The deferred loop draws the forward-only objects (the sphere, the
+    // quads) into the G-buffer's depth and then draws them forward against
+    // it: a depth that does not tie leaves holes of the background there.
+    // One device draws both pictures, so no more than rounding may differ.
+    const ImageDifference paths = CompareImages(references["forward"], references["deferred"], kTolerance);
+    EXPECT_TRUE(paths.Matches(0.0001)) << "the Core device's deferred picture differs from its forward one on "
+                                       << paths.differing << " of " << paths.pixels << " pixels";
     if (backEnd.direct3d)
         setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
     std::string skipped;

@@ -6,7 +6,7 @@
 //
 //   WriteD3D11SkinningShaders <output .cpp>
 
-#include "Tools/GameBuilder/DxbcAssembler.h"
+#include "Tools/DxbcTables/DxbcTableWriter.h"
 #include "Tools/GameBuilder/DxbcPrograms.h"
 
 #include <cstdio>
@@ -32,31 +32,14 @@ int main(int argc, char** argv)
             const int index = set * 3 + bone;
             const std::string name = "skinning " + std::to_string(kMasks[set]) + " " + std::to_string(kBones[bone]);
             std::vector<uint8_t> bytes;
-            std::string error;
-            if (!AssembleDxbc(name, DxbcStreamOutSkinningProgram(kMasks[set], kBones[bone]), &bytes, &error))
-            {
-                std::fprintf(stderr, "%s\n", error.c_str());
+            if (!AssembleDxbcForTable(name, DxbcStreamOutSkinningProgram(kMasks[set], kBones[bone]), {}, &bytes))
                 return 1;
-            }
             text += "// Channel mask " + std::to_string(kMasks[set]) + ", " + std::to_string(kBones[bone]) +
-                    " bone(s) a vertex.\nconst uint8_t kD3D11SkinningBlob" + std::to_string(index) + "[] = {";
-            for (size_t i = 0; i < bytes.size(); ++i)
-            {
-                char hex[8];
-                std::snprintf(hex, sizeof(hex), "0x%02x,", bytes[i]);
-                text += (i % 16 == 0 ? "\n    " : " ");
-                text += hex;
-            }
-            text += "\n};\n";
+                    " bone(s) a vertex.\n";
+            text += DxbcTableArray("kD3D11SkinningBlob" + std::to_string(index), bytes);
             table += "    {kD3D11SkinningBlob" + std::to_string(index) + ", sizeof(kD3D11SkinningBlob" +
                      std::to_string(index) + ")},\n";
         }
     text += "} // namespace\n\n" + table + "};\n";
-    FILE* out = std::fopen(argv[1], "wb");
-    if (out == nullptr || std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out) != 0)
-    {
-        std::fprintf(stderr, "cannot write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return WriteDxbcTable(argv[1], text) ? 0 : 1;
 }

@@ -191,7 +191,10 @@ ret
 // the angle to _WorldSpaceLightPos0 (cb0[12]), else when its x is set, away
 // from the light by x; then back through _World2Object (cb0[8..11]) and
 // glstate_matrix_mvp (cb0[0..3]), the clip depth (0 to w here) raised by x
-// and kept off the near plane when y is set.
+// and kept off the near plane when y is set. With neither x nor y set (the
+// camera's depth pass) the clip position is kDxbcLitVertexProgram's, made by
+// the same instructions, so that forward passes testing LessEqual against
+// this depth meet it exactly.
 const char* const kDxbcLitCasterVertexProgram = R"(vs_5_0
 input POSITION 0 v0 xyz
 input NORMAL 0 v1 xyz
@@ -242,7 +245,12 @@ mad r2.xyzw, cb0[3].xyzw, r1.wwww, r2.xyzw
 add r3.x, r2.z, cb0[13].x
 max r3.x, r3.x, l(0.0, 0.0, 0.0, 0.0)
 movc r2.z, r5.y, r3.x, r2.z
-mov o0.xyzw, r2.xyzw
+mul r3.xyzw, cb0[1].xyzw, v0.yyyy
+mad r3.xyzw, cb0[0].xyzw, v0.xxxx, r3.xyzw
+mad r3.xyzw, cb0[2].xyzw, v0.zzzz, r3.xyzw
+add r3.xyzw, r3.xyzw, cb0[3].xyzw
+movc r3.xyzw, r5.xxxx, r2.xyzw, r3.xyzw
+movc o0.xyzw, r5.yyyy, r2.xyzw, r3.xyzw
 ret
 )";
 

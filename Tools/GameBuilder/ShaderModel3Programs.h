@@ -232,6 +232,9 @@ mov oC0, r1
 // x; then back through _World2Object (c8..c11) and glstate_matrix_mvp
 // (c0..c3), the clip depth raised by x and kept off the near plane when y is
 // set. The sine is 1 / rsq(1 - cos^2), which is 0 where the cosine is 1.
+// With neither x nor y set (the camera's depth pass) the clip position is
+// kShaderModel3LitVertexProgram's, made by the same instruction, so that
+// forward passes testing LessEqual against this depth meet it exactly.
 inline const char* const kShaderModel3LitCasterVertexProgram = R"(vs_3_0
 dcl_position v0
 dcl_normal v1
@@ -260,7 +263,9 @@ m4x4 r2, r1, c0
 add r3.x, r2.z, c13.x
 max r3.x, r3.x, c14.y
 cmp r2.z, -|c13.y|, r2.z, r3.x
-mov o0, r2
+m4x4 r4, r6, c0
+add r5.x, -|c13.x|, -|c13.y|
+cmp o0, r5.x, r4, r2
 )";
 
 // Zero in every channel (the caster's colour).

@@ -310,7 +310,11 @@ void main()
 // near plane are flattened onto it (they still cast); a spot light's ("y"
 // is 0) move away from the light by the bias in world units. A point
 // light's cube map ("SHADOWS_CUBE") keeps each caster's distance from the
-// light plus the bias, over the range ("_LightPositionRange").
+// light plus the bias, over the range ("_LightPositionRange"). Without a
+// bias (the camera's depth pass) the clip position is the lit vertex
+// program's own product, bit for bit: the deferred loop draws forward-only
+// objects' depth with this pass, and their forward passes then test
+// LessEqual against it.
 const char kLitCasterGLSL[] = QUELT_GLSL_COMMON R"(#ifdef VERTEX
 QUELT_ATTRIBUTE vec4 _glesVertex;
 QUELT_ATTRIBUTE vec3 _glesNormal;
@@ -339,7 +343,9 @@ void main()
     }
     else if (quelt_LightShadowBias.x != 0.0)
         world.xyz += normalize(world.xyz - _WorldSpaceLightPos0.xyz) * quelt_LightShadowBias.x;
-    vec4 clip = glstate_matrix_mvp * (_World2Object * world);
+    vec4 clip = glstate_matrix_mvp * _glesVertex;
+    if (quelt_LightShadowBias.x != 0.0 || quelt_LightShadowBias.y != 0.0)
+        clip = glstate_matrix_mvp * (_World2Object * world);
     if (quelt_LightShadowBias.y != 0.0)
         clip.z = max(clip.z + quelt_LightShadowBias.x, -clip.w);
     gl_Position = clip;

@@ -185,7 +185,9 @@ TEST_F(WebCamCaptureTest, AFrozenCameraThatCannotBeSetUpAgainFails)
     SetFakeCamerasForTests({});
     int state = 0;
     LogCapture log;
-    for (int i = 0; i < 1000 && state == 0; ++i)
+    // A frame still in flight on a busy machine may land first (1): the
+    // checks go on until the restart fails.
+    for (int i = 0; i < 1000 && state != -1; ++i)
         state = m.IsFrameNew(0);
     EXPECT_EQ(state, -1);
     EXPECT_TRUE(log.Contains("Device 0 not found - you have 0 devices available"));

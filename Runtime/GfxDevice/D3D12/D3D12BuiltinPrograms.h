@@ -1,7 +1,8 @@
 #pragma once
 // The device's own programs, held in the executable: the textured-quad copy
 // (POSITION and TEXCOORD 0 in; _MainTex sampled through _Sampler0 out), each
-// blob a 5-byte prefix of its resource counts then the DXBC container.
+// blob a 5-byte prefix of its resource counts then the DXBC container. The
+// build assembles them (Tools/DxbcTables/WriteD3D12Programs.cpp).
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/D3D12/D3D12DeviceCore.h"
 
 #include "Compat/D3D12/D3D12BufferDesc.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/D3D12/D3D12DescriptorHeapBlock.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Fence.h"
 #include "Runtime/GfxDevice/D3D12/D3D12QuadBuffers.h"

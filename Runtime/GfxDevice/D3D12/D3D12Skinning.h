@@ -23,7 +23,8 @@ struct D3D12SkinningProgram
     uint32_t stride;
 };
 // Entry i: layout i mod 4 (channel masks 1, 3, 131, 129), bones 1, 2, 4 for
-// i div 4 = 0, 1, 2.
+// i div 4 = 0, 1, 2; assembled by the build
+// (Tools/DxbcTables/WriteD3D12Programs.cpp).
 extern const D3D12SkinningProgram kD3D12SkinningPrograms[12];
 
 // The entry for the channel mask and bones per vertex; a mask of no layout

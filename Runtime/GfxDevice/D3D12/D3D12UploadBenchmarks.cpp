@@ -24,6 +24,20 @@
 // rounding the end in one step or keeping everything in the context (both
 // slower). The remainder is what any allocator whose state lives between
 // calls costs against a local bump pointer.
+//
+// Measured again at loads of 22 to 23: 1.98 to 2.03 (single runs of 2.11 and
+// 4.1 among them). perf: the loop is all of the engine's samples (the pages'
+// recycling and the runtime's fence read do not show), a third of them on
+// the load of the page's capacity right after the offset's reload. Tried and
+// dropped: taking the next range without rounding while the open page's
+// offset is aligned already (a test and an add on the chain instead of an
+// add, a mask and an add; the rounding left to the slow path): 1.87 to 2.03
+// against 1.90 to 2.06 in turns, no change, so the chain's cost is the
+// offset's store and its reload through the page pointer (reloaded itself
+// after every call), not the rounding. Keeping the offset in the context
+// alone would need every reader of a page's fill (the device's recycling,
+// the dynamic geometry buffer, callers that read the range's page) to ask
+// the context first.
 #include "Runtime/GfxDevice/D3D12/D3D12DeviceCore.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Fence.h"
 #include "Runtime/GfxDevice/D3D12/D3D12Runtime.h"

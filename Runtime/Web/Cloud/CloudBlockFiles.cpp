@@ -16,19 +16,30 @@
 
 namespace CloudFiles
 {
-bool WriteWhole(const QueltStr& path, const void* bytes, size_t count)
+bool WriteWhole(const QueltStr& path, const void* bytes, size_t count, bool fresh)
 {
     // Created empty when missing, marked, and written without truncation
     // (the steps of the block files), in one open: the marks are set by path.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    MarkNotIndexed(path);
+    // An exclusive creation gives a new, empty, regular file (it never
+    // follows a link); anything already in the way takes the usual path.
+    int fd = fresh ? ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644) : -1;
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    if (fd >= 0)
     {
-        ::close(fd);
-        return false;
+        MarkNotIndexed(path);
+        info.st_size = 0;
+    }
+    else
+    {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        MarkNotIndexed(path);
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        {
+            ::close(fd);
+            return false;
+        }
     }
     const char* at = static_cast<const char*>(bytes);
     size_t left = count;
@@ -85,10 +96,13 @@ bool IsDirectory(const QueltStr& path)
     return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool CreateFolders(const QueltStr& path)
+bool CreateFolders(const QueltStr& path, bool* made)
 {
     // The usual case, a new folder in one that exists, is one call.
-    if (::mkdir(path.c_str(), 0777) == 0)
+    const bool madeHere = ::mkdir(path.c_str(), 0777) == 0;
+    if (made != nullptr)
+        *made = madeHere;
+    if (madeHere)
         return true;
     std::error_code error;
     std::filesystem::create_directories(path.c_str(), error);

@@ -14,7 +14,8 @@ namespace CloudBlockFilesTests
 using namespace CloudForTests;
 
 // A write replaces what was there whatever its length, and refuses a
-// folder or a link in the file's place.
+// folder or a link in the file's place; also when it was told the folder is
+// new (its exclusive creation then finds something in the way).
 TEST(CloudBlockFiles, AWriteLeavesExactlyItsBytesOrRefusesWhatIsInTheWay)
 {
     TemporaryFolder folder;
@@ -46,22 +47,24 @@ TEST(CloudBlockFiles, AWriteLeavesExactlyItsBytesOrRefusesWhatIsInTheWay)
         {kLink, "", "bytes", false, nullptr},
     };
     int i = 0;
-    for (const auto& c : cases)
-    {
-        const std::string path = folder.path + "/f" + std::to_string(i++);
-        if (c.before == kFile)
-            WriteText(path, c.old);
-        else if (c.before == kFolder)
-            std::filesystem::create_directory(path);
-        else if (c.before == kLink)
-            std::filesystem::create_symlink(target, path);
-        const std::string bytes = c.bytes;
-        EXPECT_EQ(CloudFiles::WriteWhole(QueltStr(path.c_str()), bytes.data(), bytes.size()), c.ok) << path;
-        if (c.after != nullptr)
+    for (const bool fresh : {false, true})
+        for (const auto& c : cases)
         {
-            EXPECT_EQ(ReadText(path), c.after) << path;
+            const std::string path = folder.path + "/f" + std::to_string(i++);
+            if (c.before == kFile)
+                WriteText(path, c.old);
+            else if (c.before == kFolder)
+                std::filesystem::create_directory(path);
+            else if (c.before == kLink)
+                std::filesystem::create_symlink(target, path);
+            const std::string bytes = c.bytes;
+            EXPECT_EQ(CloudFiles::WriteWhole(QueltStr(path.c_str()), bytes.data(), bytes.size(), fresh), c.ok)
+                << path << (fresh ? " (fresh)" : "");
+            if (c.after != nullptr)
+            {
+                EXPECT_EQ(ReadText(path), c.after) << path << (fresh ? " (fresh)" : "");
+            }
         }
-    }
     EXPECT_EQ(ReadText(target), "untouched") << "a link's target is left alone";
 }
 
@@ -71,20 +74,23 @@ TEST(CloudBlockFiles, AFifoInTheFilesPlaceIsRefusedWithoutWaiting)
 {
     TemporaryFolder folder;
     ASSERT_FALSE(folder.path.empty());
-    const std::string path = folder.path + "/e";
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    auto write =
-        std::async(std::launch::async, [&] { return CloudFiles::WriteWhole(QueltStr(path.c_str()), "line\n", 5); });
-    if (write.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+    for (const bool fresh : {false, true})
     {
-        // A reader lets the stuck write end before the test does.
-        const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
-        write.wait();
-        if (reader >= 0)
-            ::close(reader);
-        FAIL() << "the write waited for a reader";
+        const std::string path = folder.path + (fresh ? "/e-fresh" : "/e");
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        auto write = std::async(std::launch::async,
+                                [&] { return CloudFiles::WriteWhole(QueltStr(path.c_str()), "line\n", 5, fresh); });
+        if (write.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+        {
+            // A reader lets the stuck write end before the test does.
+            const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+            write.wait();
+            if (reader >= 0)
+                ::close(reader);
+            FAIL() << "the write waited for a reader" << (fresh ? " (fresh)" : "");
+        }
+        EXPECT_FALSE(write.get()) << (fresh ? "fresh" : "");
     }
-    EXPECT_FALSE(write.get());
 }
 
 TEST(CloudBlockFiles, FoldersAreMadeWithTheirParentsAndNothingElseCounts)
@@ -94,17 +100,23 @@ TEST(CloudBlockFiles, FoldersAreMadeWithTheirParentsAndNothingElseCounts)
     WriteText(folder.path + "/file", "x");
     std::filesystem::create_directory(folder.path + "/there");
     std::filesystem::create_directory_symlink(folder.path + "/there", folder.path + "/link");
+    // made: the call's own mkdir made it (only then may its files be
+    // created as new ones).
     const struct
     {
         const char* path;
         bool ok;
+        bool made;
     } cases[] = {
-        {"new", true}, {"a/b/c", true}, {"there", true}, {"file", false}, {"file/below", false}, {"link", false},
+        {"new", true, true},    {"a/b/c", true, false},       {"there", true, false},
+        {"file", false, false}, {"file/below", false, false}, {"link", false, false},
     };
     for (const auto& c : cases)
     {
         const std::string path = folder.path + "/" + c.path;
-        EXPECT_EQ(CloudFiles::CreateFolders(QueltStr(path.c_str())), c.ok) << c.path;
+        bool made = !c.made;
+        EXPECT_EQ(CloudFiles::CreateFolders(QueltStr(path.c_str()), &made), c.ok) << c.path;
+        EXPECT_EQ(made, c.made) << c.path;
         struct stat info;
         EXPECT_EQ(::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode), c.ok) << c.path;
     }

@@ -376,22 +376,27 @@ void CloudDataBlock::RemoveFirstEvents(size_t count)
 
 bool CloudDataBlock::Write()
 {
-    if (name.empty())
+    // A block named here is new: its folder is made without a look first,
+    // and files in a folder made just now are created without one either.
+    const bool named = name.empty();
+    if (named)
     {
         if (id == 0)
             AssignId();
         name = BlockFolderName(id, header);
     }
     const QueltStr path = JoinPath(folder, name);
-    if (!CloudFiles::IsDirectory(path) && !CloudFiles::CreateFolders(path))
+    bool made = false;
+    if (named ? !CloudFiles::CreateFolders(path, &made)
+              : !CloudFiles::IsDirectory(path) && !CloudFiles::CreateFolders(path, &made))
         return false;
 
     const std::string_view lines = events.Lines();
     const bool wroteEvents =
-        CloudFiles::WriteWhole(JoinPath(path, QueltStr("e")), lines.data(), lines.size()) && !events.empty();
-    const bool wroteHeader = CloudFiles::WriteWhole(JoinPath(path, QueltStr("s")), header.data(), header.size());
+        CloudFiles::WriteWhole(JoinPath(path, QueltStr("e")), lines.data(), lines.size(), made) && !events.empty();
+    const bool wroteHeader = CloudFiles::WriteWhole(JoinPath(path, QueltStr("s")), header.data(), header.size(), made);
     if (!key.empty())
-        CloudFiles::WriteWhole(JoinPath(path, QueltStr("g")), key.data(), key.size());
+        CloudFiles::WriteWhole(JoinPath(path, QueltStr("g")), key.data(), key.size(), made);
     if (wroteEvents || wroteHeader)
         dirty = false;
     return wroteEvents || wroteHeader;
@@ -533,21 +538,24 @@ void CloudEventHandler::DrainJob(void* data)
         // The whole batch at once: its events leave the pending count
         // together, counted meanwhile in m_DrainedInBatch.
         handler.m_DrainedInBatch = 0;
+        const char* text = handler.m_DrainingText.data();
         for (const WorkItem& item : handler.m_Draining)
-            handler.RunWork(item);
+        {
+            handler.RunWork(item, text);
+            text += size_t(item.textLength) + item.keyLength;
+        }
         if (handler.m_DrainedInBatch != 0)
             handler.m_PendingEvents.fetch_sub(handler.m_DrainedInBatch, std::memory_order_acq_rel);
         handler.m_DrainedInBatch = 0;
     }
 }
 
-void CloudEventHandler::RunWork(const WorkItem& item)
+void CloudEventHandler::RunWork(const WorkItem& item, const char* text)
 {
     switch (item.kind)
     {
     case WorkItem::kAddEvent:
     {
-        const char* text = m_DrainingText.data() + item.text;
         AddEventToBlock(std::string_view(text, item.textLength), item.flags,
                         std::string_view(text + item.textLength, item.keyLength));
         ++m_DrainedInBatch;
@@ -564,7 +572,7 @@ void CloudEventHandler::RunWork(const WorkItem& item)
     }
     case WorkItem::kTimerFlush:
     {
-        CloudDataBlock& block = *item.block;
+        CloudDataBlock& block = m_Blocks[item.flags & (kBlockCount - 1)];
         const int state = GetState();
         if (block.timerArmed && block.timerFired.load() && (state == kRunning || state == kPaused))
             FlushBlock(block);
@@ -579,7 +587,7 @@ bool CloudEventHandler::Pause(bool flush)
         return false;
     m_State.store(kPaused, std::memory_order_release);
     if (flush)
-        PostWork({WorkItem::kFlushCurrent, nullptr, 0, 0, 0, 0});
+        PostWork({WorkItem::kFlushCurrent, 0, 0, 0});
     return true;
 }
 
@@ -595,7 +603,7 @@ bool CloudEventHandler::Stop()
     // events are pending too: the worker may have added the last one while
     // still running, before its batch left the pending count.
     if (GetPendingEvents() != 0 || GetCurrentIndex() != kBlockCount)
-        PostWork({WorkItem::kFlushCurrent, nullptr, 0, 0, 0, 0});
+        PostWork({WorkItem::kFlushCurrent, 0, 0, 0});
     return true;
 }
 
@@ -609,6 +617,11 @@ bool CloudEventHandler::QueueEvent(CloudEvent* event)
         WarningString("Cloud event refused: its text holds a line feed");
         return false;
     }
+    if (event->GetText().size() > UINT32_MAX || event->GetKey().size() > UINT32_MAX)
+    {
+        WarningString("Cloud event refused: its text or key is 4 GiB or longer");
+        return false;
+    }
     event->SetOwner(this);
     bool schedule = false;
     {
@@ -616,9 +629,11 @@ bool CloudEventHandler::QueueEvent(CloudEvent* event)
         m_PendingEvents.fetch_add(1, std::memory_order_relaxed);
         const std::string_view text = event->GetText();
         const QueltStr& key = event->GetKey();
-        m_Work.push_back({WorkItem::kAddEvent, nullptr, event->GetFlags(), m_WorkText.size(), text.size(), key.size()});
+        m_Work.push_back({WorkItem::kAddEvent, event->GetFlags(), uint32_t(text.size()), uint32_t(key.size())});
         m_WorkText.append(text.data(), text.size());
-        m_WorkText.append(key.data(), key.size());
+        // Scripts' events have none.
+        if (!key.empty())
+            m_WorkText.append(key.data(), key.size());
         schedule = !m_DrainScheduled;
         m_DrainScheduled = true;
     }
@@ -748,7 +763,7 @@ void CloudEventHandler::Tick()
     m_FlushTimerArmed.store(0);
     CloudDataBlock& block = m_Blocks[m_LastToken & 0xFFFF & (kBlockCount - 1)];
     block.timerFired.store(true);
-    PostWork({WorkItem::kTimerFlush, &block, 0, 0, 0, 0});
+    PostWork({WorkItem::kTimerFlush, uint32_t(block.index), 0, 0});
 }
 
 void CloudEventHandler::WriteCurrentBlock()

@@ -203,21 +203,22 @@ private:
     // A queued event travels as a copy of its text and key in the list's
     // text: the worker never touches the event, whose memory and reference
     // count stay with the thread that made it.
+    // Sixteen bytes: the main thread writes an item and a text per event.
     struct WorkItem
     {
-        enum Kind
+        enum Kind : uint32_t
         {
             kAddEvent,
             kFlushCurrent,
             kTimerFlush,
         };
         Kind kind;
-        CloudDataBlock* block;
+        // An event's flags; the block's index for a timer flush.
         uint32_t flags;
-        // The text at this offset, its key right after it.
-        size_t text;
-        size_t textLength;
-        size_t keyLength;
+        // An event's text follows the previous event's key in the list's
+        // text, its key right after it.
+        uint32_t textLength;
+        uint32_t keyLength;
     };
     // Guards the work list: held for a push or a swap only, so that it
     // spins instead of sleeping in the kernel on every collision.
@@ -233,7 +234,8 @@ private:
 
     void PostWork(const WorkItem& item);
     static void DrainJob(void* data);
-    void RunWork(const WorkItem& item);
+    // text: an event's text and key in the drained text.
+    void RunWork(const WorkItem& item, const char* text);
     void AddEventToBlock(std::string_view text, uint32_t flags, std::string_view key);
     bool AcquireFreeBlock();
     void DropEvent();

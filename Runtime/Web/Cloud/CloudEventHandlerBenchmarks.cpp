@@ -1,24 +1,34 @@
 // 100,000 events queued through the event handler, which gathers them on
 // its worker into blocks of 1,000 and writes each block's folder, beside
 // fwrite of the same lines into one file. "ratio" is engine time / peer
-// time; aim: at most 2, not met. Each block file was created, closed and
-// opened again, and cut to its length even when new; the block's folder
-// was looked up three times before it was made. Now a file is one open and
-// is cut only when it was longer, and a new folder is one mkdir: ratio 2.45
-// to 2.87 against 2.61 to 3.76 before (five interleaved rounds, taskset to
-// two cores on a loaded machine). What is left is the stored layout of
-// blocks, one folder with its event and session files per 1,000 events,
-// which the peer's one file does not have: the worker's time (mostly the
-// kernel's: the folder's mkdir, the two files' creation and the writes) is
-// about one and a half times the peer's whole run, and the main thread's
-// queueing runs beside it. Of the engine's samples under perf (cpu-clock, the removal of
-// the folders outside the timing left out): the worker 65%, of which 55
-// points the kernel (writes 18, creation of the files 17, mkdir 14); the
-// main thread 35%, of which 12 points page faults of the work list growing
-// while the worker lags (each round's handler is new; a game's handler
-// keeps its lists), and the rest the hand-over per event: the scan for
-// line feeds (which would split an event on disk), the event's own copy
-// and the copy of its text into the work list under a short lock.
+// time; aim: at most 2. Each block file was created, closed and opened
+// again, and cut to its length even when new; the block's folder was looked
+// up three times before it was made. Then a file was one open, cut only when
+// it was longer, and a new folder one mkdir: ratio 2.45 to 2.87 against 2.61
+// to 3.76 before (five interleaved rounds, taskset to two cores).
+//
+// Next the profile showed, per block, a look at the folder before its mkdir
+// and a stat of each new file, and on the main thread (the queueing, which
+// runs beside the worker) stores stalled behind the work list's: 48 bytes
+// of item and the text per event. A new block's folder is now made without
+// a look, its files in a folder made just now are created exclusively (new,
+// empty and regular: no stat, no cut), so a block is seven calls (mkdir,
+// and open, write, close for "e" and "s"); a work item is 16 bytes and an
+// event without a key appends none. Ratio 1.66 to 2.20 (the five rounds'
+// medians 1.80 to 2.00) against 1.90 to 2.61 (medians 1.96 to 2.34), five
+// interleaved rounds of five on a loaded machine, whose load moves either
+// by a fifth from round to round: the aim is met at the median, not in
+// every repetition.
+//
+// What is left is the layout of the blocks, one folder with its event and
+// session files per 1,000 events. The worker is the longer thread: about
+// 12 ms a round against the peer's whole 7 ms, four fifths of it in the
+// kernel, and of that two thirds the writes of the same bytes the peer
+// writes (into new files' pages), the rest the folder's mkdir, the files'
+// creation and their closes, which the peer's one file does not have.
+// Neither side syncs: both leave the bytes in the page cache. The main
+// thread's queueing (7 to 11 ms, mostly the events' and texts' copies)
+// runs beside the worker and ends first.
 #include "Runtime/Web/Cloud/CloudEventHandler.h"
 #include "Runtime/Web/Cloud/CloudJobScheduler.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
