@@ -514,7 +514,12 @@ Mesh* Terrain::GetUnitQuadMesh()
 
 Quelt::Material* Terrain::GetBasemapMaterial() const
 {
-    return m_SplatMaterials != nullptr ? m_SplatMaterials->GetBasemapMaterial() : nullptr;
+    if (m_SplatMaterials == nullptr)
+        return nullptr;
+    // The GI's meta pass may ask before the terrain's first draw made it.
+    if (m_SplatMaterials->GetBasemapMaterial() == nullptr)
+        m_SplatMaterials->Update();
+    return m_SplatMaterials->GetBasemapMaterial();
 }
 
 void Terrain::SetMaterialType(int type)

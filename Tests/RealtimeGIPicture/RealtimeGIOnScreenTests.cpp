@@ -20,6 +20,10 @@
 // reference within 3 of 255 on all but 1% of the pixels, the ball's inner
 // pixels on their own too, and the two references must differ on most pixels.
 // Captures are kept beside the references.
+// A second game (TerrainGame/Game.json) looks straight down on two flat
+// terrains of one solid splat layer side by side, the left one the one
+// terrain of a GI system: the left half must take the splat pass's realtime
+// lightmap on top of the sun, the right half the sun alone.
 
 #include "Tests/Support/Pictures/ChildProcess.h"
 #include "Tests/Support/Pictures/OnScreenGame.h"
@@ -141,21 +145,34 @@ double SolverSun()
     return SrgbToLinear(kSun);
 }
 
-// A system's texel as the shader reads it back: the solver's value, RGBM
-// in range 5 in 8 bits, decoded with the gamma-space exponent.
-Vec RealtimeLightmap(const Surface& s)
+// A texel as the shader reads it back: the solver's value, RGBM in range
+// 5 in 8 bits, decoded with the gamma-space exponent. The Direct3D 11 and
+// 12 devices decode RGBM textures as they upload them (each colour byte times the
+// alpha byte times 5, over 510, alpha 255): the shader then takes 5 times
+// that colour.
+Vec DecodedLightmap(Vec value, bool decodedAtUpload = false)
 {
-    const Vec albedo = MetaAlbedo(s.albedo);
-    const double direct = SolverSun() * std::max(0.0, Dot(s.normal, kToSun));
-    const Vec value = (s.radiance + Vec{direct, direct, direct}) * albedo + s.emission;
     const double largest = std::max({value.x, value.y, value.z});
     const double m = std::ceil(std::min(std::max(largest / 5.0, 0.0), 1.0) * 255.0) / 255.0;
     if (!(m > 0.0))
         return {};
     auto byte = [&](double v) { return std::floor(std::min(std::max(v / (m * 5.0), 0.0), 1.0) * 255.0 + 0.5); };
     const double alpha = std::floor(m * 255.0 + 0.5) / 255.0;
+    if (decodedAtUpload)
+    {
+        const double a = std::floor(m * 255.0 + 0.5);
+        auto decoded = [&](double v) { return std::min(255.0, std::floor(byte(v) * a * 5.0 / 510.0)) * 5.0 / 255.0; };
+        return {decoded(value.x), decoded(value.y), decoded(value.z)};
+    }
     const double scale = 5.0 * std::pow(alpha, 0.45454547) / 255.0;
     return {byte(value.x) * scale, byte(value.y) * scale, byte(value.z) * scale};
+}
+// A system's texel as the shader reads it.
+Vec RealtimeLightmap(const Surface& s, bool decodedAtUpload)
+{
+    const double direct = SolverSun() * std::max(0.0, Dot(s.normal, kToSun));
+    return DecodedLightmap((s.radiance + Vec{direct, direct, direct}) * MetaAlbedo(s.albedo) + s.emission,
+                           decodedAtUpload);
 }
 
 // A probe's constant terms as the solver writes them.
@@ -230,7 +247,7 @@ Hit Trace(Vec origin, Vec direction)
 }
 
 // The expected picture with or without GI, and what each pixel shows.
-PictureImage Reference(bool gi, std::vector<Object>& objects)
+PictureImage Reference(bool gi, std::vector<Object>& objects, bool decodedAtUpload = false)
 {
     const std::array<Surface, 3> systems = Systems(true);
     const Vec forward = Forward(kCameraTilt, 0);
@@ -265,7 +282,7 @@ PictureImage Reference(bool gi, std::vector<Object>& objects)
                     const Surface& s = systems[size_t(hit.object - kFloor)];
                     albedo = s.albedo;
                     if (gi)
-                        light = light + RealtimeLightmap(s);
+                        light = light + RealtimeLightmap(s, decodedAtUpload);
                 }
                 colour = albedo * light;
             }
@@ -319,6 +336,26 @@ ObjectDifference CompareObject(const PictureImage& reference, const PictureImage
     return out;
 }
 
+// The device's option ("" the default, the OpenGL Core device), the work
+// folder's suffix, the line its log says it was made with
+// and whether it decodes RGBM textures as it uploads them.
+struct Device
+{
+    const char* option;
+    const char* suffix;
+    const char* made;
+    bool decodesRGBM;
+};
+const Device kCore{"", "", "", false};
+const Device kD3D11{"-force-d3d11", "-d3d11", "Forcing GfxDevice: Direct3D 11", true};
+const Device kD3D12{"-force-d3d12", "-d3d12", "Forcing GfxDevice: Direct3D 12", true};
+const Device kD3D9{"-force-d3d9", "-d3d9", "Forcing GfxDevice: Direct3D 9", false};
+
+std::vector<std::string> DeviceOptions(const Device& device)
+{
+    return *device.option != '\0' ? std::vector<std::string>{device.option} : std::vector<std::string>{};
+}
+
 // The description without its realtime GI, its scripts found from the
 // work folder; an empty path when it can not be written.
 std::string WithoutGI(const on_screen_game::OwnFolder& work)
@@ -344,11 +381,12 @@ std::string WithoutGI(const on_screen_game::OwnFolder& work)
     return out ? path : std::string();
 }
 
-void PlayAndCompare(bool gi)
+void PlayAndCompare(bool gi, const Device& device = kCore)
 {
     XvfbDisplay display{kWidth, kHeight};
     SKIP_WITHOUT_XVFB(display);
-    on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, gi ? "gi-on" : "gi-off");
+    const std::string stem = std::string(gi ? "gi-on" : "gi-off") + device.suffix;
+    on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, stem.c_str());
     ASSERT_FALSE(work.path.empty()) << "no work folder below " << QUELT_WORK_BASE;
     const std::string description = gi ? std::string(QUELT_REALTIME_GI_GAME) : WithoutGI(work);
     ASSERT_FALSE(description.empty());
@@ -359,8 +397,8 @@ void PlayAndCompare(bool gi)
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
 
     std::vector<Object> objects, otherObjects;
-    const PictureImage reference = Reference(gi, objects);
-    const PictureImage other = Reference(!gi, otherObjects);
+    const PictureImage reference = Reference(gi, objects, device.decodesRGBM);
+    const PictureImage other = Reference(!gi, otherObjects, device.decodesRGBM);
     const auto count = [&](Object object) { return size_t(std::count(objects.begin(), objects.end(), object)); };
     // The scene must mean something: every object in view, and GI changing
     // most of what is drawn.
@@ -369,7 +407,7 @@ void PlayAndCompare(bool gi)
     const ImageDifference between = CompareImages(reference, other, kTolerance);
     ASSERT_GT(between.differing, (count(kFloor) + count(kWall)) / 2);
 
-    ChildProcess child(on_screen_game::WindowedPlayerArguments(work, kWidth, kHeight));
+    ChildProcess child(on_screen_game::WindowedPlayerArguments(work, kWidth, kHeight, DeviceOptions(device)));
     ASSERT_TRUE(child.Started()) << "the player did not start";
     PictureImage captured;
     ImageDifference difference;
@@ -381,7 +419,7 @@ void PlayAndCompare(bool gi)
             return difference.Matches(kAllowedShare) &&
                    CompareObject(reference, image, objects, kBall, true).differing * 100 <= count(kBall);
         });
-    on_screen_game::KeepPictures(captured, reference, work.path, gi ? "gi-on" : "gi-off");
+    on_screen_game::KeepPictures(captured, reference, work.path, stem);
     ASSERT_EQ(captured.width, kWidth) << "no window of the game's size; log:\n" << on_screen_game::ReadText(work.Log());
     std::string parts;
     for (Object object : {kNothing, kFloor, kWall, kPanel, kBall})
@@ -396,6 +434,106 @@ void PlayAndCompare(bool gi)
     const std::string log =
         on_screen_game::WaitForLogLine(work.Log(), "The panel glows", child, on_screen_game::kScriptLineSeconds);
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    EXPECT_NE(log.find(device.made), std::string::npos) << log;
+}
+
+// The fields game's numbers.
+const Vec kFieldCamera{0, 8, 0};
+const Vec kFieldToSun = Forward(50, 30) * -1.0;
+constexpr double kFieldSun = 0.5;
+const Vec kFieldRadiance{0.04, 0.02, 0.01};
+const Vec kFieldSplat{0.6, 0.5, 0.4};
+
+// The two fields from above: x from -8 to 0 the GI terrain, 0 to 8 the
+// other, both 12 m deep about the camera, so they fill the view.
+PictureImage FieldsReference(bool decodedAtUpload)
+{
+    const Vec up{0, 1, 0};
+    const double sun = kFieldSun * std::max(0.0, Dot(up, kFieldToSun));
+    // The terrain's system: its surface faces up, its albedo is the splat
+    // colour the base map's meta pass keeps.
+    const double direct = SrgbToLinear(kFieldSun) * std::max(0.0, Dot(up, kFieldToSun));
+    const Vec lightmap =
+        DecodedLightmap((kFieldRadiance + Vec{direct, direct, direct}) * MetaAlbedo(kFieldSplat), decodedAtUpload);
+    auto byte = [](double v) { return uint8_t(std::lround(std::min(std::max(v, 0.0), 1.0) * 255.0)); };
+    const Vec splat{std::round(kFieldSplat.x * 255.0) / 255.0, std::round(kFieldSplat.y * 255.0) / 255.0,
+                    std::round(kFieldSplat.z * 255.0) / 255.0};
+    const Vec lit = splat * (Vec{sun, sun, sun} + lightmap), plain = splat * sun;
+    PictureImage image;
+    image.width = kWidth;
+    image.height = kHeight;
+    image.pixels.assign(size_t(kWidth) * kHeight * 4, 255);
+    const double tanHalf = std::tan(Radians(30.0)), aspect = double(kWidth) / kHeight;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            // Looking down, the screen's right is +x and its top +z.
+            const double groundX = kFieldCamera.y * (2.0 * (x + 0.5) / kWidth - 1.0) * tanHalf * aspect;
+            const Vec colour = groundX < 0.0 ? lit : plain;
+            uint8_t* p = &image.pixels[(size_t(y) * kWidth + size_t(x)) * 4];
+            p[0] = byte(colour.x);
+            p[1] = byte(colour.y);
+            p[2] = byte(colour.z);
+        }
+    return image;
+}
+
+void PlayFields(const Device& device)
+{
+    XvfbDisplay display{kWidth, kHeight};
+    SKIP_WITHOUT_XVFB(display);
+    const std::string stem = std::string("fields") + device.suffix;
+    on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, stem.c_str());
+    ASSERT_FALSE(work.path.empty()) << "no work folder below " << QUELT_WORK_BASE;
+    const std::string built =
+        on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, QUELT_REALTIME_GI_TERRAIN_GAME, QUELT_PLAYER);
+    ASSERT_TRUE(built.empty()) << built;
+    setenv("DISPLAY", display.GetName().c_str(), 1);
+    WindowCapture screen(display.GetName().c_str());
+    ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
+    const PictureImage reference = FieldsReference(device.decodesRGBM);
+    // The halves must differ: GI reaches the left field only.
+    const uint8_t* left = reference.At(kWidth / 4, kHeight / 2);
+    const uint8_t* right = reference.At(3 * kWidth / 4, kHeight / 2);
+    ASSERT_GT(int(left[0]) - int(right[0]), 4 * kTolerance);
+
+    ChildProcess child(on_screen_game::WindowedPlayerArguments(work, kWidth, kHeight, DeviceOptions(device)));
+    ASSERT_TRUE(child.Started()) << "the player did not start";
+    PictureImage captured;
+    ImageDifference difference;
+    const bool matched = on_screen_game::CaptureUntilMatch(screen, child, 60.0, captured,
+                                                           [&](const PictureImage& image)
+                                                           {
+                                                               difference = CompareImages(reference, image, kTolerance);
+                                                               return difference.Matches(kAllowedShare);
+                                                           });
+    on_screen_game::KeepPictures(captured, reference, work.path, stem);
+    ASSERT_EQ(captured.width, kWidth) << "no window of the game's size; log:\n" << on_screen_game::ReadText(work.Log());
+    EXPECT_TRUE(matched) << difference.differing << " of " << difference.pixels << " pixels differ by more than "
+                         << kTolerance << " (largest " << difference.largest << "); pictures in " << work.path;
+    const std::string log = on_screen_game::WaitForLogLine(work.Log(), "Plain Field takes realtime lightmap", child,
+                                                           on_screen_game::kScriptLineSeconds);
+    EXPECT_NE(log.find("Lit Field takes realtime lightmap 0 at (1.0, 1.0, 0.0, 0.0)"), std::string::npos) << log;
+    EXPECT_NE(log.find("Plain Field takes realtime lightmap -1 at (1.0, 1.0, 0.0, 0.0)"), std::string::npos) << log;
+    // The field's albedo reaches its system through its base map's meta pass.
+    EXPECT_EQ(log.find("does not have Meta pass"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    EXPECT_NE(log.find(device.made), std::string::npos) << log;
+}
+
+TEST(RealtimeGIOnScreen, ATerrainOfASystemTakesItsLightmapAndTheOtherTheSunAlone)
+{
+    PlayFields(kCore);
+}
+
+TEST(RealtimeGIOnScreen, OnDirect3D11ATerrainOfASystemTakesItsLightmapAndTheOtherTheSunAlone)
+{
+    PlayFields(kD3D11);
+}
+
+TEST(RealtimeGIOnScreen, OnDirect3D12ATerrainOfASystemTakesItsLightmapAndTheOtherTheSunAlone)
+{
+    PlayFields(kD3D12);
 }
 
 TEST(RealtimeGIOnScreen, TheRoomTakesItsSystemsLightmapsAndTheBallItsProbesBlend)
@@ -406,5 +544,37 @@ TEST(RealtimeGIOnScreen, TheRoomTakesItsSystemsLightmapsAndTheBallItsProbesBlend
 TEST(RealtimeGIOnScreen, WithoutGITheRoomIsLitByTheSunAlone)
 {
     PlayAndCompare(false);
+}
+
+// The same room on the Direct3D devices: their lit programs read the same
+// harmonics and realtime lightmap.
+TEST(RealtimeGIOnScreen, OnDirect3D11TheRoomTakesItsSystemsLightmapsAndTheBallItsProbesBlend)
+{
+    PlayAndCompare(true, kD3D11);
+}
+
+TEST(RealtimeGIOnScreen, OnDirect3D11WithoutGITheRoomIsLitByTheSunAlone)
+{
+    PlayAndCompare(false, kD3D11);
+}
+
+TEST(RealtimeGIOnScreen, OnDirect3D12TheRoomTakesItsSystemsLightmapsAndTheBallItsProbesBlend)
+{
+    PlayAndCompare(true, kD3D12);
+}
+
+TEST(RealtimeGIOnScreen, OnDirect3D12WithoutGITheRoomIsLitByTheSunAlone)
+{
+    PlayAndCompare(false, kD3D12);
+}
+
+TEST(RealtimeGIOnScreen, OnDirect3D9TheRoomTakesItsSystemsLightmapsAndTheBallItsProbesBlend)
+{
+    PlayAndCompare(true, kD3D9);
+}
+
+TEST(RealtimeGIOnScreen, OnDirect3D9WithoutGITheRoomIsLitByTheSunAlone)
+{
+    PlayAndCompare(false, kD3D9);
 }
 } // namespace realtime_gi_on_screen

@@ -451,6 +451,19 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
         sources.push_back(
             {std::string("lit base shadow pixel") + (soft ? " soft" : ""), DxbcLitBaseShadowPixelProgram(soft)});
     sources.push_back({"lit base screen shadow pixel", DxbcLitBaseScreenShadowPixelProgram()});
+    // Their indirect light: the harmonics, and the realtime lightmap at the
+    // third UV set the realtime vertex program hands on.
+    sources.push_back({"lit realtime vertex", DxbcLitRealtimeVertexProgram()});
+    for (bool realtime : {false, true})
+    {
+        const std::string suffix = realtime ? " realtime" : " harmonics";
+        sources.push_back({"lit base pixel" + suffix, DxbcLitWithIndirect(kDxbcLitBasePixelProgram, realtime)});
+        for (bool soft : {false, true})
+            sources.push_back({std::string("lit base shadow pixel") + (soft ? " soft" : "") + suffix,
+                               DxbcLitWithIndirect(DxbcLitBaseShadowPixelProgram(soft), realtime)});
+        sources.push_back({"lit base screen shadow pixel" + suffix,
+                           DxbcLitWithIndirect(DxbcLitBaseScreenShadowPixelProgram(), realtime)});
+    }
     for (bool spot : {false, true})
         for (int shadow : {0, 1, 2, 3, 4, 5, 6})
             sources.push_back({"lit add pixel " + std::to_string(spot) + " " + std::to_string(shadow),
@@ -483,6 +496,14 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
     sources.push_back({"lit pre-pass base pixel", kDxbcLitPrePassBasePixelProgram});
     sources.push_back({"lit pre-pass final pixel", DxbcLitPrePassFinalPixelProgram(false)});
     sources.push_back({"lit pre-pass final hdr pixel", DxbcLitPrePassFinalPixelProgram(true)});
+    for (bool realtime : {false, true})
+    {
+        const std::string suffix = realtime ? " realtime" : " harmonics";
+        sources.push_back({"lit g-buffer pixel" + suffix, DxbcLitGBufferWithIndirect(realtime)});
+        for (bool hdr : {false, true})
+            sources.push_back({std::string("lit pre-pass final pixel") + (hdr ? " hdr" : "") + suffix,
+                               DxbcLitPrePassFinalWithIndirect(hdr, realtime)});
+    }
     // The deferred paths' light passes: each light type with each shadow
     // the renderer gives it, for the deferred path and the legacy one's 8-bit
     // and HDR light buffers.
@@ -513,10 +534,16 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
         for (bool normalMaps : {false, true})
             for (bool added : {false, true})
                 for (int shadow = 0; shadow <= 6; ++shadow)
-                    sources.push_back({"terrain splat " + std::to_string(int(type)) + " " + std::to_string(normalMaps) +
-                                           " " + std::to_string(added) + " " + std::to_string(shadow),
-                                       DxbcTerrainSplatPixelProgram(type, added, normalMaps,
-                                                                    added && (shadow == 1 || shadow == 5), shadow)});
+                {
+                    const std::string name = "terrain splat " + std::to_string(int(type)) + " " +
+                                             std::to_string(normalMaps) + " " + std::to_string(added) + " " +
+                                             std::to_string(shadow);
+                    const bool spot = added && (shadow == 1 || shadow == 5);
+                    sources.push_back({name, DxbcTerrainSplatPixelProgram(type, added, normalMaps, spot, shadow)});
+                    if (!added && shadow <= 3)
+                        sources.push_back({name + " realtime",
+                                           DxbcTerrainSplatPixelProgram(type, added, normalMaps, spot, shadow, true)});
+                }
     // The GUI's clipped programs.
     sources.push_back({"gui clip vertex", kDxbcGUIClipVertexProgram});
     for (bool text : {false, true})

@@ -3,7 +3,9 @@
 
 #include "Tools/GameBuilder/DxbcPrograms.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 // Inputs POSITION (v0) and COLOR (v1), four floats each.
@@ -1590,36 +1592,47 @@ int DxbcTerrainSplatRegisters(DxbcTerrainType type, bool added)
 {
     return (added ? 11 : 8) + (type == DxbcTerrainType::kSpecular ? 3 : type == DxbcTerrainType::kStandard ? 9 : 0);
 }
-std::string DxbcTerrainSplatPixelProgram(DxbcTerrainType type, bool added, bool normalMaps, bool spot, int shadow)
+std::string DxbcTerrainSplatPixelProgram(DxbcTerrainType type, bool added, bool normalMaps, bool spot, int shadow,
+                                         bool realtime)
 {
     const int own = added ? 11 : 8, base = DxbcTerrainSplatRegisters(type, added);
     auto cb = [](int index) { return "cb0[" + std::to_string(index) + "]"; };
     static const int kShadowRegisters[7] = {0, 6, 10, 2, 2, 6, 10};
     const int layers = normalMaps ? 10 : 6;
+    // The first pass's indirect light after the shadow's registers: the
+    // harmonics, the lightmap's decode values and quelt_DynamicLightmapST.
+    const int indirect = base + kShadowRegisters[shadow];
+    realtime = realtime && !added;
     std::string text = "ps_5_0\ninput SV_Position 0 v0 xyzw\ninput TEXCOORD 0 v1 xy\ninput TEXCOORD 1 v2 xyz\n"
                        "input TEXCOORD 2 v3 xyz\noutput SV_Target 0 o0 xyzw\n";
-    text += "dcl_constantbuffer cb0[" + std::to_string(base + kShadowRegisters[shadow]) + "]\n";
+    text += "dcl_constantbuffer cb0[" + std::to_string(indirect + (added ? 0 : 9)) + "]\n";
     text += "dcl_sampler s0\n";
     if (shadow == 1 || shadow == 2)
         text += "dcl_sampler s1, mode_comparison\n";
     else if (shadow != 0)
         text += "dcl_sampler s1\n";
-    for (int slot = 2; slot < layers; ++slot)
+    for (int slot = 2; slot < layers + (realtime ? 1 : 0); ++slot)
         text += "dcl_sampler s" + std::to_string(slot) + "\n";
     text += "dcl_resource_texture2d t0\n";
     if (shadow == 4)
         text += "dcl_resource_texturecube t1\n";
     else if (shadow != 0)
         text += "dcl_resource_texture2d t1\n";
-    for (int slot = 2; slot < layers; ++slot)
+    for (int slot = 2; slot < layers + (realtime ? 1 : 0); ++slot)
         text += "dcl_resource_texture2d t" + std::to_string(slot) + "\n";
     if (shadow == 3)
         text += "dcl_input_ps_siv linear_noperspective v0.xy, position\n";
     text += "dcl_input_ps linear v1.xy\ndcl_input_ps linear v2.xyz\ndcl_input_ps linear v3.xyz\n"
-            "dcl_output o0.xyzw\ndcl_temps 15\n"
+            "dcl_output o0.xyzw\ndcl_temps 20\n"
             // r0 = the weights; r3.xyz = the normal.
             "mad r0.xy, v1.xyxx, cb0[0].xyxx, cb0[0].zwzz\nsample r0.xyzw, r0.xyxx, t0.xyzw, s0\n"
             "dp3 r3.x, v3.xyzx, v3.xyzx\nrsq r3.x, r3.xxxx\nmul r3.xyz, v3.xyzx, r3.xxxx\n";
+    // r15.xyz = the ambient colour and the indirect light, the lightmap at
+    // the first UV set (r19.xy) through its scale and offset.
+    if (!added)
+        text += "mad r19.xy, v1.xyxx, " + cb(indirect + 8) + ".xyxx, " + cb(indirect + 8) + ".zwzz\n" +
+                DxbcIndirectSnippet(indirect, "r3", realtime, layers, "r19.xyxx", "r16", "r17", "r18", "r15") +
+                "add r15.xyz, r15.xyzx, cb0[7].xyzx\n";
     // r4.xyz = towards the light; r9.y = the attenuation.
     if (added)
     {
@@ -1669,7 +1682,7 @@ std::string DxbcTerrainSplatPixelProgram(DxbcTerrainType type, bool added, bool 
             "dp3 r10.w, r10.xyzx, r10.xyzx\nrsq r10.w, r10.wwww\nmul r10.xyz, r10.xyzx, r10.wwww\n"
             "mul r11.xyz, r10.yzxy, r3.zxyz\nmul r9.xyz, r10.zxyz, r3.yzxy\n"
             "mad r11.xyz, r9.xyzx, l(-1.0, -1.0, -1.0, -1.0), r11.xyzx\n";
-    const std::string ambient = added ? "l(0.0, 0.0, 0.0, 0.0)" : "cb0[7].xyzx";
+    const std::string ambient = added ? "l(0.0, 0.0, 0.0, 0.0)" : "r15.xyzx";
     static const char* const kWeights[4] = {"r0.xxxx", "r0.yyyy", "r0.zzzz", "r0.wwww"};
     for (int layer = 0; layer < 4; ++layer)
     {
@@ -2180,3 +2193,131 @@ exp o0.xyz, r0.xyzx
 mov o0.w, l(1.0, 1.0, 1.0, 1.0)
 ret
 )";
+
+// The lit passes' indirect light, as QUELT_GLSL_LIT_INDIRECT computes it:
+// the harmonics quelt_SHAr, quelt_SHAg, quelt_SHAb, quelt_SHBr, quelt_SHBg,
+// quelt_SHBb and quelt_SHC (cb0[base..base+6]) at the unit normal in
+// normal.xyz, clamped at 0, plus, with a realtime lightmap,
+// quelt_DynamicLightmap (t<slot>, s<slot>) at uv decoded by
+// quelt_DynamicLightmap_HDR (cb0[base+7]): x times alpha to the power y,
+// times the colour. Temporaries a, b and c; the light ends in out.xyz.
+std::string DxbcIndirectSnippet(int base, const std::string& normal, bool realtime, int slot, const std::string& uv,
+                                const std::string& a, const std::string& b, const std::string& c,
+                                const std::string& out)
+{
+    auto cb = [base](int index) { return "cb0[" + std::to_string(base + index) + "]"; };
+    std::string text = "mov " + a + ".xyz, " + normal + ".xyzx\nmov " + a + ".w, l(1.0, 1.0, 1.0, 1.0)\n";
+    text += "dp4 " + out + ".x, " + cb(0) + ".xyzw, " + a + ".xyzw\ndp4 " + out + ".y, " + cb(1) + ".xyzw, " + a +
+            ".xyzw\ndp4 " + out + ".z, " + cb(2) + ".xyzw, " + a + ".xyzw\n";
+    text += "mul " + b + ".xyzw, " + a + ".xyzz, " + a + ".yzzx\n";
+    text += "dp4 " + c + ".x, " + cb(3) + ".xyzw, " + b + ".xyzw\ndp4 " + c + ".y, " + cb(4) + ".xyzw, " + b +
+            ".xyzw\ndp4 " + c + ".z, " + cb(5) + ".xyzw, " + b + ".xyzw\n";
+    text += "add " + out + ".xyz, " + out + ".xyzx, " + c + ".xyzx\n";
+    text += "mul " + b + ".x, " + a + ".x, " + a + ".x\nmul " + b + ".y, " + a + ".y, " + a + ".y\nadd " + b + ".x, " +
+            b + ".x, -" + b + ".y\n";
+    text += "mad " + out + ".xyz, " + cb(6) + ".xyzx, " + b + ".xxxx, " + out + ".xyzx\n";
+    text += "max " + out + ".xyz, " + out + ".xyzx, l(0.0, 0.0, 0.0, 0.0)\n";
+    if (realtime)
+    {
+        const std::string t = std::to_string(slot);
+        text += "sample " + c + ".xyzw, " + uv + ", t" + t + ".xyzw, s" + t + "\n";
+        text += "log " + c + ".w, " + c + ".w\nmul " + c + ".w, " + c + ".w, " + cb(7) + ".y\nexp " + c + ".w, " + c +
+                ".w\nmul " + c + ".w, " + c + ".w, " + cb(7) + ".x\n";
+        text += "mad " + out + ".xyz, " + c + ".xyzx, " + c + ".wwww, " + out + ".xyzx\n";
+    }
+    return text;
+}
+
+namespace
+{
+// The first line of the text that starts with the prefix, or npos.
+size_t LineStarting(const std::string& text, const std::string& prefix)
+{
+    if (text.compare(0, prefix.size(), prefix) == 0)
+        return 0;
+    const size_t at = text.find("\n" + prefix);
+    return at == std::string::npos ? at : at + 1;
+}
+
+// The line that starts with the prefix replaced by the given one.
+void ReplaceLine(std::string& text, const std::string& prefix, const std::string& line)
+{
+    const size_t at = LineStarting(text, prefix);
+    if (at == std::string::npos)
+        return;
+    text.replace(at, text.find('\n', at) + 1 - at, line + "\n");
+}
+
+int DeclaredCount(const std::string& text, const std::string& prefix)
+{
+    const size_t at = LineStarting(text, prefix);
+    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + prefix.size());
+}
+} // namespace
+
+std::string DxbcLitRealtimeVertexProgram()
+{
+    std::string text = kDxbcLitVertexProgram;
+    text.insert(LineStarting(text, "output SV_Position"), "input TEXCOORD 2 v3 xy\n");
+    text.insert(LineStarting(text, "dcl_constantbuffer"), "output TEXCOORD 3 o4 xy\n");
+    ReplaceLine(text, "dcl_constantbuffer", "dcl_constantbuffer cb0[9]");
+    text.insert(LineStarting(text, "dcl_output_siv"), "dcl_input v3.xy\n");
+    text.insert(LineStarting(text, "dcl_temps"), "dcl_output o4.xy\n");
+    text.insert(LineStarting(text, "ret"), "mad o4.xy, v3.xyxx, cb0[8].xyxx, cb0[8].zwzz\n");
+    return text;
+}
+
+namespace
+{
+// The program with the indirect light (at the normal from TEXCOORD 2, into
+// r8.xyz) worked out where `at` stands, which becomes `use`.
+std::string WithIndirectAt(const std::string& program, bool realtime, const std::string& at, const std::string& use)
+{
+    std::string text = program;
+    const int base = DeclaredCount(text, "dcl_constantbuffer cb0[");
+    ReplaceLine(text, "dcl_constantbuffer", "dcl_constantbuffer cb0[" + std::to_string(base + 8) + "]");
+    ReplaceLine(text, "dcl_temps", "dcl_temps " + std::to_string(std::max(DeclaredCount(text, "dcl_temps "), 12)));
+    if (realtime)
+    {
+        text.insert(LineStarting(text, "output SV_Target"), "input TEXCOORD 3 v4 xy\n");
+        text.insert(LineStarting(text, "dcl_resource"), "dcl_sampler s2\n");
+        text.insert(LineStarting(text, "dcl_input"), "dcl_resource_texture2d t2\n");
+        text.insert(LineStarting(text, "dcl_output"), "dcl_input_ps linear v4.xy\n");
+    }
+    if (text.find("dcl_input_ps linear v3.xyz\n") == std::string::npos)
+        text.insert(LineStarting(text, "dcl_output"), "dcl_input_ps linear v3.xyz\n");
+    const size_t where = text.find(at);
+    if (where == std::string::npos)
+        return {};
+    text.replace(where, at.size(),
+                 "dp3 r8.x, v3.xyzx, v3.xyzx\nrsq r8.x, r8.xxxx\nmul r8.xyz, v3.xyzx, r8.xxxx\n" +
+                     DxbcIndirectSnippet(base, "r8", realtime, 2, "v4.xyxx", "r9", "r10", "r11", "r8") + use);
+    return text;
+}
+} // namespace
+
+std::string DxbcLitWithIndirect(const std::string& program, bool realtime)
+{
+    // The light (r1.xyz, the direct light and the ambient colour) takes the
+    // indirect light too.
+    const std::string lit = "mad r1.xyz, cb0[2].xyzx, r1.xxxx, cb0[3].xyzx\n";
+    return WithIndirectAt(program, realtime, lit, lit + "add r1.xyz, r1.xyzx, r8.xyzx\n");
+}
+
+std::string DxbcLitGBufferWithIndirect(bool realtime)
+{
+    // The lighting buffer's ambient: half quelt_Ambient plus the indirect
+    // light.
+    return WithIndirectAt(kDxbcLitGBufferPixelProgram, realtime,
+                          "mul r0.xyz, r0.xyzx, cb0[1].xyzx\nmul r0.xyz, r0.xyzx, l(-0.5, -0.5, -0.5, -0.5)\n",
+                          "mad r8.xyz, cb0[1].xyzx, l(0.5, 0.5, 0.5, 0.5), r8.xyzx\nmul r0.xyz, r0.xyzx, r8.xyzx\n"
+                          "mul r0.xyz, r0.xyzx, l(-1.0, -1.0, -1.0, -1.0)\n");
+}
+
+std::string DxbcLitPrePassFinalWithIndirect(bool hdr, bool realtime)
+{
+    // The light buffer's light (r1.xyz) takes the indirect light beside it.
+    const std::string ambient = "mad r1.xyz, cb0[1].xyzx, l(0.5, 0.5, 0.5, 0.5), r1.xyzx\n";
+    return WithIndirectAt(DxbcLitPrePassFinalPixelProgram(hdr), realtime, ambient,
+                          "add r1.xyz, r1.xyzx, r8.xyzx\n" + ambient);
+}

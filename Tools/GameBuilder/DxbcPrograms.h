@@ -36,6 +36,26 @@ extern const char* const kDxbcLitCubeCasterPixelProgram;
 std::string DxbcLitBaseShadowPixelProgram(bool soft);
 std::string DxbcLitBaseScreenShadowPixelProgram();
 std::string DxbcLitAddPixelProgram(bool spot, int shadow);
+// The lit passes' indirect light (DxbcPrograms.cpp says which values and
+// registers it reads): the harmonics from cb0[base], with `realtime` the
+// realtime lightmap at t<slot> and uv.
+std::string DxbcIndirectSnippet(int base, const std::string& normal, bool realtime, int slot, const std::string& uv,
+                                const std::string& a, const std::string& b, const std::string& c,
+                                const std::string& out);
+// The lit vertex program that also hands on TEXCOORD 2 (v3) through
+// quelt_DynamicLightmapST (cb0[8]) as TEXCOORD 3, the realtime lightmap's
+// coordinates.
+std::string DxbcLitRealtimeVertexProgram();
+// A lit base pass's pixel program (its light in r1.xyz, the world normal in
+// TEXCOORD 2) with the indirect light added: the harmonics after its own
+// registers, with `realtime` the lightmap at t2 and TEXCOORD 3; empty for a
+// program of another shape.
+std::string DxbcLitWithIndirect(const std::string& program, bool realtime);
+// The deferred lit shader's G-buffer pass and legacy final pass alike: the
+// indirect light into the lighting buffer with the ambient, beside the light
+// buffer's light.
+std::string DxbcLitGBufferWithIndirect(bool realtime);
+std::string DxbcLitPrePassFinalWithIndirect(bool hdr, bool realtime);
 extern const char* const kDxbcShadowComparePixelProgram;
 extern const char* const kDxbcScaleOffsetComputeProgram;
 extern const char* const kDxbcRawTripleComputeProgram;
@@ -99,7 +119,12 @@ enum class DxbcTerrainType
 };
 
 int DxbcTerrainSplatRegisters(DxbcTerrainType type, bool added);
-std::string DxbcTerrainSplatPixelProgram(DxbcTerrainType type, bool added, bool normalMaps, bool spot, int shadow);
+// The first pass also takes the indirect light (DxbcIndirectSnippet) at
+// the unit normal, the harmonics after the shadow's registers, then
+// quelt_DynamicLightmap_HDR and quelt_DynamicLightmapST (which maps TEXCOORD
+// 0); `realtime`, the realtime lightmap at the slot after the layers'.
+std::string DxbcTerrainSplatPixelProgram(DxbcTerrainType type, bool added, bool normalMaps, bool spot, int shadow,
+                                         bool realtime = false);
 std::string DxbcTerrainSpecularBasePixelProgram(int shadow);
 extern const char* const kDxbcTerrainBillboardTreeVertexProgram;
 extern const char* const kDxbcTerrainBillboardTreePixelProgram;

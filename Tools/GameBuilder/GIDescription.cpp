@@ -12,6 +12,9 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Terrain/Heightmap.h"
+#include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainData.h"
 #include "Tools/GameBuilder/DescriptionError.h"
 #include "Tools/GameBuilder/DescriptionValues.h"
 #include "Tools/GameBuilder/GameBuilder.h"
@@ -121,6 +124,41 @@ void AddRendererSurface(const Renderer& renderer, GISurfaceSum& sum)
     }
 }
 
+// A terrain's surface: its heightmap's two triangles a cell, in the world
+// (a terrain is not rotated or scaled by its transform).
+void AddTerrainSurface(Terrain& terrain, GISurfaceSum& sum)
+{
+    TerrainData* data = terrain.GetTerrainData();
+    if (data == nullptr)
+        return;
+    const Heightmap& heights = data->GetHeightmap();
+    const Vector3f scale = heights.GetScale();
+    const Vector3f position = terrain.GetGameObject().GetComponent<Transform>().GetPosition();
+    const auto at = [&](int x, int z)
+    { return position + Vector3f(float(x) * scale.x, heights.GetHeight(x, z), float(z) * scale.z); };
+    const auto add = [&](const Vector3f& a, const Vector3f& b, const Vector3f& c)
+    {
+        const Vector3f cross = Cross(b - a, c - a);
+        const double area = 0.5 * double(Magnitude(cross));
+        if (!(area > 0.0) || !std::isfinite(area))
+            return;
+        // Facing up whatever the winding: the terrain is seen from above.
+        const float up = cross.y < 0.0f ? -1.0f : 1.0f;
+        sum.area += area;
+        for (int i = 0; i < 3; ++i)
+        {
+            sum.point[i] += area * double(a[i] + b[i] + c[i]) / 3.0;
+            sum.normal[i] += 0.5 * double(cross[i] * up); // the area times the unit normal
+        }
+    };
+    for (int z = 0; z + 1 < heights.GetHeight(); ++z)
+        for (int x = 0; x + 1 < heights.GetWidth(); ++x)
+        {
+            add(at(x, z), at(x, z + 1), at(x + 1, z + 1));
+            add(at(x, z), at(x + 1, z + 1), at(x + 1, z));
+        }
+}
+
 // A point and a normal (six floats); all zero without a surface.
 std::vector<float> GISurfaceOf(const GISurfaceSum& sum)
 {
@@ -176,7 +214,8 @@ void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const
         {
             const rapidjson::Value& entry = (*systems)[i];
             const std::string at = DescriptionElementPath(systemsPath, i);
-            CheckKeys(entry, at, {"atlas", "offset", "size", "radiance", "withoutFile", "renderers"}, "a GI system");
+            CheckKeys(entry, at, {"atlas", "offset", "size", "radiance", "withoutFile", "renderers", "terrains"},
+                      "a GI system");
             const int atlasCount = int(mapping.GetSystemAtlases().size());
             if (atlasCount == 0)
                 FailDescription(at, "needs an atlas in \"atlases\"");
@@ -227,6 +266,33 @@ void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const
                     record.renderer = PPtr<Object>(renderer->GetInstanceID());
                     record.systemId = int(mapping.GetSystems().size());
                     record.instanceHash = GIPartHash("instance", sceneFile, i * 1024u + k);
+                    mapping.GetRenderers().push_back(record);
+                }
+            }
+            // The system's terrains, alike: a terrain hands its realtime index
+            // and scale-offset to its patches, whose first UV set spans it.
+            if (const rapidjson::Value* terrains = DescriptionMember(entry, "terrains"))
+            {
+                const std::string terrainPath = at + ".terrains";
+                const rapidjson::Value& names = GIArray(terrains, terrainPath, "object names");
+                for (rapidjson::SizeType k = 0; k < names.Size(); ++k)
+                {
+                    const std::string namePath = DescriptionElementPath(terrainPath, k);
+                    Quelt::GameObject* object = find ? find(NameText(names[k], namePath, "object name")) : nullptr;
+                    Terrain* terrain = object != nullptr ? object->QueryComponent<Terrain>() : nullptr;
+                    if (terrain == nullptr)
+                        FailDescription(namePath, "expects the name of a scene object with a terrain");
+                    AddTerrainSurface(*terrain, surfaceSum);
+                    terrain->SetLightmapIndex(system.atlasIndex, 1);
+                    const float side = float(atlas.atlasSize);
+                    terrain->SetLightmapScaleOffset(Vector4f(float(width) / side, float(height) / side,
+                                                             float(system.atlasOffsetX) / side,
+                                                             float(system.atlasOffsetY) / side),
+                                                    1);
+                    EnlightenRendererInformation record;
+                    record.renderer = PPtr<Object>(terrain->GetInstanceID());
+                    record.systemId = int(mapping.GetSystems().size());
+                    record.instanceHash = GIPartHash("terrain instance", sceneFile, i * 1024u + k);
                     mapping.GetRenderers().push_back(record);
                 }
             }

@@ -17,11 +17,13 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Terrain/Terrain.h"
 #include "Tools/GameBuilder/DescribedGameForTests.h"
 #include "Tools/GameBuilder/GameDataTestFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -263,6 +265,76 @@ TEST_F(LightingGameDataTest, RenderersOfASystemTakeItsAtlasAndPlaceAndProbesThei
     Enlighten::FreeRadProbeSetCore(core);
 }
 
+// A terrain of a system: the system's atlas and place become the terrain's
+// realtime index and scale-offset, the mapping's record names the terrain,
+// and the system's surface is the terrain's ground (a slope rising 1 m along
+// its 8 m in x, so its centre is half a metre up and its normal leans back
+// against x). A terrain of no system keeps neither.
+TEST_F(LightingGameDataTest, ATerrainOfASystemTakesItsAtlasAndPlaceAndGivesItsGround)
+{
+    std::string error;
+    ASSERT_TRUE(Build(R"({"scenes": [{"name": "Vale", "objects": [
+        {"name": "Slope", "position": [1, 0, 2],
+         "components": [{"class": "Terrain", "fields": {"m_TerrainData": {"asset": "Ramp"}}}]},
+        {"name": "Plain", "position": [20, 0, 0],
+         "components": [{"class": "Terrain", "fields": {"m_TerrainData": {"asset": "Ramp"}}}]}],
+      "settings": {"gi": {"atlases": [{"size": 8}, {"size": 16}],
+        "systems": [{"atlas": 0, "offset": [0, 0], "size": [8, 8], "radiance": [0, 0, 0]},
+                    {"atlas": 1, "offset": [8, 4], "size": [8, 4], "radiance": [0, 0, 0], "terrains": ["Slope"]}]}}}],
+      "assets": [{"name": "Ramp", "class": "TerrainData", "resolution": 33, "size": [8, 2, 8], "ramp": [0, 0.5]}]})",
+                      error))
+        << error;
+    ASSERT_EQ(GetPlayerPersistentManager().LoadFileCompletely(QueltStr((m_Folder / "Data/level0").c_str())), 0);
+    dynamic_array<Object*> terrains(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID(Terrain), terrains, true);
+    const Terrain* slope = nullptr;
+    const Terrain* plain = nullptr;
+    for (Object* object : terrains)
+    {
+        const Terrain* terrain = static_cast<const Terrain*>(object);
+        (std::strcmp(terrain->GetGameObject().GetName(), "Slope") == 0 ? slope : plain) = terrain;
+    }
+    ASSERT_NE(slope, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(slope->GetLightmapIndices() >> 16, 1u);
+    EXPECT_EQ(slope->GetLightmapIndices() & 0xFFFFu, 0xFFFFu) << "no baked lightmap";
+    EXPECT_EQ(plain->GetLightmapIndices() >> 16, 0xFFFFu);
+    const struct
+    {
+        const Terrain* terrain;
+        Vector4f st;
+    } cases[] = {{slope, Vector4f(0.5f, 0.25f, 0.5f, 0.25f)}, {plain, Vector4f(1, 1, 0, 0)}};
+    for (const auto& c : cases)
+    {
+        const Vector4f& st = c.terrain->GetLightmapScaleOffset(1);
+        EXPECT_EQ(st.x, c.st.x);
+        EXPECT_EQ(st.y, c.st.y);
+        EXPECT_EQ(st.z, c.st.z);
+        EXPECT_EQ(st.w, c.st.w);
+    }
+
+    LightmapSettings* lightmaps = FindLoaded<LightmapSettings>();
+    ASSERT_NE(lightmaps, nullptr);
+    const EnlightenSceneMapping& mapping = lightmaps->GetEnlightenSceneMapping();
+    ASSERT_EQ(mapping.GetSystems().size(), 2u);
+    ASSERT_EQ(mapping.GetRenderers().size(), 1u);
+    EXPECT_EQ(mapping.GetRenderers()[0].renderer.GetInstanceID(), slope->GetInstanceID());
+    EXPECT_EQ(mapping.GetRenderers()[0].systemId, 1);
+    EXPECT_EQ(mapping.GetSystems()[1].rendererIndex, 0u);
+    EXPECT_EQ(mapping.GetSystems()[1].rendererSize, 1u);
+
+    Enlighten::RadSystemCore* core = nullptr;
+    ASSERT_TRUE(ReadSystemCoreFile(core, QueltStr((m_Folder / "Data/Assets/Scenes/GI/Vale").c_str()),
+                                   mapping.GetSystems()[1].radiositySystemHash));
+    float surface[6];
+    std::memcpy(surface, core->m_Header + 24, sizeof(surface));
+    Enlighten::FreeRadSystemCore(core);
+    const float lean = 1.0f / std::sqrt(1.0f + 64.0f);
+    const float want[6] = {5, 0.5f, 6, -lean, 8 * lean, 0};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(surface[k], want[k], 1e-4f) << k;
+}
+
 TEST_F(LightingGameDataTest, BrokenRealtimeGINamesItsPlace)
 {
     const struct
@@ -286,6 +358,12 @@ TEST_F(LightingGameDataTest, BrokenRealtimeGINamesItsPlace)
         {R"({"atlases": [{"size": 4}], "systems": [{"atlas": 0, "offset": [0, 0], "size": [1, 1],
              "radiance": [1, 1, 1], "renderers": ["Nobody"]}]})",
          ".gi.systems[0].renderers[0]"},
+        {R"({"atlases": [{"size": 4}], "systems": [{"atlas": 0, "offset": [0, 0], "size": [1, 1],
+             "radiance": [1, 1, 1], "terrains": ["Nobody"]}]})",
+         ".gi.systems[0].terrains[0]"},
+        {R"({"atlases": [{"size": 4}], "systems": [{"atlas": 0, "offset": [0, 0], "size": [1, 1],
+             "radiance": [1, 1, 1], "terrains": "Nobody"}]})",
+         ".gi.systems[0].terrains"},
         {R"({"rooms": []})", ".gi.rooms"},
     };
     for (const auto& c : cases)

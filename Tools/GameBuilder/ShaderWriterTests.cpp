@@ -207,10 +207,10 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
     {
         const char* file;
         size_t variants;
-    } shaders[] = {{kLitShaderFileName, 14},
-                   {kLegacyDiffuseShaderFileName, 14},
+    } shaders[] = {{kLitShaderFileName, 18},
+                   {kLegacyDiffuseShaderFileName, 18},
                    {"Internal-PrePassCollectShadows.shader", 4},
-                   {kLitDeferredShaderFileName, 17},
+                   {kLitDeferredShaderFileName, 24},
                    {kDeferredShadingShaderFileName, 10},
                    {kPrePassLightingShaderFileName, 18},
                    {kDeferredReflectionsShaderFileName, 2},
@@ -438,11 +438,20 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
         int pixelSize;
         size_t pixelVectors, pixelMatrices;
         bool albedo, shadowMap;
+        // The base passes' harmonics follow their own registers; with a
+        // realtime lightmap its decode values too, the lightmap at t2 and
+        // the vertex program handing on the third UV set.
+        bool lightmap = false;
     } cases[] = {
-        {0, "", 128, 0, 2, 3, 64, 4, 0, true, false},
-        {0, "SHADOWS_SCREEN SHADOWS_NATIVE", 128, 0, 2, 3, 160, 6, 1, true, true},
-        {0, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", 128, 0, 2, 3, 224, 10, 1, true, true},
-        {0, "SHADOWS_SCREEN", 128, 0, 2, 3, 96, 6, 0, true, true},
+        {0, "", 128, 0, 2, 3, 192, 11, 0, true, false},
+        {0, "SHADOWS_SCREEN SHADOWS_NATIVE", 128, 0, 2, 3, 288, 13, 1, true, true},
+        {0, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", 128, 0, 2, 3, 352, 17, 1, true, true},
+        {0, "SHADOWS_SCREEN", 128, 0, 2, 3, 224, 13, 0, true, true},
+        {0, "DYNAMICLIGHTMAP_ON", 144, 1, 2, 4, 192, 12, 0, true, false, true},
+        {0, "SHADOWS_SCREEN SHADOWS_NATIVE DYNAMICLIGHTMAP_ON", 144, 1, 2, 4, 288, 14, 1, true, true, true},
+        {0, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT DYNAMICLIGHTMAP_ON", 144, 1, 2, 4, 352, 18, 1, true, true,
+         true},
+        {0, "SHADOWS_SCREEN DYNAMICLIGHTMAP_ON", 144, 1, 2, 4, 224, 14, 0, true, true, true},
         {1, "", 128, 0, 2, 3, 112, 3, 1, true, false},
         {1, "SPOT", 128, 0, 2, 3, 112, 3, 1, true, false},
         {1, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE", 128, 0, 2, 3, 208, 5, 2, true, true},
@@ -462,10 +471,11 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
     ASSERT_GE(records.size(), 2 * std::size(cases));
     const size_t first = records.size() - 2 * std::size(cases);
     const std::string text = TeamMadeShaderText(kLitShaderFileName);
-    // The base and add passes share the base pass's vertex program; the meta
-    // pass reads the position and three texture coordinates.
-    for (size_t v = 1; v < 13; ++v)
-        EXPECT_EQ(variants[v].pair->vertex, variants[0].pair->vertex) << v;
+    // The base and add passes share the base pass's vertex program (the
+    // realtime lightmap's variants one of their own); the meta pass reads
+    // the position and three texture coordinates.
+    for (size_t v = 1; v < 17; ++v)
+        EXPECT_EQ(variants[v].pair->vertex == variants[0].pair->vertex, !cases[v].lightmap) << v;
     for (size_t v = 0; v < std::size(cases); ++v)
     {
         const auto& c = cases[v];
@@ -490,10 +500,12 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
                       pixel ? kShaderGpuProgramDX11PixelSM50 : kShaderGpuProgramDX11VertexSM50);
             std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
             ASSERT_NE(sub, nullptr);
-            const size_t textures = pixel ? (c.albedo ? 1 : 0) + (c.shadowMap ? 1 : 0) : 0;
+            const size_t textures = pixel ? (c.albedo ? 1 : 0) + (c.shadowMap ? 1 : 0) + (c.lightmap ? 1 : 0) : 0;
             const int size = pixel ? c.pixelSize : c.vertexSize;
-            // Views, constant buffers, samplers, others.
-            const uint8_t prefix[5] = {1, uint8_t(textures), uint8_t(size > 0 ? 1 : 0), uint8_t(textures), 0};
+            // Views, constant buffers, samplers, others (the slots up to the
+            // last used).
+            const size_t slots = pixel && c.lightmap ? 3 : textures;
+            const uint8_t prefix[5] = {1, uint8_t(slots), uint8_t(size > 0 ? 1 : 0), uint8_t(slots), 0};
             ASSERT_GT(sub->code.size(), 5u + 32u);
             EXPECT_EQ(std::memcmp(sub->code.data(), prefix, 5), 0);
             EXPECT_EQ(std::memcmp(sub->code.data() + 5, "DXBC", 4), 0);
@@ -518,6 +530,35 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
                 EXPECT_EQ(sub->textureParams[0].name, "_MainTex");
                 EXPECT_EQ(sub->textureParams[0].samplerIndex, 0);
                 EXPECT_EQ(sub->textureParams[0].dimension, kTexDim2D);
+            }
+            if (c.lightmap && pixel)
+            {
+                EXPECT_EQ(sub->textureParams.back().name, "quelt_DynamicLightmap");
+                EXPECT_EQ(sub->textureParams.back().index, 2);
+                EXPECT_EQ(sub->textureParams.back().samplerIndex, 2);
+                const auto& vectors = sub->constantBuffers[0].vectorParams;
+                EXPECT_TRUE(std::any_of(vectors.begin(), vectors.end(),
+                                        [&](const auto& p)
+                                        { return p.name == "quelt_DynamicLightmap_HDR" && p.index == size - 16; }));
+            }
+            if (pixel && c.program == 0)
+            {
+                // The harmonics at the end of the buffer (before the decode
+                // values).
+                const auto& vectors = sub->constantBuffers[0].vectorParams;
+                const int harmonics = size - 128;
+                EXPECT_TRUE(std::any_of(vectors.begin(), vectors.end(),
+                                        [&](const auto& p) { return p.name == "quelt_SHAr" && p.index == harmonics; }));
+                EXPECT_TRUE(std::any_of(vectors.begin(), vectors.end(),
+                                        [&](const auto& p)
+                                        { return p.name == "quelt_SHC" && p.index == harmonics + 96; }));
+            }
+            if (!pixel && c.lightmap)
+            {
+                const auto& vectors = sub->constantBuffers[0].vectorParams;
+                ASSERT_EQ(vectors.size(), 1u);
+                EXPECT_EQ(vectors[0].name, "quelt_DynamicLightmapST");
+                EXPECT_EQ(vectors[0].index, 128);
             }
             if (c.shadowMap && pixel)
             {
@@ -560,28 +601,32 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
         }
     }
     // The parameters sit where the programs read them: the albedo tint at
-    // 0, the shadow's matrix after the pass's own parameters.
+    // 0, the shadow's matrix after the pass's own parameters, the harmonics
+    // after the shadow's.
     std::unique_ptr<ParsedSubProgram> shadowed(
         ReadSubProgramRecord(records[first + 3].data(), records[first + 3].data() + records[first + 3].size()));
     ASSERT_NE(shadowed, nullptr);
     const std::vector<TeamMadeD3D12Parameter>& parameters = variants[1].pair->pixel->parameters;
-    ASSERT_EQ(shadowed->constantBuffers[0].vectorParams.size(), 6u);
+    ASSERT_EQ(shadowed->constantBuffers[0].vectorParams.size(), 13u);
     EXPECT_EQ(shadowed->constantBuffers[0].vectorParams[0].name, "_Color");
     EXPECT_EQ(shadowed->constantBuffers[0].vectorParams[0].index, 0);
     EXPECT_EQ(shadowed->constantBuffers[0].matrixParams[0].name, "_World2Shadow");
     EXPECT_EQ(shadowed->constantBuffers[0].matrixParams[0].index, 64);
-    EXPECT_EQ(parameters.back().name, std::string("quelt_ShadowFadeCenterAndType"));
-    EXPECT_EQ(parameters.back().offset, 144);
+    EXPECT_EQ(parameters.back().name, std::string("quelt_SHC"));
+    EXPECT_EQ(parameters.back().offset, 160 + 96);
     // The mask's lookup reads the target's size and orientation after the
     // base and add passes' own parameters.
-    for (const auto& [v, offset] : {std::pair<size_t, int>{3, 64}, std::pair<size_t, int>{11, 112}})
+    for (const auto& [v, offset] : {std::pair<size_t, int>{3, 64}, std::pair<size_t, int>{15, 112}})
     {
         const std::vector<TeamMadeD3D12Parameter>& screen = variants[v].pair->pixel->parameters;
-        ASSERT_GE(screen.size(), 2u);
-        EXPECT_EQ(screen[screen.size() - 2].name, std::string("_ScreenParams"));
-        EXPECT_EQ(screen[screen.size() - 2].offset, offset);
-        EXPECT_EQ(screen.back().name, std::string("_ProjectionParams"));
-        EXPECT_EQ(screen.back().offset, offset + 16);
+        const auto at =
+            std::find_if(screen.begin(), screen.end(),
+                         [](const TeamMadeD3D12Parameter& p) { return std::string(p.name) == "_ScreenParams"; });
+        ASSERT_NE(at, screen.end());
+        ASSERT_NE(at + 1, screen.end());
+        EXPECT_EQ(at->offset, offset);
+        EXPECT_EQ((at + 1)->name, std::string("_ProjectionParams"));
+        EXPECT_EQ((at + 1)->offset, offset + 16);
     }
 }
 
@@ -604,14 +649,47 @@ TEST(ShaderWriter, TheDeferredLitShaderStoresDirect3DProgramsOfItsGBufferAndLega
         std::vector<std::string> vectors;
         std::vector<std::string> textures;
         int targets;
+        // The G-buffer and final passes take the indirect light: the
+        // harmonics after their own parameters, with a realtime lightmap its
+        // decode values and the lightmap at slot 2.
+        bool lightmap = false;
     } cases[] = {
-        {2, "", 48, {"_Color", "quelt_Ambient", "_SpecColor"}, {"_MainTex"}, 4},
+        {2, "", 176, {"_Color", "quelt_Ambient", "_SpecColor"}, {"_MainTex"}, 4},
+        {2, "DYNAMICLIGHTMAP_ON", 176, {"_Color", "quelt_Ambient", "_SpecColor"}, {"_MainTex"}, 4, true},
         {3, "", 0, {}, {}, 1},
-        {4, "", 48, {"_Color", "quelt_Ambient", "_ScreenParams"}, {"_MainTex", "_LightBuffer"}, 1},
-        {4, "QUELT_HDR_ON", 48, {"_Color", "quelt_Ambient", "_ScreenParams"}, {"_MainTex", "_LightBuffer"}, 1},
+        {4, "", 176, {"_Color", "quelt_Ambient", "_ScreenParams"}, {"_MainTex", "_LightBuffer"}, 1},
+        {4, "QUELT_HDR_ON", 176, {"_Color", "quelt_Ambient", "_ScreenParams"}, {"_MainTex", "_LightBuffer"}, 1},
+        {4,
+         "DYNAMICLIGHTMAP_ON",
+         176,
+         {"_Color", "quelt_Ambient", "_ScreenParams"},
+         {"_MainTex", "_LightBuffer"},
+         1,
+         true},
+        {4,
+         "QUELT_HDR_ON DYNAMICLIGHTMAP_ON",
+         176,
+         {"_Color", "quelt_Ambient", "_ScreenParams"},
+         {"_MainTex", "_LightBuffer"},
+         1,
+         true},
     };
-    for (const auto& c : cases)
+    for (auto c : cases)
     {
+        if (c.pixelSize > 0)
+            c.vectors.insert(c.vectors.end(), {"quelt_SHAr", "quelt_SHAg", "quelt_SHAb", "quelt_SHBr", "quelt_SHBg",
+                                               "quelt_SHBb", "quelt_SHC"});
+        if (c.lightmap)
+            c.vectors.push_back("quelt_DynamicLightmap_HDR");
+        std::vector<int> slots;
+        for (size_t i = 0; i < c.textures.size(); ++i)
+            slots.push_back(int(i));
+        if (c.lightmap)
+        {
+            c.textures.push_back("quelt_DynamicLightmap");
+            slots.push_back(2);
+        }
+        const size_t views = slots.empty() ? 0 : size_t(slots.back() + 1);
         SCOPED_TRACE(std::string("program ") + std::to_string(c.program) + " " + c.keywords);
         size_t v = 0;
         for (; v < variants.size(); ++v)
@@ -623,14 +701,13 @@ TEST(ShaderWriter, TheDeferredLitShaderStoresDirect3DProgramsOfItsGBufferAndLega
                 break;
         }
         ASSERT_LT(v, variants.size());
-        EXPECT_EQ(variants[v].pair->vertex, variants[0].pair->vertex);
+        EXPECT_EQ(variants[v].pair->vertex == variants[0].pair->vertex, !c.lightmap);
         const std::vector<uint8_t>& record = records[first + 2 * v + 1];
         EXPECT_EQ(GetSubProgramRecordType(record.data(), record.data() + record.size()),
                   kShaderGpuProgramDX11PixelSM50);
         std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
         ASSERT_NE(sub, nullptr);
-        const uint8_t prefix[5] = {1, uint8_t(c.textures.size()), uint8_t(c.pixelSize > 0 ? 1 : 0),
-                                   uint8_t(c.textures.size()), 0};
+        const uint8_t prefix[5] = {1, uint8_t(views), uint8_t(c.pixelSize > 0 ? 1 : 0), uint8_t(views), 0};
         EXPECT_EQ(std::memcmp(sub->code.data(), prefix, 5), 0);
         if (c.pixelSize > 0)
         {
@@ -649,8 +726,8 @@ TEST(ShaderWriter, TheDeferredLitShaderStoresDirect3DProgramsOfItsGBufferAndLega
         for (size_t i = 0; i < c.textures.size(); ++i)
         {
             EXPECT_EQ(sub->textureParams[i].name.c_str(), c.textures[i]);
-            EXPECT_EQ(sub->textureParams[i].index, int(i));
-            EXPECT_EQ(sub->textureParams[i].samplerIndex, int(i));
+            EXPECT_EQ(sub->textureParams[i].index, slots[i]);
+            EXPECT_EQ(sub->textureParams[i].samplerIndex, slots[i]);
         }
         // One output signature element per target the pass writes.
         const std::string source = variants[v].pair->pixel->source;
@@ -660,7 +737,8 @@ TEST(ShaderWriter, TheDeferredLitShaderStoresDirect3DProgramsOfItsGBufferAndLega
             ++targets;
         EXPECT_EQ(targets, c.targets);
         // The HDR buffer holds the light itself: no decoding.
-        EXPECT_EQ(source.find("log ") != std::string::npos, c.program == 4 && std::string(c.keywords).empty());
+        EXPECT_EQ(source.find("log r1.xyz") != std::string::npos,
+                  c.program == 4 && std::string(c.keywords).find("QUELT_HDR_ON") == std::string::npos);
     }
 }
 
@@ -812,17 +890,23 @@ TEST(ShaderWriter, TheTerrainStoresDirect3DSplatProgramsForEachTypeLightAndShado
         int program;
         std::string keywords;
         bool normalMaps;
+        bool realtime;
     };
     std::vector<Expected> expected;
-    for (int program = 0; program < 2; ++program)
+    // The first pass's sets, then the same with a realtime lightmap; the
+    // add passes'.
+    for (int program = 0; program < 3; ++program)
         for (bool normalMaps : {false, true})
-            for (const char* set : program == 0 ? std::vector<const char*>(std::begin(kBase), std::end(kBase))
-                                                : std::vector<const char*>(std::begin(kAdded), std::end(kAdded)))
-                expected.push_back({program,
-                                    normalMaps ? (*set ? std::string("_TERRAIN_NORMAL_MAP ") + set
-                                                       : std::string("_TERRAIN_NORMAL_MAP"))
-                                               : std::string(set),
-                                    normalMaps});
+            for (const char* set : program < 2 ? std::vector<const char*>(std::begin(kBase), std::end(kBase))
+                                               : std::vector<const char*>(std::begin(kAdded), std::end(kAdded)))
+            {
+                std::string keywords =
+                    normalMaps ? (*set ? std::string("_TERRAIN_NORMAL_MAP ") + set : std::string("_TERRAIN_NORMAL_MAP"))
+                               : std::string(set);
+                if (program == 1)
+                    keywords += keywords.empty() ? "DYNAMICLIGHTMAP_ON" : " DYNAMICLIGHTMAP_ON";
+                expected.push_back({program == 2 ? 1 : 0, keywords, normalMaps, program == 1});
+            }
     const struct
     {
         const char* file;
@@ -863,7 +947,7 @@ TEST(ShaderWriter, TheTerrainStoresDirect3DSplatProgramsForEachTypeLightAndShado
             const std::vector<uint8_t>& record = records[first + 2 * v + 1];
             std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
             ASSERT_NE(sub, nullptr);
-            const uint8_t slots = c.normalMaps ? 10 : 6;
+            const uint8_t slots = uint8_t((c.normalMaps ? 10 : 6) + (c.realtime ? 1 : 0));
             const uint8_t prefix[5] = {1, slots, 1, slots, 0};
             EXPECT_EQ(std::memcmp(sub->code.data(), prefix, 5), 0);
             const std::string& keywords = c.keywords;
@@ -874,8 +958,11 @@ TEST(ShaderWriter, TheTerrainStoresDirect3DSplatProgramsForEachTypeLightAndShado
                                                                                     : 0;
             const int own = c.program == 1 ? 176 : 128;
             ASSERT_EQ(sub->constantBuffers.size(), 1u);
-            // One of the vertex buffer's size (128) grows by a register.
-            const int bytes = own + shader.materialBytes + shadowBytes;
+            // One of the vertex buffer's size (128) grows by a register; the
+            // first pass's indirect light (the harmonics, the lightmap's
+            // decode values and scale-offset) follows the shadow's.
+            const int indirect = own + shader.materialBytes + shadowBytes;
+            const int bytes = indirect + (c.program == 0 ? 144 : 0);
             EXPECT_EQ(sub->constantBuffers[0].size, bytes == 128 ? 144 : bytes);
             std::vector<std::pair<std::string, int>> textures = {{"_Control", 0}};
             if (shadowBytes != 0)
@@ -885,6 +972,8 @@ TEST(ShaderWriter, TheTerrainStoresDirect3DSplatProgramsForEachTypeLightAndShado
             if (c.normalMaps)
                 for (int layer = 0; layer < 4; ++layer)
                     textures.push_back({"_Normal" + std::to_string(layer), 6 + layer});
+            if (c.realtime)
+                textures.push_back({"quelt_DynamicLightmap", c.normalMaps ? 10 : 6});
             ASSERT_EQ(sub->textureParams.size(), textures.size());
             for (size_t t = 0; t < textures.size(); ++t)
             {
@@ -909,6 +998,14 @@ TEST(ShaderWriter, TheTerrainStoresDirect3DSplatProgramsForEachTypeLightAndShado
                 ASSERT_NE(material, vectors.end());
                 EXPECT_EQ(material->index, own);
             }
+            const auto named = [&](const char* name)
+            {
+                const auto at =
+                    std::find_if(vectors.begin(), vectors.end(), [&](const auto& p) { return p.name == name; });
+                return at == vectors.end() ? -1 : at->index;
+            };
+            EXPECT_EQ(named("quelt_SHAr"), c.program == 0 ? indirect : -1);
+            EXPECT_EQ(named("quelt_DynamicLightmapST"), c.program == 0 ? indirect + 128 : -1);
         }
     }
 }

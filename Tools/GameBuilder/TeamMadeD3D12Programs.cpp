@@ -35,7 +35,6 @@ const TeamMadeD3D12Stage kLitBasePixelStage = {kShaderGpuProgramDX11PixelSM50,
                                                 {"glstate_lightmodel_ambient", 48, false}},
                                                "_MainTex",
                                                {}};
-const TeamMadeD3D12Pair kLitBasePair = {&kLitVertexStage, &kLitBasePixelStage};
 // The lit shader's shadow caster pass for directional and spot lights.
 const TeamMadeD3D12Stage kLitCasterVertexStage = {kShaderGpuProgramDX11VertexSM50,
                                                   kDxbcLitCasterVertexProgram,
@@ -105,8 +104,6 @@ const TeamMadeD3D12Stage kLitBaseShadowPixelStages[2] = {
      {},
      "_ShadowMapTexture"},
 };
-const TeamMadeD3D12Pair kLitBaseShadowPairs[2] = {{&kLitVertexStage, &kLitBaseShadowPixelStages[0]},
-                                                  {&kLitVertexStage, &kLitBaseShadowPixelStages[1]}};
 // The parameters of a directional light's shadow from the screen-space
 // mask, from the offset on: the target's size and whether it is upright.
 std::vector<TeamMadeD3D12Parameter> ScreenShadowParameters(int offset, std::vector<TeamMadeD3D12Parameter> head)
@@ -138,6 +135,62 @@ const TeamMadeD3D12Stage kLitScreenShadowPixelStages[2] = {
 };
 const TeamMadeD3D12Pair kLitScreenShadowPairs[2] = {{&kLitVertexStage, &kLitScreenShadowPixelStages[0]},
                                                     {&kLitVertexStage, &kLitScreenShadowPixelStages[1]}};
+// The base passes' indirect light: the harmonics after each pass's own
+// registers, and with a realtime lightmap its decode values after them, the
+// lightmap at t2 and the coordinates from the third UV set.
+const TeamMadeD3D12Stage kLitRealtimeVertexStage = []
+{
+    static const std::string source = DxbcLitRealtimeVertexProgram();
+    TeamMadeD3D12Stage stage = kLitVertexStage;
+    stage.source = source.c_str();
+    stage.bufferSize = 144;
+    stage.parameters.push_back({"quelt_DynamicLightmapST", 128, false});
+    // And the third texture coordinate.
+    stage.bindings.push_back({5, 6});
+    return stage;
+}();
+const char* const kIndirectNames[7] = {"quelt_SHAr", "quelt_SHAg", "quelt_SHAb", "quelt_SHBr",
+                                       "quelt_SHBg", "quelt_SHBb", "quelt_SHC"};
+// The stage with its program's text in source (kept by the caller), the
+// indirect light's parameters after the stage's own and its lightmap.
+TeamMadeD3D12Stage WithIndirect(const TeamMadeD3D12Stage& base, bool realtime, const std::string& source)
+{
+    TeamMadeD3D12Stage stage = base;
+    stage.source = source.c_str();
+    const int offset = base.bufferSize;
+    for (int i = 0; i < 7; ++i)
+        stage.parameters.push_back({kIndirectNames[i], offset + 16 * i, false});
+    if (realtime)
+    {
+        stage.parameters.push_back({"quelt_DynamicLightmap_HDR", offset + 112, false});
+        stage.moreTextures = {"quelt_DynamicLightmap"};
+    }
+    stage.bufferSize = offset + 128;
+    return stage;
+}
+// Without shadows, a shadow map hard and soft, the screen-space mask; each
+// without and with the realtime lightmap.
+constexpr size_t kLitIndirectCount = 8;
+std::string g_LitIndirectSources[kLitIndirectCount];
+const std::vector<TeamMadeD3D12Stage> kLitIndirectPixelStages = []
+{
+    const TeamMadeD3D12Stage* bases[4] = {&kLitBasePixelStage, &kLitBaseShadowPixelStages[0],
+                                          &kLitBaseShadowPixelStages[1], &kLitScreenShadowPixelStages[0]};
+    std::vector<TeamMadeD3D12Stage> stages;
+    for (size_t i = 0; i < kLitIndirectCount; ++i)
+    {
+        g_LitIndirectSources[i] = DxbcLitWithIndirect(bases[i % 4]->source, i >= 4);
+        stages.push_back(WithIndirect(*bases[i % 4], i >= 4, g_LitIndirectSources[i]));
+    }
+    return stages;
+}();
+const std::vector<TeamMadeD3D12Pair> kLitIndirectPairs = []
+{
+    std::vector<TeamMadeD3D12Pair> pairs;
+    for (size_t i = 0; i < kLitIndirectCount; ++i)
+        pairs.push_back({i >= 4 ? &kLitRealtimeVertexStage : &kLitVertexStage, &kLitIndirectPixelStages[i]});
+    return pairs;
+}();
 // The add pass with a point light's shadow from its cube map.
 const std::string kLitAddCubeShadowSource = DxbcLitAddPixelProgram(false, 4);
 std::vector<TeamMadeD3D12Parameter> CubeShadowParameters(int offset, std::vector<TeamMadeD3D12Parameter> head)
@@ -226,7 +279,6 @@ const TeamMadeD3D12Stage kLitGBufferPixelStage = {
     {{"_Color", 0, false}, {"quelt_Ambient", 16, false}, {"_SpecColor", 32, false}},
     "_MainTex",
     {}};
-const TeamMadeD3D12Pair kLitGBufferPair = {&kLitVertexStage, &kLitGBufferPixelStage};
 const TeamMadeD3D12Stage kLitPrePassBasePixelStage = {
     kShaderGpuProgramDX11PixelSM50, kDxbcLitPrePassBasePixelProgram, -1, 0, {}, nullptr, {}};
 const TeamMadeD3D12Pair kLitPrePassBasePair = {&kLitVertexStage, &kLitPrePassBasePixelStage};
@@ -252,8 +304,28 @@ const TeamMadeD3D12Stage kLitPrePassFinalPixelStages[2] = {
      {},
      "_LightBuffer"},
 };
-const TeamMadeD3D12Pair kLitPrePassFinalPairs[2] = {{&kLitVertexStage, &kLitPrePassFinalPixelStages[0]},
-                                                    {&kLitVertexStage, &kLitPrePassFinalPixelStages[1]}};
+// With the indirect light: the G-buffer pass without and with a realtime
+// lightmap, the final pass for each light buffer (8-bit, HDR) without and
+// with one.
+const std::string kLitDeferredIndirectSources[6] = {DxbcLitGBufferWithIndirect(false),
+                                                    DxbcLitGBufferWithIndirect(true),
+                                                    DxbcLitPrePassFinalWithIndirect(false, false),
+                                                    DxbcLitPrePassFinalWithIndirect(true, false),
+                                                    DxbcLitPrePassFinalWithIndirect(false, true),
+                                                    DxbcLitPrePassFinalWithIndirect(true, true)};
+const TeamMadeD3D12Stage kLitDeferredIndirectStages[6] = {
+    WithIndirect(kLitGBufferPixelStage, false, kLitDeferredIndirectSources[0]),
+    WithIndirect(kLitGBufferPixelStage, true, kLitDeferredIndirectSources[1]),
+    WithIndirect(kLitPrePassFinalPixelStages[0], false, kLitDeferredIndirectSources[2]),
+    WithIndirect(kLitPrePassFinalPixelStages[1], false, kLitDeferredIndirectSources[3]),
+    WithIndirect(kLitPrePassFinalPixelStages[0], true, kLitDeferredIndirectSources[4]),
+    WithIndirect(kLitPrePassFinalPixelStages[1], true, kLitDeferredIndirectSources[5])};
+const TeamMadeD3D12Pair kLitDeferredIndirectPairs[6] = {{&kLitVertexStage, &kLitDeferredIndirectStages[0]},
+                                                        {&kLitRealtimeVertexStage, &kLitDeferredIndirectStages[1]},
+                                                        {&kLitVertexStage, &kLitDeferredIndirectStages[2]},
+                                                        {&kLitVertexStage, &kLitDeferredIndirectStages[3]},
+                                                        {&kLitRealtimeVertexStage, &kLitDeferredIndirectStages[4]},
+                                                        {&kLitRealtimeVertexStage, &kLitDeferredIndirectStages[5]}};
 // The screen-space shadow collector with native maps: one map, cascades by
 // split spheres or by split planes.
 const std::string kCollectShadowsPixelSources[3] = {DxbcCollectShadowsPixelProgram(DxbcShadowCascades::kSingle),
@@ -402,46 +474,66 @@ std::vector<TeamMadeD3D12Parameter> TerrainSplatParameters(DxbcTerrainType type,
     const int offset = 16 * DxbcTerrainSplatRegisters(type, variant.added);
     static const int kShadowBytes[7] = {0, 96, 160, 32, 32, 96, 160};
     *size = offset + kShadowBytes[variant.shadow];
-    // The renderer keeps one buffer per name and size: one of the lit
-    // vertex program's size would share its values.
-    if (*size == kLitVertexStage.bufferSize)
-        *size += 16;
     switch (variant.shadow)
     {
     case 1:
     case 5:
-        return MapShadowParameters(offset, false, head);
+        head = MapShadowParameters(offset, false, head);
+        break;
     case 2:
     case 6:
-        return MapShadowParameters(offset, true, head);
+        head = MapShadowParameters(offset, true, head);
+        break;
     case 3:
-        return ScreenShadowParameters(offset, head);
+        head = ScreenShadowParameters(offset, head);
+        break;
     case 4:
-        return CubeShadowParameters(offset, head);
+        head = CubeShadowParameters(offset, head);
+        break;
     default:
-        return head;
+        break;
     }
+    // The first pass's indirect light: the harmonics, the realtime
+    // lightmap's decode values and its scale and offset.
+    if (!variant.added)
+    {
+        for (int i = 0; i < 7; ++i)
+            head.push_back({kIndirectNames[i], *size + 16 * i, false});
+        head.push_back({"quelt_DynamicLightmap_HDR", *size + 112, false});
+        head.push_back({"quelt_DynamicLightmapST", *size + 128, false});
+        *size += 144;
+    }
+    // The renderer keeps one buffer per name and size: one of the lit
+    // vertex program's size would share its values.
+    if (*size == kLitVertexStage.bufferSize)
+        *size += 16;
+    return head;
 }
 // Stage i: type i / (2 x variants), normal maps (i / variants) % 2, variant
 // i % variants.
+// Then the same again with the realtime lightmap (used for the first
+// passes only).
 constexpr size_t kTerrainSplatStageCount = 3 * 2 * kTerrainSplatVariantCount;
 const std::vector<std::string> kTerrainSplatSources = []
 {
     std::vector<std::string> sources;
-    for (size_t i = 0; i < kTerrainSplatStageCount; ++i)
+    for (size_t i = 0; i < 2 * kTerrainSplatStageCount; ++i)
     {
-        const TerrainSplatVariant& variant = kTerrainSplatVariants[i % kTerrainSplatVariantCount];
-        sources.push_back(DxbcTerrainSplatPixelProgram(kTerrainTypes[i / (2 * kTerrainSplatVariantCount)],
-                                                       variant.added, (i / kTerrainSplatVariantCount) % 2 == 1,
-                                                       variant.spot, variant.shadow));
+        const size_t k = i % kTerrainSplatStageCount;
+        const TerrainSplatVariant& variant = kTerrainSplatVariants[k % kTerrainSplatVariantCount];
+        sources.push_back(DxbcTerrainSplatPixelProgram(kTerrainTypes[k / (2 * kTerrainSplatVariantCount)],
+                                                       variant.added, (k / kTerrainSplatVariantCount) % 2 == 1,
+                                                       variant.spot, variant.shadow, i >= kTerrainSplatStageCount));
     }
     return sources;
 }();
 const std::vector<TeamMadeD3D12Stage> kTerrainSplatPixelStages = []
 {
     std::vector<TeamMadeD3D12Stage> stages;
-    for (size_t i = 0; i < kTerrainSplatStageCount; ++i)
+    for (size_t n = 0; n < 2 * kTerrainSplatStageCount; ++n)
     {
+        const size_t i = n % kTerrainSplatStageCount;
+        const bool realtime = n >= kTerrainSplatStageCount;
         const TerrainSplatVariant& variant = kTerrainSplatVariants[i % kTerrainSplatVariantCount];
         const bool normalMaps = (i / kTerrainSplatVariantCount) % 2 == 1;
         int size = 0;
@@ -450,8 +542,10 @@ const std::vector<TeamMadeD3D12Stage> kTerrainSplatPixelStages = []
         std::vector<const char*> layers = {"_Splat0", "_Splat1", "_Splat2", "_Splat3"};
         if (normalMaps)
             layers.insert(layers.end(), {"_Normal0", "_Normal1", "_Normal2", "_Normal3"});
+        if (realtime && !variant.added)
+            layers.push_back("quelt_DynamicLightmap");
         stages.push_back({kShaderGpuProgramDX11PixelSM50,
-                          kTerrainSplatSources[i].c_str(),
+                          kTerrainSplatSources[n].c_str(),
                           0,
                           size,
                           parameters,
@@ -577,14 +671,27 @@ const TeamMadeD3D12Pair* FindTerrainSplatPair(const char* glsl, const std::strin
     std::string rest = normalMaps ? set.substr(normalMap.size()) : set;
     if (!rest.empty() && rest[0] == ' ')
         rest.erase(0, 1);
+    // A first pass with a realtime lightmap: its own stages, after the rest.
+    const std::string realtimeKeyword = "DYNAMICLIGHTMAP_ON";
+    const bool realtime =
+        rest.size() >= realtimeKeyword.size() &&
+        rest.compare(rest.size() - realtimeKeyword.size(), realtimeKeyword.size(), realtimeKeyword) == 0;
+    if (realtime)
+    {
+        rest.erase(rest.size() - realtimeKeyword.size());
+        if (!rest.empty() && rest.back() == ' ')
+            rest.pop_back();
+    }
     for (size_t type = 0; type < 3; ++type)
         for (bool added : {false, true})
         {
             if (glsl != TerrainSplatGLSL(type, added))
                 continue;
             for (size_t v = 0; v < kTerrainSplatVariantCount; ++v)
-                if (kTerrainSplatVariants[v].added == added && rest == kTerrainSplatVariants[v].keywords)
-                    return &kTerrainSplatPairs[(2 * type + (normalMaps ? 1 : 0)) * kTerrainSplatVariantCount + v];
+                if (kTerrainSplatVariants[v].added == added && rest == kTerrainSplatVariants[v].keywords &&
+                    !(realtime && added))
+                    return &kTerrainSplatPairs[(realtime ? kTerrainSplatStageCount : 0) +
+                                               (2 * type + (normalMaps ? 1 : 0)) * kTerrainSplatVariantCount + v];
         }
     return nullptr;
 }
@@ -1076,10 +1183,14 @@ const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::
         const char* keywords;
         const TeamMadeD3D12Pair* pair;
     } kPairs[] = {
-        {kLitGLSL, "", &kLitBasePair},
-        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE", &kLitBaseShadowPairs[0]},
-        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", &kLitBaseShadowPairs[1]},
-        {kLitGLSL, "SHADOWS_SCREEN", &kLitScreenShadowPairs[0]},
+        {kLitGLSL, "", &kLitIndirectPairs[0]},
+        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE", &kLitIndirectPairs[1]},
+        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", &kLitIndirectPairs[2]},
+        {kLitGLSL, "SHADOWS_SCREEN", &kLitIndirectPairs[3]},
+        {kLitGLSL, "DYNAMICLIGHTMAP_ON", &kLitIndirectPairs[4]},
+        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE DYNAMICLIGHTMAP_ON", &kLitIndirectPairs[5]},
+        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT DYNAMICLIGHTMAP_ON", &kLitIndirectPairs[6]},
+        {kLitGLSL, "SHADOWS_SCREEN DYNAMICLIGHTMAP_ON", &kLitIndirectPairs[7]},
         {kLitAddGLSL, "", &kLitAddPair},
         {kLitAddGLSL, "SPOT", &kLitAddPairs[0]},
         {kLitAddGLSL, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE", &kLitAddPairs[1]},
@@ -1092,10 +1203,13 @@ const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::
         {kLitCasterGLSL, "", &kLitCasterPair},
         {kLitCasterGLSL, "SHADOWS_CUBE", &kLitCubeCasterPair},
         {kLitMetaGLSL, "", &kLitMetaPair},
-        {kLitGBufferGLSL, "", &kLitGBufferPair},
+        {kLitGBufferGLSL, "", &kLitDeferredIndirectPairs[0]},
+        {kLitGBufferGLSL, "DYNAMICLIGHTMAP_ON", &kLitDeferredIndirectPairs[1]},
         {kLitPrePassBaseGLSL, "", &kLitPrePassBasePair},
-        {kLitPrePassFinalGLSL, "", &kLitPrePassFinalPairs[0]},
-        {kLitPrePassFinalGLSL, "QUELT_HDR_ON", &kLitPrePassFinalPairs[1]},
+        {kLitPrePassFinalGLSL, "", &kLitDeferredIndirectPairs[2]},
+        {kLitPrePassFinalGLSL, "QUELT_HDR_ON", &kLitDeferredIndirectPairs[3]},
+        {kLitPrePassFinalGLSL, "DYNAMICLIGHTMAP_ON", &kLitDeferredIndirectPairs[4]},
+        {kLitPrePassFinalGLSL, "QUELT_HDR_ON DYNAMICLIGHTMAP_ON", &kLitDeferredIndirectPairs[5]},
         {kDeferredFinalGLSL, "", &kDeferredFinalPair},
         {kDeferredReflectionGLSL, "", &kDeferredReflectionPair},
         {kDeferredReflectionCompositeGLSL, "", &kDeferredReflectionCompositePair},

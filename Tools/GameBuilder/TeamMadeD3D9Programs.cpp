@@ -66,7 +66,6 @@ const TeamMadeD3D9Stage kD3D9LitBasePixelStage = {kShaderGpuProgramDX9PixelSM30,
                                                    {"glstate_lightmodel_ambient", 3, false}},
                                                   "_MainTex",
                                                   {}};
-const TeamMadeD3D9Pair kD3D9LitBasePair = {&kD3D9LitVertexStage, &kD3D9LitBasePixelStage};
 const TeamMadeD3D9Stage kD3D9LitAddPixelStage = {
     kShaderGpuProgramDX9PixelSM30,
     kShaderModel3LitAddPixelProgram,
@@ -150,9 +149,114 @@ const TeamMadeD3D9Stage kD3D9LitBaseShadowPixelStages[3] = {
      {},
      "_ShadowMapTexture"},
 };
-const TeamMadeD3D9Pair kD3D9LitBaseShadowPairs[3] = {{&kD3D9LitVertexStage, &kD3D9LitBaseShadowPixelStages[0]},
-                                                     {&kD3D9LitVertexStage, &kD3D9LitBaseShadowPixelStages[1]},
-                                                     {&kD3D9LitVertexStage, &kD3D9LitBaseShadowPixelStages[2]}};
+// The lit passes' indirect light, as QUELT_GLSL_LIT_INDIRECT computes it:
+// the harmonics quelt_SHAr ... quelt_SHC (c24..c30) at the normalized
+// normal of TEXCOORD 2 (declared as v2 where the program has none), clamped
+// at 0, and with a realtime lightmap quelt_DynamicLightmap (s2) at TEXCOORD
+// 3 (v3) decoded by quelt_DynamicLightmap_HDR (c31), into r11.xyz where the
+// program's last `at` stands, which becomes `use`. Temporaries r10..r14;
+// c32 holds 0 and 1.
+std::string ShaderModel3WithIndirectAt(const std::string& program, bool realtime, const std::string& at,
+                                       const std::string& use)
+{
+    std::string text = program;
+    const size_t first = text.find("texld r0, v0, s0\n");
+    if (first == std::string::npos || text.find("dcl_2d s0\n") == std::string::npos)
+        return {};
+    const std::string normalDeclaration = "dcl_texcoord2 ";
+    if (text.find(normalDeclaration) == std::string::npos)
+        text.insert(text.find("dcl_2d s0\n"), "dcl_texcoord2 v2.xyz\n");
+    const size_t start = text.find(normalDeclaration) + normalDeclaration.size();
+    const std::string normal = text.substr(start, text.find('.', start) - start);
+    const size_t where = text.rfind(at);
+    if (where == std::string::npos)
+        return {};
+    std::string indirect = "nrm r10.xyz, " + normal +
+                           "\nmov r10.w, c32.y\ndp4 r11.x, c24, r10\ndp4 r11.y, c25, r10\ndp4 r11.z, c26, r10\n"
+                           "mul r12, r10.xyzz, r10.yzzx\ndp4 r13.x, c27, r12\ndp4 r13.y, c28, r12\n"
+                           "dp4 r13.z, c29, r12\nadd r11.xyz, r11, r13\nmul r12.x, r10.x, r10.x\n"
+                           "mad r12.x, r10.y, -r10.y, r12.x\nmad r11.xyz, c30, r12.x, r11\nmax r11.xyz, r11, c32.x\n";
+    if (realtime)
+        indirect += "texld r14, v3, s2\npow r14.w, r14.w, c31.y\nmul r14.w, r14.w, c31.x\n"
+                    "mad r11.xyz, r14, r14.w, r11\n";
+    text.replace(where, at.size(), indirect + use);
+    text.insert(text.find("texld r0, v0, s0\n"), "def c32, 0, 1, 0, 0\n");
+    if (realtime)
+    {
+        text.insert(text.find("dcl_2d s0\n"), "dcl_texcoord3 v3.xy\n");
+        text.insert(text.find("dcl_2d s0\n") + std::strlen("dcl_2d s0\n"), "dcl_2d s2\n");
+    }
+    return text;
+}
+// A base pass: the light (r1.xyz) takes the indirect light before it meets
+// the albedo.
+std::string ShaderModel3LitWithIndirect(const std::string& program, bool realtime)
+{
+    const std::string light = "mul r0.xyz, r0, r1\n";
+    return ShaderModel3WithIndirectAt(program, realtime, light, "add r1.xyz, r1, r11\n" + light);
+}
+// The lit vertex program that also hands on TEXCOORD 2 through
+// quelt_DynamicLightmapST (c8) as TEXCOORD 3.
+const char* const kShaderModel3LitRealtimeVertexProgram = R"(vs_3_0
+dcl_position v0
+dcl_normal v1
+dcl_texcoord0 v2
+dcl_texcoord2 v3
+dcl_position o0
+dcl_texcoord0 o1.xy
+dcl_texcoord1 o2.xyz
+dcl_texcoord2 o3.xyz
+dcl_texcoord3 o4.xy
+def c9, 1, 0, 0, 0
+mov r0.xyz, v0
+mov r0.w, c9.x
+m4x4 o0, r0, c0
+mov o1.xy, v2
+m4x3 o2.xyz, r0, c4
+m3x3 o3.xyz, v1, c4
+mad o4.xy, v3, c8, c8.zwzw
+)";
+const TeamMadeD3D9Stage kD3D9LitRealtimeVertexStage = {
+    kShaderGpuProgramDX9VertexSM30,
+    kShaderModel3LitRealtimeVertexProgram,
+    {{"glstate_matrix_mvp", 0, true}, {"_Object2World", 4, true}, {"quelt_DynamicLightmapST", 8, false}},
+    nullptr,
+    {{0, 0}, {1, 2}, {3, 4}, {5, 6}}};
+const char* const kD3D9IndirectNames[7] = {"quelt_SHAr", "quelt_SHAg", "quelt_SHAb", "quelt_SHBr",
+                                           "quelt_SHBg", "quelt_SHBb", "quelt_SHC"};
+// Without shadows, a shadow map hard and soft, the screen-space mask; each
+// without and with the realtime lightmap.
+std::string g_D3D9LitIndirectSources[8];
+const std::vector<TeamMadeD3D9Stage> kD3D9LitIndirectPixelStages = []
+{
+    const TeamMadeD3D9Stage* bases[4] = {&kD3D9LitBasePixelStage, &kD3D9LitBaseShadowPixelStages[0],
+                                         &kD3D9LitBaseShadowPixelStages[1], &kD3D9LitBaseShadowPixelStages[2]};
+    std::vector<TeamMadeD3D9Stage> stages;
+    for (size_t i = 0; i < 8; ++i)
+    {
+        const bool realtime = i >= 4;
+        TeamMadeD3D9Stage stage = *bases[i % 4];
+        g_D3D9LitIndirectSources[i] = ShaderModel3LitWithIndirect(stage.source, realtime);
+        stage.source = g_D3D9LitIndirectSources[i].c_str();
+        for (int k = 0; k < 7; ++k)
+            stage.parameters.push_back({kD3D9IndirectNames[k], 24 + k, false});
+        if (realtime)
+        {
+            stage.parameters.push_back({"quelt_DynamicLightmap_HDR", 31, false});
+            stage.moreTextures = {"quelt_DynamicLightmap"};
+        }
+        stages.push_back(stage);
+    }
+    return stages;
+}();
+const std::vector<TeamMadeD3D9Pair> kD3D9LitIndirectPairs = []
+{
+    std::vector<TeamMadeD3D9Pair> pairs;
+    for (size_t i = 0; i < 8; ++i)
+        pairs.push_back(
+            {i >= 4 ? &kD3D9LitRealtimeVertexStage : &kD3D9LitVertexStage, &kD3D9LitIndirectPixelStages[i]});
+    return pairs;
+}();
 // The screen-space shadow collector with native maps: one map, cascades by
 // split spheres or by split planes.
 const std::string kD3D9CollectShadowsPixelSources[3] = {ShaderModel3CollectShadowsPixelProgram(0),
@@ -580,7 +684,6 @@ const TeamMadeD3D9Stage kD3D9LitGBufferPixelStage = {
     {{"_Color", 0, false}, {"quelt_Ambient", 1, false}, {"_SpecColor", 2, false}},
     "_MainTex",
     {}};
-const TeamMadeD3D9Pair kD3D9LitGBufferPair = {&kD3D9LitVertexStage, &kD3D9LitGBufferPixelStage};
 const TeamMadeD3D9Stage kD3D9LitPrePassBasePixelStage = {
     kShaderGpuProgramDX9PixelSM30, kShaderModel3LitPrePassBasePixelProgram, {}, nullptr, {}};
 const TeamMadeD3D9Pair kD3D9LitPrePassBasePair = {&kD3D9LitVertexStage, &kD3D9LitPrePassBasePixelStage};
@@ -599,8 +702,50 @@ const TeamMadeD3D9Stage kD3D9LitPrePassFinalPixelStages[2] = {
      "_MainTex",
      {},
      "_LightBuffer"}};
-const TeamMadeD3D9Pair kD3D9LitPrePassFinalPairs[2] = {{&kD3D9LitVertexStage, &kD3D9LitPrePassFinalPixelStages[0]},
-                                                       {&kD3D9LitVertexStage, &kD3D9LitPrePassFinalPixelStages[1]}};
+// With the indirect light: the G-buffer pass's ambient (half quelt_Ambient
+// plus it, times the albedo) and the final pass's light beside the light
+// buffer's, each without and with a realtime lightmap (the final pass for
+// the 8-bit and the HDR light buffer).
+const std::string kD3D9LitDeferredIndirectSources[6] = {
+    ShaderModel3WithIndirectAt(kShaderModel3LitGBufferPixelProgram, false, "mul r2.xyz, r0, c1\nmul r2.xyz, r2, c4.z\n",
+                               "mad r11.xyz, c1, c4.y, r11\nmul r2.xyz, r0, r11\nmul r2.xyz, r2, -c32.y\n"),
+    ShaderModel3WithIndirectAt(kShaderModel3LitGBufferPixelProgram, true, "mul r2.xyz, r0, c1\nmul r2.xyz, r2, c4.z\n",
+                               "mad r11.xyz, c1, c4.y, r11\nmul r2.xyz, r0, r11\nmul r2.xyz, r2, -c32.y\n"),
+    ShaderModel3WithIndirectAt(kD3D9LitPrePassFinalSources[0], false, "mad r1.xyz, c1, c4.x, r1\n",
+                               "add r1.xyz, r1, r11\nmad r1.xyz, c1, c4.x, r1\n"),
+    ShaderModel3WithIndirectAt(kD3D9LitPrePassFinalSources[1], false, "mad r1.xyz, c1, c4.x, r1\n",
+                               "add r1.xyz, r1, r11\nmad r1.xyz, c1, c4.x, r1\n"),
+    ShaderModel3WithIndirectAt(kD3D9LitPrePassFinalSources[0], true, "mad r1.xyz, c1, c4.x, r1\n",
+                               "add r1.xyz, r1, r11\nmad r1.xyz, c1, c4.x, r1\n"),
+    ShaderModel3WithIndirectAt(kD3D9LitPrePassFinalSources[1], true, "mad r1.xyz, c1, c4.x, r1\n",
+                               "add r1.xyz, r1, r11\nmad r1.xyz, c1, c4.x, r1\n")};
+TeamMadeD3D9Stage D3D9WithIndirect(const TeamMadeD3D9Stage& base, bool realtime, const std::string& source)
+{
+    TeamMadeD3D9Stage stage = base;
+    stage.source = source.c_str();
+    for (int k = 0; k < 7; ++k)
+        stage.parameters.push_back({kD3D9IndirectNames[k], 24 + k, false});
+    if (realtime)
+    {
+        stage.parameters.push_back({"quelt_DynamicLightmap_HDR", 31, false});
+        stage.moreTextures = {"quelt_DynamicLightmap"};
+    }
+    return stage;
+}
+const TeamMadeD3D9Stage kD3D9LitDeferredIndirectStages[6] = {
+    D3D9WithIndirect(kD3D9LitGBufferPixelStage, false, kD3D9LitDeferredIndirectSources[0]),
+    D3D9WithIndirect(kD3D9LitGBufferPixelStage, true, kD3D9LitDeferredIndirectSources[1]),
+    D3D9WithIndirect(kD3D9LitPrePassFinalPixelStages[0], false, kD3D9LitDeferredIndirectSources[2]),
+    D3D9WithIndirect(kD3D9LitPrePassFinalPixelStages[1], false, kD3D9LitDeferredIndirectSources[3]),
+    D3D9WithIndirect(kD3D9LitPrePassFinalPixelStages[0], true, kD3D9LitDeferredIndirectSources[4]),
+    D3D9WithIndirect(kD3D9LitPrePassFinalPixelStages[1], true, kD3D9LitDeferredIndirectSources[5])};
+const TeamMadeD3D9Pair kD3D9LitDeferredIndirectPairs[6] = {
+    {&kD3D9LitVertexStage, &kD3D9LitDeferredIndirectStages[0]},
+    {&kD3D9LitRealtimeVertexStage, &kD3D9LitDeferredIndirectStages[1]},
+    {&kD3D9LitVertexStage, &kD3D9LitDeferredIndirectStages[2]},
+    {&kD3D9LitVertexStage, &kD3D9LitDeferredIndirectStages[3]},
+    {&kD3D9LitRealtimeVertexStage, &kD3D9LitDeferredIndirectStages[4]},
+    {&kD3D9LitRealtimeVertexStage, &kD3D9LitDeferredIndirectStages[5]}};
 const char* const kD3D9DeferredLightKeywords[] = {
     "DIRECTIONAL",
     "DIRECTIONAL SHADOWS_SCREEN",
@@ -699,12 +844,17 @@ const TeamMadeD3D9Pair kD3D9DeferredReflectionCompositePair = {&kD3D9MvpVertexSt
                                                                &kD3D9DeferredReflectionCompositePixelStage};
 const TeamMadeD3D9Pair* FindD3D9DeferredPair(const char* glsl, const std::string& set)
 {
-    if (glsl == kLitGBufferGLSL && set.empty())
-        return &kD3D9LitGBufferPair;
+    if (glsl == kLitGBufferGLSL && (set.empty() || set == "DYNAMICLIGHTMAP_ON"))
+        return &kD3D9LitDeferredIndirectPairs[set.empty() ? 0 : 1];
     if (glsl == kLitPrePassBaseGLSL && set.empty())
         return &kD3D9LitPrePassBasePair;
-    if (glsl == kLitPrePassFinalGLSL && (set.empty() || set == "QUELT_HDR_ON"))
-        return &kD3D9LitPrePassFinalPairs[set.empty() ? 0 : 1];
+    if (glsl == kLitPrePassFinalGLSL)
+    {
+        const char* const kSets[4] = {"", "QUELT_HDR_ON", "DYNAMICLIGHTMAP_ON", "QUELT_HDR_ON DYNAMICLIGHTMAP_ON"};
+        for (int i = 0; i < 4; ++i)
+            if (set == kSets[i])
+                return &kD3D9LitDeferredIndirectPairs[2 + i];
+    }
     if (glsl == kDeferredFinalGLSL && set.empty())
         return &kD3D9DeferredFinalPair;
     if (glsl == kDeferredReflectionGLSL && set.empty())
@@ -741,10 +891,14 @@ const TeamMadeD3D9Pair* FindD3D9Pair(const char* glsl, const std::vector<std::st
         const char* keywords;
         const TeamMadeD3D9Pair* pair;
     } kPairs[] = {
-        {kLitGLSL, "", &kD3D9LitBasePair},
-        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE", &kD3D9LitBaseShadowPairs[0]},
-        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", &kD3D9LitBaseShadowPairs[1]},
-        {kLitGLSL, "SHADOWS_SCREEN", &kD3D9LitBaseShadowPairs[2]},
+        {kLitGLSL, "", &kD3D9LitIndirectPairs[0]},
+        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE", &kD3D9LitIndirectPairs[1]},
+        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", &kD3D9LitIndirectPairs[2]},
+        {kLitGLSL, "SHADOWS_SCREEN", &kD3D9LitIndirectPairs[3]},
+        {kLitGLSL, "DYNAMICLIGHTMAP_ON", &kD3D9LitIndirectPairs[4]},
+        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE DYNAMICLIGHTMAP_ON", &kD3D9LitIndirectPairs[5]},
+        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT DYNAMICLIGHTMAP_ON", &kD3D9LitIndirectPairs[6]},
+        {kLitGLSL, "SHADOWS_SCREEN DYNAMICLIGHTMAP_ON", &kD3D9LitIndirectPairs[7]},
         {kLitAddGLSL, "", &kD3D9LitAddPair},
         {kLitAddGLSL, "SPOT", &kD3D9LitAddPairs[0]},
         {kLitAddGLSL, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE", &kD3D9LitAddPairs[1]},
