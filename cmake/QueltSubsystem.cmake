@@ -197,6 +197,11 @@ function(quelt_subsystem name)
       # hooks, declared weak, for null.
       add_executable(${runner} ${f})
       target_link_libraries(${runner} PRIVATE quelt_fuzz_regression_main ${lib})
+      # The engine code a seed reaches is in the libraries, optimised; the
+      # runner's own source compiles in half the time without the optimiser,
+      # with every sanitizer check, and replays its seeds in a few
+      # milliseconds either way.
+      target_compile_options(${runner} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O0>")
       quelt_link_whole(${runner})
       add_test(NAME ${runner} COMMAND ${CMAKE_COMMAND} -DRUNNER=$<TARGET_FILE:${runner}> -DCORPUS=${corpus}
                -DWORK=${PROJECT_BINARY_DIR}/Testing/${runner} -P ${PROJECT_SOURCE_DIR}/Tests/Scripts/FuzzRegression.cmake)

@@ -87,6 +87,29 @@ named Runtime/Gadgets/GadgetList.h "vector" || fail "the new header was not name
 grep -q "Runtime/Widgets" "$work/out" && fail "a widget header failed beside the new one"
 rm Runtime/Gadgets/GadgetList.h
 
+# New headers that open with the same include compile after one precompiled
+# header of it, which stands in for nothing else: the one that uses what
+# only the others include fails, the others pass. Where that include itself
+# fails, each header that opens with it is named with its error.
+for name in List Ids Spares; do
+  case $name in
+    List) extra='#include <vector>\n' use='std::vector<Gadget> AllGadgets();' ;;
+    Ids) extra='#include <vector>\n#include <set>\n' use='std::set<uint32_t> GadgetIds();' ;;
+    Spares) extra='' use='std::vector<Gadget> SpareGadgets();' ;;
+  esac
+  printf "#pragma once\n// Gadgets.\n#include \"Runtime/Gadgets/Gadget.h\"\n$extra\n$use\n" >Runtime/Gadgets/Gadget$name.h
+  printf '#pragma once\n#include "Runtime/Old/Stale.h"\n\nint Stale%s();\n' $name >Runtime/Old/Stale$name.h
+done
+check && fail "a new header missing <vector> passed beside others that include it"
+grep -q "^check-headers: 3 headers compiled after the includes they open with" "$work/out" ||
+  fail "the headers that open with the same include did not share them precompiled"
+named Runtime/Gadgets/GadgetSpares.h "vector" || fail "the header missing <vector> was not named with its error"
+for name in List Ids Spares; do
+  named Runtime/Old/Stale$name.h "string" || fail "a header opening with a failing include was not named"
+done
+[ "$(grep -c "does not compile alone" "$work/out")" -eq 4 ] || fail "headers that include what they use failed"
+rm Runtime/Gadgets/Gadget{List,Ids,Spares}.h Runtime/Old/Stale{List,Ids,Spares}.h
+
 # An edit in the work tree, not committed: the widget loses its include.
 cp Runtime/Widgets/Widget.h "$work/Widget.h"
 sed -i '/"WidgetLimits.h"/d' Runtime/Widgets/Widget.h
