@@ -146,8 +146,8 @@ double SolverSun()
 }
 
 // A texel as the shader reads it back: the solver's value, RGBM in range
-// 5 in 8 bits, decoded with the gamma-space exponent. The Direct3D 11 and
-// 12 devices decode RGBM textures as they upload them (each colour byte times the
+// 5 in 8 bits, decoded with the gamma-space exponent. The Direct3D 9, 11
+// and 12 devices decode RGBM textures as they upload them (each colour byte times the
 // alpha byte times 5, over 510, alpha 255): the shader then takes 5 times
 // that colour.
 Vec DecodedLightmap(Vec value, bool decodedAtUpload = false)
@@ -247,7 +247,7 @@ Hit Trace(Vec origin, Vec direction)
 }
 
 // The expected picture with or without GI, and what each pixel shows.
-PictureImage Reference(bool gi, std::vector<Object>& objects, bool decodedAtUpload = false)
+PictureImage Reference(bool gi, std::vector<Object>& objects, bool decodedAtUpload = false, double centre = 0.5)
 {
     const std::array<Surface, 3> systems = Systems(true);
     const Vec forward = Forward(kCameraTilt, 0);
@@ -263,8 +263,8 @@ PictureImage Reference(bool gi, std::vector<Object>& objects, bool decodedAtUplo
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
         {
-            const double sx = (2.0 * (x + 0.5) / kWidth - 1.0) * tanHalf * aspect;
-            const double sy = (1.0 - 2.0 * (y + 0.5) / kHeight) * tanHalf;
+            const double sx = (2.0 * (x + centre) / kWidth - 1.0) * tanHalf * aspect;
+            const double sy = (1.0 - 2.0 * (y + centre) / kHeight) * tanHalf;
             const Hit hit = Trace(kCamera, forward + right * sx + up * sy);
             Vec colour;
             if (hit.object != kNothing)
@@ -337,19 +337,26 @@ ObjectDifference CompareObject(const PictureImage& reference, const PictureImage
 }
 
 // The device's option ("" the default, the OpenGL Core device), the work
-// folder's suffix, the line its log says it was made with
-// and whether it decodes RGBM textures as it uploads them.
+// folder's suffix, the line its log says it was made with, whether it
+// decodes RGBM textures as it uploads them (the Direct3D devices do, 9
+// too), the display it needs (the Direct3D 9 device lists no video mode
+// below 640 x 480 and, without one, the player falls back to OpenGL) and
+// where in a pixel the model looks (Direct3D 9's pixel centres lie on the
+// other devices' pixel corners).
 struct Device
 {
     const char* option;
     const char* suffix;
     const char* made;
     bool decodesRGBM;
+    int displayWidth = kWidth;
+    int displayHeight = kHeight;
+    double centre = 0.5;
 };
 const Device kCore{"", "", "", false};
 const Device kD3D11{"-force-d3d11", "-d3d11", "Forcing GfxDevice: Direct3D 11", true};
 const Device kD3D12{"-force-d3d12", "-d3d12", "Forcing GfxDevice: Direct3D 12", true};
-const Device kD3D9{"-force-d3d9", "-d3d9", "Forcing GfxDevice: Direct3D 9", false};
+const Device kD3D9{"-force-d3d9", "-d3d9", "Direct3D:\n    Version:  Direct3D 9.0c", true, 640, 480, 0.0};
 
 std::vector<std::string> DeviceOptions(const Device& device)
 {
@@ -383,7 +390,7 @@ std::string WithoutGI(const on_screen_game::OwnFolder& work)
 
 void PlayAndCompare(bool gi, const Device& device = kCore)
 {
-    XvfbDisplay display{kWidth, kHeight};
+    XvfbDisplay display{device.displayWidth, device.displayHeight};
     SKIP_WITHOUT_XVFB(display);
     const std::string stem = std::string(gi ? "gi-on" : "gi-off") + device.suffix;
     on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, stem.c_str());
@@ -397,8 +404,8 @@ void PlayAndCompare(bool gi, const Device& device = kCore)
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
 
     std::vector<Object> objects, otherObjects;
-    const PictureImage reference = Reference(gi, objects, device.decodesRGBM);
-    const PictureImage other = Reference(!gi, otherObjects, device.decodesRGBM);
+    const PictureImage reference = Reference(gi, objects, device.decodesRGBM, device.centre);
+    const PictureImage other = Reference(!gi, otherObjects, device.decodesRGBM, device.centre);
     const auto count = [&](Object object) { return size_t(std::count(objects.begin(), objects.end(), object)); };
     // The scene must mean something: every object in view, and GI changing
     // most of what is drawn.
@@ -480,7 +487,7 @@ PictureImage FieldsReference(bool decodedAtUpload)
 
 void PlayFields(const Device& device)
 {
-    XvfbDisplay display{kWidth, kHeight};
+    XvfbDisplay display{device.displayWidth, device.displayHeight};
     SKIP_WITHOUT_XVFB(display);
     const std::string stem = std::string("fields") + device.suffix;
     on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, stem.c_str());
@@ -534,6 +541,11 @@ TEST(RealtimeGIOnScreen, OnDirect3D11ATerrainOfASystemTakesItsLightmapAndTheOthe
 TEST(RealtimeGIOnScreen, OnDirect3D12ATerrainOfASystemTakesItsLightmapAndTheOtherTheSunAlone)
 {
     PlayFields(kD3D12);
+}
+
+TEST(RealtimeGIOnScreen, OnDirect3D9ATerrainOfASystemTakesItsLightmapAndTheOtherTheSunAlone)
+{
+    PlayFields(kD3D9);
 }
 
 TEST(RealtimeGIOnScreen, TheRoomTakesItsSystemsLightmapsAndTheBallItsProbesBlend)

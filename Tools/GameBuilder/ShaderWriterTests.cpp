@@ -232,13 +232,13 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
                    {"Internal-GUITextureClip.shader", 1},
                    {"Internal-GUITextureClipText.shader", 1},
                    {kUIDefaultShaderFileName, 1},
-                   {kTerrainDiffuseShaderFileName, 28},
-                   {kTerrainDiffuseAddPassShaderFileName, 26},
-                   {kTerrainSpecularShaderFileName, 28},
-                   {kTerrainSpecularAddPassShaderFileName, 26},
+                   {kTerrainDiffuseShaderFileName, 36},
+                   {kTerrainDiffuseAddPassShaderFileName, 34},
+                   {kTerrainSpecularShaderFileName, 36},
+                   {kTerrainSpecularAddPassShaderFileName, 34},
                    {kTerrainSpecularBaseShaderFileName, 6},
-                   {kTerrainStandardShaderFileName, 28},
-                   {kTerrainStandardAddPassShaderFileName, 26},
+                   {kTerrainStandardShaderFileName, 36},
+                   {kTerrainStandardAddPassShaderFileName, 34},
                    {kTerrainBillboardTreeShaderFileName, 1},
                    {kTerrainDetailBillboardShaderFileName, 1},
                    {kTerrainDetailVertexLitShaderFileName, 1},
@@ -1007,6 +1007,83 @@ TEST(ShaderWriter, TheTerrainStoresDirect3DSplatProgramsForEachTypeLightAndShado
             EXPECT_EQ(named("quelt_SHAr"), c.program == 0 ? indirect : -1);
             EXPECT_EQ(named("quelt_DynamicLightmapST"), c.program == 0 ? indirect + 128 : -1);
         }
+    }
+}
+
+TEST(ShaderWriter, TheTerrainsDirect3D9FirstSplatPassesReadTheIndirectLight)
+{
+    // Every first splat pass (program 0) reads the harmonics after its own
+    // registers; with DYNAMICLIGHTMAP_ON the lightmap's decode values and
+    // scale-offset too and the lightmap at the sampler after its layers.
+    // The add passes (program 1) read neither.
+    const struct
+    {
+        const char* file;
+        size_t firstPasses;
+    } shaders[] = {{kTerrainDiffuseShaderFileName, 16},  {kTerrainDiffuseAddPassShaderFileName, 16},
+                   {kTerrainSpecularShaderFileName, 16}, {kTerrainSpecularAddPassShaderFileName, 16},
+                   {kTerrainStandardShaderFileName, 16}, {kTerrainStandardAddPassShaderFileName, 16}};
+    for (const auto& shader : shaders)
+    {
+        SCOPED_TRACE(shader.file);
+        const std::vector<TeamMadeD3D9Variant> variants = TeamMadeD3D9Variants(shader.file);
+        const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(shader.file);
+        const size_t d3d12Records = 2 * TeamMadeD3D12Variants(shader.file).size();
+        ASSERT_GE(records.size(), 2 * variants.size() + d3d12Records);
+        const size_t first = records.size() - d3d12Records - 2 * variants.size();
+        size_t firstPasses = 0, realtimePasses = 0;
+        for (size_t v = 0; v < variants.size(); ++v)
+        {
+            if (variants[v].program > 1)
+                continue;
+            std::string joined;
+            for (const std::string& keyword : *variants[v].keywords)
+                joined += (joined.empty() ? "" : " ") + keyword;
+            SCOPED_TRACE(joined + " of program " + std::to_string(variants[v].program));
+            const bool base = variants[v].program == 0;
+            const bool realtime = joined.find("DYNAMICLIGHTMAP_ON") != std::string::npos;
+            const bool normalMaps = joined.find("_TERRAIN_NORMAL_MAP") != std::string::npos;
+            firstPasses += base ? 1 : 0;
+            realtimePasses += realtime ? 1 : 0;
+            EXPECT_TRUE(base || !realtime);
+            const std::vector<uint8_t>& record = records[first + 2 * v + 1];
+            std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
+            ASSERT_NE(sub, nullptr);
+            const auto reg = [&](const char* name)
+            {
+                for (const ParsedVectorParam& vector : sub->vectorParams)
+                    if (vector.name == name)
+                        return vector.index;
+                return -1;
+            };
+            const char* const harmonics[7] = {"quelt_SHAr", "quelt_SHAg", "quelt_SHAb", "quelt_SHBr",
+                                              "quelt_SHBg", "quelt_SHBb", "quelt_SHC"};
+            for (int k = 0; k < 7; ++k)
+                EXPECT_EQ(reg(harmonics[k]), base ? 43 + k : -1) << harmonics[k];
+            EXPECT_EQ(reg("quelt_DynamicLightmap_HDR"), realtime ? 50 : -1);
+            EXPECT_EQ(reg("quelt_DynamicLightmapST"), realtime ? 51 : -1);
+            // The layers (and their normal maps) from s2 on, then the lightmap.
+            int lightmap = -1;
+            std::vector<std::string> names;
+            for (const auto& texture : sub->textureParams)
+            {
+                names.push_back(texture.name.c_str());
+                if (texture.name == "quelt_DynamicLightmap")
+                    lightmap = texture.samplerIndex;
+            }
+            EXPECT_EQ(lightmap, realtime ? (normalMaps ? 10 : 6) : -1);
+            ASSERT_FALSE(names.empty());
+            EXPECT_EQ(names.back(), realtime ? "quelt_DynamicLightmap" : normalMaps ? "_Normal3" : "_Splat3");
+            // The vertex program is the lit one: the lightmap's coordinates
+            // are the first UV set, mapped in the pixel program.
+            std::unique_ptr<ParsedSubProgram> vertex(ReadSubProgramRecord(
+                records[first + 2 * v].data(), records[first + 2 * v].data() + records[first + 2 * v].size()));
+            ASSERT_NE(vertex, nullptr);
+            for (const ParsedVectorParam& vector : vertex->vectorParams)
+                EXPECT_FALSE(vector.name == "quelt_DynamicLightmapST");
+        }
+        EXPECT_EQ(firstPasses, shader.firstPasses);
+        EXPECT_EQ(realtimePasses, shader.firstPasses / 2);
     }
 }
 

@@ -492,23 +492,76 @@ const TeamMadeD3D9Pair* FindSingleProgramD3D9Pair(const char* fileName)
 namespace
 {
 
+// The first splat passes' indirect light, as QUELT_GLSL_LIT_INDIRECT
+// computes it: the harmonics quelt_SHAr ... quelt_SHC (c43..c49) at the
+// normalized normal (r11), clamped at 0, and with a realtime lightmap
+// quelt_DynamicLightmap (the sampler after the layers) at TEXCOORD 0
+// through quelt_DynamicLightmapST (c51) decoded by
+// quelt_DynamicLightmap_HDR (c50), added to the ambient colour (c7) in r24,
+// which every use of the ambient then reads. Temporaries r24..r28.
+std::string ShaderModel3TerrainWithIndirect(const std::string& program, bool realtime, bool normalMaps)
+{
+    std::string text = program;
+    const std::string normal = "nrm r11.xyz, v2\n";
+    const size_t at = text.find(normal);
+    const size_t definitions = text.find(kShaderModel3LitShadowDefinitions);
+    if (at == std::string::npos || definitions == std::string::npos)
+        return {};
+    const std::string sampler = normalMaps ? "s10" : "s6";
+    std::string indirect = "mov r28.xyz, r11\nmov r28.w, c20.x\ndp4 r25.x, c43, r28\ndp4 r25.y, c44, r28\n"
+                           "dp4 r25.z, c45, r28\nmul r26, r28.xyzz, r28.yzzx\ndp4 r27.x, c46, r26\n"
+                           "dp4 r27.y, c47, r26\ndp4 r27.z, c48, r26\nadd r25.xyz, r25, r27\nmul r26.x, r28.x, r28.x\n"
+                           "mad r26.x, r28.y, -r28.y, r26.x\nmad r25.xyz, c49, r26.x, r25\nmax r25.xyz, r25, c20.z\n";
+    if (realtime)
+        indirect += "mad r26.xy, v0, c51, c51.zw\ntexld r26, r26, " + sampler +
+                    "\npow r26.w, r26.w, c50.y\nmul r26.w, r26.w, c50.x\nmad r25.xyz, r26, r26.w, r25\n";
+    indirect += "mov r24, c7\nadd r24.xyz, r24, r25\n";
+    text.insert(at + normal.size(), indirect);
+    if (realtime)
+        text.insert(definitions, "dcl_2d " + sampler + "\n");
+    // The ambient's uses: per layer, or once for the blended layers.
+    size_t uses = 0;
+    for (const std::string& use : {std::string("add r5.xyz, r4, c7\n"), std::string("mad r2.xyz, c6, r2.x, c7\n")})
+        for (size_t found = text.find(use); found != std::string::npos; found = text.find(use, found))
+        {
+            text.replace(found + use.size() - 3, 2, "r24");
+            found += use.size();
+            ++uses;
+        }
+    return uses == 0 ? std::string() : text;
+}
 // The diffuse, specular and standard terrains' splat passes, one for each
 // of kTerrainSplatVariants without and with the layers' normal maps (stage
 // i: diffuse, specular, standard by i / (2 x variants), normal maps by
 // (i / variants) % 2, variant i % variants): the control map at s0, the
 // light's shadow map at s1, the layers at s2..s5, their normal maps at
-// s6..s9; then the specular type's base map for each way the main light's
-// shadow arrives.
+// s6..s9; the first passes take the indirect light. Then the specular
+// type's base map for each way the main light's shadow arrives; then the
+// first passes again with the realtime lightmap (at s6, or s10 after the
+// normal maps), by type, normal maps and first pass variant.
+constexpr size_t kD3D9TerrainFirstPassCount = 4;
+constexpr size_t kD3D9TerrainRealtimeStart = 6 * kTerrainSplatVariantCount + 4;
 const std::vector<std::string> kD3D9TerrainSources = []
 {
     std::vector<std::string> sources;
     for (int kind : {0, 1, 3})
         for (int normalMaps = 0; normalMaps < 2; ++normalMaps)
             for (const TerrainSplatVariant& variant : kTerrainSplatVariants)
-                sources.push_back(ShaderModel3TerrainPixelProgram(kind, variant.added, variant.spot, variant.shadow,
-                                                                  normalMaps == 1));
+            {
+                std::string source =
+                    ShaderModel3TerrainPixelProgram(kind, variant.added, variant.spot, variant.shadow, normalMaps == 1);
+                sources.push_back(variant.added ? source
+                                                : ShaderModel3TerrainWithIndirect(source, false, normalMaps == 1));
+            }
     for (int shadow = 0; shadow < 4; ++shadow)
         sources.push_back(ShaderModel3TerrainPixelProgram(2, false, false, shadow));
+    for (int kind : {0, 1, 3})
+        for (int normalMaps = 0; normalMaps < 2; ++normalMaps)
+            for (size_t v = 0; v < kD3D9TerrainFirstPassCount; ++v)
+                sources.push_back(ShaderModel3TerrainWithIndirect(
+                    ShaderModel3TerrainPixelProgram(kind, false, false, kTerrainSplatVariants[v].shadow,
+                                                    normalMaps == 1),
+                    true, normalMaps == 1));
     return sources;
 }();
 std::vector<TeamMadeD3D9Parameter> D3D9TerrainShadowParameters(int shadow, int base,
@@ -532,53 +585,67 @@ std::vector<TeamMadeD3D9Parameter> D3D9TerrainShadowParameters(int shadow, int b
         return head;
     }
 }
+// Stage i as kD3D9TerrainSources numbers the splat passes, its first pass
+// with the realtime lightmap where `realtime`.
+TeamMadeD3D9Stage D3D9TerrainSplatPixelStage(size_t i, const char* source, bool realtime)
+{
+    const size_t kind = i / (2 * kTerrainSplatVariantCount);
+    const bool specular = kind == 1, standard = kind == 2;
+    const bool normalMaps = (i / kTerrainSplatVariantCount) % 2 == 1;
+    std::vector<const char*> layers = {"_Splat0", "_Splat1", "_Splat2", "_Splat3"};
+    if (normalMaps)
+        layers.insert(layers.end(), {"_Normal0", "_Normal1", "_Normal2", "_Normal3"});
+    const TerrainSplatVariant& variant = kTerrainSplatVariants[i % kTerrainSplatVariantCount];
+    std::vector<TeamMadeD3D9Parameter> head = {{"_Control_ST", 0, false}, {"_Splat0_ST", 1, false},
+                                               {"_Splat1_ST", 2, false},  {"_Splat2_ST", 3, false},
+                                               {"_Splat3_ST", 4, false},  {"_WorldSpaceLightPos0", 5, false},
+                                               {"_LightColor0", 6, false}};
+    if (variant.added)
+        head.push_back({"_LightMatrix0", 7, true});
+    else
+        head.push_back({"glstate_lightmodel_ambient", 7, false});
+    const int own = variant.added ? 11 : 8;
+    if (specular || standard)
+        head.push_back({"_WorldSpaceCameraPos", own, false});
+    if (specular)
+    {
+        head.push_back({"_SpecColor", own + 1, false});
+        head.push_back({"_Shininess", own + 2, false, true});
+    }
+    if (standard)
+    {
+        static const char* const kMetallic[4] = {"_Metallic0", "_Metallic1", "_Metallic2", "_Metallic3"};
+        static const char* const kSmoothness[4] = {"_Smoothness0", "_Smoothness1", "_Smoothness2", "_Smoothness3"};
+        for (int layer = 0; layer < 4; ++layer)
+            head.push_back({kMetallic[layer], own + 1 + layer, false, true});
+        for (int layer = 0; layer < 4; ++layer)
+            head.push_back({kSmoothness[layer], own + 5 + layer, false, true});
+    }
+    std::vector<TeamMadeD3D9Parameter> parameters =
+        D3D9TerrainShadowParameters(variant.shadow, !specular && !standard && !variant.added ? 8 : 22, head);
+    if (!variant.added)
+        for (int k = 0; k < 7; ++k)
+            parameters.push_back({kD3D9IndirectNames[k], 43 + k, false});
+    if (realtime)
+    {
+        parameters.push_back({"quelt_DynamicLightmap_HDR", 50, false});
+        parameters.push_back({"quelt_DynamicLightmapST", 51, false});
+        layers.push_back("quelt_DynamicLightmap");
+    }
+    return {kShaderGpuProgramDX9PixelSM30,
+            source,
+            parameters,
+            "_Control",
+            {},
+            variant.shadow != 0 ? "_ShadowMapTexture" : nullptr,
+            variant.shadow == 4 ? 4 : 2,
+            layers};
+}
 const std::vector<TeamMadeD3D9Stage> kD3D9TerrainPixelStages = []
 {
     std::vector<TeamMadeD3D9Stage> stages;
     for (size_t i = 0; i < 6 * kTerrainSplatVariantCount; ++i)
-    {
-        const size_t kind = i / (2 * kTerrainSplatVariantCount);
-        const bool specular = kind == 1, standard = kind == 2;
-        const bool normalMaps = (i / kTerrainSplatVariantCount) % 2 == 1;
-        std::vector<const char*> layers = {"_Splat0", "_Splat1", "_Splat2", "_Splat3"};
-        if (normalMaps)
-            layers.insert(layers.end(), {"_Normal0", "_Normal1", "_Normal2", "_Normal3"});
-        const TerrainSplatVariant& variant = kTerrainSplatVariants[i % kTerrainSplatVariantCount];
-        std::vector<TeamMadeD3D9Parameter> head = {{"_Control_ST", 0, false}, {"_Splat0_ST", 1, false},
-                                                   {"_Splat1_ST", 2, false},  {"_Splat2_ST", 3, false},
-                                                   {"_Splat3_ST", 4, false},  {"_WorldSpaceLightPos0", 5, false},
-                                                   {"_LightColor0", 6, false}};
-        if (variant.added)
-            head.push_back({"_LightMatrix0", 7, true});
-        else
-            head.push_back({"glstate_lightmodel_ambient", 7, false});
-        const int own = variant.added ? 11 : 8;
-        if (specular || standard)
-            head.push_back({"_WorldSpaceCameraPos", own, false});
-        if (specular)
-        {
-            head.push_back({"_SpecColor", own + 1, false});
-            head.push_back({"_Shininess", own + 2, false, true});
-        }
-        if (standard)
-        {
-            static const char* const kMetallic[4] = {"_Metallic0", "_Metallic1", "_Metallic2", "_Metallic3"};
-            static const char* const kSmoothness[4] = {"_Smoothness0", "_Smoothness1", "_Smoothness2", "_Smoothness3"};
-            for (int layer = 0; layer < 4; ++layer)
-                head.push_back({kMetallic[layer], own + 1 + layer, false, true});
-            for (int layer = 0; layer < 4; ++layer)
-                head.push_back({kSmoothness[layer], own + 5 + layer, false, true});
-        }
-        stages.push_back(
-            {kShaderGpuProgramDX9PixelSM30,
-             kD3D9TerrainSources[i].c_str(),
-             D3D9TerrainShadowParameters(variant.shadow, !specular && !standard && !variant.added ? 8 : 22, head),
-             "_Control",
-             {},
-             variant.shadow != 0 ? "_ShadowMapTexture" : nullptr,
-             variant.shadow == 4 ? 4 : 2,
-             layers});
-    }
+        stages.push_back(D3D9TerrainSplatPixelStage(i, kD3D9TerrainSources[i].c_str(), false));
     for (int shadow = 0; shadow < 4; ++shadow)
         stages.push_back({kShaderGpuProgramDX9PixelSM30,
                           kD3D9TerrainSources[6 * kTerrainSplatVariantCount + size_t(shadow)].c_str(),
@@ -594,6 +661,13 @@ const std::vector<TeamMadeD3D9Stage> kD3D9TerrainPixelStages = []
                           "_MainTex",
                           {},
                           shadow != 0 ? "_ShadowMapTexture" : nullptr});
+    for (size_t r = 0; r < 6 * kD3D9TerrainFirstPassCount; ++r)
+    {
+        // Type and normal maps by r / first passes, the variant r % first passes.
+        const size_t i = (r / kD3D9TerrainFirstPassCount) * kTerrainSplatVariantCount + r % kD3D9TerrainFirstPassCount;
+        stages.push_back(
+            D3D9TerrainSplatPixelStage(i, kD3D9TerrainSources[kD3D9TerrainRealtimeStart + r].c_str(), true));
+    }
     return stages;
 }();
 const std::vector<TeamMadeD3D9Pair> kD3D9TerrainPairs = []
@@ -657,12 +731,31 @@ const TeamMadeD3D9Pair* FindD3D9TerrainSplatPair(const char* glsl, const std::st
             // The normal maps' keyword leads the set.
             const std::string normalMapped = "_TERRAIN_NORMAL_MAP";
             const bool normalMaps = set.compare(0, normalMapped.size(), normalMapped) == 0;
-            const std::string rest = !normalMaps                         ? set
-                                     : set.size() == normalMapped.size() ? ""
-                                                                         : set.substr(normalMapped.size() + 1);
+            std::string rest = !normalMaps                         ? set
+                               : set.size() == normalMapped.size() ? ""
+                                                                   : set.substr(normalMapped.size() + 1);
+            // The realtime lightmap's keyword ends a first pass's set.
+            const std::string realtimeKeyword = "DYNAMICLIGHTMAP_ON";
+            const bool realtime =
+                rest.size() >= realtimeKeyword.size() &&
+                rest.compare(rest.size() - realtimeKeyword.size(), realtimeKeyword.size(), realtimeKeyword) == 0;
+            if (realtime)
+            {
+                rest.erase(rest.size() - realtimeKeyword.size());
+                if (!rest.empty() && rest.back() == ' ')
+                    rest.pop_back();
+                if (added == 1)
+                    continue;
+            }
+            const size_t group = 2 * kind + (normalMaps ? 1 : 0);
             for (size_t v = 0; v < kTerrainSplatVariantCount; ++v)
                 if (kTerrainSplatVariants[v].added == (added == 1) && rest == kTerrainSplatVariants[v].keywords)
-                    return &kD3D9TerrainPairs[(2 * kind + (normalMaps ? 1 : 0)) * kTerrainSplatVariantCount + v];
+                {
+                    if (!realtime)
+                        return &kD3D9TerrainPairs[group * kTerrainSplatVariantCount + v];
+                    if (v < kD3D9TerrainFirstPassCount)
+                        return &kD3D9TerrainPairs[kD3D9TerrainRealtimeStart + group * kD3D9TerrainFirstPassCount + v];
+                }
         }
     if (glsl == kTerrainSpecularBaseGLSL)
         for (size_t v = 0; v < 4; ++v)
