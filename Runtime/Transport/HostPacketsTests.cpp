@@ -1225,13 +1225,18 @@ TEST(HostPackets, ADroppingAndReorderingLinkLosesNoReliableMessage)
 // connection and goes on carrying a steady stream, and the overtaken
 // packets are not counted lost. Pings come every
 // 50 ms instead of 500 so that 12 s see the flow control act as often as
-// two minutes would with the default.
+// two minutes would with the default. At that pace a few windows of a
+// loaded machine's bursts (overtaken by more than the window, so counted)
+// can drive the send interval past the usual 2 s; 10 s is out of their
+// reach, while a link that counted every overtaken packet grows its
+// interval past it within about 3 s.
 TEST(HostPackets, AReorderingLinkKeepsItsConnection)
 {
     ConnectionConfig config;
     config.AddChannel(kQosReliable);
     config.m_PingTimeout = 50;
     config.m_ReducedPingTimeout = 50;
+    config.m_DisconnectTimeout = 10000;
     for (double drop : {0.0, 0.03})
     {
         SCOPED_TRACE(drop);
