@@ -70,8 +70,11 @@ frames() { grep "^cluster frame " "$1"; }
 log="$master_log"
 grep -q "^cluster role master True node -1 disconnected False$" "$log" || fail "the master's role"
 [ "$(frames "$master_log" | wc -l)" -eq 60 ] || fail "the master did not log 60 frames"
-# The values move: 60 different random values, time past 0 by the end.
-[ "$(frames "$master_log" | awk '{print $5}' | sort -u | wc -l)" -eq 60 ] || fail "the random values repeat"
+# The values move: at least 50 different random values of the 60, time past
+# 0 by the end. Two draws of 2^23 values each may match by chance, about
+# once in 4,700 games of 60 frames, so a few repeats pass; a generator that
+# stands still or starts over within the game gives far fewer.
+[ "$(frames "$master_log" | awk '{print $5}' | sort -u | wc -l)" -ge 50 ] || fail "the random values repeat"
 frames "$master_log" | tail -1 | awk '{exit !($7 > 0)}' || fail "the time did not advance"
 for node in 0 1; do
   log="$work/slave$node.log"
