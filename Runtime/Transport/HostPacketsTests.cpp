@@ -1223,27 +1223,35 @@ TEST(HostPackets, ADroppingAndReorderingLinkLosesNoReliableMessage)
 // Reordering is not loss: with the default flow control a link that holds
 // back 20% of the datagrams (alone, and with 3% dropped) keeps its
 // connection and goes on carrying a steady stream, and the overtaken
-// packets are not counted lost. Pings come every
-// 50 ms instead of 500 so that 12 s see the flow control act as often as
-// two minutes would with the default. At that pace a few windows of a
-// loaded machine's bursts (overtaken by more than the window, so counted)
-// can drive the send interval past the usual 2 s; 10 s is out of their
-// reach, while a link that counted every overtaken packet grows its
-// interval past it within about 3 s.
+// packets are not counted lost. Alone, pings come every 50 ms instead of
+// 500, so that 12 s see the flow control act as often as two minutes would
+// with the default: a link that counted every overtaken packet grows its
+// send interval past the 10 s time-out within about 3 s (a loaded
+// machine's stalls stay well inside it). With 3% dropped, a window of 101
+// packets reports more than 5% lost now and then by chance, and each ping
+// grows the interval by an eighth until the next window is full: at 50 ms
+// pings the sender then sends too few packets to fill it before the
+// interval passes the time-out, so that case runs at the default pings,
+// where a window fills within a ping or two.
 TEST(HostPackets, AReorderingLinkKeepsItsConnection)
 {
-    ConnectionConfig config;
-    config.AddChannel(kQosReliable);
-    config.m_PingTimeout = 50;
-    config.m_ReducedPingTimeout = 50;
-    config.m_DisconnectTimeout = 10000;
-    for (double drop : {0.0, 0.03})
+    struct Case
     {
-        SCOPED_TRACE(drop);
+        double drop;
+        uint32_t pingMs;
+    };
+    for (const Case& test : {Case{0.0, 50}, Case{0.03, 0}})
+    {
+        SCOPED_TRACE(testing::Message() << "drop " << test.drop << ", pings " << test.pingMs);
+        ConnectionConfig config;
+        config.AddChannel(kQosReliable);
+        if (test.pingMs != 0)
+            config.m_PingTimeout = config.m_ReducedPingTimeout = test.pingMs;
+        config.m_DisconnectTimeout = 10000;
         TwoHosts hosts(config);
         ImpairmentRelay::Settings settings;
         settings.seed = 5;
-        settings.drop = drop;
+        settings.drop = test.drop;
         settings.holdBack = 0.2;
         settings.holdMs = 15;
         ImpairmentRelay relay(hosts.serverPort, settings);
@@ -1275,7 +1283,7 @@ TEST(HostPackets, AReorderingLinkKeepsItsConnection)
         // Counted as lost, overtaken packets came to about one in five of
         // some 1,200; a few may still count where a burst after a stall of
         // the loaded machine overtakes one by more than the window.
-        if (drop == 0.0)
+        if (test.drop == 0.0)
         {
             EXPECT_LT(lost, 30u) << "overtaken packets were counted lost";
         }
