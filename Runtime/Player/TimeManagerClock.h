@@ -1,8 +1,8 @@
 #pragma once
 // The real clock the time manager reads and the sleep its frame pacing
-// waits with. The default is the engine's monotonic start-up clock and
-// Thread::Sleep; tests install their own. The installed clock is not owned.
-// Main thread only.
+// waits with. The default is the engine's monotonic start-up clock and a
+// sleep to within the kernel's timer slack; tests install their own. The
+// installed clock is not owned. Main thread only.
 
 class ITimeManagerClock
 {

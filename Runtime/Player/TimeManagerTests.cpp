@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <string>
 #include <vector>
@@ -487,6 +488,35 @@ TEST_F(TimeManagerTest, PacingAtTheSameInstantWaitsOnlyOutsideInteractiveSession
         EXPECT_EQ(m_Clock.sleeps, 1);
         EXPECT_EQ(m_Time->GetLastFramePacingTime(), 4.0 + (1.0 / double(60.0f) - 0.0001));
     }
+}
+
+// The real clock: a wait of less than a millisecond sleeps too, so that a
+// high frame-rate cap does not hold the main thread's core.
+TEST_F(TimeManagerTest, PacingOnTheRealClockAtAThousandFramesASecondSleepsMostOfTheWait)
+{
+    SetTimeManagerClock(nullptr);
+    TimeManager* time = m_Time;
+    timespec cpu0{}, cpu1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+    const double wall0 = GetTimeManagerClock().GetTimeSinceStartup();
+    time->WaitForFrameRate(0.0f);
+    const int frames = 300;
+    for (int i = 0; i < frames; ++i)
+    {
+        // A frame's work of 0.1 ms: two calls at one instant would not wait.
+        const double workEnd = GetTimeManagerClock().GetTimeSinceStartup() + 0.0001;
+        while (GetTimeManagerClock().GetTimeSinceStartup() < workEnd)
+        {
+        }
+        time->WaitForFrameRate(1000.0f);
+    }
+    const double wall = GetTimeManagerClock().GetTimeSinceStartup() - wall0;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+    const double cpu = double(cpu1.tv_sec - cpu0.tv_sec) + double(cpu1.tv_nsec - cpu0.tv_nsec) * 1e-9;
+    // The pace holds (a late wake-up only shortens the next wait)...
+    EXPECT_GE(wall, frames * (0.001 - 0.0001) * 0.99);
+    // ...and the poll after the sleep covers only the kernel's slack.
+    EXPECT_LT(cpu, wall * 0.5) << "cpu " << cpu << " s of " << wall << " s";
 }
 
 // Stored settings.
