@@ -39,6 +39,14 @@ int ProcessNice()
     return getpriority(PRIO_PROCESS, 0);
 }
 
+// The process's nice value moved by offset, as the kernel clamps it: a test
+// run under "nice -n 19" can go no lower.
+int ProcessNiceMovedBy(int offset)
+{
+    const int n = ProcessNice() + offset;
+    return n < -20 ? -20 : (n > 19 ? 19 : n);
+}
+
 // A thread body that runs until told to quit, after telling what it saw.
 struct Probe
 {
@@ -346,7 +354,7 @@ TEST(Thread, PriorityStoredBeforeRunIsAppliedAtStart)
         EXPECT_FALSE(thread.GetThread().HasHandle());
         thread.Run(&RunUntilQuit, &probe);
         WaitUntil(probe.started);
-        EXPECT_EQ(probe.niceAtStart.load(), ProcessNice() + c.niceOffset);
+        EXPECT_EQ(probe.niceAtStart.load(), ProcessNiceMovedBy(c.niceOffset));
         thread.WaitForExit();
     }
 }
@@ -362,19 +370,19 @@ TEST(Thread, SetPriorityOnARunningThreadAppliesAtOnceButNotWhenUnchanged)
     EXPECT_EQ(probe.niceAtStart.load(), ProcessNice());
 
     // Someone else changes the thread; setting the current value leaves it.
-    ASSERT_EQ(setpriority(PRIO_PROCESS, id_t(tid), ProcessNice() + 1), 0);
+    ASSERT_EQ(setpriority(PRIO_PROCESS, id_t(tid), ProcessNiceMovedBy(1)), 0);
     thread.SetPriority(kNormalPriority);
-    EXPECT_EQ(NiceOf(tid), ProcessNice() + 1);
+    EXPECT_EQ(NiceOf(tid), ProcessNiceMovedBy(1));
 
     thread.SetPriority(kLowPriority);
     EXPECT_EQ(thread.GetPriority(), kLowPriority);
-    EXPECT_EQ(NiceOf(tid), ProcessNice() + 2);
+    EXPECT_EQ(NiceOf(tid), ProcessNiceMovedBy(2));
 
     // Higher priority than the process needs privilege.
     if (geteuid() == 0)
     {
         thread.SetPriority(kHighPriority);
-        EXPECT_EQ(NiceOf(tid), ProcessNice() - 2);
+        EXPECT_EQ(NiceOf(tid), ProcessNiceMovedBy(-2));
         thread.SetPriority(kNormalPriority);
         EXPECT_EQ(NiceOf(tid), ProcessNice());
     }
