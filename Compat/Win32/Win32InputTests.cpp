@@ -223,6 +223,34 @@ TEST_F(CompatInputX11Test, ShowingActivatesAndKeysBecomeKeyAndCharacterMessages)
     EXPECT_EQ(WPARAM(0), Seen(WM_ACTIVATE).back().wParam);
 }
 
+// A server without detectable auto-repeat repeats a held key as a release
+// and a press at one time stamp: a press again, as Windows repeats keys
+// (bit 30, the key was down), with no release between. A release and a
+// press at different times stay a release and a new press.
+TEST_F(CompatInputX11Test, AReleaseAndAPressOfAKeyAtOneTimeAreARepeatedPress)
+{
+    ASSERT_TRUE(PumpUntil(WM_ACTIVATE));
+    const LPARAM wasDown = LPARAM(1) << 30;
+    ASSERT_TRUE(X11Windows::SendKeyForTests(m_X11, 0xff53, true, 0, 1000));
+    ASSERT_TRUE(X11Windows::SendKeyForTests(m_X11, 0xff53, false, 0, 1660));
+    ASSERT_TRUE(X11Windows::SendKeyForTests(m_X11, 0xff53, true, 0, 1660));
+    ASSERT_TRUE(X11Windows::SendKeyForTests(m_X11, 0xff53, false, 0, 1700));
+    ASSERT_TRUE(PumpUntil(WM_KEYUP));
+    ASSERT_EQ(2u, Seen(WM_KEYDOWN).size());
+    EXPECT_EQ(WPARAM(VK_RIGHT), Seen(WM_KEYDOWN)[1].wParam);
+    EXPECT_EQ(0, Seen(WM_KEYDOWN)[0].lParam & wasDown);
+    EXPECT_NE(0, Seen(WM_KEYDOWN)[1].lParam & wasDown);
+    EXPECT_EQ(1u, Seen(WM_KEYUP).size());
+
+    ASSERT_TRUE(X11Windows::SendKeyForTests(m_X11, 0xff53, true, 0, 2000));
+    ASSERT_TRUE(X11Windows::SendKeyForTests(m_X11, 0xff53, false, 0, 2100));
+    ASSERT_TRUE(X11Windows::SendKeyForTests(m_X11, 0xff53, true, 0, 2101));
+    ASSERT_TRUE(X11Windows::SendKeyForTests(m_X11, 0xff53, false, 0, 2200));
+    ASSERT_TRUE(PumpUntil(WM_KEYUP, 3));
+    ASSERT_EQ(4u, Seen(WM_KEYDOWN).size());
+    EXPECT_EQ(0, Seen(WM_KEYDOWN)[3].lParam & wasDown);
+}
+
 TEST_F(CompatInputX11Test, PointerButtonsWheelAndRawMotion)
 {
     RAWINPUTDEVICE mouse = {0x01, 0x02, RIDEV_INPUTSINK, m_Window};

@@ -1,5 +1,6 @@
 #include "Compat/Win32/Win32WindowX11.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -91,6 +92,10 @@ bool Open(const char* name)
     if (display == nullptr)
         return false;
     XSetErrorHandler(&IgnoreErrors);
+    // A held key then repeats as presses alone, as Windows repeats it; X
+    // would otherwise release it before each repeat.
+    Bool detectable = False;
+    XkbSetDetectableAutoRepeat(display, True, &detectable);
     gDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     // Raw motion is delivered only to the root window, for every device.
     int opcode = 0, firstEvent = 0, firstError = 0;
@@ -343,7 +348,7 @@ void FocusWhenMapped(unsigned long window)
         gFocusWhenMapped.insert(window);
 }
 
-bool SendKeyForTests(unsigned long window, unsigned long keysym, bool down, unsigned state)
+bool SendKeyForTests(unsigned long window, unsigned long keysym, bool down, unsigned state, unsigned long time)
 {
     std::lock_guard<std::mutex> lock(gMutex);
     if (gDisplay == nullptr || window == 0)
@@ -354,6 +359,7 @@ bool SendKeyForTests(unsigned long window, unsigned long keysym, bool down, unsi
     event.xkey.window = window;
     event.xkey.root = DefaultRootWindow(gDisplay);
     event.xkey.state = state;
+    event.xkey.time = Time(time);
     event.xkey.keycode = XKeysymToKeycode(gDisplay, KeySym(keysym));
     event.xkey.same_screen = True;
     if (event.xkey.keycode == 0)
@@ -491,6 +497,19 @@ void TakeRawMotion(XEvent& event, std::vector<Event>& events)
     }
     XFreeEventData(gDisplay, &event.xcookie);
 }
+
+// Locked. A server without detectable auto-repeat sends a repeat as a
+// release and a press of the same key at the same time; the release is no
+// release then.
+bool IsRepeatRelease(const XEvent& release)
+{
+    if (XEventsQueued(gDisplay, QueuedAfterReading) == 0)
+        return false;
+    XEvent next;
+    XPeekEvent(gDisplay, &next);
+    return next.type == KeyPress && next.xkey.window == release.xkey.window &&
+           next.xkey.keycode == release.xkey.keycode && next.xkey.time == release.xkey.time;
+}
 } // namespace
 
 void TakeEvents(std::vector<Event>& events)
@@ -525,6 +544,8 @@ void TakeEvents(std::vector<Event>& events)
         case KeyPress:
         case KeyRelease:
         {
+            if (event.type == KeyRelease && IsRepeatRelease(event))
+                break;
             Event key = {Event::kKey, event.xkey.window, 0, 0};
             key.down = event.type == KeyPress;
             key.x = event.xkey.x;
@@ -536,6 +557,7 @@ void TakeEvents(std::vector<Event>& events)
             char text[8];
             XLookupString(&event.xkey, text, sizeof(text), &chosen, nullptr);
             key.keysym = chosen;
+            key.time = event.xkey.time;
             events.push_back(key);
             break;
         }

@@ -37,9 +37,9 @@ bool RequestCloseForTests(unsigned long window);
 // Gives the window the keyboard focus once the server shows it, as Windows
 // activates a window it shows.
 void FocusWhenMapped(unsigned long window);
-// Events as the server would deliver them, sent to the window.
-bool SendKeyForTests(unsigned long window, unsigned long keysym, bool down, unsigned state);
-// time: the server time in milliseconds the event carries.
+// Events as the server would deliver them, sent to the window; time: the
+// server time in milliseconds the event carries.
+bool SendKeyForTests(unsigned long window, unsigned long keysym, bool down, unsigned state, unsigned long time = 0);
 bool SendButtonForTests(unsigned long window, unsigned button, bool down, int x, int y, unsigned state,
                         unsigned long time = 0);
 bool SendMotionForTests(unsigned long window, int x, int y, unsigned state);

@@ -53,6 +53,8 @@ public:
     Mesh* GetMesh();
     // m_Font, else the built-in default font; null without either.
     Font* GetFont() const;
+    // m_Font as stored, resolved or not.
+    PPtr<Font> GetFontReference() const { return m_Font; }
     void ApplyToMesh();
     void SetupMeshRenderer();
 

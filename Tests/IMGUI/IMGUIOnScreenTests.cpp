@@ -1,7 +1,9 @@
 // Described games whose OnGUI draws with the GUI, played in a window on a
 // private Xvfb and drawn by Mesa, against pictures made here: a red box on
-// a white texture, and the built-in skin's box, button and window.
+// a white texture, the built-in skin's box, button and window, and buttons
+// inside groups and a window.
 #include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/OnScreenDevices.h"
 #include "Tests/Support/Pictures/OnScreenGame.h"
 #include "Tests/Support/Pictures/PictureCompare.h"
 #include "Tests/Support/Pictures/WindowCapture.h"
@@ -178,10 +180,11 @@ SkinLabel SkinLabelGlyphs(const char* text)
     return label;
 }
 
-// The label centred in the button's content rect, its glyphs blended over
-// the button's colour in the skin's text colour; the label's ink box out.
+// The label centred (or at the left) in the button's content rect, its
+// glyphs blended over the button's colour in the skin's text colour; the
+// label's ink box out.
 void SkinDrawLabel(PictureImage& image, const SkinLabel& label, double bx, double by, double bw, double bh,
-                   SkinPictureColour under, int box[4])
+                   SkinPictureColour under, int box[4], bool leftAligned = false)
 {
     const int x = SkinSnap(bx), y = SkinSnap(by);
     const int w = SkinSnap(bx + bw) - x, h = SkinSnap(by + bh) - y;
@@ -192,7 +195,7 @@ void SkinDrawLabel(PictureImage& image, const SkinLabel& label, double bx, doubl
     for (const SkinGlyph& g : label.glyphs)
         textWidth += g.advance;
     const int textHeight = SkinSnap(label.lineHeight);
-    int pen = SkinSnap((pw - textWidth) * 0.5 + px);
+    int pen = SkinSnap((leftAligned ? 0.0 : (pw - textWidth) * 0.5) + px);
     const int top = SkinSnap((ph - textHeight) * 0.5 + py);
     // The layout lowers a line by its ascent, snapped.
     const int baseline = top + SkinSnap(label.ascent);
@@ -221,7 +224,8 @@ void SkinDrawLabel(PictureImage& image, const SkinLabel& label, double bx, doubl
     }
 }
 
-PictureImage SkinPicture(const SkinLabel& label, double windowX, double windowY, int labelBox[4])
+// The window's picture before anything draws: opaque black.
+PictureImage SkinBlackPicture()
 {
     PictureImage image;
     image.width = kWindowWidth;
@@ -229,6 +233,12 @@ PictureImage SkinPicture(const SkinLabel& label, double windowX, double windowY,
     image.pixels.assign(size_t(kWindowWidth) * kWindowHeight * 4, 0);
     for (size_t i = 3; i < image.pixels.size(); i += 4)
         image.pixels[i] = 255;
+    return image;
+}
+
+PictureImage SkinPicture(const SkinLabel& label, double windowX, double windowY, int labelBox[4])
+{
+    PictureImage image = SkinBlackPicture();
     // The script's rects, as it gives them.
     SkinFill(image, 10.4, 10.6, 120, 60, kSkinBox);
     SkinFill(image, 30.6, 120.4, 80, 30, kSkinButton);
@@ -417,3 +427,116 @@ TEST(IMGUIOnScreen, TheSkinsBoxButtonAndWindowDrawAndTheButtonAndWindowAnswerThe
     SkinXdotool({"key", "--window", window, "Escape"});
     game.Wait(10);
 }
+
+// Buttons of the built-in skin, centred and left-aligned, at the top level,
+// inside a group, inside a layout area and inside a window: every label
+// whole, where a top-level button's would be moved by its group's offset
+// (FreeType's glyphs, as above), on the Core device and on the Direct3D 11
+// device with the validation layer on.
+namespace
+{
+struct GroupedButton
+{
+    const char* where;
+    double x, y;
+    bool leftAligned;
+};
+// The script's buttons on the screen: its rects plus their groups' origins.
+constexpr GroupedButton kGroupedButtons[] = {
+    {"top level", 10, 10, false},         {"top level", 10, 45, true},         {"group", 110 + 5, 5 + 5, false},
+    {"group", 110 + 5, 5 + 40, true},     {"area", 215 + 5, 5 + 5, false},     {"area", 215 + 5, 5 + 40, true},
+    {"window", 60 + 20, 100 + 30, false}, {"window", 60 + 20, 100 + 65, true},
+};
+constexpr size_t kGroupedButtonCount = sizeof(kGroupedButtons) / sizeof(kGroupedButtons[0]);
+constexpr double kGroupedButtonWidth = 90, kGroupedButtonHeight = 30;
+
+PictureImage GroupedButtonsPicture(const SkinLabel& label, int labelBoxes[][4])
+{
+    PictureImage image = SkinBlackPicture();
+    SkinFill(image, 60, 100, 130, 110, kSkinWindow);
+    for (size_t i = 0; i < kGroupedButtonCount; ++i)
+    {
+        const GroupedButton& b = kGroupedButtons[i];
+        SkinFill(image, b.x, b.y, kGroupedButtonWidth, kGroupedButtonHeight, kSkinButton);
+        SkinDrawLabel(image, label, b.x, b.y, kGroupedButtonWidth, kGroupedButtonHeight, kSkinButton, labelBoxes[i],
+                      b.leftAligned);
+    }
+    return image;
+}
+
+// The image with the boxes' pixels taken from the reference: the labels in
+// them are checked by their ink, which the font texture's sampling softens.
+PictureImage WithBoxesOf(const PictureImage& reference, PictureImage image, const int boxes[][4], size_t count)
+{
+    if (image.width != reference.width || image.height != reference.height)
+        return image;
+    for (size_t i = 0; i < count; ++i)
+        for (int y = std::max(boxes[i][1], 0); y < std::min(boxes[i][3], image.height); ++y)
+            for (int x = std::max(boxes[i][0], 0); x < std::min(boxes[i][2], image.width); ++x)
+                std::copy_n(reference.At(x, y), 4, &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 4]);
+    return image;
+}
+
+using IMGUIGroupedButtons = on_screen_game::OnScreenDeviceTest;
+} // namespace
+
+TEST_P(IMGUIGroupedButtons, DrawTheirLabelsWholeWhereTheGroupsPutThem)
+{
+    const SkinLabel label = SkinLabelGlyphs("Inside");
+    ASSERT_TRUE(label.ok) << "FreeType could not open " << kSkinFontFile;
+    const std::string started = Play(QUELT_WORK_BASE, "groups", QUELT_GAMEBUILDER, QUELT_IMGUI_GROUPS_GAME,
+                                     QUELT_PLAYER, kWindowWidth, kWindowHeight);
+    ASSERT_EQ(started, "");
+    const on_screen_game::OwnFolder& work = *m_Work;
+    const std::string text =
+        on_screen_game::WaitForLogLine(work.Log(), "GUI drawn", *m_Game, on_screen_game::kScriptLineSeconds);
+    ASSERT_NE(text.find("GUI drawn"), std::string::npos) << "the script did not draw; log:\n" << text;
+
+    int labelBoxes[kGroupedButtonCount][4];
+    const PictureImage expected = GroupedButtonsPicture(label, labelBoxes);
+    int around[kGroupedButtonCount][4];
+    SkinInk expectedInk[kGroupedButtonCount], capturedInk[kGroupedButtonCount];
+    for (size_t i = 0; i < kGroupedButtonCount; ++i)
+    {
+        ASSERT_LT(labelBoxes[i][0], labelBoxes[i][2]) << "label " << i << " has no ink";
+        const int grown[4] = {labelBoxes[i][0] - 2, labelBoxes[i][1] - 2, labelBoxes[i][2] + 2, labelBoxes[i][3] + 2};
+        std::copy(grown, grown + 4, around[i]);
+        expectedInk[i] = SkinInkIn(expected, around[i], kTolerance);
+    }
+    PictureImage captured;
+    ImageDifference difference;
+    on_screen_game::CaptureUntilMatch(
+        *m_Screen, *m_Game, 10, captured,
+        [&](const PictureImage& image)
+        {
+            difference = CompareImages(expected, WithBoxesOf(expected, image, around, kGroupedButtonCount), kTolerance);
+            bool labels = true;
+            for (size_t i = 0; i < kGroupedButtonCount; ++i)
+            {
+                capturedInk[i] = SkinInkIn(image, around[i], kTolerance);
+                labels = labels && SkinLabelMatches(expectedInk[i], capturedInk[i]);
+            }
+            return difference.Matches(kAllowedShare) && labels;
+        });
+    if (captured.width > 0)
+        on_screen_game::KeepPictures(captured, expected, work.path, std::string("imgui-groups-") + GetParam().name);
+    ASSERT_GT(captured.width, 0) << "no window was captured";
+    EXPECT_TRUE(difference.Matches(kAllowedShare))
+        << "outside the labels " << difference.differing << " of " << difference.pixels
+        << " pixels differ by more than " << kTolerance << " (largest " << difference.largest << "); pictures in "
+        << work.path;
+    for (size_t i = 0; i < kGroupedButtonCount; ++i)
+    {
+        const SkinInk& e = expectedInk[i];
+        const SkinInk& c = capturedInk[i];
+        EXPECT_TRUE(SkinLabelMatches(e, c))
+            << "the " << (kGroupedButtons[i].leftAligned ? "left-aligned" : "centred") << " label in the "
+            << kGroupedButtons[i].where << ": ink " << c.mass << " in (" << c.box[0] << "," << c.box[1] << ")-("
+            << c.box[2] << "," << c.box[3] << "), FreeType's " << e.mass << " in (" << e.box[0] << "," << e.box[1]
+            << ")-(" << e.box[2] << "," << e.box[3] << "); pictures in " << work.path;
+    }
+    on_screen_game::ExpectOnScreenDeviceLog(GetParam(), on_screen_game::ReadText(work.Log()));
+}
+
+INSTANTIATE_TEST_SUITE_P(IMGUIOnScreen, IMGUIGroupedButtons, ::testing::ValuesIn(on_screen_game::kCoreAndDirect3D11),
+                         on_screen_game::OnScreenDeviceName);

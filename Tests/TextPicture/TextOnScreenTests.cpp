@@ -13,6 +13,7 @@
 // at one texel per pixel, which is the driver's, not the text's.
 
 #include "Tests/Support/Pictures/ChildProcess.h"
+#include "Tests/Support/Pictures/OnScreenDevices.h"
 #include "Tests/Support/Pictures/OnScreenGame.h"
 #include "Tests/Support/Pictures/PictureCompare.h"
 #include "Tests/Support/Pictures/WindowCapture.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 namespace
@@ -70,6 +72,40 @@ bool DrawText(FT_Face face, const std::string& text, int left, int top, PictureI
     }
     return true;
 }
+
+struct PlacedText
+{
+    const char* text;
+    int left, top;
+};
+
+// A black picture with the texts in DejaVu Sans at 16 pixels; false with the
+// error when FreeType fails.
+bool TextsPicture(std::initializer_list<PlacedText> texts, PictureImage& image, std::string& error)
+{
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+    {
+        error = "FreeType does not start";
+        return false;
+    }
+    bool drawn =
+        FT_New_Face(library, kFontFile, 0, &face) == 0 && FT_Set_Char_Size(face, 0, kFontSize * 64, 72, 72) == 0;
+    if (!drawn)
+        error = std::string("FreeType can not open ") + kFontFile;
+    image.width = kWindowWidth;
+    image.height = kWindowHeight;
+    image.pixels.assign(size_t(kWindowWidth) * kWindowHeight * 4, 0);
+    for (size_t i = 3; i < image.pixels.size(); i += 4)
+        image.pixels[i] = 255;
+    for (const PlacedText& placed : texts)
+        drawn = drawn && DrawText(face, placed.text, placed.left, placed.top, image, error);
+    if (face != nullptr)
+        FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return drawn;
+}
 } // namespace
 
 TEST(TextOnScreen, TheWindowShowsBothTextsAsFreeTypeDrawsTheirGlyphs)
@@ -81,28 +117,13 @@ TEST(TextOnScreen, TheWindowShowsBothTextsAsFreeTypeDrawsTheirGlyphs)
     const std::string built = on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, QUELT_TEXT_GAME, QUELT_PLAYER);
     ASSERT_TRUE(built.empty()) << built;
 
-    // The reference, before the player runs.
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    ASSERT_EQ(FT_Init_FreeType(&library), 0);
-    ASSERT_EQ(FT_New_Face(library, kFontFile, 0, &face), 0) << kFontFile;
-    ASSERT_EQ(FT_Set_Char_Size(face, 0, kFontSize * 64, 72, 72), 0);
+    // The reference, before the player runs. The TextMesh: its top-left
+    // corner at world (-140, 80), the screen's centre at world (0, 0): column
+    // 160 - 140, row 120 - 80. The GUIText at (0.0625, 0.25) of the screen:
+    // pixel (20, 60) from the bottom, so row 240 - 60 from the top.
     PictureImage expected;
-    expected.width = kWindowWidth;
-    expected.height = kWindowHeight;
-    expected.pixels.assign(size_t(kWindowWidth) * kWindowHeight * 4, 0);
-    for (size_t i = 3; i < expected.pixels.size(); i += 4)
-        expected.pixels[i] = 255;
     std::string error;
-    // The TextMesh: its top-left corner at world (-140, 80), the screen's
-    // centre at world (0, 0): column 160 - 140, row 120 - 80.
-    const bool meshDrawn = DrawText(face, "Hello, glyphs", 20, 40, expected, error);
-    // The GUIText at (0.0625, 0.25) of the screen: pixel (20, 60) from the
-    // bottom, so row 240 - 60 from the top.
-    const bool guiDrawn = meshDrawn && DrawText(face, "Quelt text 42", 20, 180, expected, error);
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
-    ASSERT_TRUE(guiDrawn) << error;
+    ASSERT_TRUE(TextsPicture({{"Hello, glyphs", 20, 40}, {"Quelt text 42", 20, 180}}, expected, error)) << error;
 
     setenv("DISPLAY", display.GetName().c_str(), 1);
     WindowCapture screen(display.GetName().c_str());
@@ -116,3 +137,29 @@ TEST(TextOnScreen, TheWindowShowsBothTextsAsFreeTypeDrawsTheirGlyphs)
 
     on_screen_game::ExpectWindowMatches(screen, game, 10, expected, kTolerance, kAllowedShare, work.path, "text");
 }
+
+// The described text mesh game (Tools/GameBuilder/TestGames/TextMeshPicture):
+// two TextMeshes and no script, each beside a MeshRenderer whose description
+// names no material, one in the built-in font and one in a described font of
+// the same file and size: the builder gives each renderer its font's
+// material, so both show, at world (-140, 80) and (-140, -20) under the same
+// camera as above. On the Core device and on the Direct3D 11 device with the
+// validation layer on.
+using DescribedTextMesh = on_screen_game::OnScreenDeviceTest;
+
+TEST_P(DescribedTextMesh, ShowsWithNoScriptInItsFontsMaterial)
+{
+    PictureImage expected;
+    std::string error;
+    ASSERT_TRUE(TextsPicture({{"No script here", 20, 40}, {"Body font 16", 20, 140}}, expected, error)) << error;
+    const std::string started = Play(QUELT_WORK_BASE, "mesh", QUELT_GAMEBUILDER, QUELT_TEXT_MESH_GAME, QUELT_PLAYER,
+                                     kWindowWidth, kWindowHeight);
+    ASSERT_EQ(started, "");
+    // No script says when: the first frames come once the player is up.
+    on_screen_game::ExpectWindowMatches(*m_Screen, *m_Game, on_screen_game::kScriptLineSeconds, expected, kTolerance,
+                                        kAllowedShare, m_Work->path, std::string("text-mesh-") + GetParam().name);
+    on_screen_game::ExpectOnScreenDeviceLog(GetParam(), on_screen_game::ReadText(m_Work->Log()));
+}
+
+INSTANTIATE_TEST_SUITE_P(TextOnScreen, DescribedTextMesh, ::testing::ValuesIn(on_screen_game::kCoreAndDirect3D11),
+                         on_screen_game::OnScreenDeviceName);

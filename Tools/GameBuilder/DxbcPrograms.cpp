@@ -527,9 +527,10 @@ ret
 )";
 
 // The immediate-mode GUI's clipped textures and text: the GUI texture's
-// inputs with the position through _GUIClipTextureMatrix (cb0[4..7]) out as
-// TEXCOORD 1; the pixel program's alpha is multiplied by that of
-// _GUIClipTexture (t1, s1) there. Textures: _MainTex (t0, s0) times COLOR
+// inputs with the model-view position (glstate_matrix_modelview0, cb0[8..11];
+// text is placed by the view matrix) through _GUIClipTextureMatrix
+// (cb0[4..7]) out as TEXCOORD 1; the pixel program's alpha is multiplied by
+// that of _GUIClipTexture (t1, s1) there. Textures: _MainTex (t0, s0) times COLOR
 // (v1); text: COLOR with its alpha times the glyph's.
 const char* const kDxbcGUIClipVertexProgram = R"(vs_5_0
 input POSITION 0 v0 xyz
@@ -539,7 +540,7 @@ output SV_Position 0 o0 xyzw
 output COLOR 0 o1 xyzw
 output TEXCOORD 0 o2 xy
 output TEXCOORD 1 o3 xy
-dcl_constantbuffer cb0[8]
+dcl_constantbuffer cb0[12]
 dcl_input v0.xyz
 dcl_input v1.xyzw
 dcl_input v2.xy
@@ -547,17 +548,21 @@ dcl_output_siv o0.xyzw, position
 dcl_output o1.xyzw
 dcl_output o2.xy
 dcl_output o3.xy
-dcl_temps 1
+dcl_temps 2
 mul r0.xyzw, cb0[1].xyzw, v0.yyyy
 mad r0.xyzw, cb0[0].xyzw, v0.xxxx, r0.xyzw
 mad r0.xyzw, cb0[2].xyzw, v0.zzzz, r0.xyzw
 add o0.xyzw, r0.xyzw, cb0[3].xyzw
 mov o1.xyzw, v1.xyzw
 mov o2.xy, v2.xyyy
-mul r0.xy, cb0[5].xyxx, v0.yyyy
-mad r0.xy, cb0[4].xyxx, v0.xxxx, r0.xyxx
-mad r0.xy, cb0[6].xyxx, v0.zzzz, r0.xyxx
-add o3.xy, r0.xyxx, cb0[7].xyxx
+mul r0.xyzw, cb0[9].xyzw, v0.yyyy
+mad r0.xyzw, cb0[8].xyzw, v0.xxxx, r0.xyzw
+mad r0.xyzw, cb0[10].xyzw, v0.zzzz, r0.xyzw
+add r0.xyzw, r0.xyzw, cb0[11].xyzw
+mul r1.xy, cb0[5].xyxx, r0.yyyy
+mad r1.xy, cb0[4].xyxx, r0.xxxx, r1.xyxx
+mad r1.xy, cb0[6].xyxx, r0.zzzz, r1.xyxx
+mad o3.xy, cb0[7].xyxx, r0.wwww, r1.xyxx
 ret
 )";
 

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/SceneSettings.h"
+#include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManagerAssemblyNames.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -16,6 +17,8 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/TextMesh.h"
 #include "Tools/GameBuilder/ArchiveOutput.h"
 #include "Tools/GameBuilder/BuiltinResourceFiles.h"
 #include "Runtime/LegacyNetworking/NetworkManager.h"
@@ -477,6 +480,8 @@ private:
                                     [this](const std::string& name, int classID)
                                     { return m_Assets->Find(name, classID); });
         }
+        for (ObjectEntry& entry : entries)
+            GiveTextMeshRendererItsFontMaterial(*entry.gameObject);
         // The finder outlives this call: it keeps the name paths by value.
         std::unordered_map<std::string, Quelt::GameObject*> objects;
         for (const auto& [namePath, entry] : byPath)
@@ -710,6 +715,24 @@ private:
                                                                " (neither a class of this player nor a script class)");
             components.push_back(component);
         }
+    }
+
+    // A text mesh's renderer whose description names no material draws with
+    // the font's (the built-in one's without a font), as a text mesh added
+    // in play would: the player fills only an empty slot, not a missing one.
+    void GiveTextMeshRendererItsFontMaterial(Quelt::GameObject& go)
+    {
+        TextMesh* text = go.QueryComponentExactType<TextMesh>();
+        MeshRenderer* renderer = go.QueryComponentExactType<MeshRenderer>();
+        if (text == nullptr || renderer == nullptr || renderer->GetMaterialCount() != 0)
+            return;
+        Font* font = text->GetFontReference().Get();
+        if (font == nullptr)
+            font = static_cast<Font*>(m_Assets->Find("Arial.ttf", ClassID(Font)));
+        if (font == nullptr || font->m_DefaultMaterial.Get() == nullptr)
+            return;
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(font->m_DefaultMaterial, 0);
     }
 
     Object& AddEngineComponent(Quelt::GameObject& go, int classID, const std::string& name, const std::string& path)

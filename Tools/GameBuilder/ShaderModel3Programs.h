@@ -506,8 +506,9 @@ mov oC0, r0
 )";
 
 // The immediate-mode GUI's clipped textures and text: the textured,
-// vertex-coloured vertex program with the position through
-// _GUIClipTextureMatrix (c4..c7) out as TEXCOORD 1; the pixel program's
+// vertex-coloured vertex program with the model-view position
+// (glstate_matrix_modelview0, c8..c11; text is placed by the view matrix)
+// through _GUIClipTextureMatrix (c4..c7) out as TEXCOORD 1; the pixel program's
 // alpha is multiplied by that of _GUIClipTexture (s1) there. Textures:
 // _MainTex (s0) times COLOR 0; text: COLOR 0 with its alpha times the
 // glyph's.
@@ -519,13 +520,14 @@ dcl_position o0
 dcl_color0 o1
 dcl_texcoord0 o2.xy
 dcl_texcoord1 o3.xy
-def c8, 1, 0, 0, 0
+def c12, 1, 0, 0, 0
 mov r0.xyz, v0
-mov r0.w, c8.x
+mov r0.w, c12.x
 m4x4 o0, r0, c0
 mov o1, v1
 mov o2.xy, v2
-m4x4 r1, r0, c4
+m4x4 r2, r0, c8
+m4x4 r1, r2, c4
 mov o3.xy, r1
 )";
 

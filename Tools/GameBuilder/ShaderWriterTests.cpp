@@ -1286,9 +1286,9 @@ TEST(ShaderWriter, TheOneProgramShadersStoreAssembledDirect3DProgramsWithTheirIn
             {
                 const bool tint = shader.tint;
                 const bool clip = shader.second != nullptr;
-                ASSERT_EQ(sub->constantBuffers[0].matrixParams.size(), clip ? 2u : 1u);
+                ASSERT_EQ(sub->constantBuffers[0].matrixParams.size(), clip ? 3u : 1u);
                 EXPECT_EQ(sub->constantBuffers[0].matrixParams[0].name, "glstate_matrix_mvp");
-                EXPECT_EQ(sub->constantBuffers[0].size, clip ? 128 : tint ? 80 : 64);
+                EXPECT_EQ(sub->constantBuffers[0].size, clip ? 192 : tint ? 80 : 64);
                 ASSERT_EQ(sub->constantBuffers[0].vectorParams.size(), tint ? 1u : 0u);
                 if (tint)
                 {

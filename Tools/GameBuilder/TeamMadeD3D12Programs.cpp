@@ -814,13 +814,14 @@ const TeamMadeD3D12Stage kHaloPixelStage = {
 const TeamMadeD3D12Pair kHaloPair = {&kColorTexcoordVertexStage, &kHaloPixelStage};
 // The GUI's clipped textures and text: their alpha cut by the clip texture.
 const std::string kGUIClipPixelSources[2] = {DxbcGUIClipPixelProgram(false), DxbcGUIClipPixelProgram(true)};
-const TeamMadeD3D12Stage kGUIClipVertexStage = {kShaderGpuProgramDX11VertexSM50,
-                                                kDxbcGUIClipVertexProgram,
-                                                0,
-                                                128,
-                                                {{"glstate_matrix_mvp", 0, true}, {"_GUIClipTextureMatrix", 64, true}},
-                                                nullptr,
-                                                {{0, 0}, {2, 1}, {3, 4}}};
+const TeamMadeD3D12Stage kGUIClipVertexStage = {
+    kShaderGpuProgramDX11VertexSM50,
+    kDxbcGUIClipVertexProgram,
+    0,
+    192,
+    {{"glstate_matrix_mvp", 0, true}, {"_GUIClipTextureMatrix", 64, true}, {"glstate_matrix_modelview0", 128, true}},
+    nullptr,
+    {{0, 0}, {2, 1}, {3, 4}}};
 const TeamMadeD3D12Stage kGUIClipPixelStages[2] = {
     {kShaderGpuProgramDX11PixelSM50, kGUIClipPixelSources[0].c_str(), -1, 0, {}, "_MainTex", {}, "_GUIClipTexture"},
     {kShaderGpuProgramDX11PixelSM50, kGUIClipPixelSources[1].c_str(), -1, 0, {}, "_MainTex", {}, "_GUIClipTexture"},

@@ -411,7 +411,7 @@ const TeamMadeD3D9Pair kD3D9HaloPair = {&kD3D9ColorTexcoordVertexStage, &kD3D9Ha
 const TeamMadeD3D9Stage kD3D9GUIClipVertexStage = {
     kShaderGpuProgramDX9VertexSM30,
     kShaderModel3GUIClipVertexProgram,
-    {{"glstate_matrix_mvp", 0, true}, {"_GUIClipTextureMatrix", 4, true}},
+    {{"glstate_matrix_mvp", 0, true}, {"_GUIClipTextureMatrix", 4, true}, {"glstate_matrix_modelview0", 8, true}},
     nullptr,
     {{0, 0}, {2, 1}, {3, 4}}};
 const std::string kD3D9GUIClipPixelSources[2] = {ShaderModel3GUIClipPixelProgram(false),

@@ -920,13 +920,16 @@ void main()
 )";
 // The immediate-mode GUI's textures and text, cut off where the GUI clip
 // texture (16 x 16, transparent border) is transparent: the clip matrix maps
-// a vertex's GUI position into that texture.
+// a vertex's GUI position into that texture. Text meshes are laid out from
+// their own origin and placed by the view matrix, so the GUI position is the
+// model-view one.
 #define QUELT_GUI_CLIP_VERTEX                                                                                          \
     "#ifdef VERTEX\n"                                                                                                  \
     "QUELT_ATTRIBUTE vec4 _glesVertex;\n"                                                                              \
     "QUELT_ATTRIBUTE vec4 _glesColor;\n"                                                                               \
     "QUELT_ATTRIBUTE vec4 _glesMultiTexCoord0;\n"                                                                      \
     "uniform mat4 glstate_matrix_mvp;\n"                                                                               \
+    "uniform mat4 glstate_matrix_modelview0;\n"                                                                        \
     "uniform mat4 _GUIClipTextureMatrix;\n"                                                                            \
     "QUELT_VARYING_OUT vec4 xlv_COLOR;\n"                                                                              \
     "QUELT_VARYING_OUT vec2 xlv_TEXCOORD0;\n"                                                                          \
@@ -936,7 +939,7 @@ void main()
     "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"                                                            \
     "    xlv_COLOR = _glesColor;\n"                                                                                    \
     "    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"                                                                    \
-    "    xlv_TEXCOORD1 = (_GUIClipTextureMatrix * _glesVertex).xy;\n"                                                  \
+    "    xlv_TEXCOORD1 = (_GUIClipTextureMatrix * (glstate_matrix_modelview0 * _glesVertex)).xy;\n"                    \
     "}\n"                                                                                                              \
     "#endif\n"
 #define QUELT_GUI_SHADER(name)                                                                                         \
