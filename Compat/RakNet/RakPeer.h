@@ -153,8 +153,8 @@ public:
     // Startup, which sizes the host by count.
     struct PendingLimits
     {
-        unsigned count = 128;
-        unsigned perAddress = 32;
+        unsigned count = 256;
+        unsigned perAddress = 64;
         unsigned milliseconds = 3000;
     };
     void SetPendingLimits(const PendingLimits& limits) { m_PendingLimits = limits; }
