@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 int main(int argc, char** argv)
@@ -22,6 +23,12 @@ int main(int argc, char** argv)
     const int port = std::atoi(argv[2]);
     const double seconds = std::atof(argv[3]);
     const double rate = std::atof(argv[4]);
+    // Loopback only: the storm never leaves this machine.
+    if (std::strncmp(argv[1], "127.", 4) != 0)
+    {
+        std::fprintf(stderr, "NetworkStorm: the strangers' address must be a loopback one (127.x.y.z)\n");
+        return 2;
+    }
     if (port <= 0 || port > 65535 || seconds <= 0 || seconds > 120 || rate <= 0 || rate > 2000)
     {
         std::fprintf(stderr, "NetworkStorm: bad port, time or rate\n");
