@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <enet/enet.h>
@@ -56,7 +57,37 @@ enum DropCause : unsigned
     kDropReplayed,
     kDropMalformed,
     kDropReserved,
+    kDropPendingCrowded,
+    kDropPendingLate,
+    kDropSecondIdentity,
 };
+
+// An ENet connect request: no peer ID yet, not compressed (we never are),
+// and the connect as its first command, which ENet requires of a datagram
+// from a stranger. connectID gets the request's ID as ENet keeps it.
+bool IsConnectRequest(const unsigned char* data, size_t length, uint32_t& connectID)
+{
+    if (length < 2)
+        return false;
+    const unsigned header = (unsigned(data[0]) << 8) | data[1];
+    if ((header & ENET_PROTOCOL_MAXIMUM_PEER_ID) != ENET_PROTOCOL_MAXIMUM_PEER_ID ||
+        (header & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) != 0)
+        return false;
+    const size_t at = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) != 0 ? 4 : 2;
+    if (length < at + sizeof(ENetProtocolConnect) ||
+        (data[at] & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT)
+        return false;
+    std::memcpy(&connectID, data + at + offsetof(ENetProtocolConnect, connectID), sizeof(connectID));
+    return true;
+}
+
+// What a client posts for the server's refusal.
+unsigned char RefusalMessage(unsigned char reason)
+{
+    if (reason == ID_INVALID_PASSWORD || reason == ID_ALREADY_CONNECTED)
+        return reason;
+    return ID_NO_FREE_INCOMING_CONNECTIONS;
+}
 
 // The identifier the network manager reads: the one after a time stamp.
 unsigned ReservedId(const unsigned char* data, size_t length)
@@ -164,6 +195,8 @@ struct RakPeerInterface::Connection
     RakNetGUID guid;
     bool incoming = false;
     State state = kWaitingChallenge;
+    // Reached kConnected once: closing afterwards is no longer pending.
+    bool handshaken = false;
     std::string password;
     unsigned char nonce[kNonceSize] = {};
     bool secured = false;
@@ -297,9 +330,12 @@ bool RakPeerInterface::Startup(unsigned short maxConnections, int, const SocketD
             enet_address_set_host_ip(&address, socketDescriptors[0].hostAddress.c_str()) != 0)
             return false;
     }
-    m_Host = enet_host_create(&address, std::max<size_t>(1, maxConnections), kChannels, 0, 0);
+    const size_t peers =
+        std::min<size_t>(ENET_PROTOCOL_MAXIMUM_PEER_ID, std::max<size_t>(1, maxConnections) + m_PendingLimits.count);
+    m_Host = enet_host_create(&address, peers, kChannels, 0, 0);
     if (!m_Host)
         return false;
+    m_PendingSince.assign(m_Host->peerCount, PendingSince());
     m_Host->intercept = &RakPeerInterface::Intercept;
     m_FirstExternal = UNASSIGNED_SYSTEM_ADDRESS;
     return true;
@@ -617,11 +653,13 @@ void RakPeerInterface::LogDrop(const SystemAddress& from, unsigned cause, const 
     va_start(args, format);
     std::vsnprintf(what, sizeof(what), format, args);
     va_end(args);
+    // Port 0 stands for every port of the address.
+    const std::string sender = from.ToString(from.port != 0);
     if (heldBack > 0)
-        printf_console("RakPeer: %s from %s dropped (and %llu more since the last line)\n", what,
-                       from.ToString().c_str(), static_cast<unsigned long long>(heldBack));
+        printf_console("RakPeer: %s from %s dropped (and %llu more since the last line)\n", what, sender.c_str(),
+                       static_cast<unsigned long long>(heldBack));
     else
-        printf_console("RakPeer: %s from %s dropped\n", what, from.ToString().c_str());
+        printf_console("RakPeer: %s from %s dropped\n", what, sender.c_str());
 }
 
 Packet* RakPeerInterface::Receive()
@@ -666,6 +704,8 @@ void RakPeerInterface::Pump()
             break;
         }
     }
+    if (m_Host)
+        ExpirePending();
     t_Servicing = saved;
 }
 
@@ -679,17 +719,12 @@ void RakPeerInterface::HandleConnect(ENetPeer* peer)
     c->state = Connection::kWaitingResponse;
     c->address = FromENet(peer->address);
     peer->data = c.get();
-    size_t incoming = 0;
-    for (auto& other : m_Connections)
-        incoming += other->incoming && other->state != Connection::kClosing ? 1 : 0;
     Connection& conn = *c;
     m_Connections.push_back(std::move(c));
     enet_peer_timeout(peer, 0, 5000, 10000);
-    if (incoming >= m_MaxIncoming)
+    if (HandshakenIncoming() >= m_MaxIncoming)
     {
-        SendControl(conn, {kFrameRefused, ID_NO_FREE_INCOMING_CONNECTIONS});
-        conn.state = Connection::kClosing;
-        enet_peer_disconnect_later(peer, 0);
+        Refuse(conn, ID_NO_FREE_INCOMING_CONNECTIONS);
         return;
     }
     std::vector<unsigned char> frame = {kFrameChallenge};
@@ -724,7 +759,7 @@ void RakPeerInterface::HandleDisconnect(ENetPeer* peer, unsigned data)
         return;
     if (c->state == Connection::kConnected)
         Post(data == 1 ? ID_DISCONNECTION_NOTIFICATION : ID_CONNECTION_LOST, c->address, c->guid);
-    else if (!c->incoming && c->state == Connection::kWaitingChallenge)
+    else if (!c->incoming && (c->state == Connection::kWaitingChallenge || c->state == Connection::kWaitingResponse))
         Post(ID_CONNECTION_ATTEMPT_FAILED, c->address, c->guid);
     Drop(c);
 }
@@ -789,11 +824,24 @@ void RakPeerInterface::HandleResponse(Connection& c, const unsigned char* data, 
     HandshakeMac(m_IncomingPassword, c.nonce, m_Guid.g, c.guid.g, c.secured, c.serverPublic, clientPublic, mac);
     if (CRYPTO_memcmp(mac, data + 9, kMacSize) != 0)
     {
-        SendControl(c, {kFrameRefused, ID_INVALID_PASSWORD});
-        c.state = Connection::kClosing;
-        enet_peer_disconnect_later(c.peer, 0);
+        Refuse(c, ID_INVALID_PASSWORD);
         return;
     }
+    // Others may have finished their handshakes meanwhile.
+    if (HandshakenIncoming() >= m_MaxIncoming)
+    {
+        Refuse(c, ID_NO_FREE_INCOMING_CONNECTIONS);
+        return;
+    }
+    // One identity, one connection: the first keeps its place.
+    for (auto& other : m_Connections)
+        if (other.get() != &c && other->state == Connection::kConnected && other->guid == c.guid)
+        {
+            LogDrop(c.address, kDropSecondIdentity, "a second connection of the connected identity %s",
+                    c.guid.ToString().c_str());
+            Refuse(c, ID_ALREADY_CONNECTED);
+            return;
+        }
     if (c.secured)
     {
         unsigned char shared[kKeySize];
@@ -819,6 +867,7 @@ void RakPeerInterface::HandleResponse(Connection& c, const unsigned char* data, 
     frame.push_back(static_cast<unsigned char>(c.address.port));
     SendControl(c, frame);
     c.state = Connection::kConnected;
+    c.handshaken = true;
     Post(ID_NEW_INCOMING_CONNECTION, c.address, c.guid);
 }
 
@@ -835,8 +884,7 @@ void RakPeerInterface::HandleFrame(ENetPeer* peer, const unsigned char* data, si
         else if (kind == kFrameRefused && length == 2)
         {
             c->state = Connection::kRefused;
-            Post(data[1] == ID_INVALID_PASSWORD ? ID_INVALID_PASSWORD : ID_NO_FREE_INCOMING_CONNECTIONS, c->address,
-                 c->guid);
+            Post(RefusalMessage(data[1]), c->address, c->guid);
         }
         else
             LogDrop(c->address, kDropBeforeHandshake, "message %u before the handshake", kind);
@@ -858,8 +906,7 @@ void RakPeerInterface::HandleFrame(ENetPeer* peer, const unsigned char* data, si
         else if (!c->incoming && kind == kFrameRefused && length == 2)
         {
             c->state = Connection::kRefused;
-            Post(data[1] == ID_INVALID_PASSWORD ? ID_INVALID_PASSWORD : ID_NO_FREE_INCOMING_CONNECTIONS, c->address,
-                 c->guid);
+            Post(RefusalMessage(data[1]), c->address, c->guid);
         }
         else
             LogDrop(c->address, kDropBeforeHandshake, "message %u before the handshake", kind);
@@ -924,10 +971,7 @@ int RakPeerInterface::Intercept(ENetHost* host, ENetEvent*)
         // [magic 5][accepting-only 1][time 8]
         if (length != 14)
             return 1;
-        size_t incoming = 0;
-        for (auto& c : self->m_Connections)
-            incoming += c->incoming && c->state != Connection::kClosing ? 1 : 0;
-        if (data[5] == 1 && incoming >= self->m_MaxIncoming)
+        if (data[5] == 1 && self->HandshakenIncoming() >= self->m_MaxIncoming)
             return 1;
         unsigned char reply[5 + 8 + 8];
         std::memcpy(reply, kPongMagic, 5);
@@ -948,7 +992,118 @@ int RakPeerInterface::Intercept(ENetHost* host, ENetEvent*)
         self->Post(ID_PONG, from, guid, data + 5, 8);
         return 1;
     }
+    uint32_t connectID = 0;
+    if (IsConnectRequest(data, length, connectID))
+        self->AdmitConnectRequest(host->receivedAddress, connectID);
     return 0;
+}
+
+bool RakPeerInterface::IsPending(const ENetPeer& peer) const
+{
+    const Connection* c = static_cast<const Connection*>(peer.data);
+    if (!c)
+        // ENet's own handshake, or connected and not yet seen by us.
+        return peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT ||
+               peer.state == ENET_PEER_STATE_CONNECTION_PENDING || peer.state == ENET_PEER_STATE_CONNECTED;
+    return c->incoming && !c->handshaken;
+}
+
+double RakPeerInterface::PendingAge(const ENetPeer& peer, double now) const
+{
+    const PendingSince& slot = m_PendingSince[static_cast<size_t>(&peer - m_Host->peers)];
+    return slot.since > 0.0 && slot.connectID == peer.connectID ? now - slot.since : 0.0;
+}
+
+unsigned RakPeerInterface::PendingConnections() const
+{
+    unsigned n = 0;
+    if (m_Host)
+        for (const ENetPeer* p = m_Host->peers; p < m_Host->peers + m_Host->peerCount; ++p)
+            n += p->state != ENET_PEER_STATE_DISCONNECTED && IsPending(*p) ? 1 : 0;
+    return n;
+}
+
+void RakPeerInterface::AdmitConnectRequest(const ENetAddress& address, uint32_t connectID)
+{
+    const double now = SteadySeconds();
+    ENetPeer* oldest = nullptr;
+    ENetPeer* oldestHere = nullptr;
+    double oldestAge = -1.0, oldestHereAge = -1.0;
+    unsigned pending = 0, here = 0;
+    for (ENetPeer* p = m_Host->peers; p < m_Host->peers + m_Host->peerCount; ++p)
+    {
+        if (p->state == ENET_PEER_STATE_DISCONNECTED)
+            continue;
+        // A repeated request: ENet knows it already.
+        if (p->address.host == address.host && p->address.port == address.port && p->connectID == connectID)
+            return;
+        if (!IsPending(*p))
+            continue;
+        const double age = PendingAge(*p, now);
+        ++pending;
+        if (age > oldestAge)
+        {
+            oldestAge = age;
+            oldest = p;
+        }
+        if (p->address.host == address.host)
+        {
+            ++here;
+            if (age > oldestHereAge)
+            {
+                oldestHereAge = age;
+                oldestHere = p;
+            }
+        }
+    }
+    if (here >= m_PendingLimits.perAddress && oldestHere)
+        Evict(*oldestHere, kDropPendingCrowded, "its address has too many waiting");
+    else if (pending >= m_PendingLimits.count && oldest)
+        Evict(*oldest, kDropPendingCrowded, "too many are waiting");
+}
+
+void RakPeerInterface::ExpirePending()
+{
+    const double now = SteadySeconds();
+    for (ENetPeer* p = m_Host->peers; p < m_Host->peers + m_Host->peerCount; ++p)
+    {
+        PendingSince& slot = m_PendingSince[static_cast<size_t>(p - m_Host->peers)];
+        if (p->state == ENET_PEER_STATE_DISCONNECTED || !IsPending(*p))
+            slot = PendingSince();
+        else if (slot.since <= 0.0 || slot.connectID != p->connectID)
+            slot = PendingSince{p->connectID, now};
+        else if ((now - slot.since) * 1000.0 >= m_PendingLimits.milliseconds)
+            Evict(*p, kDropPendingLate, "it did not finish the handshake in time");
+    }
+}
+
+void RakPeerInterface::Evict(ENetPeer& peer, unsigned cause, const char* why)
+{
+    SystemAddress host = FromENet(peer.address);
+    host.port = 0;
+    LogDrop(host, cause, "a waiting connection (%s)", why);
+    if (Connection* c = static_cast<Connection*>(peer.data))
+    {
+        peer.data = nullptr;
+        Drop(c);
+    }
+    m_PendingSince[static_cast<size_t>(&peer - m_Host->peers)] = PendingSince();
+    enet_peer_disconnect_now(&peer, 0);
+}
+
+unsigned short RakPeerInterface::HandshakenIncoming() const
+{
+    unsigned short n = 0;
+    for (auto& c : m_Connections)
+        n += c->incoming && c->state == Connection::kConnected ? 1 : 0;
+    return n;
+}
+
+void RakPeerInterface::Refuse(Connection& c, unsigned char reason)
+{
+    SendControl(c, {kFrameRefused, reason});
+    c.state = Connection::kClosing;
+    enet_peer_disconnect_later(c.peer, 0);
 }
 
 bool RakPeerInterface::Ping(const char* host, unsigned short remotePort, bool onlyReplyOnAcceptingConnections)

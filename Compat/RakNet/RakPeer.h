@@ -6,6 +6,9 @@
 // nonce, the password never sent) and, with security on at the server, each
 // session gets X25519 keys and ChaCha20-Poly1305 on every message. Datagrams
 // from addresses without a connection are dropped, bar connects and pings.
+// Connections that have not finished the handshake wait in room of their
+// own, bounded in count, per address and in time, so that strangers who
+// never answer cannot take a player's place.
 
 #include "Compat/RakNet/BitStream.h"
 #include "Compat/RakNet/RakNetTypes.h"
@@ -21,6 +24,7 @@
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
 typedef struct _ENetEvent ENetEvent;
+typedef struct _ENetAddress ENetAddress;
 
 namespace RakNet
 {
@@ -56,8 +60,8 @@ public:
     RakPeerInterface& operator=(const RakPeerInterface&) = delete;
 
     // Binds one socket (port 0 picks a free one) with room for
-    // maxConnections connections; false when the peer is already active or
-    // the port cannot be bound.
+    // maxConnections connections and the pending room; false when the peer
+    // is already active or the port cannot be bound.
     bool Startup(unsigned short maxConnections, int threadSleepTimer, const SocketDescriptor* socketDescriptors,
                  unsigned socketDescriptorCount, int threadPriority = -99999);
     // Notifies every connection and waits up to blockDuration ms for them
@@ -66,6 +70,7 @@ public:
                   PacketPriority disconnectionNotificationPriority = LOW_PRIORITY);
     bool IsActive() const { return m_Host != nullptr; }
 
+    // Only connections that finished the handshake count against it.
     void SetMaximumIncomingConnections(unsigned short numberAllowed) { m_MaxIncoming = numberAllowed; }
     unsigned short GetMaximumIncomingConnections() const { return m_MaxIncoming; }
     void SetIncomingPassword(const char* passwordData, int passwordDataLength);
@@ -141,6 +146,21 @@ public:
     // not started.
     void StartFuzzConnection(unsigned stage);
     void FeedFuzzFrame(const unsigned char* data, size_t length);
+    // The room for incoming connections that have not finished the
+    // handshake: at most count of them, perAddress from one IP address (a
+    // newcomer past either bound takes the place of the oldest), each
+    // dropped when it has not answered within milliseconds. Set before
+    // Startup, which sizes the host by count.
+    struct PendingLimits
+    {
+        unsigned count = 256;
+        unsigned perAddress = 64;
+        unsigned milliseconds = 3000;
+    };
+    void SetPendingLimits(const PendingLimits& limits) { m_PendingLimits = limits; }
+    // Incoming connections waiting for the handshake now, for tests.
+    unsigned PendingConnections() const;
+
     // Lines held back by the drop log's rate limit so far.
     uint64_t DropLinesHeldBack() const { return m_DropLog.HeldBackTotal(); }
 
@@ -164,6 +184,16 @@ private:
     void LogDrop(const SystemAddress& from, unsigned cause, const char* format, ...)
         __attribute__((format(printf, 4, 5)));
     void Drop(Connection* c);
+    // Incoming players that finished the handshake.
+    unsigned short HandshakenIncoming() const;
+    bool IsPending(const ENetPeer& peer) const;
+    // Makes room for a connect request from address when it arrives.
+    void AdmitConnectRequest(const ENetAddress& address, uint32_t connectID);
+    // Drops pending connections past their time.
+    void ExpirePending();
+    void Evict(ENetPeer& peer, unsigned cause, const char* why);
+    void Refuse(Connection& c, unsigned char reason);
+    double PendingAge(const ENetPeer& peer, double now) const;
 
     ENetHost* m_Host = nullptr;
     RakNetGUID m_Guid;
@@ -176,6 +206,15 @@ private:
     std::map<std::string, RPCFunction> m_RPCs;
     SystemAddress m_FirstExternal;
     LogRateLimit m_DropLog;
+    PendingLimits m_PendingLimits;
+    // Per host peer: since when it has been pending (0: not pending), and
+    // the ENet connection it was seen for.
+    struct PendingSince
+    {
+        uint32_t connectID = 0;
+        double since = 0.0;
+    };
+    std::vector<PendingSince> m_PendingSince;
     ENetPeer* m_FuzzPeer = nullptr;
     void EndFuzzConnection();
 };

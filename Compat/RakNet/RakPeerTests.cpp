@@ -1,5 +1,8 @@
 #include "Compat/RakNet/RakPeer.h"
 
+#include "Tests/NetworkServices/ConnectionStorm.h"
+#include "Tests/Support/StdoutCapture.h"
+
 #include <arpa/inet.h>
 #include <chrono>
 #include <functional>
@@ -302,4 +305,140 @@ TEST(RakPeer, ASecuredMessageWithAFlippedBitIsDropped)
     // The session goes on: the next message arrives whole.
     ASSERT_TRUE(pair.client.Send(&out, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server, false));
     ASSERT_TRUE(pair.Until([&] { return PeerPair::Has(pair.atServer, ID_USER_PACKET_ENUM + 1); }));
+}
+
+namespace
+{
+// A client peer of its own on 127.0.0.1, serviced with the others.
+struct Player
+{
+    RakPeerInterface peer;
+    std::vector<Received> got;
+    explicit Player(unsigned short serverPort)
+    {
+        SocketDescriptor sd(0, "127.0.0.1");
+        EXPECT_TRUE(peer.Startup(2, 1, &sd, 1));
+        EXPECT_TRUE(peer.Connect("127.0.0.1", serverPort, nullptr, 0));
+    }
+};
+} // namespace
+
+// Strangers from many ports who never answer the handshake, from the
+// players' own address and from another, wait in their own room: four
+// players still fill a four-player server during the storm and talk to it,
+// and only a fifth is turned away.
+TEST(RakPeer, StrangersWhoNeverAnswerWaitApartAndFourPlayersStillConnect)
+{
+    PeerPair pair;
+    const unsigned short port = pair.StartServer(4);
+    ConnectionStorm ours("127.0.0.1", port), other("127.0.0.2", port);
+    std::vector<std::unique_ptr<Player>> players;
+    const RakPeerInterface::PendingLimits limits;
+    unsigned mostPending = 0;
+    pair.extraPump = [&]
+    {
+        ours.Step(1);
+        other.Step(2);
+        for (auto& p : players)
+            pair.Drain(p->peer, p->got);
+        mostPending = std::max(mostPending, pair.server.PendingConnections());
+    };
+    // The room fills first.
+    ASSERT_TRUE(pair.Until([&] { return other.Opened() >= 200; }));
+    for (int i = 0; i < 5; ++i)
+    {
+        players.push_back(std::make_unique<Player>(port));
+        Player& p = *players.back();
+        const unsigned char expected = i < 4 ? ID_CONNECTION_REQUEST_ACCEPTED : ID_NO_FREE_INCOMING_CONNECTIONS;
+        ASSERT_TRUE(pair.Until([&] { return PeerPair::Has(p.got, expected); })) << "player " << i;
+        if (i < 4)
+        {
+            BitStream out;
+            out.Write<unsigned char>(ID_USER_PACKET_ENUM + 9);
+            out.Write<int32_t>(i);
+            ASSERT_TRUE(p.peer.Send(&out, HIGH_PRIORITY, RELIABLE_ORDERED, 0, p.got.back().from, false));
+        }
+    }
+    ASSERT_TRUE(pair.Until(
+        [&]
+        {
+            int n = 0;
+            for (const Received& r : pair.atServer)
+                n += r.id == ID_USER_PACKET_ENUM + 9 ? 1 : 0;
+            return n == 4;
+        }));
+    EXPECT_EQ(pair.server.NumberOfConnections(), 4);
+    EXPECT_GE(ours.Ports() + other.Ports(), 300u);
+    EXPECT_GT(mostPending, limits.perAddress) << "both addresses had strangers waiting";
+    EXPECT_LE(mostPending, limits.count);
+}
+
+// The bounds: per address, in all, and in time, ENet's own handshake and
+// ours alike; each overflow is one line an address a second.
+TEST(RakPeer, WaitingConnectionsAreBoundedPerAddressInAllAndInTime)
+{
+    PeerPair pair;
+    RakPeerInterface::PendingLimits limits;
+    limits.count = 5;
+    limits.perAddress = 3;
+    limits.milliseconds = 300;
+    pair.server.SetPendingLimits(limits);
+    const unsigned short port = pair.StartServer(4);
+    ConnectionStorm first("127.0.0.2", port, 5.0), second("127.0.0.3", port, 5.0);
+    unsigned most = 0;
+    const std::string log = CaptureStdout(
+        [&]
+        {
+            pair.extraPump = [&]
+            {
+                first.Step(0);
+                second.Step(0);
+                most = std::max(most, pair.server.PendingConnections());
+            };
+            first.Step(8);
+            ASSERT_TRUE(pair.Until([&] { return pair.server.PendingConnections() == 3; }));
+            second.Step(8);
+            ASSERT_TRUE(pair.Until([&] { return pair.server.PendingConnections() == 5; }));
+            EXPECT_LE(most, 5u);
+            // Still alive and answering ENet, they are dropped when their time is up.
+            ASSERT_TRUE(pair.Until([&] { return pair.server.PendingConnections() == 0; }));
+            ASSERT_TRUE(pair.client.Connect("127.0.0.1", port, nullptr, 0));
+            ASSERT_TRUE(pair.Until([&] { return PeerPair::Has(pair.atClient, ID_CONNECTION_REQUEST_ACCEPTED); }));
+        });
+    EXPECT_NE(log.find("a waiting connection (its address has too many waiting) from 127.0.0.2 dropped"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("a waiting connection (it did not finish the handshake in time) from 127.0.0.3"),
+              std::string::npos)
+        << log;
+    size_t lines = 0;
+    for (size_t at = log.find("a waiting connection"); at != std::string::npos;
+         at = log.find("a waiting connection", at + 1))
+        ++lines;
+    EXPECT_LE(lines, 4u) << log;
+}
+
+// A second connection presenting a connected identity is refused as
+// already connected; the first keeps its place. This is how a client that
+// left without telling the server comes back too early.
+TEST(RakPeer, ASecondConnectionOfAConnectedIdentityIsRefused)
+{
+    PeerPair pair;
+    const unsigned short port = pair.StartServer(4);
+    ASSERT_TRUE(pair.client.Connect("127.0.0.1", port, nullptr, 0));
+    ASSERT_TRUE(pair.Until([&] { return PeerPair::Has(pair.atServer, ID_NEW_INCOMING_CONNECTION); }));
+    const SystemAddress first = pair.atServer.back().from;
+    // Gone without a word, back from another port with the same identity.
+    pair.client.CloseConnection(pair.atClient.back().from, false);
+    pair.client.Shutdown(0);
+    SocketDescriptor sd(0, "127.0.0.1");
+    ASSERT_TRUE(pair.client.Startup(2, 1, &sd, 1));
+    ASSERT_NE(pair.client.GetInternalID(), first);
+    pair.atClient.clear();
+    ASSERT_TRUE(pair.client.Connect("127.0.0.1", port, nullptr, 0));
+    ASSERT_TRUE(pair.Until([&] { return PeerPair::Has(pair.atClient, ID_ALREADY_CONNECTED); }));
+    EXPECT_FALSE(PeerPair::Has(pair.atClient, ID_CONNECTION_REQUEST_ACCEPTED));
+    EXPECT_EQ(pair.server.NumberOfConnections(), 1);
+    EXPECT_TRUE(pair.server.IsConnected(first));
+    EXPECT_EQ(pair.server.GetSystemAddressFromGuid(pair.client.GetMyGUID()), first);
 }

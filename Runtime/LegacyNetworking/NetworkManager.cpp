@@ -11,6 +11,7 @@
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Player/PlayerLoop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -288,6 +289,7 @@ int NetworkManager::ConnectToIPs(const std::vector<std::string>& hosts, int remo
     }
     if (!password.empty())
         m_ServerPassword = password;
+    m_PingedAddresses.clear();
     for (const std::string& host : hosts)
     {
         if (host.empty())
@@ -298,7 +300,16 @@ int NetworkManager::ConnectToIPs(const std::vector<std::string>& hosts, int remo
             return -2;
         }
         if (remotePort >= 0 && remotePort <= 65535)
+        {
+            RakNet::SystemAddress pinged;
+            pinged.port = static_cast<unsigned short>(remotePort);
+            if (pinged.FromString(host))
+            {
+                pinged.port = static_cast<unsigned short>(remotePort);
+                m_PingedAddresses.push_back(pinged);
+            }
             m_Peer->Ping(host.c_str(), static_cast<unsigned short>(remotePort), false);
+        }
         m_ConnectingAfterPing = true;
         m_PingConnectTimestamp = WallClock();
     }
@@ -335,6 +346,7 @@ void NetworkManager::Disconnect(int timeoutMs, bool reset)
     m_LastSendTime = -1;
     m_LastStateSend = -1;
     m_ConnectingAfterPing = false;
+    m_PingedAddresses.clear();
     m_UsedInitIndices.clear();
     m_RPCBuffer.clear();
     for (NetworkViewListNode& node : m_AllNetworkViews)
@@ -603,6 +615,7 @@ void NetworkManager::NetworkUpdate()
     if (m_ConnectingAfterPing && WallClock() - m_PingConnectTimestamp > 5)
     {
         m_ConnectingAfterPing = false;
+        m_PingedAddresses.clear();
         NetworkLogError(std::string("Unable to connect internally to NAT target(s), no response."));
         Send(kNetworkConnectionAttemptFailed, -5);
     }
@@ -1052,7 +1065,14 @@ void NetworkManager::ProcessPacket(const RakNet::Packet& packet, unsigned char m
         LogString(Format("Received pong from %s", from.c_str()).c_str());
         if (m_ConnectingAfterPing)
         {
+            // Anyone may send a pong: only an address we pinged is a server.
+            if (std::find(m_PingedAddresses.begin(), m_PingedAddresses.end(), sender) == m_PingedAddresses.end())
+            {
+                NetworkLogInfo(Format("Pong from %s ignored: no address we pinged", from.c_str()));
+                return;
+            }
             m_ConnectingAfterPing = false;
+            m_PingedAddresses.clear();
             ConnectDirect(sender.ToString(false), sender.port, m_ServerPassword);
         }
         return;

@@ -421,6 +421,8 @@ private:
     bool m_DoNAT = false;
     bool m_ConnectingAfterPing = false;
     double m_PingConnectTimestamp = 0;
+    // The addresses pinged: only their pongs may decide.
+    std::vector<RakNet::SystemAddress> m_PingedAddresses;
     std::vector<bool> m_UsedInitIndices;
     int m_MaxConnections = 0;
     std::function<double()> m_WallClock;

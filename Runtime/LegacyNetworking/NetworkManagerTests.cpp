@@ -8,8 +8,11 @@
 #include "Tests/Support/StdoutCapture.h"
 
 #include <chrono>
+#include <arpa/inet.h>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -202,6 +205,38 @@ TEST(NetworkManager, PingedAddressesThatNeverAnswerFailWithMinusFiveAfterFiveSec
     now += 1;
     client.manager.NetworkUpdate();
     EXPECT_TRUE(client.Has(kNetworkConnectionAttemptFailed, -5));
+}
+
+// While a connect to several addresses waits for the first pong, a pong
+// from anyone else is no server: it is ignored, and the server pinged still
+// decides.
+TEST(NetworkManager, OnlyAPongFromAnAddressPingedDecidesAConnectToSeveral)
+{
+    Peer server, client;
+    const int port = StartServer(server);
+    // Replies to a server bound to every address come from 127.0.0.1.
+    ASSERT_EQ(client.manager.ConnectToIPs({"127.0.0.3", "127.0.0.1"}, port, 0, ""), 0);
+    const int stranger = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(stranger, 0);
+    sockaddr_in at = {};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(0x7F000002);
+    ASSERT_EQ(bind(stranger, reinterpret_cast<sockaddr*>(&at), sizeof(at)), 0);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    at.sin_port = htons(static_cast<uint16_t>(client.manager.GetLocalPort()));
+    const unsigned char pong[21] = {0xFF, 0xFF, 'Q', 'P', 'O', 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 7};
+    ASSERT_EQ(sendto(stranger, pong, sizeof(pong), 0, reinterpret_cast<sockaddr*>(&at), sizeof(at)), 21);
+    // Only the client runs: the stranger's pong comes first.
+    for (int i = 0; i < 20; ++i)
+    {
+        client.manager.NetworkUpdate();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    unsigned char got[64];
+    EXPECT_LT(recv(stranger, got, sizeof(got), 0), 0) << "the client called the stranger";
+    close(stranger);
+    ASSERT_TRUE(Until(server, client, [&] { return client.Has(kNetworkConnectedToServer, 0); }));
+    EXPECT_TRUE(server.Has(kNetworkPlayerConnected, 1));
 }
 
 TEST(NetworkManager, AClientAsksForMoreBatchesAndOnlyTheServerAnswers)

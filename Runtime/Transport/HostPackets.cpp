@@ -77,6 +77,23 @@ bool HostSocketCore::FromPeer(const ConnectionRecord& c, const PacketBuffer* buf
 
 void HostSocketCore::RemoteConsole(const uint8_t* address, uint32_t addressLength, const char* format, ...)
 {
+    va_list args;
+    va_start(args, format);
+    RemoteLine(-1, address, addressLength, format, args);
+    va_end(args);
+}
+
+void HostSocketCore::RemoteLog(int mode, const uint8_t* address, uint32_t addressLength, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    RemoteLine(mode, address, addressLength, format, args);
+    va_end(args);
+}
+
+void HostSocketCore::RemoteLine(int mode, const uint8_t* address, uint32_t addressLength, const char* format,
+                                va_list args)
+{
     // FNV-1a of the address bytes; the line is told apart by its format.
     uint64_t peer = 0xCBF29CE484222325ull;
     for (uint32_t i = 0; i < addressLength && i < 128; ++i)
@@ -86,20 +103,20 @@ void HostSocketCore::RemoteConsole(const uint8_t* address, uint32_t addressLengt
     if (!m_RemoteLines.Allow(peer, uint32_t(site ^ (uint64_t(site) >> 32)), NowMsDouble() / 1000.0, heldBack))
         return;
     char text[512];
-    va_list args;
-    va_start(args, format);
     std::vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
     size_t length = std::strlen(text);
-    if (heldBack == 0)
+    const bool newline = length > 0 && text[length - 1] == '\n';
+    if (heldBack > 0)
     {
-        TransportConsole("%s", text);
-        return;
+        if (newline)
+            text[--length] = 0;
+        std::snprintf(text + length, sizeof(text) - length, " (%llu more from this address since the last line)%s",
+                      static_cast<unsigned long long>(heldBack), newline ? "\n" : "");
     }
-    if (length > 0 && text[length - 1] == '\n')
-        text[--length] = 0;
-    TransportConsole("%s (%llu more from this address since the last line)\n", text,
-                     static_cast<unsigned long long>(heldBack));
+    if (mode < 0)
+        TransportConsole("%s", text);
+    else
+        TransportLog(mode, "%s", text);
 }
 
 void HostSocketCore::SendBytes(const ConnectionRecord& c, const uint8_t* data, size_t length)
@@ -758,7 +775,8 @@ void HostSocketCore::ReceiveBroadcast(PacketBuffer* buffer)
     for (size_t i = 0; i < kBroadcastCredentialSize; ++i)
         if (buffer->data[5 + i] != m_Host.broadcastCredentials[i].load(std::memory_order_relaxed))
         {
-            TransportLog(kLogModeWarning, "incoming broadcast packet has wrong credentials");
+            RemoteLog(kLogModeWarning, buffer->address, buffer->addressLength,
+                      "incoming broadcast packet has wrong credentials");
             return;
         }
     TransportEvent* event = m_Host.receivedEvents.AllocateChecked();

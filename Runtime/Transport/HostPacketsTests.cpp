@@ -1345,4 +1345,48 @@ TEST(HostPackets, AFloodOfBadDatagramsGivesOneLineACauseASecond)
     EXPECT_EQ(hosts.Count(kEventDisconnect, hosts.server), 0u);
     close(fd);
 }
+
+// Broadcasts with credentials other than the host's, flooded from one
+// address, give their line once a second with the count held back; another
+// address has its own line.
+TEST(HostPackets, AFloodOfForeignBroadcastsGivesOneLineAnAddressASecond)
+{
+    TwoHosts hosts(OneChannel(kQosReliable));
+    const sockaddr_in to = Loopback(hosts.serverPort);
+    std::vector<uint8_t> broadcast(kBroadcastHeaderSize, 0);
+    broadcast[2] = kSysBroadcast;
+    broadcast[5] = 1; // a key the host does not have
+    uint16_t port = 0;
+    const int first = BoundLoopbackSocket(port);
+    const int second = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in other = Loopback(0);
+    other.sin_addr.s_addr = htonl(0x7F000002);
+    ASSERT_EQ(bind(second, reinterpret_cast<const sockaddr*>(&other), sizeof(other)), 0);
+    const char* const line = "incoming broadcast packet has wrong credentials";
+    std::string log;
+    const Clock::time_point start = Clock::now();
+    double seconds = 0;
+    log = CaptureStdout(
+        [&]
+        {
+            // The other address first: a flood may overrun the socket's buffer.
+            sendto(second, broadcast.data(), broadcast.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+            for (int i = 0; i < 2000; ++i)
+            {
+                sendto(first, broadcast.data(), broadcast.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                       sizeof(to));
+                if (i % 100 == 99)
+                    hosts.PumpUntil([] { return false; }, 0);
+            }
+            hosts.PumpUntil([] { return false; }, 1);
+            seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        });
+    size_t lines = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+        ++lines;
+    EXPECT_GE(lines, 2u) << "one for each address\n" << log;
+    EXPECT_LE(lines, size_t(seconds) + 3) << seconds << " s\n" << log;
+    close(first);
+    close(second);
+}
 } // namespace

@@ -13,6 +13,7 @@
 #include "Runtime/Transport/TransportUtilities.h"
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdint>
 
 class UdpSocket;
@@ -114,6 +115,11 @@ private:
     // address and line a second, with the count of those held back.
     void RemoteConsole(const uint8_t* address, uint32_t addressLength, const char* format, ...)
         __attribute__((format(printf, 4, 5)));
+    // The same for a warning of the log (mode kLogModeWarning and the like).
+    void RemoteLog(int mode, const uint8_t* address, uint32_t addressLength, const char* format, ...)
+        __attribute__((format(printf, 5, 6)));
+    // mode < 0: a console line.
+    void RemoteLine(int mode, const uint8_t* address, uint32_t addressLength, const char* format, va_list args);
     void SendBytes(const ConnectionRecord& c, const uint8_t* data, size_t length);
     void ReleaseQueued(ConnectionRecord& c);
     void ReleaseSent(TransportEvent* event);

@@ -9,16 +9,11 @@ namespace
 // Main thread only.
 std::vector<DownloadHandlerScript*> gBoundScriptHandlers;
 
-// A write that large still leaves room for its record's length and padding.
-constexpr uint32_t kMaxRecordBytes = 16384;
-
-uint32_t Padded(uint32_t n)
-{
-    return (n + 3u) & ~3u;
-}
+// One record at most: a larger receive is queued as several.
+constexpr uint32_t kMaxRecordBytes = 256 * 1024;
 } // namespace
 
-DownloadHandlerScript::DownloadHandlerScript(DownloadScriptSink* sink) : m_Sink(sink), m_Ring(kRingSize) {}
+DownloadHandlerScript::DownloadHandlerScript(DownloadScriptSink* sink) : m_Sink(sink) {}
 
 DownloadHandlerScript::~DownloadHandlerScript()
 {
@@ -42,28 +37,15 @@ void DownloadHandlerScript::Stop()
     m_Space.notify_all();
 }
 
-void DownloadHandlerScript::ReadLocked(uint8_t* out, size_t n)
-{
-    for (size_t i = 0; i < n; ++i)
-        out[i] = m_Ring[(m_ReadCount + i) % kRingSize];
-    m_ReadCount += n;
-}
-
 bool DownloadHandlerScript::WriteRecord(const uint8_t* bytes, uint32_t length)
 {
-    const size_t need = 4 + Padded(length);
     std::unique_lock<std::mutex> lock(m_Lock);
-    // A full ring slows the download to the script's pace.
-    m_Space.wait(lock, [&] { return IsStopped() || kRingSize - UsedLocked() >= need; });
+    // A full queue slows the download to the script's pace.
+    m_Space.wait(lock, [&] { return IsStopped() || m_Queued.bytes.size() + length <= kMaxQueuedBytes; });
     if (IsStopped())
         return false;
-    uint8_t header[4];
-    std::memcpy(header, &length, 4);
-    for (size_t i = 0; i < 4; ++i)
-        m_Ring[(m_WriteCount + i) % kRingSize] = header[i];
-    for (size_t i = 0; i < length; ++i)
-        m_Ring[(m_WriteCount + 4 + i) % kRingSize] = bytes[i];
-    m_WriteCount += need;
+    m_Queued.bytes.insert(m_Queued.bytes.end(), bytes, bytes + length);
+    m_Queued.lengths.push_back(length);
     return true;
 }
 
@@ -96,7 +78,7 @@ void DownloadHandlerScript::CompleteContent()
 bool DownloadHandlerScript::HasUnprocessedData() const
 {
     std::lock_guard<std::mutex> guard(m_Lock);
-    return UsedLocked() != 0;
+    return !m_Queued.lengths.empty() || m_Delivering;
 }
 
 float DownloadHandlerScript::GetProgress() const
@@ -117,34 +99,25 @@ bool DownloadHandlerScript::Pump()
         Stop();
         return true;
     }
-    std::vector<uint8_t> record;
-    for (;;)
+    // Everything that has arrived, at once: the worker goes on filling the
+    // other side meanwhile.
     {
-        {
-            std::lock_guard<std::mutex> guard(m_Lock);
-            if (UsedLocked() == 0)
-                break;
-            uint8_t header[4];
-            ReadLocked(header, 4);
-            uint32_t n = 0;
-            std::memcpy(&n, header, 4);
-            record.resize(n);
-            ReadLocked(record.data(), n);
-            // The padding once, after the record's bytes.
-            m_ReadCount += Padded(n) - n;
-        }
-        m_Space.notify_all();
-        const size_t piece = m_PreallocatedLength > 0 ? size_t(m_PreallocatedLength) : record.size();
-        for (size_t at = 0; at < record.size(); at += piece)
-        {
-            const int n = int(std::min(piece, record.size() - at));
-            AddReceivedBytes(uint64_t(n));
-            if (!m_Sink->ReceiveData(record.data() + at, n))
-            {
-                Stop();
-                return true;
-            }
-        }
+        std::lock_guard<std::mutex> guard(m_Lock);
+        std::swap(m_Queued, m_Taking);
+        m_Queued.clear();
+        m_Delivering = !m_Taking.lengths.empty();
+    }
+    m_Space.notify_all();
+    const bool goOn = Deliver(m_Taking);
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        m_Taking.clear();
+        m_Delivering = false;
+    }
+    if (!goOn)
+    {
+        Stop();
+        return true;
     }
     int32_t one = 1;
     if (!HasUnprocessedData() && m_Complete.compare_exchange_strong(one, 0, std::memory_order_acq_rel))
@@ -153,6 +126,24 @@ bool DownloadHandlerScript::Pump()
         return true;
     }
     return false;
+}
+
+bool DownloadHandlerScript::Deliver(const Records& records)
+{
+    const uint8_t* record = records.bytes.data();
+    for (const uint32_t length : records.lengths)
+    {
+        const size_t piece = m_PreallocatedLength > 0 ? size_t(m_PreallocatedLength) : size_t(length);
+        for (size_t at = 0; at < length; at += piece)
+        {
+            const int n = int(std::min(piece, size_t(length) - at));
+            AddReceivedBytes(uint64_t(n));
+            if (m_Sink == nullptr || !m_Sink->ReceiveData(record + at, n))
+                return false;
+        }
+        record += length;
+    }
+    return true;
 }
 
 void AddBoundScriptHandler(DownloadHandlerScript* handler)

@@ -1,9 +1,10 @@
 #pragma once
 // The download handler that hands the body to a script, on the main thread:
-// the request's worker writes records (a 32-bit length, the bytes, padding
-// to 4) into a 64 KiB ring and waits while it is full; the frame hook pumps
-// the ring into the script's methods. A script that returns false, or
-// throws, stops the download.
+// the request's worker queues each receive as a record and waits only while
+// kMaxQueuedBytes are queued; the frame hook takes everything queued at once
+// and calls the script's methods with it, in pieces of the script's buffer,
+// so that a script keeps up with the network rather than with the frames.
+// A script that returns false, or throws, stops the download.
 
 #include "Runtime/Web/WebRequestHandlers.h"
 
@@ -27,7 +28,9 @@ public:
 class DownloadHandlerScript : public DownloadHandler
 {
 public:
-    static constexpr size_t kRingSize = 65536;
+    // What may wait for the script between two frames: a frame's worth of
+    // a fast local download, a bound on a slow script's memory.
+    static constexpr size_t kMaxQueuedBytes = size_t(16) << 20;
 
     // The handler owns the sink.
     explicit DownloadHandlerScript(DownloadScriptSink* sink);
@@ -56,18 +59,31 @@ public:
     DownloadScriptSink* GetSink() const { return m_Sink; }
 
 private:
+    // The bytes of the records and each record's length.
+    struct Records
+    {
+        std::vector<uint8_t> bytes;
+        std::vector<uint32_t> lengths;
+        void clear()
+        {
+            bytes.clear();
+            lengths.clear();
+        }
+    };
     bool WriteRecord(const uint8_t* bytes, uint32_t length);
-    size_t UsedLocked() const { return m_WriteCount - m_ReadCount; }
-    void ReadLocked(uint8_t* out, size_t n);
+    // False when the script stopped the download.
+    bool Deliver(const Records& records);
 
     DownloadScriptSink* m_Sink;
     int m_PreallocatedLength = 0;
     mutable std::mutex m_Lock;
     std::condition_variable m_Space;
-    std::vector<uint8_t> m_Ring;
-    // Bytes written and read since the start; their difference is in use.
-    uint64_t m_WriteCount = 0;
-    uint64_t m_ReadCount = 0;
+    // Written by the worker; the pump swaps it with m_Taking (main thread
+    // only), whose room the worker then reuses.
+    Records m_Queued;
+    Records m_Taking;
+    // The pump is handing m_Taking to the script.
+    bool m_Delivering = false;
     std::atomic<int32_t> m_PendingContentLength{0};
     std::atomic<int32_t> m_Complete{0};
     std::atomic<int32_t> m_Stopped{0};

@@ -1,4 +1,4 @@
-// The script handler's hand-over: the request's worker writes the ring on a
+// The script handler's hand-over: the request's worker writes the queue on a
 // std::thread of its own here, the test thread pumps it as the frame hook.
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Web/DownloadHandlerScript.h"
@@ -52,26 +52,29 @@ TEST(DownloadHandlerScript, APreallocatedBufferOfFiveCutsAThirteenByteRecordInto
     handler->Release();
 }
 
-TEST(DownloadHandlerScript, AFullRingSlowsTheWriterAndFalseStopsIt)
+TEST(DownloadHandlerScript, AFullQueueSlowsTheWriterAndFalseStopsIt)
 {
     RecordingSink* sink = new RecordingSink;
     DownloadHandlerScript* handler = QUELT_NEW(DownloadHandlerScript, kMemWebRequest)(sink);
-    const std::string chunk(16000, 'x');
+    const std::string chunk(size_t(1) << 20, 'x');
+    const size_t chunks = DownloadHandlerScript::kMaxQueuedBytes / chunk.size() + 4;
     size_t accepted = 0;
     std::thread worker(
         [&]
         {
-            // Twelve chunks are more than the ring holds: the writer waits for
-            // the pump.
-            for (int i = 0; i < 12; ++i)
+            // More than the queue holds: the writer waits for the pump.
+            for (size_t i = 0; i < chunks; ++i)
                 accepted += handler->ReceiveData(chunk.data(), chunk.size());
             handler->CompleteContent();
         });
     while (!handler->Pump())
         std::this_thread::yield();
     worker.join();
-    EXPECT_EQ(accepted, 12 * chunk.size());
-    EXPECT_EQ(sink->pieces.size(), 12u);
+    EXPECT_EQ(accepted, chunks * chunk.size());
+    size_t delivered = 0;
+    for (const std::string& piece : sink->pieces)
+        delivered += piece.size();
+    EXPECT_EQ(delivered, accepted);
     EXPECT_EQ(sink->completes, 1);
     handler->Release();
 
@@ -90,18 +93,42 @@ TEST(DownloadHandlerScript, AFullRingSlowsTheWriterAndFalseStopsIt)
 TEST(DownloadHandlerScript, StoppingWakesAWriterThatWaitsForRoom)
 {
     DownloadHandlerScript* handler = QUELT_NEW(DownloadHandlerScript, kMemWebRequest)(new RecordingSink);
-    const std::string chunk(16000, 'y');
+    const std::string chunk(size_t(1) << 20, 'y');
+    const size_t chunks = DownloadHandlerScript::kMaxQueuedBytes / chunk.size() + 4;
     size_t accepted = 0;
     std::thread worker(
         [&]
         {
-            for (int i = 0; i < 8; ++i)
+            for (size_t i = 0; i < chunks; ++i)
                 accepted += handler->ReceiveData(chunk.data(), chunk.size());
         });
     while (handler->HasUnprocessedData() == false)
         std::this_thread::yield();
     handler->Stop();
     worker.join();
-    EXPECT_LT(accepted, 8 * chunk.size());
+    EXPECT_LT(accepted, chunks * chunk.size());
+    handler->Release();
+}
+
+// One pump hands the script everything that has arrived, in pieces of its
+// buffer: a frame is no limit on how much reaches it.
+TEST(DownloadHandlerScript, OnePumpDeliversAllThatArrivedInPiecesOfTheBuffer)
+{
+    RecordingSink* sink = new RecordingSink;
+    DownloadHandlerScript* handler = QUELT_NEW(DownloadHandlerScript, kMemWebRequest)(sink);
+    handler->SetPreallocatedLength(4096);
+    const std::string chunk(100000, 'z');
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(handler->ReceiveData(chunk.data(), chunk.size()), chunk.size());
+    EXPECT_FALSE(handler->Pump());
+    EXPECT_FALSE(handler->HasUnprocessedData());
+    EXPECT_EQ(handler->GetReceivedBytes(), 40u * chunk.size());
+    // Each receive in pieces of the buffer: 24 whole ones and 1696 bytes.
+    ASSERT_EQ(sink->pieces.size(), 40u * 25);
+    EXPECT_EQ(sink->pieces[0].size(), 4096u);
+    EXPECT_EQ(sink->pieces[24].size(), 100000u - 24 * 4096);
+    handler->CompleteContent();
+    EXPECT_TRUE(handler->Pump());
+    EXPECT_EQ(sink->completes, 1);
     handler->Release();
 }

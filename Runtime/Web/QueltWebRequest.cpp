@@ -19,10 +19,6 @@ const char* const QueltWebRequest::kVersion = "5.3.1p2";
 
 namespace
 {
-// Header bytes one response may send; libcurl stops single lines at 100 KiB
-// but not their number.
-const size_t kMaxResponseHeaderBytes = 256 * 1024;
-
 struct WebRequestModule
 {
     bool initialized = false;
@@ -278,8 +274,12 @@ size_t WebRequestHeaderCallback(char* bytes, size_t size, size_t count, void* us
     if (length == 0 || transport->response == nullptr)
         return 0;
     transport->response->headerBytes += length;
-    if (transport->response->headerBytes > kMaxResponseHeaderBytes)
+    if (transport->response->headerBytes > kWebMaxResponseHeaderBytes)
+    {
+        transport->headers.Refuse();
         return 0;
+    }
+    transport->headers.Line(bytes, length);
     transport->response->headers.ParseLines(bytes, length);
     return length;
 }
@@ -372,10 +372,13 @@ int32_t WebRequestJob::Perform(QueltWebRequest& request, WebResponse& response)
 
     t.response = &response;
     t.lengthAnnounced = false;
+    t.headers.Reset();
     const CURLcode code = curl_easy_perform(easy);
     t.response = nullptr;
     if (code != CURLE_OK && t.download != nullptr && t.download->GetReceiveError() != kWebErrorOK)
         return t.download->GetReceiveError();
+    if (t.headers.TooLarge(easy, code))
+        return kWebErrorHeaderTooLarge;
     return MapCurlResult(code);
 }
 

@@ -8,6 +8,7 @@
 // Reference counts and Abort work from any thread.
 
 #include "Runtime/Serialization/AsyncOperation.h"
+#include "Runtime/Web/WebCurlSetup.h"
 #include "Runtime/Web/WebRequestHandlers.h"
 #include "Runtime/Web/WebRequestTypes.h"
 
@@ -52,6 +53,7 @@ struct WebRequestTransport
     DownloadHandler* download = nullptr;
     // Whether this transfer told the handler its length from the headers.
     bool lengthAnnounced = false;
+    WebHeaderWatch headers;
 };
 
 class QueltWebRequest

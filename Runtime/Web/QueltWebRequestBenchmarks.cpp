@@ -4,7 +4,11 @@
 // into strings. "ratio" is engine time / peer time; aim: at most 1.3.
 // One GET of 100 MB into a buffer handler beside one libcurl easy handle
 // that drops the bytes, as "curl -o /dev/null" does; aim: at most 1.5.
+// The same GET into a script handler with a 64 KiB buffer, pumped by frames
+// at 60 a second as the player does, beside the buffer handler; aim: at
+// most 2.
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Web/DownloadHandlerScript.h"
 #include "Runtime/Web/QueltWebRequest.h"
 #include "Runtime/Web/WebTestServer.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
@@ -12,6 +16,8 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,7 +154,9 @@ bool GetLargeThroughCurl(const std::string& url)
     return ok && size_t(size) == kLargeBodySize;
 }
 
-void BM_WebRequestLargeDownloadVersusCurl(benchmark::State& state)
+// 100 MB from a server on 127.0.0.1, the engine's way beside the peer's.
+template <typename Engine, typename Peer>
+void LargeDownloadBeside(benchmark::State& state, Engine engine, Peer peer, const char* peerName, double aim)
 {
     const std::string body(kLargeBodySize, 'l');
     WebTestServer server(
@@ -163,12 +171,69 @@ void BM_WebRequestLargeDownloadVersusCurl(benchmark::State& state)
     const std::string url = server.Url("/large");
     bool ok = true;
     const bench::BesideSeconds seconds = bench::TimeBeside(
-        state, [&] { ok = GetLargeThroughEngine(url) && ok; }, [&] { ok = GetLargeThroughCurl(url) && ok; });
+        state, [&] { ok = engine(url) && ok; }, [&] { ok = peer(url) && ok; });
     ShutdownWebRequestSystem();
     if (!ok)
         state.SkipWithError("the body did not arrive whole");
-    bench::ReportRatio(state, seconds, "libcurl easy handle into nothing (curl -o /dev/null)", 1.5);
+    bench::ReportRatio(state, seconds, peerName, aim);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLargeBodySize));
 }
+
+void BM_WebRequestLargeDownloadVersusCurl(benchmark::State& state)
+{
+    LargeDownloadBeside(state, &GetLargeThroughEngine, &GetLargeThroughCurl,
+                        "libcurl easy handle into nothing (curl -o /dev/null)", 1.5);
+}
 BENCHMARK(BM_WebRequestLargeDownloadVersusCurl)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A script's side of the handler: each piece copied into its buffer, as the
+// bindings copy into the script's array.
+struct CountingScriptSink : DownloadScriptSink
+{
+    std::vector<uint8_t> buffer = std::vector<uint8_t>(64 * 1024);
+    uint64_t received = 0;
+    bool ReceiveData(const uint8_t* bytes, int length) override
+    {
+        std::memcpy(buffer.data(), bytes, size_t(length));
+        received += uint64_t(length);
+        return true;
+    }
+    bool ReceiveContentLength(int) override { return true; }
+    void CompleteContent() override {}
+    float GetProgress() override { return 0.0f; }
+};
+
+bool GetLargeThroughScriptHandler(const std::string& url)
+{
+    QueltWebRequest* request = CreateWebRequest();
+    request->SetUrl(url);
+    CountingScriptSink* sink = new CountingScriptSink;
+    DownloadHandlerScript* handler = QUELT_NEW(DownloadHandlerScript, kMemWebRequest)(sink);
+    handler->SetPreallocatedLength(int(sink->buffer.size()));
+    AddBoundScriptHandler(handler);
+    request->SetDownloadHandler(handler);
+    WebRequestAsyncOperation* operation = request->Begin();
+    const auto frame = std::chrono::microseconds(16667);
+    auto next = std::chrono::steady_clock::now();
+    while (!operation->IsDone())
+    {
+        UpdateWebRequests();
+        next += frame;
+        std::this_thread::sleep_until(next);
+    }
+    UpdateWebRequests();
+    const bool ok = sink->received == kLargeBodySize;
+    RemoveBoundScriptHandler(handler);
+    handler->Release();
+    operation->Release();
+    request->Destroy();
+    return ok;
+}
+
+void BM_WebRequestLargeDownloadScriptVersusBuffer(benchmark::State& state)
+{
+    LargeDownloadBeside(state, &GetLargeThroughScriptHandler, &GetLargeThroughEngine, "the buffer handler, no frames",
+                        2.0);
+}
+BENCHMARK(BM_WebRequestLargeDownloadScriptVersusBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -441,6 +441,8 @@ TEST_F(QueltWebRequestTest, BrokenServersGiveAnErrorAndNoHugeBuffer)
                 {
                 }
             }
+            else if (r.target == "/longline")
+                c.Send("HTTP/1.1 200 OK\r\nX-Long: " + std::string(1 << 20, 'l') + "\r\nContent-Length: 2\r\n\r\nok");
             else if (r.target == "/stall")
             {
                 c.Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc");
@@ -456,11 +458,12 @@ TEST_F(QueltWebRequestTest, BrokenServersGiveAnErrorAndNoHugeBuffer)
         const char* path;
         int32_t error;
     } cases[] = {
-        {"/status", 2},   // libcurl's weird server reply has no code of its own
-        {"/length", 38},  // a length past the download limit is refused before its body
-        {"/headers", 11}, // the header callback stops taking them
-        {"/stall", 14},   // nothing arrives within the stall time
-        {"/chunks", 22},  // a bad chunk size fails the receive
+        {"/status", 2},                         // libcurl's weird server reply has no code of its own
+        {"/length", 38},                        // a length past the download limit is refused before its body
+        {"/headers", kWebErrorHeaderTooLarge},  // the header callback stops taking them
+        {"/longline", kWebErrorHeaderTooLarge}, // libcurl stops a line at 100 KiB, as out of memory
+        {"/stall", 14},                         // nothing arrives within the stall time
+        {"/chunks", 22},                        // a bad chunk size fails the receive
         {"/nothing", 19},
     };
     SetWebRequestStallTimeout(1);

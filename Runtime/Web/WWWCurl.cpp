@@ -165,8 +165,12 @@ struct WWWCurlCallbacks
         }
         {
             std::lock_guard<std::mutex> guard(www->m_PartialLock);
-            if (www->m_ResponseHeaders.size() + n > 1024 * 1024)
+            if (www->m_ResponseHeaders.size() + n > kWebMaxResponseHeaderBytes)
+            {
+                www->m_HeaderWatch.Refuse();
                 return 0;
+            }
+            www->m_HeaderWatch.Line(bytes, n);
             www->m_ResponseHeaders += line;
             www->m_ResponseHeaders += "\r\n";
         }
@@ -293,6 +297,11 @@ int WWWCurl::Perform()
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WWWCurlCallbacks::Header);
     const CURLcode result = curl_easy_perform(easy);
+    if (m_HeaderWatch.TooLarge(easy, result))
+    {
+        std::lock_guard<std::mutex> guard(m_PartialLock);
+        m_LimitError = GetWebRequestErrorText(kWebErrorHeaderTooLarge);
+    }
     curl_easy_cleanup(easy);
     curl_slist_free_all(list);
     ReleaseCurlGlobal();
@@ -435,6 +444,10 @@ const char* WWWCurl::GetError()
         m_ErrorCopy = m_Error;
     else if (IsDownloadingDone() && m_CurlErrorBuffer[0] != '\0')
         m_ErrorCopy = m_CurlErrorBuffer;
+    // libcurl leaves its buffer empty for some failures (running out of
+    // memory among them): a failed transfer still says so.
+    else if (IsDownloadingDone() && m_CurlResult > 0)
+        m_ErrorCopy = curl_easy_strerror(CURLcode(m_CurlResult));
     else
         return nullptr;
     return m_ErrorCopy.c_str();

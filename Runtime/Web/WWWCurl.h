@@ -13,6 +13,7 @@
 
 #include "Runtime/Core/Utilities/Hash128.h"
 #include "Runtime/Web/WebBodyBuffer.h"
+#include "Runtime/Web/WebCurlSetup.h"
 #include "Runtime/Web/WebWWW.h"
 
 #include <atomic>
@@ -83,6 +84,7 @@ private:
     std::string m_Error;
     // A body over the download limit; no later status line clears it.
     std::string m_LimitError;
+    WebHeaderWatch m_HeaderWatch;
     char m_CurlErrorBuffer[256] = {};
     std::string m_ErrorCopy;
     std::atomic<uint8_t> m_Abort{0};

@@ -263,3 +263,32 @@ TEST(WWWCurl, ABodyPastTheDownloadLimitIsRefusedWithAnError)
     fits->Release();
     SetWebBodyLimit(0);
 }
+
+// A header past what a response may send, in one line (libcurl refuses it
+// as out of memory) or in many (the header callback refuses them), fails
+// with one error, as a body past the limit does.
+TEST(WWWCurl, AResponseHeaderTooLargeFailsWithItsOwnError)
+{
+    WebTestServer server(
+        [](const WebTestServer::Request& r, WebTestServer::Connection& c)
+        {
+            if (r.target == "/longline")
+                c.Send("HTTP/1.1 200 OK\r\nX-Long: " + std::string(1 << 20, 'l') + "\r\nContent-Length: 2\r\n\r\nok");
+            else
+            {
+                c.Send("HTTP/1.1 200 OK\r\n");
+                const std::string line = "X-Filler: " + std::string(1000, 'f') + "\r\n";
+                while (!c.Stopping() && c.Send(line))
+                {
+                }
+            }
+        });
+    for (const char* path : {"/longline", "/manylines"})
+    {
+        WWWCurl* www = Download(server.Url(path));
+        ASSERT_NE(www->GetError(), nullptr) << path;
+        EXPECT_STREQ(www->GetError(), GetWebRequestErrorText(kWebErrorHeaderTooLarge)) << path;
+        EXPECT_EQ(www->GetSize(), 0u) << path;
+        www->Release();
+    }
+}

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <strings.h>
 
 namespace
@@ -90,4 +91,29 @@ uint64_t GetWebBodyLimit()
 std::string WebBodyLimitError(uint64_t limit)
 {
     return "The response body is larger than the download limit of " + std::to_string(limit) + " bytes";
+}
+
+void WebHeaderWatch::Line(const char* bytes, size_t length)
+{
+    if (length >= 5 && std::memcmp(bytes, "HTTP/", 5) == 0)
+        m_Open = true;
+    else if ((length == 2 && bytes[0] == '\r' && bytes[1] == '\n') || (length == 1 && bytes[0] == '\n'))
+    {
+        m_AnyComplete = m_AnyComplete || m_Open;
+        m_Open = false;
+    }
+}
+
+bool WebHeaderWatch::TooLarge(CURL* easy, int code) const
+{
+    if (code == CURLE_OK)
+        return false;
+    if (m_Refused)
+        return true;
+    if (code != CURLE_OUT_OF_MEMORY)
+        return false;
+    // Sent, and the response's header never ended: its line was refused.
+    long requestSize = 0;
+    curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestSize);
+    return requestSize > 0 && (m_Open || !m_AnyComplete);
 }

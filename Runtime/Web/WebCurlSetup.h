@@ -6,6 +6,7 @@
 
 #include "Runtime/Web/WebRequestTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -38,3 +39,28 @@ void SetWebBodyLimit(uint64_t bytes);
 uint64_t GetWebBodyLimit();
 // The error text of a body over the limit.
 std::string WebBodyLimitError(uint64_t limit);
+
+// Header bytes one response may send, below libcurl's own limit of 300 KiB
+// so that ours decides; libcurl stops single lines at 100 KiB but not their
+// number.
+inline constexpr size_t kWebMaxResponseHeaderBytes = 256 * 1024;
+
+// Follows one transfer's response header lines, so that a header too large
+// (past the caller's own limit, or a line past libcurl's, which libcurl
+// reports as running out of memory) fails as that. The transfer's thread.
+class WebHeaderWatch
+{
+public:
+    void Reset() { *this = WebHeaderWatch(); }
+    // Each line the header callback is given.
+    void Line(const char* bytes, size_t length);
+    // The callback refused a line past the caller's limit.
+    void Refuse() { m_Refused = true; }
+    // Whether the transfer on easy ended with code because of it.
+    bool TooLarge(CURL* easy, int code) const;
+
+private:
+    bool m_Open = false;
+    bool m_AnyComplete = false;
+    bool m_Refused = false;
+};

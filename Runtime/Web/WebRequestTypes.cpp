@@ -45,8 +45,9 @@ const char* const kErrorTexts[kWebErrorCount] = {
     "Not implemented",
     "Response body is larger than the download limit",
     "Received data is not a valid asset bundle",
+    "Response header is too large",
 };
-static_assert(sizeof(kErrorTexts) / sizeof(kErrorTexts[0]) == 40, "one text per web request error");
+static_assert(sizeof(kErrorTexts) / sizeof(kErrorTexts[0]) == 41, "one text per web request error");
 
 unsigned char FoldCase(unsigned char c)
 {

@@ -70,6 +70,8 @@ enum WebRequestError : int32_t
     kWebErrorBodyTooLarge = 38,
     // The body could not be read as an asset bundle (the log says why).
     kWebErrorNotAnAssetBundle = 39,
+    // A response header line or the whole header was too large.
+    kWebErrorHeaderTooLarge = 40,
     kWebErrorCount
 };
 

@@ -2,13 +2,16 @@
 # Two batch-mode players of one session game on 127.0.0.1, on a port the test
 # picks: the description is built once as the server and once as the client
 # (the script's "role" field). Three runs: a plain session, a client whose
-# first password is wrong, and a secured session.
-#   PlayNetworkSession.sh BUILDER PLAYER DESCRIPTION WORK
+# first password is wrong, and a secured session. With STORM (the
+# NetworkStorm program) one run instead: strangers who never finish the
+# handshake open 200 connections a second from new ports of the client's
+# own address for 6 seconds, and the client connects and plays during it.
+#   PlayNetworkSession.sh BUILDER PLAYER DESCRIPTION WORK [STORM]
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/PlayerRun.sh"
 own_work_folder "$4"
-builder="$1" player="$2" description="$3"
+builder="$1" player="$2" description="$3" storm="${5:-}"
 
 # A free UDP port of this machine, released for the server to take.
 free_port() {
@@ -58,6 +61,13 @@ run_session() {
     sleep 0.05
   done
   grep -q "^OnServerInitialized 0" "$server_log" || { kill "$server" 2>/dev/null; fail "$name: the server did not start"; }
+  local storm_pid=""
+  if [ -n "$storm" ]; then
+    "$storm" 127.0.0.1 "$port" 6 200 >"$work/$name-storm.out" 2>&1 &
+    storm_pid=$!
+    # The strangers fill their room first.
+    sleep 1
+  fi
   "$work/$name-client/game/QueltPlayer" -batchmode -logfile "$client_log" &
   local client=$!
   local start=$SECONDS
@@ -69,6 +79,15 @@ run_session() {
   [ "$rc" -eq 0 ] || fail "$name: the server ended with $rc"
   [ $((SECONDS - start)) -le 20 ] || fail "$name: the players took more than 20 seconds"
   grep -q "^Timed out" "$server_log" "$client_log" && fail "$name: a player timed out"
+  if [ -n "$storm_pid" ]; then
+    log="$work/$name-storm.out"
+    wait "$storm_pid" || fail "$name: the storm failed"
+    python3 - "$log" <<'PY' || fail "$name: the storm was too small"
+import re, sys
+m = re.search(r"opened (\d+) connections from (\d+) ports", open(sys.argv[1]).read())
+sys.exit(0 if m and int(m.group(1)) >= 1000 and int(m.group(2)) >= 1000 else "too few: " + (m.group(0) if m else "none"))
+PY
+  fi
   return 0
 }
 
@@ -90,6 +109,16 @@ for wanted in sys.argv[2:]:
     at += 1
 PY
 }
+
+if [ -n "$storm" ]; then
+  run_session storm '"password": "open sesame"' '"password": "open sesame"'
+  expect_in_order storm "$server_log" "OnServerInitialized 0" "OnPlayerConnected 1 connections 1" \
+    "OnPlayerDisconnected 1 connections 1"
+  expect_in_order storm "$client_log" "Connect 0" "OnConnectedToServer" \
+    "viewID AllocatedID: 50 mine True owner 1 found True" "OnDisconnectedFromServer 19"
+  echo "OK"
+  exit 0
+fi
 
 run_session plain '"password": "open sesame"' '"password": "open sesame"'
 # The server's own start is told to its scripts before InitializeServer

@@ -83,8 +83,10 @@ bool PrepareCacheOutputFolder(const QueltStr& entryName, int64_t estimatedSize, 
     Cache& cache = GetCachingManager().GetCurrentCache();
     const QueltStr entry = cache.GetFolderPath(entryName, false);
     FileSystemEntry existing(entry.c_str());
-    // Through the cache, so that the old record goes with the folder.
-    if (existing.IsExistingDirectory() && !cache.DeleteEntry(entry))
+    // Through the cache, so that the old record goes with the folder. A
+    // complete entry that cannot go is in use by another player sharing the
+    // cache, who won the race to cache this bundle: the commit takes it.
+    if (existing.IsExistingDirectory() && !cache.DeleteEntry(entry) && !IsCompleteCacheEntry(entry))
     {
         WarningString(Format("Couldn't remove existing cached file '%s'.", entry.c_str()).c_str());
         return false;

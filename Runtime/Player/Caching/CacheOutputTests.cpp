@@ -140,6 +140,59 @@ TEST_F(CacheOutputTest, AnotherProcessCommittingFirstLendsItsEntry)
     EXPECT_EQ(entries[0].path, entry);
 }
 
+// Two players downloading one versioned bundle at once: the winner's entry
+// is in place, and in use, before the loser prepares its output. The loser
+// writes on, finds the winner's entry at its commit and counts it, without
+// a warning.
+TEST_F(CacheOutputTest, ThePlayerWhoLosesTheRaceFindsTheWinnersEntryInUse)
+{
+    const QueltStr name = Cache::GetEntryName("http://host/raced.bundle", Hash128(1, 2));
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t winner = fork();
+    if (winner == 0)
+    {
+        close(ready[0]);
+        close(done[1]);
+        QueltStr folder, error;
+        File lock;
+        bool ok = WriteBundle(name, 50, folder, lock) && CommitCacheEntry(name, folder, lock, "raced", error);
+        // Loaded: its data stays open while the other player goes on.
+        const int fd = ok ? open(JoinPath(folder, "__data").c_str(), O_RDONLY) : -1;
+        ok = ok && fd >= 0 && flock(fd, LOCK_SH) == 0;
+        const char byte = ok ? 1 : 0;
+        ok = write(ready[1], &byte, 1) == 1 && ok;
+        char end;
+        ok = read(done[0], &end, 1) == 0 && ok;
+        _exit(ok ? 0 : 1);
+    }
+    close(ready[1]);
+    close(done[0]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 1) << "the winner cached the bundle";
+
+    LogCapture log;
+    QueltStr folder, error;
+    File lock;
+    ASSERT_TRUE(WriteBundle(name, 100, folder, lock));
+    EXPECT_TRUE(CommitCacheEntry(name, folder, lock, "raced.bundle", error)) << error;
+    close(done[1]);
+    int status = -1;
+    ASSERT_EQ(waitpid(winner, &status, 0), winner);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const QueltStr entry = GetCache().GetFolderPath(name, false);
+    EXPECT_EQ(folder, entry);
+    EXPECT_EQ(GetFileSize(JoinPath(entry, "__data").c_str()), 50u) << "the winner's entry";
+    EXPECT_EQ(GetCache().GetSpaceOccupied(), int64_t(GetFolderSize(entry)));
+    EXPECT_GT(GetCache().GetSpaceOccupied(), 50);
+    EXPECT_TRUE(GetCachingManager().IsVersionCached("http://host/raced.bundle", Hash128(1, 2)));
+    EXPECT_FALSE(log.Contains("Couldn't remove existing cached file"));
+    EXPECT_FALSE(log.Contains("Unable to move cache folder"));
+    close(ready[0]);
+}
+
 TEST_F(CacheOutputTest, AnIncompleteEntryInTheWayStillFailsTheCommit)
 {
     const QueltStr name = Cache::GetEntryName("http://host/b2.bundle", Hash128());
@@ -269,13 +322,13 @@ TEST_F(CacheOutputTest, ACacheFolderThatIsALinkOrAnotherUsersIsRefused)
     EXPECT_NE(GetCacheFolderPath("Game", true), "") << "our own folders serve again";
 }
 
-TEST_F(CacheOutputTest, AnEntryLockedElsewhereIsKeptAndTheBundleGoesToMemory)
+TEST_F(CacheOutputTest, AnOldEntryLockedElsewhereIsKeptAndTheBundleGoesToMemory)
 {
     const QueltStr name = Cache::GetEntryName("http://host/c.bundle", Hash128());
-    QueltStr folder, error;
-    File lock;
-    ASSERT_TRUE(WriteBundle(name, 10, folder, lock));
-    ASSERT_TRUE(CommitCacheEntry(name, folder, lock, "c", error));
+    // An old entry without its info file, in use elsewhere.
+    const QueltStr folder = GetCache().GetFolderPath(name, false);
+    ASSERT_TRUE(CreateDirectoryRecursive(folder.c_str()));
+    ASSERT_TRUE(WriteBytesToFile("old", 3, JoinPath(folder, "__data").c_str()));
     const int fd = open(JoinPath(folder, "__data").c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_SH), 0);
