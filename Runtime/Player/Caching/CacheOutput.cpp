@@ -11,6 +11,7 @@
 #include "Runtime/Storage/Files/FileUtilities.h"
 
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -68,8 +69,10 @@ bool IsCompleteCacheEntry(const QueltStr& entry)
         // Names of the entry's own files only: another process wrote this.
         if (name.find('/') != QueltStr::npos || name == "." || name == "..")
             return false;
-        FileSystemEntry file(JoinPath(entry, name).c_str());
-        if (!file.Exists() || file.IsDirectory())
+        // A plain file: a FIFO, a link or a folder in a finished entry's
+        // place is a broken entry, never one a player wrote.
+        struct stat st;
+        if (lstat(JoinPath(entry, name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             return false;
         hasData = hasData || name == "__data";
     }
