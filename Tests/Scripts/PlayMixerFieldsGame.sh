@@ -8,12 +8,9 @@
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
 play_described_game_in_batch_mode "$1" "$2" "$3" "$4"
-expect() {
-  grep -qxF "$1" "$log" || fail "no line: $1"
-}
-expect "mixer Soundtrack group Music of Soundtrack snapshot Calm of Soundtrack"
-expect "moods 2 Calm Battle first is calm True found True"
-expect "routed into Music"
-expect "volume True -3.00"
-expect "battle volume 0.00"
+expect_log_line "mixer Soundtrack group Music of Soundtrack snapshot Calm of Soundtrack"
+expect_log_line "moods 2 Calm Battle first is calm True found True"
+expect_log_line "routed into Music"
+expect_log_line "volume True -3.00"
+expect_log_line "battle volume 0.00"
 echo "OK"

@@ -9,18 +9,15 @@
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/PlayerRun.sh"
 play_described_game_in_batch_mode "$1" "$2" "$3" "$4"
-expect() {
-  grep -qxF "$1" "$log" || fail "no line: $1"
-}
-expect "loaded Grunt, by type the same True"
-expect "missing True, folder True"
-expect "prefab patrol True"
+expect_log_line "loaded Grunt, by type the same True"
+expect_log_line "missing True, folder True"
+expect_log_line "prefab patrol True"
 for i in 0 1 2; do
   x=$((2 * i))
-  expect "Grunt $i tag Enemy children 1 gun at $x.50 1.25 5.00 muzzle at $x.50 1.25 5.75 range 7.0 box 1.00 2.00 1.00"
-  expect "patrol Grunt $i starts at speed 3.5 over 2 waypoints"
+  expect_log_line "Grunt $i tag Enemy children 1 gun at $x.50 1.25 5.00 muzzle at $x.50 1.25 5.75 range 7.0 box 1.00 2.00 1.00"
+  expect_log_line "patrol Grunt $i starts at speed 3.5 over 2 waypoints"
 done
-expect "coin Coin(Clone) scale 0.50 0.50 0.50 sphere True"
-expect "enemies 3"
+expect_log_line "coin Coin(Clone) scale 0.50 0.50 0.50 sphere True"
+expect_log_line "enemies 3"
 [ "$(grep -c "^patrol " "$log")" -eq 3 ] || fail "the prefab's own script ran: $(grep "^patrol " "$log")"
 echo "OK"
