@@ -91,6 +91,11 @@ void SetSimulatedDriversForTests(int count, int speakerMode, int sampleRate)
     gSimulatedRate = sampleRate;
 }
 
+void SetBlockPerUpdateForTests(bool on)
+{
+    gBlockPerUpdate = on;
+}
+
 namespace
 {
 thread_local const std::vector<float>* gLastBlock = nullptr;
@@ -511,6 +516,9 @@ Result System::init(int maxChannels, unsigned, void*)
     s->initialized = true;
     if (s->output == OUTPUT_NOSOUND)
         s->OpenCapture();
+    s->blockPerUpdate = s->capture != nullptr || gBlockPerUpdate.load();
+    s->paceStart = std::chrono::steady_clock::now();
+    s->pacedFrames = 0;
     if (s->alsa != nullptr)
     {
         s->stopMixer = false;
@@ -596,8 +604,11 @@ Result System::update()
         s->UpdateReverbZones();
         if (s->alsa == nullptr)
         {
-            s->MixBlock(s->bufferLength);
-            s->WriteCapture(s->bufferLength);
+            for (unsigned blocks = s->BlocksDue(); blocks > 0; --blocks)
+            {
+                s->MixBlock(s->bufferLength);
+                s->WriteCapture(s->bufferLength);
+            }
             gLastBlock = &s->block;
             gLastBlockChannels = s->OutputChannels();
         }
@@ -606,6 +617,26 @@ Result System::update()
     s->FireEnds(ends);
     return OK;
 }
+
+namespace kit_detail
+{
+// Whole blocks only: the rest of a block waits for the next update. A
+// stall (a scene loading) is mixed up to ten seconds of it; beyond that
+// the rest is dropped, so that an update after a suspended process never
+// mixes for long.
+unsigned SystemImpl::BlocksDue()
+{
+    if (blockPerUpdate)
+        return 1;
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - paceStart;
+    const uint64_t due = uint64_t(elapsed.count() * double(sampleRate));
+    const uint64_t length = std::max(1u, bufferLength);
+    const uint64_t owed = due > pacedFrames ? (due - pacedFrames) / length : 0;
+    const uint64_t limit = std::max<uint64_t>(1, 10 * uint64_t(sampleRate) / length);
+    pacedFrames += owed * length;
+    return unsigned(std::min(owed, limit));
+}
+} // namespace kit_detail
 
 Result System::getDSPClock(unsigned* hi, unsigned* lo)
 {

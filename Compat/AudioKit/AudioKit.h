@@ -560,6 +560,10 @@ void SetDetailLogForTests(std::vector<std::string>* log);
 // each with that control-panel speaker mode and rate; they render like the
 // no-sound output. -1 restores the probe.
 void SetSimulatedDriversForTests(int count, int speakerMode = 2, int sampleRate = 48000);
+// The no-sound and simulated outputs mix, at each update, as many blocks as
+// real time has consumed since init. With true, every update mixes exactly
+// one block (as while capturing), for tests that step the mixer by blocks.
+void SetBlockPerUpdateForTests(bool on);
 // Record drivers' output-format capability bits.
 constexpr unsigned CAPS_OUTPUT_FORMAT_PCM8 = 0x8;
 constexpr unsigned CAPS_OUTPUT_FORMAT_PCM16 = 0x10;

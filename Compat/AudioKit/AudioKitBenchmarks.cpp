@@ -21,6 +21,7 @@ constexpr unsigned kFrames = kBlock * 64; // long enough for every block of a ru
 void BM_KitMixes256VoicesInto1024FrameBlocks(benchmark::State& state)
 {
     AudioKit::SetSimulatedDriversForTests(0);
+    AudioKit::SetBlockPerUpdateForTests(true);
     AudioKit::System* system = nullptr;
     AudioKit::System_Create(&system);
     system->setOutput(AudioKit::OUTPUT_NOSOUND);
@@ -86,6 +87,7 @@ void BM_KitMixes256VoicesInto1024FrameBlocks(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kVoices * kBlock);
     system->release();
     AudioKit::SetSimulatedDriversForTests(-1);
+    AudioKit::SetBlockPerUpdateForTests(false);
 }
 BENCHMARK(BM_KitMixes256VoicesInto1024FrameBlocks)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,7 @@ inline std::atomic<int> gLiveObjects{0};
 inline std::atomic<int> gSimulatedDrivers{-1};
 inline std::atomic<int> gSimulatedSpeakerMode{2};
 inline std::atomic<int> gSimulatedRate{48000};
+inline std::atomic<bool> gBlockPerUpdate{false};
 
 inline std::vector<std::string>* gCallLog = nullptr;
 inline std::vector<std::string>* gDetailLog = nullptr;
@@ -345,6 +347,13 @@ struct SystemImpl : System
     }
     FILE* capture = nullptr;
     uint64_t capturedFrames = 0;
+    // Without a device thread the update mixes the blocks that real time
+    // has consumed since init (a device would have played them); a capture
+    // or a test that steps the mixer takes one block per update.
+    bool blockPerUpdate = false;
+    std::chrono::steady_clock::time_point paceStart;
+    uint64_t pacedFrames = 0;
+    unsigned BlocksDue();
     void* alsa = nullptr;
     std::thread mixer;
     std::atomic<bool> stopMixer{false};

@@ -6,12 +6,14 @@
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -29,6 +31,7 @@ protected:
     void SetUp() override
     {
         SetSimulatedDriversForTests(0);
+        SetBlockPerUpdateForTests(true);
         ASSERT_EQ(System_Create(&system), OK);
         ASSERT_EQ(system->setOutput(OUTPUT_NOSOUND), OK);
         ASSERT_EQ(system->setDSPBufferSize(kBlock, 4), OK);
@@ -42,6 +45,7 @@ protected:
             system->release();
         ClearFaultsForTests();
         SetSimulatedDriversForTests(-1);
+        SetBlockPerUpdateForTests(false);
     }
     // A float mono sound at the output rate.
     Sound* MakeSound(const std::vector<float>& samples, uint32_t extraMode = 0)
@@ -1113,5 +1117,42 @@ TEST_F(KitTest, AReverbOfNumbersThatAreNoNumbersLeavesTheMixFinite)
                 ASSERT_TRUE(std::isfinite(v)) << c.name;
         }
         reverb->release();
+    }
+}
+
+// Without a device the update mixes what real time has consumed: the DSP
+// clock over the rate keeps to a steady clock read here, whatever the
+// frame rate; whole blocks only, so it is never ahead of that clock.
+TEST(KitClock, TheNoSoundClockFollowsRealTimeAtAnyFrameRate)
+{
+    constexpr unsigned kClockBlock = 512;
+    for (const int framesPerSecond : {50, 200})
+    {
+        SCOPED_TRACE(std::to_string(framesPerSecond) + " frames a second");
+        System* system = nullptr;
+        ASSERT_EQ(System_Create(&system), OK);
+        system->setOutput(OUTPUT_NOSOUND);
+        system->setDSPBufferSize(kClockBlock, 4);
+        system->setSoftwareFormat(kRate, FORMAT_PCMFLOAT, 0, 8, 1);
+        // Read before init: the kit's own start is later.
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(system->init(32, 0, nullptr), OK);
+        auto clockSeconds = [system]
+        {
+            unsigned hi = 0, lo = 0;
+            system->getDSPClock(&hi, &lo);
+            return double((uint64_t(hi) << 32) | lo) / kRate;
+        };
+        const auto frame = std::chrono::microseconds(1000000 / framesPerSecond);
+        double elapsed = 0;
+        for (int n = 0; elapsed < 2.0; ++n)
+        {
+            std::this_thread::sleep_until(start + n * frame);
+            system->update();
+            elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            ASSERT_LE(clockSeconds(), elapsed) << "frame " << n;
+        }
+        EXPECT_NEAR(clockSeconds(), elapsed, 0.02 * elapsed);
+        system->release();
     }
 }

@@ -147,6 +147,7 @@ TEST(BuiltinEffects, DistortionChorusAndReverbFollowTheirStatedForms)
 TEST(BuiltinEffects, TheKitClampsParametersOfItsUnitsAndRunsThemInTheirGroup)
 {
     SetSimulatedDriversForTests(0);
+    SetBlockPerUpdateForTests(true);
     System* system = nullptr;
     ASSERT_EQ(System_Create(&system), OK);
     ASSERT_EQ(system->setOutput(OUTPUT_NOSOUND), OK);
@@ -167,4 +168,5 @@ TEST(BuiltinEffects, TheKitClampsParametersOfItsUnitsAndRunsThemInTheirGroup)
     EXPECT_EQ(system->createDSPByType(4, &dsp), ERR_UNSUPPORTED);
     system->release();
     SetSimulatedDriversForTests(-1);
+    SetBlockPerUpdateForTests(false);
 }

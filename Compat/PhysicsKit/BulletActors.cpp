@@ -3,6 +3,7 @@
 // itself); its mass, centre of mass and inertia come from the shapes.
 #include "Compat/PhysicsKit/BulletKitInternal.h"
 
+#include <BulletCollision/CollisionShapes/btConvexPolyhedron.h>
 #include <LinearMath/btConvexHullComputer.h>
 
 #include <algorithm>
@@ -13,12 +14,56 @@ namespace PhysicsKit
 {
 namespace BulletDetail
 {
+namespace
+{
+// With its faces known, a box touches a mesh's triangle with the patch of
+// its face clipped to the triangle (the scene turns the clipping on), not
+// with one point a step: a box on a flat mesh lies flat and sleeps as on a
+// box. The unit box's faces are found once and scaled, with the box
+// inside them that the clipping's early outs use: finding a hull and that
+// box anew costs some 40 us a box. Scaling along the axes keeps the faces'
+// normals and the edges' directions.
+void GiveBoxItsFaces(btBoxShape& box, const btVector3& halfExtents)
+{
+    for (int axis = 0; axis < 3; ++axis)
+        if (!(halfExtents[axis] > 0) || !std::isfinite(halfExtents[axis]))
+            return;
+    // Never destroyed: its arrays come from the kit's allocator, which may
+    // be gone when the process's statics go.
+    static const btConvexPolyhedron& unit = *[]
+    {
+        btBoxShape shape(btVector3(1, 1, 1));
+        shape.initializePolyhedralFeatures();
+        return new btConvexPolyhedron(*shape.getConvexPolyhedron());
+    }();
+    btConvexPolyhedron faces(unit);
+    for (int i = 0; i < faces.m_vertices.size(); ++i)
+        faces.m_vertices[i] *= halfExtents;
+    for (int i = 0; i < faces.m_faces.size(); ++i)
+    {
+        btFace& face = faces.m_faces[i];
+        const btVector3 normal(face.m_plane[0], face.m_plane[1], face.m_plane[2]);
+        face.m_plane[3] = -normal.dot(faces.m_vertices[face.m_indices[0]]);
+    }
+    faces.m_localCenter = unit.m_localCenter * halfExtents;
+    faces.m_extents = unit.m_extents * halfExtents;
+    faces.m_radius = halfExtents[halfExtents.minAxis()];
+    faces.mC = unit.mC * halfExtents;
+    faces.mE = unit.mE * halfExtents;
+    box.setPolyhedralFeatures(faces);
+}
+} // namespace
+
 std::unique_ptr<btCollisionShape> MakeShape(const Geometry& g)
 {
     switch (g.type)
     {
     case kGeometryBox:
-        return std::make_unique<btBoxShape>(B(g.halfExtents));
+    {
+        auto box = std::make_unique<btBoxShape>(B(g.halfExtents));
+        GiveBoxItsFaces(*box, B(g.halfExtents));
+        return box;
+    }
     case kGeometryCapsule:
         return std::make_unique<btCapsuleShapeX>(g.radius, 2 * g.halfHeight);
     case kGeometryConvexMesh:
@@ -526,7 +571,10 @@ void BActor::DropQueryLeaf(BShape& shape)
 void BShape::setContactOffset(float offset)
 {
     contactOffset = offset;
-    if (shape)
+    // A mesh's triangles would grow by their margin and hold what rests on
+    // them that far above the surface; a box's or a capsule's margin lies
+    // within its shape.
+    if (shape && geometry.type != kGeometryTriangleMesh)
         shape->setMargin(offset);
     if (actor)
         actor->MarkBoundsStale();

@@ -103,6 +103,9 @@ BScene::BScene(const SceneDesc& d) : desc(d)
     dispatcher = std::make_unique<btCollisionDispatcher>(&configuration);
     world = std::make_unique<BWorld>(dispatcher.get(), &broadphase, &solver, &configuration);
     world->setGravity(B(d.gravity));
+    // Clips a convex shape that knows its faces (the boxes) against a mesh's
+    // triangles; shapes without faces keep their one closest point.
+    world->getDispatchInfo().m_enableSatConvex = true;
     world->getPairCache()->setOverlapFilterCallback(this);
     world->setInternalTickCallback(&BeforeSolving, this, true);
 }

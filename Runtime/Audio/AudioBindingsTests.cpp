@@ -47,6 +47,7 @@ protected:
             return;
         m_SavedManager = GetManagerPtrFromContext(ManagerContext::kAudioManager);
         AudioKit::SetSimulatedDriversForTests(0);
+        AudioKit::SetBlockPerUpdateForTests(true);
         AudioKit::RecordDriverForTests mic;
         mic.name = "Mic";
         AudioKit::SetRecordDriversForTests({mic, mic});
@@ -90,6 +91,7 @@ protected:
             SetManagerInContext(ManagerContext::kAudioManager, m_SavedManager);
             AudioKit::ClearRecordDriversForTests();
             AudioKit::SetSimulatedDriversForTests(-1);
+            AudioKit::SetBlockPerUpdateForTests(false);
             AudioKit::ClearFaultsForTests();
         }
         ScriptBehaviourTest::TearDown();

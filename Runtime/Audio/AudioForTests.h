@@ -57,6 +57,7 @@ protected:
         m_Saved = GetManagerPtrFromContext(ManagerContext::kAudioManager);
         SetManagerInContext(ManagerContext::kAudioManager, nullptr);
         AudioKit::SetSimulatedDriversForTests(0);
+        AudioKit::SetBlockPerUpdateForTests(true);
     }
     void TearDown() override
     {
@@ -68,6 +69,7 @@ protected:
         }
         AudioKit::ClearFaultsForTests();
         AudioKit::SetSimulatedDriversForTests(-1);
+        AudioKit::SetBlockPerUpdateForTests(false);
         SetManagerInContext(ManagerContext::kAudioManager, m_Saved);
     }
     // Read from the stored form, checked, in the slot; awake when asked.

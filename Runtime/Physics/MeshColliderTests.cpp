@@ -323,4 +323,80 @@ TEST_F(MeshColliderTest, MeshShapesHaveTheBoundsOfTheirScaledRotatedVertices)
         m_Objects.pop_back();
     }
 }
+// A unit box dropped onto a flat triangle mesh rests as on a box: asleep
+// within 3 s (150 steps), its bottom on the surface, where it fell, and
+// still while asleep. The grids' vertices and edges lie under the box's
+// centre and faces, so that every contact is near an edge shared by two
+// triangles; the floor box is the reference. A ball and a capsule lying on
+// its side rest on the mesh's surface too, not a margin above it.
+TEST_F(MeshColliderTest, ABoxDroppedOnAFlatMeshSleepsOnItsSurface)
+{
+    struct Case
+    {
+        const char* name;
+        int cells;     // grid quads a side, 0 for a floor box
+        float spacing; // a quad's side
+        Vector3f drop; // where the box starts
+        int shape;     // 0 the box, 1 a ball of radius 0.5, 2 a capsule of radius 0.5 lying along x
+    } cases[] = {
+        {"floor box", 0, 1, Vector3f(0, 2, 0), 0},
+        {"4 x 4 grid", 4, 1, Vector3f(0, 2, 0), 0},
+        {"plane of 10 x 10", 10, 1, Vector3f(0.25f, 2, -0.25f), 0},
+        {"4 x 4 grid of 2 m quads", 4, 2, Vector3f(0.5f, 1, 0), 0},
+        {"ball on the 4 x 4 grid", 4, 1, Vector3f(0.5f, 2, 0.5f), 1},
+        {"capsule on the floor box", 0, 1, Vector3f(0, 2, 0), 2},
+        {"capsule on the 4 x 4 grid", 4, 1, Vector3f(0, 2, 0.5f), 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const float half = 0.5f * float(c.cells) * c.spacing;
+        Quelt::GameObject& floor = Make("Floor", c.cells ? Vector3f(-half, 0, -half) : Vector3f(0, -0.5f, 0));
+        if (c.cells)
+        {
+            floor.GetComponent<Transform>().SetLocalScale(Vector3f(c.spacing, 1, c.spacing));
+            ASSERT_NE(WithMesh(floor, Keep(MakeMesh(MakeGridGeometry(c.cells, c.cells)))).GetShape(), nullptr);
+        }
+        else
+        {
+            floor.GetComponent<Transform>().SetLocalScale(Vector3f(10, 1, 10));
+            Add<BoxCollider>(floor);
+        }
+        Quelt::GameObject& box = Make("Box", c.drop);
+        Rigidbody& body = Add<Rigidbody>(box);
+        if (c.shape == 1)
+            Add<SphereCollider>(box);
+        else if (c.shape == 2)
+        {
+            CapsuleCollider& capsule = Add<CapsuleCollider>(box);
+            capsule.SetRadius(0.5f);
+            capsule.SetHeight(2);
+            capsule.SetDirection(0);
+        }
+        else
+            Add<BoxCollider>(box);
+        int steps = 0;
+        while (steps < 150 && (steps < 10 || !body.IsSleeping()))
+        {
+            manager->FixedStep();
+            ++steps;
+        }
+        const Vector3f at = box.GetComponent<Transform>().GetPosition();
+        EXPECT_TRUE(body.IsSleeping()) << "awake after " << steps << " steps at y " << at.y;
+        EXPECT_NEAR(at.y, 0.5f, 0.002f);
+        EXPECT_NEAR(at.x, c.drop.x, 0.001f);
+        EXPECT_NEAR(at.z, c.drop.z, 0.001f);
+        // Asleep, it stays.
+        for (int i = 0; i < 50; ++i)
+            manager->FixedStep();
+        const Vector3f later = box.GetComponent<Transform>().GetPosition();
+        EXPECT_EQ(later.x, at.x);
+        EXPECT_EQ(later.y, at.y);
+        EXPECT_EQ(later.z, at.z);
+        DestroyObjectHighLevel(&box);
+        m_Objects.pop_back();
+        DestroyObjectHighLevel(&floor);
+        m_Objects.pop_back();
+    }
+}
 } // namespace

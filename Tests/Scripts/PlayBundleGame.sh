@@ -5,7 +5,8 @@
 # second build replaces the first), and the game's script opens the
 # manifest and the bundles, synchronously and in the background, and what
 # must not load: a wrong CRC, a FIFO and a dangling link (a link to a bundle
-# is followed); then it loads the scene of the scene bundle by its name. Each value is a log line; the run quits with exit code 0.
+# is followed); then it loads the scene of the scene bundle by its name. Each value is a log line; the run quits with exit code 0,
+# every free finding its allocator.
 #   PlayBundleGame.sh BUILDER PLAYER DESCRIPTION WORK
 set -uo pipefail
 builder="$1"
@@ -56,4 +57,7 @@ expect "Extra with the bundle True"
 expect "scene Extra with 2 roots, build index -1"
 expect "lamp at (1.0, 2.0, 3.0)"
 expect "book on Shelf"
+# The background loads' operations are freed by the managed finalizer at
+# quit, on its own thread, as any other memory.
+grep -q "no allocator owns it" "$log" && fail "a free found no allocator: $(grep "no allocator owns it" "$log")"
 echo "OK"

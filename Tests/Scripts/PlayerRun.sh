@@ -127,6 +127,12 @@ build_game_in_work() {
   place_player "$player" "$work/QueltPlayer" || fail "could not copy the player"
 }
 
+# Fails unless $log holds the line exactly.
+#   expect_log_line LINE
+expect_log_line() {
+  grep -qxF "$1" "$log" || fail "no line: $1"
+}
+
 # Waits for a line of $log matching the extended pattern, looking every
 # 50 ms at most TRIES times; fails when the player PID ends first.
 #   wait_for_log_line PID PATTERN TRIES

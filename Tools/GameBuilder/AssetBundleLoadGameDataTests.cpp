@@ -421,4 +421,27 @@ TEST_F(AssetBundleLoadTest, AsyncLoadsFinishThroughThePreloadManager)
     Keep(GetAssetBundleManager().FindBundleByName("props"));
     ASSERT_TRUE(RunFramesUntil([&] { return !GetPreloadManager().HasPendingOperations(); }));
 }
+// A script's request is freed by the managed finalizer, on its own thread,
+// frames after the load began on the main thread: the operation's memory
+// must be any thread's to free.
+TEST_F(AssetBundleLoadTest, ABackgroundLoadIsFreedOnAnotherThreadWithoutComplaint)
+{
+    const Bytes bytes = ReadFileBytes(m_StreamedPath);
+    for (const bool fromFile : {true, false})
+    {
+        SCOPED_TRACE(fromFile ? "from a file" : "from memory");
+        AsyncOperation* operation =
+            fromFile ? static_cast<AsyncOperation*>(LoadAssetBundleFromFileAsync(QueltStr(m_BundlePath.c_str()), 0))
+                     : LoadAssetBundleFromMemoryAsync(bytes.data(), bytes.size(), 0);
+        ASSERT_NE(nullptr, operation);
+        ASSERT_TRUE(RunFramesUntil([&] { return operation->IsDone(); }));
+        AssetBundle* bundle = GetAssetBundleManager().FindBundleByName("props");
+        ASSERT_NE(nullptr, bundle);
+        LogCapture log;
+        std::thread finalizer([operation] { operation->Release(); });
+        finalizer.join();
+        EXPECT_FALSE(log.Contains("no allocator owns it")) << log.Entries()[0].text;
+        UnloadAssetBundle(bundle, true);
+    }
+}
 } // namespace

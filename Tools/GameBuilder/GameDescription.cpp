@@ -16,6 +16,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextMesh.h"
@@ -383,9 +384,11 @@ private:
         BuildSceneManagers(scene, path, sceneFile, find);
     }
 
-    // Network-instantiable prefabs: hierarchies described as a scene's
-    // objects, stored with the description's assets, each under its GUID in
-    // the network manager's prefab map.
+    // Prefabs: hierarchies described as a scene's objects, stored with the
+    // description's assets (script fields name one by its root's name);
+    // with a "guid", under it in the network manager's prefab map; with a
+    // "resource" path, listed by the resource manager under it in lower
+    // case, for Resources.Load.
     void BuildPrefabs()
     {
         const rapidjson::Value* prefabs = DescriptionMember(m_Root, "prefabs");
@@ -393,34 +396,65 @@ private:
             return;
         if (!prefabs->IsArray())
             FailDescription("$.prefabs", "expects an array of prefabs");
-        NetworkManager* network = static_cast<NetworkManager*>(m_Managers[ManagerContext::kNetworkManager]);
-        if (network == nullptr)
-            FailDescription("$.prefabs", "this player has no network manager to list them");
         for (rapidjson::SizeType i = 0; i < prefabs->Size(); ++i)
         {
             const std::string path = DescriptionElementPath("$.prefabs", i);
             const rapidjson::Value& prefab = (*prefabs)[i];
-            CheckKeys(prefab, path, {"guid", "objects"}, "a prefab");
-            const rapidjson::Value* guid = DescriptionMember(prefab, "guid");
-            if (guid == nullptr || !guid->IsString() || guid->GetStringLength() != 32 ||
-                std::string(guid->GetString()).find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-                FailDescription(path + ".guid", "expects 32 hexadecimal digits");
-            NetworkPrefabGUID key;
-            for (int w = 0; w < 4; ++w)
-                key.value.data[w] = uint32_t(std::stoul(std::string(guid->GetString() + 8 * w, 8), nullptr, 16));
+            CheckKeys(prefab, path, {"guid", "resource", "objects"}, "a prefab");
             SceneObjectFinder find;
             std::vector<Quelt::GameObject*> roots = BuildObjects(prefab, path, find);
             if (roots.size() != 1)
                 FailDescription(path + ".objects", "a prefab has exactly one root object");
             m_Builder.PlaceHierarchy(kDescriptionAssetsFile, *roots[0]);
-            // Script fields name a prefab by its root's name.
             std::string assetName = roots[0]->GetName();
             std::transform(assetName.begin(), assetName.end(), assetName.begin(),
                            [](unsigned char c) { return char(std::tolower(c)); });
             m_Assets->Add(assetName, *roots[0]);
-            if (!network->GetAssetToPrefab().emplace(key, PPtr<Quelt::GameObject>(roots[0])).second)
-                FailDescription(path + ".guid", "another prefab has this GUID");
+            if (const rapidjson::Value* guid = DescriptionMember(prefab, "guid"))
+                AddNetworkPrefab(*guid, path + ".guid", *roots[0]);
+            if (const rapidjson::Value* resource = DescriptionMember(prefab, "resource"))
+                AddResourcePrefab(*resource, path + ".resource", *roots[0]);
         }
+    }
+
+    void AddNetworkPrefab(const rapidjson::Value& guid, const std::string& path, Quelt::GameObject& root)
+    {
+        NetworkManager* network = static_cast<NetworkManager*>(m_Managers[ManagerContext::kNetworkManager]);
+        if (network == nullptr)
+            FailDescription(path, "this player has no network manager to list the prefab");
+        if (!guid.IsString() || guid.GetStringLength() != 32 ||
+            std::string(guid.GetString()).find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            FailDescription(path, "expects 32 hexadecimal digits");
+        NetworkPrefabGUID key;
+        for (int w = 0; w < 4; ++w)
+            key.value.data[w] = uint32_t(std::stoul(std::string(guid.GetString() + 8 * w, 8), nullptr, 16));
+        if (!network->GetAssetToPrefab().emplace(key, PPtr<Quelt::GameObject>(&root)).second)
+            FailDescription(path, "another prefab has this GUID");
+    }
+
+    // Resources.Load turns "\" into "/" and lowers ASCII capitals: a path
+    // it could never ask for is refused.
+    void AddResourcePrefab(const rapidjson::Value& resource, const std::string& path, Quelt::GameObject& root)
+    {
+        ResourceManager* resources = static_cast<ResourceManager*>(m_Managers[ManagerContext::kResourceManager]);
+        if (resources == nullptr)
+            FailDescription(path, "this player has no resource manager to list the prefab");
+        if (!resource.IsString())
+            FailDescription(path, "expects a resource path (such as \"Enemies/Grunt\")");
+        std::string key(resource.GetString(), resource.GetStringLength());
+        if (key.empty() || key.front() == '/' || key.back() == '/' || key.find("//") != std::string::npos ||
+            key.find_first_of(std::string("\\\0", 2)) != std::string::npos)
+            FailDescription(path, "the resource path " + DescriptionQuoted(key) +
+                                      " is not one Resources.Load finds: names joined by \"/\", none empty, "
+                                      "no \"\\\"");
+        for (char& c : key)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        const ResourceManager::range taken = resources->GetPathRange(QueltStr(key.c_str()));
+        if (taken.first != taken.second)
+            FailDescription(path, "the resource path " + DescriptionQuoted(key) +
+                                      " is taken by an asset or another prefab (paths compare without case)");
+        resources->AddResource(QueltStr(key.c_str()), PPtr<Object>(root.GetInstanceID()));
     }
 
     // The objects of a scene or prefab, made with their components and

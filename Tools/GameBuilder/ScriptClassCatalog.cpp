@@ -631,6 +631,31 @@ private:
                (klass == m_EngineObject || gMono.mono_class_is_subclass_of(klass, m_EngineObject, false));
     }
 
+    // The engine's classes live in several namespaces ("QueltEngine.Audio"
+    // holds the mixer's): "QueltEngine" first, then the assembly's other
+    // namespaces in the order its types are defined.
+    MonoClass* EngineClassNamed(const char* name)
+    {
+        if (m_EngineNamespaces.empty())
+        {
+            m_EngineNamespaces.push_back("QueltEngine");
+            const int rows = gMono.mono_image_get_table_rows(m_Engine, MONO_TABLE_TYPEDEF);
+            // Row 1 is the module's own type.
+            for (int row = 2; row <= rows; ++row)
+                if (MonoClass* klass = gMono.mono_class_get(m_Engine, MONO_TOKEN_TYPE_DEF | uint32_t(row)))
+                {
+                    const std::string nameSpace = gMono.mono_class_get_namespace(klass);
+                    if (!nameSpace.empty() && std::find(m_EngineNamespaces.begin(), m_EngineNamespaces.end(),
+                                                        nameSpace) == m_EngineNamespaces.end())
+                        m_EngineNamespaces.push_back(nameSpace);
+                }
+        }
+        for (const std::string& nameSpace : m_EngineNamespaces)
+            if (MonoClass* klass = gMono.mono_class_from_name(m_Engine, nameSpace.c_str(), name))
+                return klass;
+        return nullptr;
+    }
+
     // The managed wrapper of an engine object, made for it when it has none.
     MonoObject* WrapperFor(Object& object, MonoClass* fieldClass, const std::string& path)
     {
@@ -638,7 +663,7 @@ private:
             return cached;
         for (const Object::RTTI* rtti = Object::ClassIDToRTTI(object.GetClassID()); rtti != nullptr; rtti = rtti->base)
         {
-            MonoClass* klass = gMono.mono_class_from_name(m_Engine, "QueltEngine", rtti->className);
+            MonoClass* klass = EngineClassNamed(rtti->className);
             if (klass == nullptr)
                 continue;
             if (klass != fieldClass && !gMono.mono_class_is_subclass_of(klass, fieldClass, false))
@@ -724,6 +749,7 @@ private:
     }
 
     MonoImage* m_Engine;
+    std::vector<std::string> m_EngineNamespaces;
     MonoImage* m_Scripts;
     std::string m_Assembly;
     MonoClass* m_Behaviour = nullptr;

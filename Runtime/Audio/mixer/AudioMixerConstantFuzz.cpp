@@ -18,6 +18,7 @@ AudioKit::System* gSystem = nullptr;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     AudioKit::SetSimulatedDriversForTests(0);
+    AudioKit::SetBlockPerUpdateForTests(true);
     if (AudioKit::System_Create(&gSystem) != AudioKit::OK)
         std::abort();
     gSystem->setOutput(AudioKit::OUTPUT_NOSOUND);

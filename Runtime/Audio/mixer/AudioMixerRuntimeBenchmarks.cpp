@@ -18,6 +18,7 @@ using namespace audiomixer;
 void BM_MixerUpdateOver64GroupsBesideAPlainLerpLoop(benchmark::State& state)
 {
     AudioKit::SetSimulatedDriversForTests(0);
+    AudioKit::SetBlockPerUpdateForTests(true);
     AudioKit::System* system = nullptr;
     AudioKit::System_Create(&system);
     system->setOutput(AudioKit::OUTPUT_NOSOUND);
@@ -62,6 +63,7 @@ void BM_MixerUpdateOver64GroupsBesideAPlainLerpLoop(benchmark::State& state)
     DestroyAudioMixerRuntime(runtime, *system);
     system->release();
     AudioKit::SetSimulatedDriversForTests(-1);
+    AudioKit::SetBlockPerUpdateForTests(false);
 }
 BENCHMARK(BM_MixerUpdateOver64GroupsBesideAPlainLerpLoop)->Unit(benchmark::kMicrosecond);
 } // namespace

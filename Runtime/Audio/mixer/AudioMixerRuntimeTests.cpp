@@ -27,6 +27,7 @@ protected:
     void SetUp() override
     {
         SetSimulatedDriversForTests(0);
+        SetBlockPerUpdateForTests(true);
         ASSERT_EQ(System_Create(&system), OK);
         system->setOutput(OUTPUT_NOSOUND);
         system->setSoftwareFormat(kRate, FORMAT_PCMFLOAT, 2, 6, 1);
@@ -63,6 +64,7 @@ protected:
         sound->release();
         system->release();
         SetSimulatedDriversForTests(-1);
+        SetBlockPerUpdateForTests(false);
     }
 
     AudioMixerRuntime& Make(const TestMixer& m, bool suspend = false)

@@ -378,10 +378,15 @@ void AssetBundleCacheLoadOperation::Schedule()
     GetBackgroundJobQueue().ScheduleJob(&CacheLoadJob, this);
 }
 
+// The operations of the synchronous loads live within the call, on the
+// calling thread's temporary allocator. Those that outlive it (background
+// loads, downloads) take a heap that every thread frees into: the last
+// reference may go on a job thread, or with the script's request on the
+// managed finalizer's thread, whose temporary allocator does not own them.
 AssetBundleStreamLoadOperation* CreateAssetBundleDownloadStream(const QueltStr& url, uint32_t crc,
                                                                 const Hash128* cacheHash)
 {
-    AssetBundleStreamLoadOperation* operation = QUELT_NEW(AssetBundleStreamLoadOperation, kMemTempAlloc)(url, true);
+    AssetBundleStreamLoadOperation* operation = QUELT_NEW(AssetBundleStreamLoadOperation, kMemFile)(url, true);
     operation->SetExpectedCRC(crc);
     if (cacheHash)
         operation->SetCacheEntryName(GetCachingManager().GetCurrentCache().GetEntryName(url, *cacheHash));
@@ -399,7 +404,7 @@ AssetBundle* LoadAssetBundleFromFile(const QueltStr& path, uint32_t crc)
 
 AssetBundleFileLoadOperation* LoadAssetBundleFromFileAsync(const QueltStr& path, uint32_t crc)
 {
-    AssetBundleFileLoadOperation* operation = QUELT_NEW(AssetBundleFileLoadOperation, kMemTempAlloc)(path);
+    AssetBundleFileLoadOperation* operation = QUELT_NEW(AssetBundleFileLoadOperation, kMemFile)(path);
     operation->SetExpectedCRC(crc);
     GetBackgroundJobQueue().ScheduleJob(&FileOpenJob, operation);
     return operation;
@@ -422,7 +427,7 @@ AssetBundleStreamLoadOperation* LoadAssetBundleFromMemoryAsync(const void* bytes
     if (!bytes)
         return nullptr;
     AssetBundleStreamLoadOperation* operation =
-        QUELT_NEW(AssetBundleStreamLoadOperation, kMemTempAlloc)(QueltStr("Memory"), true);
+        QUELT_NEW(AssetBundleStreamLoadOperation, kMemFile)(QueltStr("Memory"), true);
     operation->SetExpectedCRC(crc);
     if (operation->FeedData(bytes, count))
         GetBackgroundJobQueue().ScheduleJob(&MemoryFinishJob, operation);
