@@ -21,7 +21,7 @@
 // reference within 3 of 255 on all but 1% of the pixels, the ball's inner
 // pixels on their own too, and the two references must differ on most pixels.
 // Captures are kept beside the references.
-// AtlasGame/Game.json is a room of four systems packed edge to edge in one
+// Game/AtlasRoom.json is a room of four systems packed edge to edge in one
 // atlas: a floor between a red wall on the left and a blue one on the
 // right, an emissive panel at the far end and the probe-lit ball, played
 // on every device in gamma and in linear colour space (the model's colours
@@ -198,7 +198,7 @@ Room BackWallRoom()
     return room;
 }
 
-// AtlasGame/Game.json: a white floor between a red wall on the left and a
+// Game/AtlasRoom.json: a white floor between a red wall on the left and a
 // blue one on the right, a white panel at the far end, their four systems
 // side by side in one atlas, each touching two others and the atlas's
 // edges.
@@ -532,7 +532,7 @@ void PlayAndCompare(const Room& room, Lighting lighting, const Device& device = 
 {
     XvfbDisplay display{device.displayWidth, device.displayHeight};
     SKIP_WITHOUT_XVFB(display);
-    const std::string stem = std::filesystem::path(room.game).parent_path().filename().string() +
+    const std::string stem = std::filesystem::path(room.game).stem().string() +
                              (lighting.gi ? "-gi-on" : "-gi-off") + (lighting.linear ? "-linear" : "") + device.suffix;
     on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, stem.c_str());
     ASSERT_FALSE(work.path.empty()) << "no work folder below " << QUELT_WORK_BASE;
