@@ -528,12 +528,29 @@ std::string ChangedDescription(const on_screen_game::OwnFolder& work, const char
     return out ? path : std::string();
 }
 
+// The player's display, and for a Direct3D device the Vulkan validation
+// layer under it.
+void PlayOn(const XvfbDisplay& display, const Device& device)
+{
+    setenv("DISPLAY", display.GetName().c_str(), 1);
+    if (device.direct3d)
+        setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
+}
+
+void ExpectNoValidationMessages(const Device& device, const std::string& log)
+{
+    if (device.direct3d)
+    {
+        EXPECT_EQ(UnexpectedD3D12ValidationMessages(log), "") << "validation messages in the log";
+    }
+}
+
 void PlayAndCompare(const Room& room, Lighting lighting, const Device& device = kCore)
 {
     XvfbDisplay display{device.displayWidth, device.displayHeight};
     SKIP_WITHOUT_XVFB(display);
-    const std::string stem = std::filesystem::path(room.game).stem().string() +
-                             (lighting.gi ? "-gi-on" : "-gi-off") + (lighting.linear ? "-linear" : "") + device.suffix;
+    const std::string stem = std::filesystem::path(room.game).stem().string() + (lighting.gi ? "-gi-on" : "-gi-off") +
+                             (lighting.linear ? "-linear" : "") + device.suffix;
     on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, stem.c_str());
     ASSERT_FALSE(work.path.empty()) << "no work folder below " << QUELT_WORK_BASE;
     const std::string description =
@@ -541,9 +558,7 @@ void PlayAndCompare(const Room& room, Lighting lighting, const Device& device = 
     ASSERT_FALSE(description.empty());
     const std::string built = on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, description, QUELT_PLAYER);
     ASSERT_TRUE(built.empty()) << built;
-    setenv("DISPLAY", display.GetName().c_str(), 1);
-    if (device.direct3d)
-        setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
+    PlayOn(display, device);
     WindowCapture screen(display.GetName().c_str());
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
 
@@ -611,10 +626,7 @@ void PlayAndCompare(const Room& room, Lighting lighting, const Device& device = 
         on_screen_game::WaitForLogLine(work.Log(), "The panel glows", child, on_screen_game::kScriptLineSeconds);
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     EXPECT_NE(log.find(device.made), std::string::npos) << log;
-    if (device.direct3d)
-    {
-        EXPECT_EQ(UnexpectedD3D12ValidationMessages(log), "") << "validation messages in the log";
-    }
+    ExpectNoValidationMessages(device, log);
 }
 
 // The fields game's numbers.
@@ -668,7 +680,7 @@ void PlayFields(const Device& device)
     const std::string built =
         on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, QUELT_REALTIME_GI_TERRAIN_GAME, QUELT_PLAYER);
     ASSERT_TRUE(built.empty()) << built;
-    setenv("DISPLAY", display.GetName().c_str(), 1);
+    PlayOn(display, device);
     WindowCapture screen(display.GetName().c_str());
     ASSERT_TRUE(screen.IsOpen()) << screen.GetError();
     const PictureImage reference = FieldsReference();
@@ -701,6 +713,7 @@ void PlayFields(const Device& device)
     EXPECT_EQ(log.find("does not have Meta pass"), std::string::npos) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     EXPECT_NE(log.find(device.made), std::string::npos) << log;
+    ExpectNoValidationMessages(device, log);
 }
 
 TEST(RealtimeGIOnScreen, ATerrainOfASystemTakesItsLightmapAndTheOtherTheSunAlone)
