@@ -781,19 +781,11 @@ TEST(RealtimeGIOnScreen, OnDirect3D9WithoutGITheRoomIsLitByTheSunAlone)
 // The room of one shared atlas, on every device, in gamma and in linear
 // colour space: each system reads its own texels alone, and the floor's
 // light is the solver's.
-// A fault of the OpenGL ES device, not of GI, found by this room.
-const char kESLinearWrites[] = "the OpenGL ES device in linear colour space shows the picture's linear values "
-                               "without the sRGB encoding (the floor 42 where the model and OpenGL Core give "
-                               "113); its GI term matches the model's";
-
 struct SharedAtlasCase
 {
     const char* name;
     const Device* device;
     bool linear;
-    // A fault of the device that keeps the case from its picture: the case
-    // is skipped with it.
-    const char* knownFault = nullptr;
 };
 
 void PrintTo(const SharedAtlasCase& c, std::ostream* out)
@@ -807,15 +799,13 @@ class SharedAtlasRoomOnScreen : public ::testing::TestWithParam<SharedAtlasCase>
 
 TEST_P(SharedAtlasRoomOnScreen, EachSystemReadsItsOwnTexelsAndTheSolversValue)
 {
-    if (GetParam().knownFault != nullptr)
-        GTEST_SKIP() << GetParam().knownFault;
     PlayAndCompare(SharedAtlasRoom(), {true, GetParam().linear}, *GetParam().device);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     RealtimeGIOnScreen, SharedAtlasRoomOnScreen,
     ::testing::Values(SharedAtlasCase{"Core", &kCore, false}, SharedAtlasCase{"CoreLinear", &kCore, true},
-                      SharedAtlasCase{"ES", &kES, false}, SharedAtlasCase{"ESLinear", &kES, true, kESLinearWrites},
+                      SharedAtlasCase{"ES", &kES, false}, SharedAtlasCase{"ESLinear", &kES, true},
                       SharedAtlasCase{"Direct3D12", &kD3D12, false}, SharedAtlasCase{"Direct3D12Linear", &kD3D12, true},
                       SharedAtlasCase{"Direct3D11", &kD3D11, false}, SharedAtlasCase{"Direct3D11Linear", &kD3D11, true},
                       SharedAtlasCase{"Direct3D9", &kD3D9, false}, SharedAtlasCase{"Direct3D9Linear", &kD3D9, true},
