@@ -17,7 +17,8 @@
 // A system's output texel is ((its radiance plus the direct light and the
 // sky light on its surface) times its albedo, plus its emission) times the
 // bounce scale times the indirect output scale, RGBM-encoded with the
-// updater's range; a system without albedo has albedo 1 and one without
+// updater's range in the updater's colour space (EncodeRgbm); a system
+// without albedo has albedo 1 and one without
 // emission none. A probe's output is ((its coefficients, plus the direct and
 // sky light at its position on the constant terms) times the weighted mean
 // albedo of the systems that have one (1 without any), plus the weighted sum
@@ -280,10 +281,13 @@ bool SetMaterialEmissiveColour(void* workspace, const ClusterAlbedoWorkspaceMate
                                const Geo::GeoGuid& instance, const Geo::GeoGuid& mesh, const Geo::GeoGuid& material,
                                const float colour[3], void* lookupWorkspace);
 // One output texel as RGBM bytes of the range (1 for a range that is not
-// positive): m is the largest channel over the range, clamped to 0..1 and
-// rounded up to a 255th; each channel is c / (m range). Values that are not
-// finite or not positive give 0 bytes.
-void EncodeRgbm(const float rgb[3], float range, uint8_t out[4]);
+// positive), so that range x m x rgb gives the value back, m being the alpha
+// in linear space and the alpha to the power 1/2.2 in gamma space (as the
+// engine's shaders decode it there): the largest channel over the range,
+// clamped to 0..1, is m (raised to 2.2 in gamma space), rounded up to a
+// 255th; each channel is c / (m range) of that rounded m. Values that are
+// not finite or not positive give 0 bytes.
+void EncodeRgbm(const float rgb[3], float range, bool gammaSpace, uint8_t out[4]);
 
 // What a buffer holds (its first 16 bytes); invalid for null.
 InputBufferSummary ReadInputBufferSummary(const void* buffer);
@@ -304,9 +308,11 @@ public:
     virtual void EndUpdate() = 0;
     virtual void Invalidate() = 0;
     virtual bool HasCode(int code) const = 0;
-    // Our solver's additions: the RGBM range of the texels it writes, and
-    // the texel rectangle's size.
+    // Our solver's additions: the RGBM range of the texels it writes, the
+    // colour space they are decoded in (1 linear, 0 gamma), and the texel
+    // rectangle's size.
     virtual float GetRgbmRange() const { return 5.0f; }
+    virtual int GetColorSpace() const { return 1; }
     virtual int GetWidth() const = 0;
     virtual int GetHeight() const = 0;
 };

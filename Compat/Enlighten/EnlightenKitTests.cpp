@@ -765,4 +765,45 @@ TEST(EnlightenKitMaterials, AlbedoIsTheCoveredTexelsMean)
     texture.m_RowBytes = 2;
     EXPECT_FALSE(Enlighten::InitialiseAlbedoBufferFromTexture(workspace.data(), &data, texture, 1, buffer.data()));
 }
+
+// A texel decoded as the engine's shaders decode it (range times alpha to
+// the power 1 in linear space, 1/2.2 in gamma space, times the colour) gives
+// the value back to within a colour step, in either space; an alpha rounded
+// up leaves the colour to make up the rest, and what is not a positive value
+// gives nothing.
+TEST(EnlightenKitOutput, RgbmTexelsDecodeToTheirValueInTheSpaceTheyAreWrittenFor)
+{
+    const struct
+    {
+        float value[3];
+        float range;
+    } cases[] = {{{0.8f, 0.8f, 0.8f}, 5}, {{0.0031f, 0.0031f, 0.0031f}, 5}, {{1.9f, 0.2f, 0.05f}, 5},
+                 {{4.9f, 0, 0}, 5},       {{0.3f, 0.6f, 0.9f}, 1},          {{0.02f, 0.001f, 0}, 5}};
+    for (const bool gamma : {false, true})
+        for (const auto& c : cases)
+        {
+            uint8_t texel[4];
+            Enlighten::EncodeRgbm(c.value, c.range, gamma, texel);
+            const float alpha = float(texel[3]) / 255.0f;
+            const float m = c.range * std::pow(alpha, gamma ? 0.45454547f : 1.0f);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(m * float(texel[k]) / 255.0f, c.value[k], m * 0.5f / 255.0f + 1e-6f)
+                    << (gamma ? "gamma " : "linear ") << c.value[0] << " channel " << k;
+        }
+    const float nothing[][3] = {{0, 0, 0}, {-1, -2, -3}, {std::nanf(""), std::nanf(""), std::nanf("")}};
+    for (const bool gamma : {false, true})
+        for (const auto& value : nothing)
+        {
+            uint8_t texel[4] = {1, 1, 1, 1};
+            Enlighten::EncodeRgbm(value, 5.0f, gamma, texel);
+            EXPECT_EQ(texel[0] | texel[1] | texel[2] | texel[3], 0) << value[0];
+        }
+    // Past the range the texel holds the range's largest value.
+    uint8_t texel[4];
+    const float bright[3] = {9, 2, 0};
+    Enlighten::EncodeRgbm(bright, 5.0f, true, texel);
+    EXPECT_EQ(texel[3], 255);
+    EXPECT_EQ(texel[0], 255);
+    EXPECT_EQ(texel[1], 102);
+}
 } // namespace EnlightenKitTests

@@ -443,14 +443,17 @@ uint8_t ToByte(float value)
 }
 } // namespace
 
-void EncodeRgbm(const float rgb[3], float range, uint8_t out[4])
+void EncodeRgbm(const float rgb[3], float range, bool gammaSpace, uint8_t out[4])
 {
     if (!(range > 0.0f) || !std::isfinite(range))
         range = 1.0f;
     const float largest = std::max(rgb[0], std::max(rgb[1], rgb[2]));
     float m = largest / range;
     m = m > 0.0f ? (m < 1.0f ? m : 1.0f) : 0.0f;
-    m = std::ceil(m * 255.0f) / 255.0f;
+    float alpha = gammaSpace ? std::pow(m, 2.2f) : m;
+    alpha = std::min(std::ceil(alpha * 255.0f), 255.0f) / 255.0f;
+    // The multiplier the decode makes of the stored alpha.
+    m = gammaSpace ? std::pow(alpha, 1.0f / 2.2f) : alpha;
     if (!(m > 0.0f))
     {
         out[0] = out[1] = out[2] = out[3] = 0;
@@ -458,7 +461,7 @@ void EncodeRgbm(const float rgb[3], float range, uint8_t out[4])
     }
     for (int c = 0; c < 3; ++c)
         out[c] = ToByte(rgb[c] / (m * range));
-    out[3] = ToByte(m);
+    out[3] = ToByte(alpha);
 }
 
 namespace
@@ -634,6 +637,7 @@ void MultithreadCpuUpdateManager::SolveSystem(CpuSystem& system)
         const int w = std::min(width, updater->GetWidth());
         const int h = std::min(height, updater->GetHeight());
         const float range = updater->GetRgbmRange() > 0.0f ? updater->GetRgbmRange() : 1.0f;
+        const bool gammaSpace = updater->GetColorSpace() == 0;
         for (int y = 0; y < h; ++y)
         {
             uint8_t* row = target + ptrdiff_t(y) * updater->GetRowPitch();
@@ -644,7 +648,7 @@ void MultithreadCpuUpdateManager::SolveSystem(CpuSystem& system)
                 const float g = ((texel[1] + direct[1]) * albedo[1] + emission[1]) * scale;
                 const float b = ((texel[2] + direct[2]) * albedo[2] + emission[2]) * scale;
                 const float rgb[3] = {r, g, b};
-                EncodeRgbm(rgb, range, row + x * 4);
+                EncodeRgbm(rgb, range, gammaSpace, row + x * 4);
             }
         }
         system.m_OutputUpdated[type] = true;

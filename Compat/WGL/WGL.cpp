@@ -337,10 +337,16 @@ EGLSurface SurfaceFor(HWND window, DcState& dc)
     unsigned long x11 = gX11 ? GetWindowX11Handle(window) : 0;
     if (x11 != 0)
     {
+        // Every format says it is sRGB capable where EGL has colour spaces:
+        // an OpenGL ES context writes sRGB only to a surface made so (a
+        // desktop context converts only with GL_FRAMEBUFFER_SRGB on either
+        // way).
+        const EGLint srgb[] = {EGL_GL_COLORSPACE_KHR, EGL_GL_COLORSPACE_SRGB_KHR, EGL_NONE};
+        const EGLint* attributes = gColorspace ? srgb : nullptr;
         auto createWindowSurface = reinterpret_cast<PFNEGLCREATEPLATFORMWINDOWSURFACEEXTPROC>(
             eglGetProcAddress("eglCreatePlatformWindowSurfaceEXT"));
-        dc.surface = createWindowSurface ? createWindowSurface(gDisplay, format->config, &x11, nullptr)
-                                         : eglCreateWindowSurface(gDisplay, format->config, x11, nullptr);
+        dc.surface = createWindowSurface ? createWindowSurface(gDisplay, format->config, &x11, attributes)
+                                         : eglCreateWindowSurface(gDisplay, format->config, x11, attributes);
     }
     else
     {

@@ -84,10 +84,18 @@ GfxDevice* CreateRendererWithFlags(int renderer, uint32_t flags)
     return CreateClientGfxDevice(renderer, flags);
 }
 
+bool CapsHaveSRGBReadWrite()
+{
+    return GetGraphicsCaps().hasSRGBReadWrite;
+}
+
 void FinishGfxDeviceCreation(GfxDevice* device, uint32_t flags)
 {
     if (!(flags & kGfxCreateNotMainDevice))
         SetGfxDevice(device);
+    // A game asking for linear colour space gets it where the device reads
+    // and writes sRGB.
+    SetGraphicsCapsSRGBFunction(&CapsHaveSRGBReadWrite);
     GetActiveColorSpace();
     GetGraphicsCaps().FinishInit();
     // Both id maps live from the device's creation to its destruction.

@@ -84,7 +84,7 @@ struct GraphicsCaps
     bool hasMultiSample;                           // 6
     bool hasMultiSampleAutoResolve;                // 7
     bool hasFeature8;
-    bool hasFeature9;
+    bool hasFeature9;              // with three texture units or more, RGBM textures upload encoded
     bool hasSeparateAlphaBlend;    // 10
     bool hasBlendSub;              // 11
     bool hasBlendMinMax;           // 12

@@ -159,6 +159,17 @@ void AddTerrainSurface(Terrain& terrain, GISurfaceSum& sum)
         }
 }
 
+// A renderer's realtime scale-offset: its coordinates, spanning the whole
+// system, mapped from the centre of the system's first texel to that of its
+// last, so that bilinear sampling reads the system's own texels alone,
+// never its neighbour's in the atlas nor, wrapping, the atlas's far side.
+Vector4f GIChartPlaceInAtlas(const EnlightenSystemInformation& system, int width, int height, int atlasSize)
+{
+    const float side = float(atlasSize);
+    return Vector4f(float(width - 1) / side, float(height - 1) / side, (float(system.atlasOffsetX) + 0.5f) / side,
+                    (float(system.atlasOffsetY) + 0.5f) / side);
+}
+
 // A point and a normal (six floats); all zero without a surface.
 std::vector<float> GISurfaceOf(const GISurfaceSum& sum)
 {
@@ -240,6 +251,7 @@ void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const
             // The system's renderers: scene objects by name, each with its
             // renderer covering the whole system.
             system.rendererIndex = uint32_t(mapping.GetRenderers().size());
+            const Vector4f placeInAtlas = GIChartPlaceInAtlas(system, width, height, atlas.atlasSize);
             GISurfaceSum surfaceSum;
             if (const rapidjson::Value* renderers = DescriptionMember(entry, "renderers"))
             {
@@ -255,13 +267,9 @@ void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const
                     AddRendererSurface(*renderer, surfaceSum);
                     // As a bake leaves it: the renderer's realtime lightmap is
                     // its system's atlas, its coordinates (covering the whole
-                    // system) mapped onto the system's place in the atlas.
+                    // system) mapped onto the system's texels in the atlas.
                     renderer->SetLightmapIndexInt(system.atlasIndex, kDynamicLightmap);
-                    const float side = float(atlas.atlasSize);
-                    renderer->SetLightmapST(Vector4f(float(width) / side, float(height) / side,
-                                                     float(system.atlasOffsetX) / side,
-                                                     float(system.atlasOffsetY) / side),
-                                            kDynamicLightmap);
+                    renderer->SetLightmapST(placeInAtlas, kDynamicLightmap);
                     EnlightenRendererInformation record;
                     record.renderer = PPtr<Object>(renderer->GetInstanceID());
                     record.systemId = int(mapping.GetSystems().size());
@@ -284,11 +292,7 @@ void BuildSceneGIFromJson(GameBuilder& builder, const QueltStr& sceneFile, const
                         FailDescription(namePath, "expects the name of a scene object with a terrain");
                     AddTerrainSurface(*terrain, surfaceSum);
                     terrain->SetLightmapIndex(system.atlasIndex, 1);
-                    const float side = float(atlas.atlasSize);
-                    terrain->SetLightmapScaleOffset(Vector4f(float(width) / side, float(height) / side,
-                                                             float(system.atlasOffsetX) / side,
-                                                             float(system.atlasOffsetY) / side),
-                                                    1);
+                    terrain->SetLightmapScaleOffset(placeInAtlas, 1);
                     EnlightenRendererInformation record;
                     record.renderer = PPtr<Object>(terrain->GetInstanceID());
                     record.systemId = int(mapping.GetSystems().size());

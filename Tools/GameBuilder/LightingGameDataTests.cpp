@@ -198,7 +198,9 @@ TEST_F(LightingGameDataTest, ASystemsSurfaceIsItsMeshesAreaWeightedCentreAndNorm
 
 // As a bake leaves them: each renderer of a system has its system's atlas
 // as its realtime lightmap and the system's place in that atlas as its
-// realtime scale and offset; a renderer of no system has neither. A probe
+// realtime scale and offset, from the centre of the system's first texel to
+// that of its last (so that it never samples a neighbour's); a renderer of
+// no system has neither. A probe
 // lattice may give each probe its own coefficients.
 TEST_F(LightingGameDataTest, RenderersOfASystemTakeItsAtlasAndPlaceAndProbesTheirOwnCoefficients)
 {
@@ -227,8 +229,8 @@ TEST_F(LightingGameDataTest, RenderersOfASystemTakeItsAtlasAndPlaceAndProbesThei
         uint16_t index;
         Vector4f st;
     } cases[] = {
-        {"Near", 0, Vector4f(0.5f, 0.25f, 0, 0)},
-        {"Far", 1, Vector4f(0.5f, 0.25f, 0.5f, 0.25f)},
+        {"Near", 0, Vector4f(3.0f / 8, 1.0f / 8, 0.5f / 8, 0.5f / 8)},
+        {"Far", 1, Vector4f(7.0f / 16, 3.0f / 16, 8.5f / 16, 4.5f / 16)},
         {"Loose", 0xFFFF, Vector4f(1, 1, 0, 0)},
     };
     for (const auto& c : cases)
@@ -303,7 +305,7 @@ TEST_F(LightingGameDataTest, ATerrainOfASystemTakesItsAtlasAndPlaceAndGivesItsGr
     {
         const Terrain* terrain;
         Vector4f st;
-    } cases[] = {{slope, Vector4f(0.5f, 0.25f, 0.5f, 0.25f)}, {plain, Vector4f(1, 1, 0, 0)}};
+    } cases[] = {{slope, Vector4f(7.0f / 16, 3.0f / 16, 8.5f / 16, 4.5f / 16)}, {plain, Vector4f(1, 1, 0, 0)}};
     for (const auto& c : cases)
     {
         const Vector4f& st = c.terrain->GetLightmapScaleOffset(1);

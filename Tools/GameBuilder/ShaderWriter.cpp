@@ -253,6 +253,7 @@ const GLSLVersionLine kGLSLVersions[kGLSLVersionCount] = {
     {kShaderGpuProgramGLLegacy, "#version 120\n"
                                 "#define _glesVertex Vertex\n#define _glesColor Color\n#define _glesNormal Normal\n"
                                 "#define _glesMultiTexCoord0 TexCoord\n#define _glesMultiTexCoord1 TexCoord1\n"
+                                "#define _glesMultiTexCoord2 TexCoord2\n#define _glesMultiTexCoord3 TexCoord3\n"
                                 "#define _glesTANGENT Tangent\n"},
 };
 

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const float* radiance = static_cast<const float*>(core->m_Blocks[0].m_Data);
                 uint8_t texel[4];
                 for (size_t i = 0; i < size_t(width) * size_t(height); ++i)
-                    Enlighten::EncodeRgbm(radiance + i * 3, 5.0f, texel);
+                    Enlighten::EncodeRgbm(radiance + i * 3, 5.0f, i % 2 == 0, texel);
             }
             Enlighten::FreeRadSystemCore(core);
         }

@@ -68,6 +68,9 @@ Texture2D* CreateGIAtlasTexture(int width, int height, int format, int usageMode
     texture->InitTexture(width, height, TextureFormat(format), 0, 1, -1, 0);
     texture->SetName(name);
     texture->SetUsageMode(usageMode);
+    // Systems sit side by side in an atlas: a system at its edge must not
+    // read the far side's texels.
+    texture->SetWrapMode(1);
     texture->UnshareTextureData();
     if (uint8_t* pixels = texture->GetWritableImageData(0))
         std::memset(pixels, 0, size_t(texture->GetRawImageDataSize()));

@@ -29,7 +29,7 @@ public:
     float GetRgbmRange() const override { return float(m_RgbmRange); }
     int GetWidth() const override { return m_Width; }
     int GetHeight() const override { return m_Height; }
-    int GetColorSpace() const { return m_ColorSpace; }
+    int GetColorSpace() const override { return m_ColorSpace; }
     int GetOutputType() const { return m_OutputType; }
 
 private:

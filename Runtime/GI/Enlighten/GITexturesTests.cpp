@@ -89,7 +89,7 @@ TEST_F(GITextureObjects, GICubemapsHaveSixZeroedFacesAndTheirMipChain)
     EXPECT_EQ(CreateGICubemap(8192, kTexFormatRGBA32, 2, true), nullptr);
 }
 
-TEST_F(GITextureObjects, AtlasTexturesAreZeroedReadableAndHidden)
+TEST_F(GITextureObjects, AtlasTexturesAreZeroedReadableHiddenAndClamped)
 {
     Texture2D* texture = CreateGIAtlasTexture(4, 2, kTexFormatRGBA32, 2, "Quelt GI SystemTex RGBM");
     ASSERT_NE(texture, nullptr);
@@ -98,6 +98,7 @@ TEST_F(GITextureObjects, AtlasTexturesAreZeroedReadableAndHidden)
     EXPECT_EQ(texture->GetDataHeight(), 2);
     EXPECT_EQ(texture->GetUsageMode(), 2);
     EXPECT_EQ(texture->GetHideFlags(), 61);
+    EXPECT_EQ(texture->GetWrapMode(), 1) << "a system at the atlas's edge reads its own texels there";
     EXPECT_STREQ(texture->GetName(), "Quelt GI SystemTex RGBM");
     ASSERT_NE(texture->GetImageData(0), nullptr);
     for (int i = 0; i < 4 * 2 * 4; ++i)

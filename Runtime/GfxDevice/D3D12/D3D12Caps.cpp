@@ -160,6 +160,9 @@ bool InitD3D12GraphicsCaps(GraphicsCaps& caps)
 
     caps.deviceFeatureMask = 142;
     caps.maxTexUnits = 32;
+    // RGBM textures stay encoded: the programs decode them as the lightmap
+    // decode values say.
+    caps.hasFeature9 = true;
     caps.maxTexCoords = 8;
     caps.maxTexImageUnits = 32;
     caps.npotTextures = 2;

@@ -97,6 +97,9 @@ void SetD3D11LevelCaps(GraphicsCaps& caps, int level, int windowsVersion)
     caps.maxTexImageUnits = level < 3 ? 16 : 32;
     caps.maxTexCoords = 8;
     caps.maxTexUnits = level < 3 ? 16 : 32;
+    // RGBM textures stay encoded: the programs decode them as the lightmap
+    // decode values say.
+    caps.hasFeature9 = true;
     caps.maxTextureSize = limits.maxTextureSize;
     caps.maxCubeMapSize = limits.maxCubeMapSize;
     caps.maxRenderTextureSize = limits.maxTextureSize;

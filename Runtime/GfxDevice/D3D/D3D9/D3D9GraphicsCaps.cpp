@@ -188,6 +188,9 @@ void FillGraphicsCapsD3D9(GraphicsCaps& caps)
     caps.maxTexImageUnits = 16;
     caps.has3DTextures = (dc.TextureCaps & D3DPTEXTURECAPS_VOLUMEMAP) != 0;
     caps.maxTexUnits = int(dc.MaxSimultaneousTextures);
+    // RGBM textures stay encoded (with three units or more): the programs
+    // decode them as the lightmap decode values say.
+    caps.hasFeature9 = true;
     caps.maxTexCoords = std::min(caps.maxTexUnits, 8);
     d3d9.hasVertexTextureFetch = vertexShader >= 0x0300 && CheckTexture(D3DUSAGE_QUERY_VERTEXTEXTURE, D3DFMT_R16F);
     caps.hasAnisoFilter = (dc.RasterCaps & D3DPRASTERCAPS_ANISOTROPY) != 0;

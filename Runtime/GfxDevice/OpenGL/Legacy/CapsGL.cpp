@@ -102,6 +102,9 @@ void FillCapabilities(GraphicsCaps& caps, GLQueriesGL& queries, const char* ext,
     caps.hasBlendMinMax = HasGLExtension(ext, "GL_EXT_blend_minmax") && separateEquation;
     features.maxVertexAttribs = caps.gl.maxVertexAttribs = std::min(QueryInt(queries, GL_MAX_VERTEX_ATTRIBS, 0), 16);
     caps.maxTexUnits = std::clamp(QueryInt(queries, GL_MAX_TEXTURE_UNITS, 1), 1, 32);
+    // RGBM textures stay encoded (with three units or more): the programs
+    // decode them as the lightmap decode values say.
+    caps.hasFeature9 = true;
     caps.maxTexImageUnits = std::min(QueryInt(queries, GL_MAX_TEXTURE_IMAGE_UNITS, 0), 32);
     caps.maxTexCoords = std::min(QueryInt(queries, GL_MAX_TEXTURE_COORDS, 0), 8);
     caps.hasAnisoFilter = HasGLExtension(ext, "GL_EXT_texture_filter_anisotropic");

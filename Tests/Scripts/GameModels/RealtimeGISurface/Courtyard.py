@@ -1,5 +1,6 @@
 """The RealtimeGISurface game: the floor system's realtime lightmap texel,
-as the script decodes it from the atlas (RGBM, range 5). The builder gives
+as the script decodes it from the atlas (RGBM, range 5, as the lit shaders
+decode it in the game's gamma colour space). The builder gives
 the system the surface its floor covers: the plane's centre (its object's
 position, the plane being symmetric) and its normal +y (unturned). The
 solver's texel is the system's radiance plus the light on that surface:
