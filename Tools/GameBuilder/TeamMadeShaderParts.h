@@ -52,7 +52,11 @@
     "#define QUELT_VARYING_IN varying\n"                                                                               \
     "#endif\n"
 #define QUELT_GLSL_FRAGMENT_PRELUDE                                                                                    \
-    "#ifdef GL_ES\n"                                                                                                   \
+    "#if defined(GL_ES) && __VERSION__ >= 300\n"                                                                       \
+    "precision highp float;\n"                                                                                         \
+    "precision highp sampler2D;\n"                                                                                     \
+    "precision highp samplerCube;\n"                                                                                   \
+    "#elif defined(GL_ES)\n"                                                                                           \
     "precision mediump float;\n"                                                                                       \
     "#endif\n"                                                                                                         \
     "#if __VERSION__ >= 130\n"                                                                                         \
