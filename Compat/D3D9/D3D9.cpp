@@ -1,9 +1,12 @@
 #include "Compat/D3D9/D3D9.h"
 #include "Compat/D3D9/D3D9DeviceFactory.h"
+#include "Compat/D3D9/D3D9Gpu.h"
 
 #include "Compat/D3D9/D3D9Caps.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -14,10 +17,12 @@ D3DDISPLAYMODE Mode(const DisplayModeForTests& mode)
             UINT(mode.frequency > 0 ? mode.frequency : 0), D3DFormatForBits(mode.bitsPerPixel)};
 }
 
-// The adapters of the layout: its attached monitors, the primary first.
+// The adapters of the layout: its attached monitors, the primary first,
+// each described as the layer over the device it draws on.
 std::vector<D3D9AdapterForTests> AdaptersOfLayout(const DisplayLayoutForTests& layout)
 {
     std::vector<D3D9AdapterForTests> adapters;
+    const std::string device = layout.monitors.empty() ? std::string() : d3d9_gpu::LayerAdapterName();
     for (int pass = 0; pass < 2; ++pass)
         for (size_t i = 0; i < layout.monitors.size(); ++i)
         {
@@ -31,6 +36,12 @@ std::vector<D3D9AdapterForTests> AdaptersOfLayout(const DisplayLayoutForTests& l
                 adapter.modes.push_back(Mode(mode));
             adapter.current = Mode(monitor.current);
             adapter.monitor = monitor.hasMonitor ? reinterpret_cast<HMONITOR>(uintptr_t(i + 1)) : nullptr;
+            if (!device.empty())
+            {
+                const std::string described = std::string(DefaultD3D9AdapterIdentifier().Description) + " on " + device;
+                std::snprintf(adapter.identifier.Description, sizeof(adapter.identifier.Description), "%s",
+                              described.c_str());
+            }
             adapters.push_back(adapter);
         }
     return adapters;

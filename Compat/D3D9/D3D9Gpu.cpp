@@ -1267,6 +1267,36 @@ private:
 };
 } // namespace
 
+std::string LayerAdapterName()
+{
+    // Asked once: it takes a device of the layer, and the adapter stays.
+    static const std::string name = []
+    {
+        std::string out;
+        const D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_0;
+        ID3D11Device* device = nullptr;
+        if (FAILED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &level, 1, D3D11_SDK_VERSION,
+                                     &device, nullptr, nullptr)) ||
+            device == nullptr)
+            return out;
+        IDXGIDevice* dxgiDevice = nullptr;
+        IDXGIAdapter* adapter = nullptr;
+        DXGI_ADAPTER_DESC1 desc;
+        std::memset(&desc, 0, sizeof(desc));
+        if (SUCCEEDED(device->QueryInterface(IidOf<IDXGIDevice>(), reinterpret_cast<void**>(&dxgiDevice))) &&
+            dxgiDevice != nullptr && SUCCEEDED(dxgiDevice->GetAdapter(&adapter)) && adapter != nullptr)
+            adapter->GetDesc1(&desc);
+        SafeRelease(adapter);
+        SafeRelease(dxgiDevice);
+        SafeRelease(device);
+        // The device names are ASCII.
+        for (size_t i = 0; i < 128 && desc.Description[i] != 0; ++i)
+            out += desc.Description[i] < 0x80 ? char(desc.Description[i]) : '?';
+        return out;
+    }();
+    return name;
+}
+
 std::unique_ptr<Gpu> Gpu::Create(std::string* error)
 {
     auto gpu = std::make_unique<LayerGpu>();

@@ -193,6 +193,9 @@ public:
     virtual void WaitIdle() = 0;
 };
 
+// The name of the layer's adapter (the Vulkan device's), empty without one.
+std::string LayerAdapterName();
+
 // Bytes of a block (texel for uncompressed formats) and the block edge (1 or 4); false for unknown formats.
 bool FormatLayout(uint32_t dxgiFormat, uint32_t* blockBytes, uint32_t* blockEdge);
 } // namespace d3d9_gpu

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
@@ -74,6 +75,17 @@ void GraphicsCaps::FinishInit()
                           supportsRenderTextureFormat[kGraphicsCapsDepthRenderTextureFormat] && hasPackedDepthStencil &&
                           hasTwoSidedStencil && enoughMemory;
     hasDeferredShading = hasDeferredLighting && maxMRTs > 3;
+    anisotropicFootprintUnbounded = hasAnisoFilter && IsAnisotropicFootprintUnbounded(rendererString.c_str());
+    static std::atomic<bool> logged{false};
+    if (anisotropicFootprintUnbounded && !logged.exchange(true))
+        printf_console("GfxDevice: %s samples anisotropic footprints whole; textures are sampled without anisotropic "
+                       "filtering\n",
+                       rendererString.c_str());
+}
+
+bool IsAnisotropicFootprintUnbounded(const char* renderer)
+{
+    return std::strstr(renderer, "llvmpipe") != nullptr || std::strstr(renderer, "softpipe") != nullptr;
 }
 
 GraphicsCaps& GetGraphicsCaps()

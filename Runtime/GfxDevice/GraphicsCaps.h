@@ -222,6 +222,13 @@ struct GraphicsCaps
     bool noShadowMapFiltering = false;
     bool needsDoubledShadowBias = false;
     bool noSoftShadows = false;
+    // Anisotropic sampling walks a pixel's whole footprint at the last mip
+    // level (Mesa's software rasterisers, through OpenGL or Vulkan): a
+    // sliver seen edge-on whose texture coordinates cross the texture
+    // thousands of times in a pixel (a swaying grass quad, a hill's
+    // silhouette) takes seconds. Set by FinishInit from the renderer's name;
+    // textures are then sampled without anisotropy.
+    bool anisotropicFootprintUnbounded = false;
     // Partial texture writes (dynamic font glyphs) go into the texture's CPU
     // image, uploaded whole afterwards, instead of through
     // UploadTextureSubData2D.
@@ -232,6 +239,10 @@ struct GraphicsCaps
 GraphicsCaps& GetGraphicsCaps();
 // Each text back to the empty string with its small buffer.
 void ReleaseGraphicsCapsTexts();
+
+// Whether the renderer (GraphicsCaps' renderer text) is Mesa's software
+// rasteriser, whose anisotropic footprints are unbounded.
+bool IsAnisotropicFootprintUnbounded(const char* renderer);
 
 // Empty when the GPU meets the minimum of its renderer, else the message.
 QueltStr CheckGPUSupported(int renderer, const GraphicsCaps& caps);

@@ -96,6 +96,34 @@ TEST(GraphicsCaps, FinishInitWeighsMemoryAndRenderTargets)
     SetPhysicalMemoryMBQuery(nullptr);
 }
 
+// Mesa's software rasterisers walk an anisotropic footprint whole: named so
+// by OpenGL ("llvmpipe (LLVM 15.0.6, 256 bits)") and by the Vulkan device
+// under Direct3D alike; without anisotropic filtering nothing is flagged.
+TEST(GraphicsCaps, FinishInitFlagsTheSoftwareRasterisersAnisotropicFootprint)
+{
+    const struct
+    {
+        const char* renderer;
+        bool aniso;
+        bool flagged;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true, true},
+        {"REF on llvmpipe (LLVM 15.0.6, 256 bits)", true, true},
+        {"softpipe", true, true},
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", false, false},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", true, false},
+        {"", true, false},
+    };
+    for (const auto& c : cases)
+    {
+        GraphicsCaps caps = DeferredCapableCaps();
+        caps.rendererString = c.renderer;
+        caps.hasAnisoFilter = c.aniso;
+        caps.FinishInit();
+        EXPECT_EQ(caps.anisotropicFootprintUnbounded, c.flagged) << c.renderer << ", anisotropic " << c.aniso;
+    }
+}
+
 TEST(GraphicsCaps, CheckGPUSupportedNamesTheFirstFailedRequirement)
 {
     const struct

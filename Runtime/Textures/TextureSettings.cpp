@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 int gUserMinAniso = 1;
 int gUserMaxAniso = 16;
@@ -16,7 +17,9 @@ void TextureSettings::Reset()
 
 int TextureSettings::GetEffectiveAniso() const
 {
-    if (m_Aniso == 0 || m_FilterMode == kTexFilterNearest)
+    // Where the driver's anisotropic sampling has no bound on its cost (see
+    // GraphicsCaps), a sliver seen edge-on would stall the frame for seconds.
+    if (m_Aniso == 0 || m_FilterMode == kTexFilterNearest || GetGraphicsCaps().anisotropicFootprintUnbounded)
         return 1;
     if (m_Aniso < gUserMinAniso)
         return gUserMinAniso;

@@ -29,8 +29,9 @@ struct TextureSettings
 
     TextureSettings() { Reset(); }
     void Reset();
-    // The anisotropy the device samples with: 1 without a request or with
-    // point filtering, else the request clamped by the user limits.
+    // The anisotropy the device samples with: 1 without a request, with
+    // point filtering or on a driver whose anisotropic footprints are
+    // unbounded, else the request clamped by the user limits.
     int GetEffectiveAniso() const;
     void Apply(TextureID id, TextureDimension dimension, bool hasMipMap, int colorSpace, int shadowMode) const;
     void CheckConsistency();

@@ -1,5 +1,6 @@
 #include "Runtime/Textures/Texture.h"
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ActiveColorSpaceForTests.h"
 #include "Runtime/Textures/TextureDeviceForTests.h"
 #include "Tests/Support/LogCapture.h"
@@ -78,6 +79,26 @@ TEST_F(TextureBaseTest, EffectiveAnisotropyFollowsTheModeAndTheLimits)
     Device().ClearCalls();
     Texture::SetAnisoLimit(Texture::kAnisoPerTexture);
     EXPECT_EQ(ParamsCalls(), 0) << "the same mode does nothing";
+}
+
+// On a driver whose anisotropic footprints are unbounded, nothing is
+// sampled anisotropically: not a texture's own level, not the forced one.
+TEST_F(TextureBaseTest, NoAnisotropyWhereTheDriversFootprintsAreUnbounded)
+{
+    Texture2D* texture = MakeTexture(4, 4, kTexFormatRGBA32);
+    texture->SetAnisoLevel(12);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool saved = caps.anisotropicFootprintUnbounded;
+    caps.anisotropicFootprintUnbounded = true;
+    for (const Texture::AnisotropicFiltering mode : {Texture::kAnisoPerTexture, Texture::kAnisoForceOn})
+    {
+        Texture::SetAnisoLimit(mode);
+        EXPECT_EQ(texture->GetSettings().GetEffectiveAniso(), 1) << "mode " << int(mode);
+    }
+    caps.anisotropicFootprintUnbounded = false;
+    EXPECT_EQ(texture->GetSettings().GetEffectiveAniso(), 12) << "the texture's own once the driver bounds them";
+    caps.anisotropicFootprintUnbounded = saved;
+    Texture::SetAnisoLimit(Texture::kAnisoPerTexture);
 }
 
 TEST_F(TextureBaseTest, AnisoLimitsOutOfRangeAreLoggedAndKept)

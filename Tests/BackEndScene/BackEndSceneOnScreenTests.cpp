@@ -10,7 +10,8 @@
 // 3%, as it samples and rasterises at its own pixel centres (half a pixel
 // from the others': every edge moves); the legacy OpenGL device to 1%, as
 // it draws no shadows (without render-to-cube-map it has no shadow support:
-// the sun's shadows on the ground are that share of this window). The
+// the sun's shadows on the ground are that share of this window); OpenGL ES,
+// the Core device's code on an ES context, to Core's own bound. The
 // Direct3D back-ends run under the Vulkan validation layer and may report
 // nothing but what a case names as a fault known and mended elsewhere. A
 // case whose picture or device has a known fault is played and measured,
@@ -113,6 +114,7 @@ std::vector<BackEnd> BackEnds()
         {"Direct3D9", "-force-d3d9", true, 0.03, {}, {}},
         {"LegacyOpenGL", "-force-opengl", false, 0.01, {}, {}},
         {"OpenGLCoreThreaded", "-force-glcore", false, 0.001, {}, {}},
+        {"OpenGLES", "-force-gles", false, 0.001, {}, {}},
     };
 }
 
@@ -191,7 +193,7 @@ TEST_P(BackEndScene, DrawsTheScenesPictureOfTheCoreDeviceOnEveryPath)
         GTEST_SKIP() << "known faults: " << skipped;
 }
 
-INSTANTIATE_TEST_SUITE_P(EachBackEnd, BackEndScene, ::testing::Range(0, 5),
+INSTANTIATE_TEST_SUITE_P(EachBackEnd, BackEndScene, ::testing::Range(0, int(BackEnds().size())),
                          [](const ::testing::TestParamInfo<int>& info)
                          { return std::string(BackEnds()[size_t(info.param)].name); });
 } // namespace back_end_scene

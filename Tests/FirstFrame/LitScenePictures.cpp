@@ -162,7 +162,7 @@ void PlayUntilMatch(const WindowedPlay& play, const PictureImage& reference,
     const std::string capturePath = FirstFrameArtifactPath((play.artifact + "-player.png").c_str());
     EXPECT_TRUE(WriteReferencePng(referencePath, reference));
     ChildProcess child(
-        on_screen_game::WindowedPlayerArguments(folder, reference.width, reference.height, {"-force-glcore"}));
+        on_screen_game::WindowedPlayerArguments(folder, reference.width, reference.height, {play.device}));
     ASSERT_TRUE(child.Started()) << "can not start " << folder.Player();
     PictureImage captured;
     const bool matched = on_screen_game::CaptureUntilMatch(screen, child, play.seconds, captured, matches);

@@ -105,13 +105,15 @@ std::string DescribeDifference(const ImageDifference& difference, const std::str
 // holds (at most the seconds), then ended with SIGINT. The reference and the
 // last capture are kept as "<artifact>-reference.png" and
 // "<artifact>-player.png" beside the other artefacts; a failure says
-// describe() of the last capture. Skips without an X server.
+// describe() of the last capture. Skips without an X server. The player
+// runs on the device the option forces (OpenGL Core unless said).
 struct WindowedPlay
 {
     const char* suite = "";
     const char* game = "";
     std::string artifact;
     double seconds = 20.0;
+    const char* device = "-force-glcore";
 };
 
 void PlayUntilMatch(const WindowedPlay& play, const PictureImage& reference,

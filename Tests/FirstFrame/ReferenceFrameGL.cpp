@@ -6,6 +6,8 @@
 #include <GL/glcorearb.h>
 #include <X11/Xlib.h>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+
 #include <cstring>
 
 namespace
@@ -241,7 +243,10 @@ bool ReferenceFrameGL::State::CreateObjects(const DemoReferenceScene& scene, std
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    if (scene.textureAnisotropy > 1)
+    // The player samples without anisotropy where the driver's anisotropic
+    // footprints are unbounded (Mesa's software rasteriser); so does this.
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (scene.textureAnisotropy > 1 && !IsAnisotropicFootprintUnbounded(renderer != nullptr ? renderer : ""))
     {
         // Core in 4.6, the same value as the extension's before; a context
         // without either leaves the filter as it is.
@@ -399,7 +404,8 @@ bool RenderDemoReferenceImage(int width, int height, ReferenceImage& image, std:
     // The demo has no quality settings of its own: the player's default
     // level forces anisotropy on, and the cube's foreshortened faces pick
     // their mip level by it (sampled without, some 600 pixels of them are up
-    // to 18/255 off).
+    // to 18/255 off), except on a driver whose anisotropic footprints are
+    // unbounded, where the player and the frame sample without.
     scene.textureAnisotropy = kPlayerDefaultForcedAnisotropy;
     ReferenceFrameGL frame;
     if (!frame.Create(scene, ReferenceFrameGL::Target::kOffscreen, width, height, error))

@@ -9,7 +9,8 @@
 // edges, the soft band of the spot's shadow and the objects' silhouettes
 // may differ: all but 2% of the pixels must be within 4 of 255 in each
 // channel, and every pixel away from those edges. A second game shows the
-// same scene through screen-space shadows. Both pictures of each are kept
+// same scene through screen-space shadows, a third with a point light; the
+// first and the third play on OpenGL ES too. Both pictures of each are kept
 // beside the other artefacts.
 
 #include "Tests/FirstFrame/LitScenePictures.h"
@@ -190,7 +191,8 @@ TEST(ShadowsReference, TheRayCasterFindsBothShadowsOfTheCube)
     EXPECT_EQ(corner[2], Byte(0.3));
 }
 
-void PlayAndCompare(const char* game, const std::string& artifact, const Scene& scene = Scene())
+void PlayAndCompare(const char* game, const std::string& artifact, const Scene& scene = Scene(),
+                    const char* device = "-force-glcore")
 {
     PixelKeys keys;
     const PictureImage reference = RayCastReference(&keys, scene);
@@ -198,7 +200,7 @@ void PlayAndCompare(const char* game, const std::string& artifact, const Scene& 
     ImageDifference difference;
     InteriorDifference inside;
     lit_scene::PlayUntilMatch(
-        {"ShadowsOnScreen", game, artifact, kMatchSeconds}, reference,
+        {"ShadowsOnScreen", game, artifact, kMatchSeconds, device}, reference,
         [&](const PictureImage& image)
         {
             difference = CompareImages(reference, image, kTolerance);
@@ -218,6 +220,13 @@ TEST(ShadowsOnScreen, TheWindowMatchesTheRayCastShadowsOfBothLights)
     shadows_on_screen::PlayAndCompare(QUELT_SHADOWS_GAME, "shadows");
 }
 
+// The same game on OpenGL ES: its shadow maps are sampled through the ES 3
+// programs' comparison samplers, the spot's soft one included.
+TEST(ShadowsOnScreen, OpenGLESDrawsTheSameShadowsOfBothLights)
+{
+    shadows_on_screen::PlayAndCompare(QUELT_SHADOWS_GAME, "shadows-gles", shadows_on_screen::Scene(), "-force-gles");
+}
+
 // The same scene with the graphics settings' screen-space shadows and two
 // cascades: the sun's shadow reaches the lit pass through the mask the
 // collector draws from the camera's depth texture.
@@ -232,4 +241,12 @@ TEST(ShadowsOnScreen, APointLightsCubeMapShadowsTheGroundBehindTheCube)
     shadows_on_screen::Scene point;
     point.spotCone = false;
     shadows_on_screen::PlayAndCompare(QUELT_SHADOWS_POINT_GAME, "shadows-point", point);
+}
+
+// And on OpenGL ES, whose cube map holds the same distances.
+TEST(ShadowsOnScreen, OpenGLESShadowsTheGroundBehindTheCubeFromAPointLight)
+{
+    shadows_on_screen::Scene point;
+    point.spotCone = false;
+    shadows_on_screen::PlayAndCompare(QUELT_SHADOWS_POINT_GAME, "shadows-point-gles", point, "-force-gles");
 }

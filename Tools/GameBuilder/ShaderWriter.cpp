@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -44,6 +45,11 @@ struct BuiltTeamMadeShader
     std::string text;
     std::vector<TeamMadeVariant> variants;
 };
+
+// A variant's sub-programs: each API and the index of its record among the
+// variant's kGLSLVersions records.
+const std::pair<const char*, int> kGLSLSubPrograms[kGLSLVersionCount] = {
+    {"glcore", 0}, {"gles3", 2}, {"gles", 1}, {"opengl", 3}};
 
 std::vector<std::string> SplitKeywords(const char* list)
 {
@@ -158,9 +164,12 @@ BuiltTeamMadeShader BuildTeamMadeShader(const TeamMadeShader& shader)
             variant.glsl += program.glsl;
             if (!keywordBlock.empty())
                 keywordBlock = "keywords { " + keywordBlock + "} ";
-            for (const char* api : {"glcore", "gles", "gles3", "opengl"})
+            // The records follow kGLSLVersions; the sub-programs name them in
+            // the order of QUELT_GLSL_RECORDS (ES 3 before ES 2.0).
+            for (const auto& [api, version] : kGLSLSubPrograms)
                 subPrograms += std::string("subprogram \"") + api + "\" { " + keywordBlock + "gpuprogramindex " +
-                               std::to_string(record++) + " } ";
+                               std::to_string(record + version) + " } ";
+            record += kGLSLVersionCount;
             variant.d3d9 = FindD3D9Pair(program.glsl, variant.keywords);
             if (variant.d3d9 != nullptr)
             {

@@ -13,16 +13,18 @@
     "subprogram " QUELT_BUILTIN_APIS "{ \"builtin vertex\" bind \"vertex\" vertex bind \"texcoord\" texcoord0 } "
 #define QUELT_BUILTIN_FRAGMENT "subprogram " QUELT_BUILTIN_APIS "{ \"builtin fragment\" } "
 // The GLSL renderers take the shader's records 0 to 3, one per program type
-// (see kGLSLVersions); "opengl" (the legacy device) takes record 3. "gles"
-// also matches "gles3", so the ES 2.0 record comes before the ES 3 one: an
-// ES 2.0 device drops the ES 3 record as a type it can not make, an ES 3
-// device takes the ES 2.0 text it runs as well.
+// (see kGLSLVersions); "opengl" (the legacy device) takes record 3. An ES 3
+// device keeps both ES records and draws with the first, so the ES 3 record
+// comes before the ES 2.0 one: only its text has the comparison sampler the
+// device's shadow maps are made for (an ES 2.0 text sampling them with a
+// plain sampler reads every pixel as shadowed). "gles" also matches
+// "gles3": an ES 2.0 device drops the ES 3 record as a type it can not make.
 // A record holds both stages; it fills the fragment slot too, since a pass
 // without a fragment program is unsupported (the device binds the vertex
 // slot's program).
 #define QUELT_GLSL_RECORDS                                                                                             \
-    "subprogram \"glcore\" { gpuprogramindex 0 } subprogram \"gles\" { gpuprogramindex 1 } "                           \
-    "subprogram \"gles3\" { gpuprogramindex 2 } subprogram \"opengl\" { gpuprogramindex 3 } "
+    "subprogram \"glcore\" { gpuprogramindex 0 } subprogram \"gles3\" { gpuprogramindex 2 } "                          \
+    "subprogram \"gles\" { gpuprogramindex 1 } subprogram \"opengl\" { gpuprogramindex 3 } "
 #define QUELT_BUILTIN_PROGRAMS                                                                                         \
     "program \"vp\" { " QUELT_BUILTIN_VERTEX QUELT_GLSL_RECORDS                                                        \
     "} program \"fp\" { " QUELT_BUILTIN_FRAGMENT QUELT_GLSL_RECORDS "} "
@@ -50,7 +52,11 @@
     "#define QUELT_VARYING_IN varying\n"                                                                               \
     "#endif\n"
 #define QUELT_GLSL_FRAGMENT_PRELUDE                                                                                    \
-    "#ifdef GL_ES\n"                                                                                                   \
+    "#if defined(GL_ES) && __VERSION__ >= 300\n"                                                                       \
+    "precision highp float;\n"                                                                                         \
+    "precision highp sampler2D;\n"                                                                                     \
+    "precision highp samplerCube;\n"                                                                                   \
+    "#elif defined(GL_ES)\n"                                                                                           \
     "precision mediump float;\n"                                                                                       \
     "#endif\n"                                                                                                         \
     "#if __VERSION__ >= 130\n"                                                                                         \

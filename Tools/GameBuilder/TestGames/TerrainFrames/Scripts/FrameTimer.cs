@@ -8,7 +8,8 @@ namespace TerrainFrames
     // "-terrain big" (the default) keeps the 1025 x 1025 terrain, plants
     // 10,000 trees on a 100 x 100 grid and two grass layers in every detail
     // cell (vertex-lit quads and waving grass; "-grass quads" or "-grass
-    // waving" plants one of them, "-sway off" stills the waving one);
+    // waving" plants one of them, "-grass waving-middle" the waving grass
+    // over the middle half of each side alone, "-sway off" stills it);
     // "-terrain hilly" keeps the 513 x 513 one. Both get rolling hills with a
     // ripple; "-heights flat" leaves them flat, "-heights noise" gives every
     // sample a random height within 2% of the terrain's, "-heights stored"
@@ -17,6 +18,9 @@ namespace TerrainFrames
     // - "near": 5 m above the ground in the middle, looking along +z;
     // - "across": from outside a corner, 150 m up, towards the middle;
     // - "sky": at the near place, looking 60 degrees up;
+    // - "fly": 4 m above the ground, from a third of the way along z in the
+    //   middle, flying 1.5 m a frame along +z (the flight goes on through the
+    //   warm-up and the timed frames, whatever they take);
     // - "-bare": trees and details off; "-notrees", "-nograss": one of them;
     // - "-pe<N>": pixel error N (else 5);
     // - "-h400": a camera rectangle 400 pixels high at the window's bottom;
@@ -27,7 +31,8 @@ namespace TerrainFrames
     // "-frames" frames (15) and logs
     // "Frames <view> <width>x<height>: mean M ms, min A ms, max B ms, first F ms"
     // (first: the frame that drew the view first) and, for Tools/bench.sh,
-    // "TerrainFrames frame_ms <view> <mean>"; any later frame over 100 ms logs
+    // "TerrainFrames frame_ms <view> <mean>" and
+    // "TerrainFrames median_max_ms <view> <median> <max>"; any later frame over 100 ms logs
     // "Slow frame <view> <n>: <ms> ms at frame <count>, process CPU <ms> ms".
     // "-rounds N" plays the list N times over, in turns. "Done" follows the
     // last view, and the game quits.
@@ -45,6 +50,7 @@ namespace TerrainFrames
         float first;
         List<float> times = new List<float>();
         string shots;
+        bool flying;
 
         static string Argument(string name, string fallback)
         {
@@ -118,9 +124,19 @@ namespace TerrainFrames
                 string grass = Argument("-grass", "both");
                 if (Argument("-sway", "on") == "off")
                     data.wavingGrassAmount = 0;
-                if (grass != "waving")
+                if (grass != "waving" && grass != "waving-middle")
                     data.SetDetailLayer(0, 0, 0, counts);
-                if (grass != "quads")
+                if (grass == "waving-middle")
+                {
+                    // The waving grass over the middle half of each side only.
+                    int w = data.detailWidth, h = data.detailHeight;
+                    int[,] middle = new int[h / 2, w / 2];
+                    for (int y = 0; y < h / 2; ++y)
+                        for (int x = 0; x < w / 2; ++x)
+                            middle[y, x] = 1;
+                    data.SetDetailLayer(w / 4, h / 4, 1, middle);
+                }
+                else if (grass != "quads")
                     data.SetDetailLayer(0, 0, 1, counts);
             }
             Debug.Log("Terrain " + which + ": " + data.heightmapResolution + " samples, " + data.treeInstances.Length +
@@ -166,7 +182,14 @@ namespace TerrainFrames
             Transform eye = Camera.main.transform;
             Vector3 middle = new Vector3(size.x * 0.5f, 0, size.z * 0.5f);
             middle.y = name.Contains("-inside") ? 5 : terrain.SampleHeight(middle) + 5;
-            if (name.StartsWith("across"))
+            flying = name.StartsWith("fly");
+            if (flying)
+            {
+                eye.position = new Vector3(size.x * 0.5f, 0, size.z * 0.3f);
+                eye.rotation = Quaternion.identity;
+                Fly();
+            }
+            else if (name.StartsWith("across"))
             {
                 eye.position = new Vector3(-0.2f * size.x, 150, -0.2f * size.z);
                 eye.rotation = Quaternion.LookRotation(new Vector3(size.x * 0.5f, 0, size.z * 0.5f) - eye.position);
@@ -177,6 +200,15 @@ namespace TerrainFrames
                 eye.rotation = Quaternion.Euler(name.StartsWith("sky") ? -60 : 0, 0, 0);
             }
             last = Time.realtimeSinceStartup;
+        }
+
+        // The flying camera 4 m above the ground under it.
+        void Fly()
+        {
+            Transform eye = Camera.main.transform;
+            Vector3 at = eye.position + new Vector3(0, 0, 1.5f);
+            at.y = terrain.SampleHeight(at) + 4;
+            eye.position = at;
         }
 
         void Update()
@@ -208,7 +240,11 @@ namespace TerrainFrames
             if (frame == warm && shots != "")
                 Application.CaptureScreenshot(System.IO.Path.Combine(shots, views[viewIndex] + ".png"));
             if (frame < warm + timed)
+            {
+                if (flying)
+                    Fly();
                 return;
+            }
             float sum = 0, min = float.MaxValue, max = 0;
             foreach (float t in times)
             {
@@ -223,6 +259,11 @@ namespace TerrainFrames
                       terrain.drawTreesAndFoliage + ", camera (" + Fixed(at.x, 3) + ", " + Fixed(at.y, 3) + ", " +
                       Fixed(at.z, 3) + ")");
             Debug.Log("TerrainFrames frame_ms " + views[viewIndex] + " " + Fixed(sum / times.Count, 3));
+            List<float> sorted = new List<float>(times);
+            sorted.Sort();
+            int n = sorted.Count;
+            float median = n % 2 == 1 ? sorted[n / 2] : 0.5f * (sorted[n / 2 - 1] + sorted[n / 2]);
+            Debug.Log("TerrainFrames median_max_ms " + views[viewIndex] + " " + Fixed(median, 3) + " " + Fixed(max, 3));
             Next();
         }
     }
