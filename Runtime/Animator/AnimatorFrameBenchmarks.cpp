@@ -87,7 +87,6 @@ namespace
 using namespace animator;
 using namespace animator::testing;
 
-constexpr int kObjects = 1000;
 constexpr float kClipLength = 2.0f;
 constexpr uint32_t kGo = 402;
 
@@ -117,12 +116,13 @@ AnimatorController& MakeOneStateController(AnimationBlobAllocator& blob, const P
     return MakeTestControllerOver(machine, blob, parameters, clips, objects);
 }
 
-// The scene: kObjects animator rigs and kObjects legacy rigs, a time
+// The scene: animator rigs and as many legacy rigs (or none), a time
 // manager of its own and, for the threaded rows, the job queue.
 class AnimatorFrameScene
 {
 public:
-    AnimatorFrameScene(int stateCount, bool allCores) : m_Parameters(m_Blob, {{kGo, kBoolType}})
+    AnimatorFrameScene(int stateCount, bool allCores, int objects, bool legacy = true)
+        : m_Parameters(m_Blob, {{kGo, kBoolType}}), m_Objects(objects)
     {
         InitializeAnimatorClassesForTests();
         InitializeAnimationModuleLists();
@@ -152,10 +152,10 @@ public:
         AnimationClip* clip = MakeAnimatorClip();
         // Both states of the two-state controller play the one clip.
         m_Clips.m_Table.push_back(clip);
-        AnimatorController& controller =
-            stateCount == 1 ? MakeOneStateController(m_Blob, m_Parameters, m_Clips, m_Objects)
-                            : MakeTwoStateTestController(m_Blob, m_Parameters, m_Clips, kGo, m_Objects);
-        for (int i = 0; i < kObjects; ++i)
+        AnimatorController& controller = stateCount == 1
+                                             ? MakeOneStateController(m_Blob, m_Parameters, m_Clips, m_Assets)
+                                             : MakeTwoStateTestController(m_Blob, m_Parameters, m_Clips, kGo, m_Assets);
+        for (int i = 0; i < objects; ++i)
         {
             Quelt::GameObject& rig = MakeRig();
             QueltStr error;
@@ -170,7 +170,7 @@ public:
         }
 
         m_Legacy = MakeLegacyClip();
-        for (int i = 0; i < kObjects; ++i)
+        for (int i = 0; i < (legacy ? objects : 0); ++i)
         {
             Quelt::GameObject& rig = MakeRig();
             QueltStr error;
@@ -193,12 +193,10 @@ public:
     }
     ~AnimatorFrameScene()
     {
-        for (Quelt::GameObject* rig : m_Rigs)
-            DestroyObjectHighLevel(rig);
-        GetDirectorManager().RunPass(2);
+        Unload();
         if (m_OwnsQueue)
             DestroyJobQueue();
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+        for (auto it = m_Assets.rbegin(); it != m_Assets.rend(); ++it)
             DestroySingleObject(*it);
         if (m_Legacy)
             DestroySingleObject(m_Legacy);
@@ -209,6 +207,18 @@ public:
     }
 
     const std::string& Error() const { return m_Error; }
+
+    // Every rig goes, as a scene's unload destroys its roots, and the
+    // director's next pass frees what they left.
+    void Unload()
+    {
+        for (Quelt::GameObject* rig : m_Rigs)
+            DestroyObjectHighLevel(rig);
+        m_Rigs.clear();
+        m_Cubes.clear();
+        m_Animators.clear();
+        GetDirectorManager().RunPass(2);
+    }
 
     // The player loop's director steps of a frame.
     void AnimatorFrame()
@@ -228,7 +238,7 @@ public:
     // both ways did the work.
     Vector3f AnimatorCube() const { return Cube(0); }
     bool AnimatorFlat() const { return !m_Animators.empty() && m_Animators[0]->IsOnFastPath(); }
-    Vector3f LegacyCube() const { return Cube(kObjects); }
+    Vector3f LegacyCube() const { return Cube(m_Objects); }
 
 private:
     void NextFrame()
@@ -294,7 +304,8 @@ private:
     AnimationBlobAllocator m_Blob;
     Parameters m_Parameters;
     TestClips m_Clips;
-    std::vector<Object*> m_Objects;
+    std::vector<Object*> m_Assets;
+    int m_Objects;
     AnimationClip* m_Legacy = nullptr;
     std::vector<Quelt::GameObject*> m_Rigs;
     std::vector<Quelt::GameObject*> m_Cubes;
@@ -311,7 +322,7 @@ void BM_AnimatorFrameOf1000Animators(benchmark::State& state)
 {
     const int stateCount = int(state.range(0));
     const bool allCores = state.range(1) != 0;
-    AnimatorFrameScene scene(stateCount, allCores);
+    AnimatorFrameScene scene(stateCount, allCores, 1000);
     if (!scene.Error().empty())
     {
         state.SkipWithError(scene.Error().c_str());
@@ -344,4 +355,50 @@ BENCHMARK(BM_AnimatorFrameOf1000Animators)
     ->Args({2, 0})
     ->Args({1, 0})
     ->Unit(benchmark::kMillisecond);
+
+// Unloading a scene of animators: 20,000 two-state rigs destroyed beside
+// 10,000, each scene played for its three frames first (one core; the
+// teardown runs no jobs). A teardown linear in the animators gives 2; the
+// aim is 2.5. (Each animator's clean-up used to search the director's
+// player and entry lists: 20,000 took 2.7 s, 13 times 10,000's time.)
+void BM_AnimatorUnloadOf20000Animators(benchmark::State& state)
+{
+    std::string error;
+    auto unload = [&error](int objects)
+    {
+        AnimatorFrameScene scene(2, false, objects, false);
+        if (!scene.Error().empty())
+        {
+            error = scene.Error();
+            return 0.0;
+        }
+        auto work = [&scene] { scene.Unload(); };
+        return bench::Seconds(work);
+    };
+    bench::BesideSeconds seconds;
+    // Only the unloads are timed, in alternating order.
+    for (auto _ : state)
+    {
+        if (bench::EngineFirst())
+        {
+            seconds.engine += unload(20000);
+            seconds.peer += unload(10000);
+        }
+        else
+        {
+            seconds.peer += unload(10000);
+            seconds.engine += unload(20000);
+        }
+    }
+    if (!error.empty())
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    bench::ReportRatio(state, seconds, "10,000 Animators unloaded", 2.5);
+    const double rounds = double(state.iterations());
+    state.counters["unload_20000_ms"] = rounds > 0.0 ? 1000.0 * seconds.engine / rounds : 0.0;
+    state.counters["unload_10000_ms"] = rounds > 0.0 ? 1000.0 * seconds.peer / rounds : 0.0;
+}
+BENCHMARK(BM_AnimatorUnloadOf20000Animators)->Unit(benchmark::kMillisecond);
 } // namespace
