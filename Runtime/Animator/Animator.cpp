@@ -297,6 +297,7 @@ void Animator::BindAvatarState(AnimatorAvatarState& state, const AvatarConstant*
             return;
     }
     state.constant = constant;
+    state.human = AvatarHasHuman(*constant);
     state.input = CreateAvatarInput(*constant, allocator);
     state.workspace = CreateAvatarWorkspace(*constant, allocator);
     state.memory = CreateAvatarMemory(*constant, allocator);
@@ -329,6 +330,7 @@ void Animator::FreeAvatarState(AnimatorAvatarState& state)
     if (state.ownsConstant)
         DestroyAvatarConstant(state.ownedConstant, allocator);
     state.constant = nullptr;
+    state.human = false;
     state.ownedConstant = nullptr;
     state.input = nullptr;
     state.memory = nullptr;
@@ -764,7 +766,7 @@ const AvatarConstant* Animator::GetAvatarConstant()
 
 bool Animator::IsHuman() const
 {
-    return m_AvatarState.constant != nullptr && AvatarHasHuman(*m_AvatarState.constant);
+    return m_AvatarState.constant != nullptr && m_AvatarState.human;
 }
 
 Transform& Animator::GetAvatarRoot()

@@ -1,5 +1,5 @@
-// A whole Animator frame of 1,000 animated objects beside a legacy
-// Animation playing the same clip on 1,000 others, in one process. Each
+// A whole Animator frame of 1,000 (and 10,000) animated objects beside a
+// legacy Animation playing the same clip on as many others, in one process. Each
 // object is a root with a child "Cube"; the clip (2 s, looping) moves the
 // cube along x = 1 + 2t, y = 0.5t^3 - t^2, z = 3. The animators play a
 // one-state or a two-state controller on it (one controller asset shared by
@@ -47,6 +47,12 @@
 // OnAnimatorMove handler over root curves, humans, override controllers,
 // interruptible transitions and scripted jumps (their animators fall back
 // to the graph for as long as they need it).
+// At 10,000 (all cores) the batch steps and evaluates its flat records on
+// the workers (AnimatorFastPath.cpp, the workers' sweep), in jobs of 512
+// animators or more: 2.56 before, 1.77 to 1.95 after, at a load of 50 to
+// 130 from other builds; the one-core row stays at about 2.5 (the main
+// thread alone waits on every animator's records), and the 1,000 rows
+// run as before (a batch of two jobs' worth at least goes to the workers).
 // Tried before the flat records and not kept: stepping each animator's
 // state machine just before its generic evaluation made the frame 1.45
 // times slower (the generic step's and evaluation's code do not stay in
@@ -318,11 +324,11 @@ private:
 };
 
 // Args: the controller's state count, and 1 for every core (0: one).
-void BM_AnimatorFrameOf1000Animators(benchmark::State& state)
+void AnimatorFrameRow(benchmark::State& state, int objects)
 {
     const int stateCount = int(state.range(0));
     const bool allCores = state.range(1) != 0;
-    AnimatorFrameScene scene(stateCount, allCores, 1000);
+    AnimatorFrameScene scene(stateCount, allCores, objects);
     if (!scene.Error().empty())
     {
         state.SkipWithError(scene.Error().c_str());
@@ -348,6 +354,19 @@ void BM_AnimatorFrameOf1000Animators(benchmark::State& state)
     state.counters["legacy_ms"] = frames > 0.0 ? 1000.0 * seconds.peer / frames : 0.0;
     state.counters["workers"] = double(allCores ? GetJobQueueThreadCount() : 0);
 }
+void BM_AnimatorFrameOf1000Animators(benchmark::State& state)
+{
+    AnimatorFrameRow(state, 1000);
+}
+void BM_AnimatorFrameOf10000Animators(benchmark::State& state)
+{
+    AnimatorFrameRow(state, 10000);
+}
+BENCHMARK(BM_AnimatorFrameOf10000Animators)
+    ->ArgNames({"states", "allCores"})
+    ->Args({2, 1})
+    ->Args({2, 0})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnimatorFrameOf1000Animators)
     ->ArgNames({"states", "allCores"})
     ->Args({2, 1})

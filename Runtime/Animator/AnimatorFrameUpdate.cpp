@@ -382,9 +382,10 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
         // pass until the director lets it go: each animator once.
         const uint32_t stamp = NextBatchStamp();
         std::vector<Animator*> work;
+        // The ones that sit this frame out; those at work take their
+        // deferred step below.
         std::vector<Animator*> entered;
         work.reserve(count);
-        entered.reserve(count);
         for (size_t e = 0; e < count; ++e)
         {
             PlayerOutputEntry& entry = entries[e];
@@ -394,21 +395,20 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
                 continue;
             animator->m_BatchStamp = stamp;
             animator->m_FlatFrame = false;
-            entered.push_back(animator);
             animator->BindSourcePlayable(source);
-            if (!animator->GetEnabled() && !forced)
-                continue;
-            if (!animator->Prepare())
-                continue;
-            const bool culled = animator->m_CullingMode == kCullCompletely &&
-                                !animator->m_AvatarState.firstUpdatePending && !animator->m_Visible;
-            if (!culled)
-                work.push_back(animator);
+            const bool culled = (!animator->GetEnabled() && !forced) || !animator->Prepare() ||
+                                (animator->m_CullingMode == kCullCompletely &&
+                                 !animator->m_AvatarState.firstUpdatePending && !animator->m_Visible);
+            (culled ? entered : work).push_back(animator);
         }
 
+        // A large batch may step its plain animators on the workers.
+        const bool sweepOnWorkers = !forced && IsAnimatorFastPathEnabled() && FlatSweepJobs(work.size()) != 0;
         for (Animator* animator : work)
         {
             AnimatorAvatarState& state = animator->m_AvatarState;
+            if (sweepOnWorkers)
+                animator->NoteFastMoveHandler();
             float delta = animator->GetAnimatorDeltaTime(graphDelta);
             if (AnimatorPlaybackDriven(*animator))
             {
@@ -457,7 +457,8 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
             if (watch.IsAlive() && animator->m_ControllerPlayable == own)
                 own->AllocateBindingsRecursive(animator->m_EvaluationContext);
         };
-        for (size_t w = 0; w < work.size(); ++w)
+        const bool swept = sweepOnWorkers && SweepFlatOnWorkers(work);
+        for (size_t w = 0; !swept && w < work.size(); ++w)
         {
             Animator* animator = work[w];
             // The records a few animators ahead: the sweep waits on memory.
@@ -490,7 +491,8 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
                 genericStep(animator, own, delta);
         }
         // Animators that sit this frame out still take the step the walk
-        // would have given them.
+        // would have given them (the others took theirs above, and nothing
+        // since defers a step anew).
         for (Animator* animator : entered)
         {
             AnimatorControllerPlayable* own = animator->m_ControllerPlayable;
@@ -532,8 +534,13 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
             }
         }
 
-        for (Animator* animator : work)
+        for (size_t w = 0; w < work.size(); ++w)
         {
+            // What the pass reads of the animators a few ahead: the sweep
+            // waits on memory.
+            if (w + 4 < work.size())
+                Animator::PrefetchRootMotionPass(work[w + 4]);
+            Animator* animator = work[w];
             if (!animator->IsBound())
                 continue;
             animator->RootMotionPass();
