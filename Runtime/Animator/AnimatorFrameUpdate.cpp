@@ -575,9 +575,6 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
         if (!animator->IsBound() || !animator->m_Visible)
             continue;
         written.push_back(animator);
-        for (AnimatorControllerPlayable* playable : animator->GetControllerPlayables())
-            if (playable)
-                layerCount = std::max(layerCount, playable->GetLayerCount());
         AnimatorAvatarState& state = animator->m_AvatarState;
         if (animator->IsHuman())
         {
@@ -590,6 +587,12 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
 
     if (!human.empty())
     {
+        // The IK passes go over the largest layer count of every written
+        // animator's playables; nothing else reads it.
+        for (Animator* animator : written)
+            for (AnimatorControllerPlayable* playable : animator->GetControllerPlayables())
+                if (playable)
+                    layerCount = std::max(layerCount, playable->GetLayerCount());
         AnimatorRunGroup(human, &AnimatorBodyPrePassJobFunc);
         AnimatorRunGroup(human, &AnimatorSolveJobFunc);
         AnimatorRunGroup(human, &AnimatorWriteJobFunc);
