@@ -402,6 +402,8 @@ bool Animator::BindControllerState()
                                                            m_AllowConstantClipSamplingOptimization, allocator);
     if (state.genericBindings == nullptr)
         return false;
+    state.writesFloats = state.genericBindings->floatTargetCount != 0;
+    state.writesObjects = state.genericBindings->objectTargetCount != 0;
 
     // The animation set and its sampling memory.
     const ControllerBindingConstant* setConstant = state.bindingSet->constant;
@@ -459,6 +461,8 @@ void Animator::FreeControllerState()
     state.bindingSet = nullptr;
     state.ownedBindingSet = nullptr;
     state.genericBindings = nullptr;
+    state.writesFloats = false;
+    state.writesObjects = false;
     state.boundRoot = nullptr;
     state.animationSet = nullptr;
     state.animationSetMemory = nullptr;

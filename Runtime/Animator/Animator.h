@@ -116,6 +116,10 @@ struct AnimatorControllerState
     const animator::ControllerBindingSet* bindingSet = nullptr;
     animator::ControllerBindingSet* ownedBindingSet = nullptr;
     animator::ControllerBoundTargets* genericBindings = nullptr;
+    // Whether the bindings write float or object properties: the frame asks
+    // every animator, and the bindings' line is one more to wait for.
+    bool writesFloats = false;
+    bool writesObjects = false;
     // The transform the bindings' root values belong to (the avatar root
     // at binding time): the root motion pass writes them, not the write job.
     Transform* boundRoot = nullptr;
@@ -543,6 +547,9 @@ private:
 public:
     // The flattened evaluation: touches only the animator's own records.
     static void FastEvaluateJob(Animator* animator);
+    // The jobs a batch of that many animators takes on the workers' sweep
+    // (and at least in the batch's other groups), 0 when too small to share.
+    static size_t FlatSweepJobs(size_t animators);
     static void PrefetchFastRecord(const Animator* animator);
 
     // A flat evaluation leaves the root-motion block and the motion results
@@ -558,9 +565,6 @@ private:
     // Whether the record's root-motion block still matches the animator's
     // and nothing reads the root within the frame.
     bool FastMotionFits(const AnimatorFastRecord& record) const;
-    // The jobs a batch of that many animators takes on the workers' sweep
-    // below, 0 when too small to share.
-    static size_t FlatSweepJobs(size_t animators);
     // A batch of animators that all keep to their records steps and
     // evaluates on the workers; false (nothing done) when one does not.
     // Only for a batch that FlatSweepJobs shares, whose animators had

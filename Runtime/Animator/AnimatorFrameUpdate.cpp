@@ -218,10 +218,12 @@ void AnimatorRunGroup(const std::vector<Animator*>& animators, JobFunc function)
 {
     const size_t count = animators.size();
     const size_t threads = JobQueueExists() ? size_t(GetJobQueueThreadCount()) + 1 : 1;
-    const size_t jobs = threads == 1
-                            ? 1
-                            : std::min({AnimatorGroupValues(animators) / std::max<size_t>(gAnimatorValuesPerJob, 1),
-                                        count, threads * 4});
+    // Many animators of few values each still share, as the sweep does.
+    const size_t jobs =
+        threads == 1 ? 1
+                     : std::max(Animator::FlatSweepJobs(count),
+                                std::min({AnimatorGroupValues(animators) / std::max<size_t>(gAnimatorValuesPerJob, 1),
+                                          count, threads * 4}));
     if (jobs <= 1)
     {
         for (Animator* animator : animators)
@@ -660,11 +662,10 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
         const ValueArray* values = animator->m_AvatarState.output && animator->m_AvatarState.output->m_ValueArray
                                        ? animator->m_AvatarState.output->m_ValueArray
                                        : controller.values;
-        if (values)
-        {
+        if (values && controller.writesFloats)
             WriteBoundFloatValues(*controller.genericBindings, *values);
+        if (values && controller.writesObjects)
             WriteBoundObjectReferences(*controller.genericBindings, *values);
-        }
         if (animator->m_HasTransformHierarchy || animator->m_AvatarState.constant)
             animator->GetComponent<Transform>().SendTransformChangedToModifiedTransforms();
         const float delta = animator->GetAnimatorDeltaTime(graphDelta);
