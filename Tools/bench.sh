@@ -210,9 +210,9 @@ done
 # batch mode three times each, in turns. Each frame is timed from the
 # behaviours' Update to the frame's end (AnimatorBench.FrameClock), so that
 # the frame-rate limit's wait is left out. The row is the median of the
-# runs' ratios; aim 2. QUELT_BENCH_ANIMATOR_SIZES lists the sizes (empty:
-# none).
-for count in ${QUELT_BENCH_ANIMATOR_SIZES-1000}; do
+# runs' ratios; aim 2 at both sizes. QUELT_BENCH_ANIMATOR_SIZES lists the
+# sizes (empty: none).
+for count in ${QUELT_BENCH_ANIMATOR_SIZES-1000 10000}; do
   echo "Playing games of $count animated objects ..." >&2
   for kind in animator legacy; do
     game="$OUT/$kind-$count"

@@ -297,6 +297,7 @@ void Animator::BindAvatarState(AnimatorAvatarState& state, const AvatarConstant*
             return;
     }
     state.constant = constant;
+    state.human = AvatarHasHuman(*constant);
     state.input = CreateAvatarInput(*constant, allocator);
     state.workspace = CreateAvatarWorkspace(*constant, allocator);
     state.memory = CreateAvatarMemory(*constant, allocator);
@@ -329,6 +330,7 @@ void Animator::FreeAvatarState(AnimatorAvatarState& state)
     if (state.ownsConstant)
         DestroyAvatarConstant(state.ownedConstant, allocator);
     state.constant = nullptr;
+    state.human = false;
     state.ownedConstant = nullptr;
     state.input = nullptr;
     state.memory = nullptr;
@@ -400,6 +402,8 @@ bool Animator::BindControllerState()
                                                            m_AllowConstantClipSamplingOptimization, allocator);
     if (state.genericBindings == nullptr)
         return false;
+    state.writesFloats = state.genericBindings->floatTargetCount != 0;
+    state.writesObjects = state.genericBindings->objectTargetCount != 0;
 
     // The animation set and its sampling memory.
     const ControllerBindingConstant* setConstant = state.bindingSet->constant;
@@ -457,6 +461,8 @@ void Animator::FreeControllerState()
     state.bindingSet = nullptr;
     state.ownedBindingSet = nullptr;
     state.genericBindings = nullptr;
+    state.writesFloats = false;
+    state.writesObjects = false;
     state.boundRoot = nullptr;
     state.animationSet = nullptr;
     state.animationSetMemory = nullptr;
@@ -764,7 +770,7 @@ const AvatarConstant* Animator::GetAvatarConstant()
 
 bool Animator::IsHuman() const
 {
-    return m_AvatarState.constant != nullptr && AvatarHasHuman(*m_AvatarState.constant);
+    return m_AvatarState.constant != nullptr && m_AvatarState.human;
 }
 
 Transform& Animator::GetAvatarRoot()

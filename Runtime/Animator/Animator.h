@@ -91,6 +91,9 @@ struct AnimatorAvatarState
     uint32_t preparedGraphVersion = 0;
     bool ownsConstant = false;
     bool bound = false;
+    // The constant has a human: the frame asks every animator, and the
+    // constant's own line is one more to wait for.
+    bool human = false;
     // Frame update flags: the first update after a bind is pending; the
     // world matrices hold this frame's pose; the IK and write flags of the
     // output (first pass, solve, write).
@@ -113,6 +116,10 @@ struct AnimatorControllerState
     const animator::ControllerBindingSet* bindingSet = nullptr;
     animator::ControllerBindingSet* ownedBindingSet = nullptr;
     animator::ControllerBoundTargets* genericBindings = nullptr;
+    // Whether the bindings write float or object properties: the frame asks
+    // every animator, and the bindings' line is one more to wait for.
+    bool writesFloats = false;
+    bool writesObjects = false;
     // The transform the bindings' root values belong to (the avatar root
     // at binding time): the root motion pass writes them, not the write job.
     Transform* boundRoot = nullptr;
@@ -266,6 +273,7 @@ public:
     // ---- AnimatorEvaluation.cpp: evaluation, root motion, IK, writing ----
     static void EvaluationJob(Animator* animator);
     void RootMotionPass();
+    static void PrefetchRootMotionPass(const Animator* animator);
     void ApplyBuiltinRootMotion();
     void MatchTarget(const Vector3f& matchPosition, const Quaternionf& matchRotation, int targetBodyPart,
                      const Vector3f& positionWeights, float rotationWeight, float startNormalizedTime,
@@ -539,6 +547,9 @@ private:
 public:
     // The flattened evaluation: touches only the animator's own records.
     static void FastEvaluateJob(Animator* animator);
+    // The jobs a batch of that many animators takes on the workers' sweep
+    // (and at least in the batch's other groups), 0 when too small to share.
+    static size_t FlatSweepJobs(size_t animators);
     static void PrefetchFastRecord(const Animator* animator);
 
     // A flat evaluation leaves the root-motion block and the motion results
@@ -554,8 +565,23 @@ private:
     // Whether the record's root-motion block still matches the animator's
     // and nothing reads the root within the frame.
     bool FastMotionFits(const AnimatorFastRecord& record) const;
+    // A batch of animators that all keep to their records steps and
+    // evaluates on the workers; false (nothing done) when one does not.
+    // Only for a batch that FlatSweepJobs shares, whose animators had
+    // their OnAnimatorMove handler noted (NoteFastMoveHandler) just before.
+    static bool SweepFlatOnWorkers(const std::vector<Animator*>& work);
+    // What a job may not ask the game object: whether a script handles
+    // OnAnimatorMove, for an animator whose record carries motion.
+    void NoteFastMoveHandler();
+    // The records' step plan of one animator (a worker's, read only).
+    uint8_t FlatPlan() const;
+    static void FlatPlanJob(void* userData, unsigned index);
+    static void FlatSweepJob(void* userData, unsigned index);
     AnimatorFastRecord* m_FastRecord = nullptr;
     bool m_FastMotionPending = false;
+    bool m_FastRecordMotion = false;
+    // -1: ask the game object; else the noted answer (one sweep only).
+    int8_t m_FastMoveHandled = -1;
     // This frame's evaluation is the record's (batch update only).
     bool m_FlatFrame = false;
     // Bumped by every rebuilt evaluation context; a shape found wanting is

@@ -644,6 +644,16 @@ void Animator::RootMotionPass()
     m_Flags &= ~uint32_t(kRootMotionPass);
 }
 
+void Animator::PrefetchRootMotionPass(const Animator* animator)
+{
+    __builtin_prefetch(animator->GetGameObjectPtr());
+    __builtin_prefetch(animator->m_ControllerState.genericBindings);
+    if (const AvatarMemory* memory = animator->m_AvatarState.memory)
+        __builtin_prefetch(&memory->m_AvatarX);
+    if (const AnimatorControllerPlayable* own = animator->m_ControllerPlayable)
+        __builtin_prefetch(own->GetRuntimeState());
+}
+
 void Animator::ApplyBuiltinRootMotion()
 {
     ResolvePendingMotion();

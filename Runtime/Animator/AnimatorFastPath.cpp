@@ -33,6 +33,8 @@
 #include "Runtime/Animator/StateMachine/StateEvaluation.h"
 #include "Runtime/Animator/StateMachine/StateMachineRecords.h"
 #include "Runtime/Animator/StateMachine/Transitions.h"
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 
@@ -40,6 +42,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 using namespace animator;
 
@@ -418,6 +421,7 @@ void Animator::TryBuildFastRecord()
         state.cycleOffset = MirrorCycleOffset(source->m_Mirror) + (cycleOffset + node->m_CycleOffset);
     }
     record->motion = m_AvatarState.output->m_MotionOutput != nullptr;
+    m_FastRecordMotion = record->motion;
     fits = fits && FastMotionFits(*record);
     ClipOutput* shared = context.m_SharedClipOutput;
     if (fits && !(shared && shared->m_Values && shared->m_Count >= curves))
@@ -464,8 +468,131 @@ bool Animator::FastMotionFits(const AnimatorFastRecord& record) const
         return false;
     // Applied root motion and OnAnimatorMove read the root as the motion
     // moved it within the frame.
-    return !record.motion ||
-           (!m_ApplyRootMotion && !const_cast<Animator*>(this)->GetGameObject().WillHandleMessage(kAnimatorMove));
+    if (!record.motion)
+        return true;
+    if (m_ApplyRootMotion)
+        return false;
+    if (m_FastMoveHandled >= 0)
+        return m_FastMoveHandled == 0;
+    return !const_cast<Animator*>(this)->GetGameObject().WillHandleMessage(kAnimatorMove);
+}
+
+void Animator::NoteFastMoveHandler()
+{
+    m_FastMoveHandled = int8_t(m_FastRecord && m_FastRecordMotion && !m_ApplyRootMotion &&
+                               GetGameObject().WillHandleMessage(kAnimatorMove));
+}
+
+namespace
+{
+// The animators a job of the workers' sweep takes at least: below two
+// jobs' worth the batch's own sweep is quicker (the hand-over and the
+// records' move to another core and back cost more than the steps).
+size_t gFlatAnimatorsPerJob = 512;
+uint64_t gFlatSweepCount = 0;
+
+enum FlatPlanKind : uint8_t
+{
+    // No deferred step: nothing for the records.
+    kFlatNothing,
+    // The records step and evaluate.
+    kFlatStep,
+    // No step this frame: the last step's slots evaluate again.
+    kFlatAgain,
+    // The graph's: the batch's own sweep decides.
+    kFlatGeneric,
+};
+
+struct FlatSweepData
+{
+    Animator* const* animators;
+    uint8_t* plans;
+    size_t count;
+    size_t perJob;
+};
+} // namespace
+
+uint8_t Animator::FlatPlan() const
+{
+    // One that steps itself may have run scripts before the sweep.
+    if (m_RecorderMode == kRecorderPlayback || (m_RecorderMode == kRecorderRecord && m_Speed < 0.0f))
+        return kFlatGeneric;
+    const AnimatorControllerPlayable* own = m_ControllerPlayable;
+    if (!own || !own->IsStepDeferred())
+        return kFlatNothing;
+    if (own->HasPendingStep())
+        return FastRecordHolds() ? kFlatStep : kFlatGeneric;
+    return FastRecordEvaluable() ? kFlatAgain : kFlatGeneric;
+}
+
+void Animator::FlatPlanJob(void* userData, unsigned index)
+{
+    const FlatSweepData& data = *static_cast<const FlatSweepData*>(userData);
+    const size_t end = std::min(data.count, (index + 1) * data.perJob);
+    for (size_t i = index * data.perJob; i < end; ++i)
+    {
+        Animator& animator = *data.animators[i];
+        data.plans[i] = animator.FlatPlan();
+        animator.m_FastMoveHandled = -1;
+    }
+}
+
+void Animator::FlatSweepJob(void* userData, unsigned index)
+{
+    const FlatSweepData& data = *static_cast<const FlatSweepData*>(userData);
+    const size_t end = std::min(data.count, (index + 1) * data.perJob);
+    for (size_t i = index * data.perJob; i < end; ++i)
+    {
+        const uint8_t plan = data.plans[i];
+        if (plan == kFlatNothing)
+            continue;
+        Animator& animator = *data.animators[i];
+        float delta = 0.0f;
+        if (animator.m_ControllerPlayable->TakeDeferredStep(delta))
+            animator.FastStep(delta);
+        animator.m_FlatFrame = true;
+        FastEvaluateJob(&animator);
+    }
+}
+
+size_t Animator::FlatSweepJobs(size_t animators)
+{
+    if (!JobQueueExists())
+        return 0;
+    const size_t jobs =
+        std::min(animators / std::max<size_t>(gFlatAnimatorsPerJob, 1), (size_t(GetJobQueueThreadCount()) + 1) * 4);
+    return jobs >= 2 ? jobs : 0;
+}
+
+bool Animator::SweepFlatOnWorkers(const std::vector<Animator*>& work)
+{
+    const size_t jobs = FlatSweepJobs(work.size());
+    std::vector<uint8_t> plans(work.size());
+    FlatSweepData data{work.data(), plans.data(), work.size(), (work.size() + jobs - 1) / jobs};
+    const unsigned slices = unsigned((work.size() + data.perJob - 1) / data.perJob);
+    // Nothing between the two groups runs a script or touches a record:
+    // the plans still hold when the steps run.
+    JobGroupID fence;
+    ScheduleJobForEachWithFence(fence, &FlatPlanJob, &data, slices);
+    WaitForJobGroupAndClear(fence);
+    if (std::find(plans.begin(), plans.end(), uint8_t(kFlatGeneric)) != plans.end())
+        return false;
+    ScheduleJobForEachWithFence(fence, &FlatSweepJob, &data, slices);
+    WaitForJobGroupAndClear(fence);
+    ++gFlatSweepCount;
+    return true;
+}
+
+size_t SetAnimatorFlatAnimatorsPerJob(size_t animators)
+{
+    const size_t previous = gFlatAnimatorsPerJob;
+    gFlatAnimatorsPerJob = animators;
+    return previous;
+}
+
+uint64_t GetAnimatorFlatSweepCount()
+{
+    return gFlatSweepCount;
 }
 
 void Animator::ComputeFastMotion()

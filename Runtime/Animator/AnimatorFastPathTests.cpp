@@ -730,4 +730,43 @@ TEST_F(AnimatorFastPathTest, FlatEvaluationsOnWorkersMatchTheGraph)
     DestroyJobQueue();
     EXPECT_GE(ExpectSame(flat, graph, "workers"), kMany * (kFrames - 3));
 }
+
+// A batch large enough for the workers steps and evaluates its plain
+// animators there, and goes back to its own sweep in the frames where one
+// of them leaves its record: the frames stay the graph's, curves on the
+// child or on the root.
+TEST_F(AnimatorFastPathTest, FlatStepsOnWorkersMatchTheGraph)
+{
+    if (JobQueueExists())
+        GTEST_SKIP() << "a job queue of another size runs already";
+    constexpr int kFrames = 90;
+    constexpr int kMany = 40;
+    CreateJobQueueWithWorkers(4);
+    const size_t perJob = SetAnimatorFlatAnimatorsPerJob(8);
+    for (bool rootCurves : {false, true})
+    {
+        SCOPED_TRACE(rootCurves ? "curves on the root" : "curves on the child");
+        m_RootCurves = rootCurves;
+        // Rig 5 jumps, then cross-fades: the graph's for a while.
+        auto script = [](int frame, int rig, Animator& animator)
+        {
+            DriveParameters(frame, rig, animator);
+            if (rig == 5 && frame == 30)
+                animator.Play(kJump, 0, 0.25f);
+            if (rig == 5 && frame == 52)
+                animator.CrossFade(kWalk, 0.3f, 0, -std::numeric_limits<float>::infinity());
+        };
+        const uint64_t before = GetAnimatorFlatSweepCount();
+        const Run flat = Play(true, kFrames, ControllerShape(), script, false, kMany);
+        const uint64_t swept = GetAnimatorFlatSweepCount() - before;
+        const Run graph = Play(false, kFrames, ControllerShape(), script, false, kMany);
+        EXPECT_GE(ExpectSame(flat, graph, "workers"), kMany * (kFrames - 3) - 30);
+        // Most frames went to the workers; a frame where rig 5 left its
+        // record did not (the next ones step its graph in the walks).
+        EXPECT_GT(swept, uint64_t(kFrames / 2));
+        EXPECT_LT(swept, uint64_t(kFrames));
+    }
+    SetAnimatorFlatAnimatorsPerJob(perJob);
+    DestroyJobQueue();
+}
 } // namespace animator_fast_path_tests

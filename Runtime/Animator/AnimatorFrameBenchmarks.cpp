@@ -1,5 +1,5 @@
-// A whole Animator frame of 1,000 animated objects beside a legacy
-// Animation playing the same clip on 1,000 others, in one process. Each
+// A whole Animator frame of 1,000 (and 10,000) animated objects beside a
+// legacy Animation playing the same clip on as many others, in one process. Each
 // object is a root with a child "Cube"; the clip (2 s, looping) moves the
 // cube along x = 1 + 2t, y = 0.5t^3 - t^2, z = 3. The animators play a
 // one-state or a two-state controller on it (one controller asset shared by
@@ -47,6 +47,12 @@
 // OnAnimatorMove handler over root curves, humans, override controllers,
 // interruptible transitions and scripted jumps (their animators fall back
 // to the graph for as long as they need it).
+// At 10,000 (all cores) the batch steps and evaluates its flat records on
+// the workers (AnimatorFastPath.cpp, the workers' sweep), in jobs of 512
+// animators or more: 2.56 before, 1.77 to 1.95 after, at a load of 50 to
+// 130 from other builds; the one-core row stays at about 2.5 (the main
+// thread alone waits on every animator's records), and the 1,000 rows
+// run as before (a batch of two jobs' worth at least goes to the workers).
 // Tried before the flat records and not kept: stepping each animator's
 // state machine just before its generic evaluation made the frame 1.45
 // times slower (the generic step's and evaluation's code do not stay in
@@ -87,7 +93,6 @@ namespace
 using namespace animator;
 using namespace animator::testing;
 
-constexpr int kObjects = 1000;
 constexpr float kClipLength = 2.0f;
 constexpr uint32_t kGo = 402;
 
@@ -117,12 +122,13 @@ AnimatorController& MakeOneStateController(AnimationBlobAllocator& blob, const P
     return MakeTestControllerOver(machine, blob, parameters, clips, objects);
 }
 
-// The scene: kObjects animator rigs and kObjects legacy rigs, a time
+// The scene: animator rigs and as many legacy rigs (or none), a time
 // manager of its own and, for the threaded rows, the job queue.
 class AnimatorFrameScene
 {
 public:
-    AnimatorFrameScene(int stateCount, bool allCores) : m_Parameters(m_Blob, {{kGo, kBoolType}})
+    AnimatorFrameScene(int stateCount, bool allCores, int objects, bool legacy = true)
+        : m_Parameters(m_Blob, {{kGo, kBoolType}}), m_Objects(objects)
     {
         InitializeAnimatorClassesForTests();
         InitializeAnimationModuleLists();
@@ -152,10 +158,10 @@ public:
         AnimationClip* clip = MakeAnimatorClip();
         // Both states of the two-state controller play the one clip.
         m_Clips.m_Table.push_back(clip);
-        AnimatorController& controller =
-            stateCount == 1 ? MakeOneStateController(m_Blob, m_Parameters, m_Clips, m_Objects)
-                            : MakeTwoStateTestController(m_Blob, m_Parameters, m_Clips, kGo, m_Objects);
-        for (int i = 0; i < kObjects; ++i)
+        AnimatorController& controller = stateCount == 1
+                                             ? MakeOneStateController(m_Blob, m_Parameters, m_Clips, m_Assets)
+                                             : MakeTwoStateTestController(m_Blob, m_Parameters, m_Clips, kGo, m_Assets);
+        for (int i = 0; i < objects; ++i)
         {
             Quelt::GameObject& rig = MakeRig();
             QueltStr error;
@@ -170,7 +176,7 @@ public:
         }
 
         m_Legacy = MakeLegacyClip();
-        for (int i = 0; i < kObjects; ++i)
+        for (int i = 0; i < (legacy ? objects : 0); ++i)
         {
             Quelt::GameObject& rig = MakeRig();
             QueltStr error;
@@ -193,12 +199,10 @@ public:
     }
     ~AnimatorFrameScene()
     {
-        for (Quelt::GameObject* rig : m_Rigs)
-            DestroyObjectHighLevel(rig);
-        GetDirectorManager().RunPass(2);
+        Unload();
         if (m_OwnsQueue)
             DestroyJobQueue();
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+        for (auto it = m_Assets.rbegin(); it != m_Assets.rend(); ++it)
             DestroySingleObject(*it);
         if (m_Legacy)
             DestroySingleObject(m_Legacy);
@@ -209,6 +213,18 @@ public:
     }
 
     const std::string& Error() const { return m_Error; }
+
+    // Every rig goes, as a scene's unload destroys its roots, and the
+    // director's next pass frees what they left.
+    void Unload()
+    {
+        for (Quelt::GameObject* rig : m_Rigs)
+            DestroyObjectHighLevel(rig);
+        m_Rigs.clear();
+        m_Cubes.clear();
+        m_Animators.clear();
+        GetDirectorManager().RunPass(2);
+    }
 
     // The player loop's director steps of a frame.
     void AnimatorFrame()
@@ -228,7 +244,7 @@ public:
     // both ways did the work.
     Vector3f AnimatorCube() const { return Cube(0); }
     bool AnimatorFlat() const { return !m_Animators.empty() && m_Animators[0]->IsOnFastPath(); }
-    Vector3f LegacyCube() const { return Cube(kObjects); }
+    Vector3f LegacyCube() const { return Cube(m_Objects); }
 
 private:
     void NextFrame()
@@ -294,7 +310,8 @@ private:
     AnimationBlobAllocator m_Blob;
     Parameters m_Parameters;
     TestClips m_Clips;
-    std::vector<Object*> m_Objects;
+    std::vector<Object*> m_Assets;
+    int m_Objects;
     AnimationClip* m_Legacy = nullptr;
     std::vector<Quelt::GameObject*> m_Rigs;
     std::vector<Quelt::GameObject*> m_Cubes;
@@ -307,11 +324,11 @@ private:
 };
 
 // Args: the controller's state count, and 1 for every core (0: one).
-void BM_AnimatorFrameOf1000Animators(benchmark::State& state)
+void AnimatorFrameRow(benchmark::State& state, int objects)
 {
     const int stateCount = int(state.range(0));
     const bool allCores = state.range(1) != 0;
-    AnimatorFrameScene scene(stateCount, allCores);
+    AnimatorFrameScene scene(stateCount, allCores, objects);
     if (!scene.Error().empty())
     {
         state.SkipWithError(scene.Error().c_str());
@@ -337,6 +354,19 @@ void BM_AnimatorFrameOf1000Animators(benchmark::State& state)
     state.counters["legacy_ms"] = frames > 0.0 ? 1000.0 * seconds.peer / frames : 0.0;
     state.counters["workers"] = double(allCores ? GetJobQueueThreadCount() : 0);
 }
+void BM_AnimatorFrameOf1000Animators(benchmark::State& state)
+{
+    AnimatorFrameRow(state, 1000);
+}
+void BM_AnimatorFrameOf10000Animators(benchmark::State& state)
+{
+    AnimatorFrameRow(state, 10000);
+}
+BENCHMARK(BM_AnimatorFrameOf10000Animators)
+    ->ArgNames({"states", "allCores"})
+    ->Args({2, 1})
+    ->Args({2, 0})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnimatorFrameOf1000Animators)
     ->ArgNames({"states", "allCores"})
     ->Args({2, 1})
@@ -344,4 +374,50 @@ BENCHMARK(BM_AnimatorFrameOf1000Animators)
     ->Args({2, 0})
     ->Args({1, 0})
     ->Unit(benchmark::kMillisecond);
+
+// Unloading a scene of animators: 20,000 two-state rigs destroyed beside
+// 10,000, each scene played for its three frames first (one core; the
+// teardown runs no jobs). A teardown linear in the animators gives 2; the
+// aim is 2.5. (Each animator's clean-up used to search the director's
+// player and entry lists: 20,000 took 2.7 s, 13 times 10,000's time.)
+void BM_AnimatorUnloadOf20000Animators(benchmark::State& state)
+{
+    std::string error;
+    auto unload = [&error](int objects)
+    {
+        AnimatorFrameScene scene(2, false, objects, false);
+        if (!scene.Error().empty())
+        {
+            error = scene.Error();
+            return 0.0;
+        }
+        auto work = [&scene] { scene.Unload(); };
+        return bench::Seconds(work);
+    };
+    bench::BesideSeconds seconds;
+    // Only the unloads are timed, in alternating order.
+    for (auto _ : state)
+    {
+        if (bench::EngineFirst())
+        {
+            seconds.engine += unload(20000);
+            seconds.peer += unload(10000);
+        }
+        else
+        {
+            seconds.peer += unload(10000);
+            seconds.engine += unload(20000);
+        }
+    }
+    if (!error.empty())
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    bench::ReportRatio(state, seconds, "10,000 Animators unloaded", 2.5);
+    const double rounds = double(state.iterations());
+    state.counters["unload_20000_ms"] = rounds > 0.0 ? 1000.0 * seconds.engine / rounds : 0.0;
+    state.counters["unload_10000_ms"] = rounds > 0.0 ? 1000.0 * seconds.peer / rounds : 0.0;
+}
+BENCHMARK(BM_AnimatorUnloadOf20000Animators)->Unit(benchmark::kMillisecond);
 } // namespace

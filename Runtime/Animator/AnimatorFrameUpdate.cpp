@@ -218,10 +218,12 @@ void AnimatorRunGroup(const std::vector<Animator*>& animators, JobFunc function)
 {
     const size_t count = animators.size();
     const size_t threads = JobQueueExists() ? size_t(GetJobQueueThreadCount()) + 1 : 1;
-    const size_t jobs = threads == 1
-                            ? 1
-                            : std::min({AnimatorGroupValues(animators) / std::max<size_t>(gAnimatorValuesPerJob, 1),
-                                        count, threads * 4});
+    // Many animators of few values each still share, as the sweep does.
+    const size_t jobs =
+        threads == 1 ? 1
+                     : std::max(Animator::FlatSweepJobs(count),
+                                std::min({AnimatorGroupValues(animators) / std::max<size_t>(gAnimatorValuesPerJob, 1),
+                                          count, threads * 4}));
     if (jobs <= 1)
     {
         for (Animator* animator : animators)
@@ -382,9 +384,10 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
         // pass until the director lets it go: each animator once.
         const uint32_t stamp = NextBatchStamp();
         std::vector<Animator*> work;
+        // The ones that sit this frame out; those at work take their
+        // deferred step below.
         std::vector<Animator*> entered;
         work.reserve(count);
-        entered.reserve(count);
         for (size_t e = 0; e < count; ++e)
         {
             PlayerOutputEntry& entry = entries[e];
@@ -394,21 +397,20 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
                 continue;
             animator->m_BatchStamp = stamp;
             animator->m_FlatFrame = false;
-            entered.push_back(animator);
             animator->BindSourcePlayable(source);
-            if (!animator->GetEnabled() && !forced)
-                continue;
-            if (!animator->Prepare())
-                continue;
-            const bool culled = animator->m_CullingMode == kCullCompletely &&
-                                !animator->m_AvatarState.firstUpdatePending && !animator->m_Visible;
-            if (!culled)
-                work.push_back(animator);
+            const bool culled = (!animator->GetEnabled() && !forced) || !animator->Prepare() ||
+                                (animator->m_CullingMode == kCullCompletely &&
+                                 !animator->m_AvatarState.firstUpdatePending && !animator->m_Visible);
+            (culled ? entered : work).push_back(animator);
         }
 
+        // A large batch may step its plain animators on the workers.
+        const bool sweepOnWorkers = !forced && IsAnimatorFastPathEnabled() && FlatSweepJobs(work.size()) != 0;
         for (Animator* animator : work)
         {
             AnimatorAvatarState& state = animator->m_AvatarState;
+            if (sweepOnWorkers)
+                animator->NoteFastMoveHandler();
             float delta = animator->GetAnimatorDeltaTime(graphDelta);
             if (AnimatorPlaybackDriven(*animator))
             {
@@ -457,7 +459,8 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
             if (watch.IsAlive() && animator->m_ControllerPlayable == own)
                 own->AllocateBindingsRecursive(animator->m_EvaluationContext);
         };
-        for (size_t w = 0; w < work.size(); ++w)
+        const bool swept = sweepOnWorkers && SweepFlatOnWorkers(work);
+        for (size_t w = 0; !swept && w < work.size(); ++w)
         {
             Animator* animator = work[w];
             // The records a few animators ahead: the sweep waits on memory.
@@ -490,7 +493,8 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
                 genericStep(animator, own, delta);
         }
         // Animators that sit this frame out still take the step the walk
-        // would have given them.
+        // would have given them (the others took theirs above, and nothing
+        // since defers a step anew).
         for (Animator* animator : entered)
         {
             AnimatorControllerPlayable* own = animator->m_ControllerPlayable;
@@ -532,8 +536,13 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
             }
         }
 
-        for (Animator* animator : work)
+        for (size_t w = 0; w < work.size(); ++w)
         {
+            // What the pass reads of the animators a few ahead: the sweep
+            // waits on memory.
+            if (w + 4 < work.size())
+                Animator::PrefetchRootMotionPass(work[w + 4]);
+            Animator* animator = work[w];
             if (!animator->IsBound())
                 continue;
             animator->RootMotionPass();
@@ -568,9 +577,6 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
         if (!animator->IsBound() || !animator->m_Visible)
             continue;
         written.push_back(animator);
-        for (AnimatorControllerPlayable* playable : animator->GetControllerPlayables())
-            if (playable)
-                layerCount = std::max(layerCount, playable->GetLayerCount());
         AnimatorAvatarState& state = animator->m_AvatarState;
         if (animator->IsHuman())
         {
@@ -583,6 +589,12 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
 
     if (!human.empty())
     {
+        // The IK passes go over the largest layer count of every written
+        // animator's playables; nothing else reads it.
+        for (Animator* animator : written)
+            for (AnimatorControllerPlayable* playable : animator->GetControllerPlayables())
+                if (playable)
+                    layerCount = std::max(layerCount, playable->GetLayerCount());
         AnimatorRunGroup(human, &AnimatorBodyPrePassJobFunc);
         AnimatorRunGroup(human, &AnimatorSolveJobFunc);
         AnimatorRunGroup(human, &AnimatorWriteJobFunc);
@@ -650,11 +662,10 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
         const ValueArray* values = animator->m_AvatarState.output && animator->m_AvatarState.output->m_ValueArray
                                        ? animator->m_AvatarState.output->m_ValueArray
                                        : controller.values;
-        if (values)
-        {
+        if (values && controller.writesFloats)
             WriteBoundFloatValues(*controller.genericBindings, *values);
+        if (values && controller.writesObjects)
             WriteBoundObjectReferences(*controller.genericBindings, *values);
-        }
         if (animator->m_HasTransformHierarchy || animator->m_AvatarState.constant)
             animator->GetComponent<Transform>().SendTransformChangedToModifiedTransforms();
         const float delta = animator->GetAnimatorDeltaTime(graphDelta);

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -430,5 +432,54 @@ TEST_F(AnimatorSceneTest, RootOnlyWalksGiveEveryFrameOfFullWalks)
     EXPECT_GE(fading, 4 * 5);
     EXPECT_GT(inB, 30);
     EXPECT_EQ(full.back().state, 30);
+}
+// A scene's unload takes time in proportion to its animators: 20,000 that
+// play go in well under a second, in at most 3 times what 10,000 take
+// (each clean-up searched the director's lists once: 20,000 took 2.7 s,
+// 4 times 10,000's time and more). The best of two rounds of each, so that
+// a busy machine's pause in one does not decide. The ones left keep playing.
+TEST_F(AnimatorSceneTest, UnloadingAnimatorsTakesTimeInProportionToTheirNumber)
+{
+    MakeClip("Move", "Cube", 10.0f);
+    MakeClip("Back", "Cube", 2.0f);
+    AnimatorController& controller = MakeTwoStateTestController(m_Blob, m_Parameters, m_Clips, kSceneGo, m_Objects);
+    AddAnimator();
+    auto unload = [&](int count)
+    {
+        std::vector<Quelt::GameObject*> rigs;
+        for (int i = 0; i < count; ++i)
+        {
+            Quelt::GameObject& rig = CreateGameObject("Rig");
+            QueltStr error;
+            Animator* animator = static_cast<Animator*>(AddComponentByName(rig, "Animator", &error));
+            EXPECT_NE(animator, nullptr) << error.c_str();
+            if (animator == nullptr)
+                return 0.0;
+            animator->SetRuntimeAnimatorController(&controller);
+            rigs.push_back(&rig);
+        }
+        RunFrames(1);
+        EXPECT_EQ(GetDirectorManager().GetFrameTimePlayers().size(), size_t(count) + 1);
+        const auto start = std::chrono::steady_clock::now();
+        for (Quelt::GameObject* rig : rigs)
+            DestroyObjectHighLevel(rig);
+        GetDirectorManager().RunPass(2);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(GetDirectorManager().GetFrameTimePlayers().size(), 1u);
+        return seconds;
+    };
+    double half = 1e9, whole = 1e9;
+    for (int round = 0; round < 2; ++round)
+    {
+        half = std::min(half, unload(10000));
+        whole = std::min(whole, unload(20000));
+    }
+    // Two seconds, for a machine whose two cores other work keeps busy.
+    EXPECT_LT(whole, 2.0) << "10,000 took " << half << " s";
+    EXPECT_LT(whole, 3.0 * half) << "10,000 took " << half << " s";
+    // The fixture's own animator still plays after its neighbours went.
+    const float before = Cube().GetLocalPosition().x;
+    RunFrames(3);
+    EXPECT_GT(Cube().GetLocalPosition().x, before);
 }
 } // namespace animator_scene_tests

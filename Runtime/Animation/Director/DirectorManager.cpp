@@ -7,6 +7,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/AtomicQueue.h"
 #include "Runtime/Mono/Serialization/NativeValueHandles.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
@@ -77,19 +78,8 @@ template <class T> bool DirectorSwapRemove(std::vector<T>& list, const T& value)
     return true;
 }
 
-void DirectorRemoveEntriesOf(std::vector<PlayerOutputEntry>& entries, GraphPlayer* player)
-{
-    for (size_t i = 0; i < entries.size();)
-    {
-        if (entries[i].player == player)
-        {
-            entries[i] = entries.back();
-            entries.pop_back();
-        }
-        else
-            ++i;
-    }
-}
+// A place whose entry has left its list.
+constexpr uint32_t kDirectorNoList = ~uint32_t(0);
 
 // One pass's walk of one entry: prepare the reached playables, hash the
 // topology and tell the output when it changed. On the main thread a graph
@@ -298,15 +288,59 @@ DirectorManager::~DirectorManager()
 
 // --- Players ----------------------------------------------------------------
 
+// Entry lists by number: the job lists of the seven phases, their main-thread
+// lists, then the callback groups (group g of pass p is 2 * 7 + 7 * g + p;
+// groups are only ever added, so a number stays valid).
+std::vector<PlayerOutputEntry>& DirectorManager::EntryList(uint32_t list)
+{
+    if (list < kPassCount)
+        return m_JobEntries[list];
+    if (list < 2 * kPassCount)
+        return m_MainEntries[list - kPassCount];
+    const uint32_t group = list - 2 * kPassCount;
+    return m_CallbackGroups[group % kPassCount][group / kPassCount].entries;
+}
+
+void DirectorManager::AppendEntry(uint32_t list, PlayerOutputEntry entry)
+{
+    std::vector<PlayerOutputEntry>& entries = EntryList(list);
+    std::vector<GraphPlayer::EntryPlace>& places = entry.player->m_EntryPlaces;
+    entry.place = uint32_t(places.size());
+    places.push_back({list, uint32_t(entries.size())});
+    entries.push_back(entry);
+}
+
+// Every removal swaps the last entry into the hole; the moved entry's
+// player learns its new index.
+void DirectorManager::RemoveEntryAt(std::vector<PlayerOutputEntry>& entries, size_t index)
+{
+    entries[index].player->m_EntryPlaces[entries[index].place].list = kDirectorNoList;
+    entries[index] = entries.back();
+    entries.pop_back();
+    if (index < entries.size())
+        entries[index].player->m_EntryPlaces[entries[index].place].index = uint32_t(index);
+}
+
+void DirectorManager::NoteEntryPlaces(uint32_t list)
+{
+    std::vector<PlayerOutputEntry>& entries = EntryList(list);
+    for (size_t i = 0; i < entries.size(); ++i)
+        entries[i].player->m_EntryPlaces[entries[i].place] = {list, uint32_t(i)};
+}
+
 void DirectorManager::RegisterPlayer(GraphPlayer* player)
 {
     const int phase = player->GetUpdatePhase();
     if (phase < 0 || phase >= kPassCount)
         return;
-    if (phase == 0)
-        m_FixedTimePlayers.push_back(player);
-    else
-        m_FrameTimePlayers.push_back(player);
+    QUELT_ASSERT(player->m_ListIndex == GraphPlayer::kNotListed);
+    std::vector<GraphPlayer*>& players = phase == 0 ? m_FixedTimePlayers : m_FrameTimePlayers;
+    player->m_ListIndex = players.size();
+    player->m_ListedFixedTime = phase == 0;
+    players.push_back(player);
+    if (phase != 0 && player->GetOutputCount() == 1)
+        m_PlayersOfOutput.emplace(player->GetOutput(0), player);
+    player->m_EntryPlaces.clear();
     for (size_t i = 0; i < player->GetOutputCount(); ++i)
     {
         PlayerOutputEntry entry;
@@ -315,10 +349,7 @@ void DirectorManager::RegisterPlayer(GraphPlayer* player)
         entry.port = player->GetPort(i);
         entry.playable = player->GetRootPlayable(i);
         entry.hash = player->GetTopologyHash(i);
-        if (player->WasCallbackFreeAtBinding())
-            m_JobEntries[phase].push_back(entry);
-        else
-            m_MainEntries[phase].push_back(entry);
+        AppendEntry(uint32_t(player->WasCallbackFreeAtBinding() ? phase : kPassCount + phase), entry);
         DirectorFrameCallbackList callbacks;
         entry.output->GetFrameCallbacks(callbacks);
         for (const std::pair<DirectorFrameCallback*, int>& c : callbacks)
@@ -334,21 +365,53 @@ void DirectorManager::RegisterPlayer(GraphPlayer* player)
                 groups.back().callback = c.first;
                 group = groups.end() - 1;
             }
-            group->entries.push_back(entry);
+            AppendEntry(uint32_t(2 * kPassCount + kPassCount * (group - groups.begin()) + c.second), entry);
         }
     }
 }
 
 void DirectorManager::UnregisterPlayer(GraphPlayer* player)
 {
-    if (!DirectorSwapRemove(m_FrameTimePlayers, player) && !DirectorSwapRemove(m_FixedTimePlayers, player))
+    const size_t index = player->m_ListIndex;
+    if (index == GraphPlayer::kNotListed)
         return;
-    const int phase = player->GetUpdatePhase();
-    DirectorRemoveEntriesOf(m_JobEntries[phase], player);
-    DirectorRemoveEntriesOf(m_MainEntries[phase], player);
-    for (std::vector<FrameCallbackGroup>& groups : m_CallbackGroups)
-        for (FrameCallbackGroup& group : groups)
-            DirectorRemoveEntriesOf(group.entries, player);
+    std::vector<GraphPlayer*>& players = player->m_ListedFixedTime ? m_FixedTimePlayers : m_FrameTimePlayers;
+    players[index] = players.back();
+    players.pop_back();
+    if (index < players.size())
+        players[index]->m_ListIndex = index;
+    player->m_ListIndex = GraphPlayer::kNotListed;
+    if (!player->m_ListedFixedTime && player->GetOutputCount() == 1)
+    {
+        auto range = m_PlayersOfOutput.equal_range(player->GetOutput(0));
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second == player)
+            {
+                m_PlayersOfOutput.erase(it);
+                break;
+            }
+    }
+    // Within a list the lowest index goes first: the order that a sweep
+    // from the front, swapping the last entry into each hole, leaves.
+    std::vector<GraphPlayer::EntryPlace>& places = player->m_EntryPlaces;
+    for (size_t p = 0; p < places.size(); ++p)
+    {
+        const uint32_t list = places[p].list;
+        if (list == kDirectorNoList)
+            continue;
+        std::vector<PlayerOutputEntry>& entries = EntryList(list);
+        for (;;)
+        {
+            size_t lowest = places.size();
+            for (size_t q = p; q < places.size(); ++q)
+                if (places[q].list == list && (lowest == places.size() || places[q].index < places[lowest].index))
+                    lowest = q;
+            if (lowest == places.size())
+                break;
+            RemoveEntryAt(entries, places[lowest].index);
+        }
+    }
+    places.clear();
     player->SetRegistered(false);
 }
 
@@ -360,9 +423,12 @@ void DirectorManager::QueueDestroyedPlayer(GraphPlayer* player)
 void DirectorManager::UnregisterPlayersOf(DirectorPlayer* component)
 {
     std::vector<GraphPlayer*> players;
-    for (GraphPlayer* player : m_FrameTimePlayers)
-        if (player->GetOutputCount() == 1 && player->GetOutput(0) == component)
-            players.push_back(player);
+    auto range = m_PlayersOfOutput.equal_range(component);
+    for (auto it = range.first; it != range.second; ++it)
+        players.push_back(it->second);
+    // In the order of the frame-time list.
+    std::sort(players.begin(), players.end(),
+              [](const GraphPlayer* a, const GraphPlayer* b) { return a->m_ListIndex < b->m_ListIndex; });
     for (GraphPlayer* player : players)
         UnregisterPlayer(player);
 }
@@ -409,7 +475,7 @@ void DirectorManager::ProcessPlayableQueues()
 void DirectorManager::RemoveEntriesOfPlayable(Playable* playable)
 {
     std::vector<DirectorPlayer*> players;
-    auto drop = [playable, &players](std::vector<PlayerOutputEntry>& entries)
+    auto drop = [this, playable, &players](std::vector<PlayerOutputEntry>& entries)
     {
         for (size_t i = 0; i < entries.size();)
         {
@@ -418,8 +484,7 @@ void DirectorManager::RemoveEntriesOfPlayable(Playable* playable)
                 if (entries[i].output != nullptr &&
                     std::find(players.begin(), players.end(), entries[i].output) == players.end())
                     players.push_back(entries[i].output);
-                entries[i] = entries.back();
-                entries.pop_back();
+                RemoveEntryAt(entries, i);
             }
             else
                 ++i;
@@ -557,8 +622,12 @@ void DirectorManager::ReclassifyEntries()
                     ++i;
             }
         }
+        if (toJobs.empty() && toMain.empty())
+            continue;
         jobs.insert(jobs.end(), toJobs.begin(), toJobs.end());
         main.insert(main.end(), toMain.begin(), toMain.end());
+        NoteEntryPlaces(uint32_t(phase));
+        NoteEntryPlaces(uint32_t(kPassCount + phase));
     }
     m_ClassifiedVersion = gDirectorGraphVersion;
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,8 @@ struct PlayerOutputEntry
     // same hash.
     uint32_t walkedVersion = 0;
     bool inertBelowRoot = false;
+    // The manager's: which of the player's list places is this entry's.
+    uint32_t place = 0;
 };
 
 // Called once in its pass with every entry that asked for it.
@@ -126,6 +129,10 @@ public:
     static uint32_t GetGraphVersion();
 
 private:
+    std::vector<PlayerOutputEntry>& EntryList(uint32_t list);
+    void AppendEntry(uint32_t list, PlayerOutputEntry entry);
+    void RemoveEntryAt(std::vector<PlayerOutputEntry>& entries, size_t index);
+    void NoteEntryPlaces(uint32_t list);
     void ReclassifyEntries();
     void RemoveEntriesOfPlayable(Playable* playable);
     void WalkEntries(std::vector<PlayerOutputEntry>& entries, bool inJobs);
@@ -136,6 +143,9 @@ private:
     std::vector<FrameCallbackGroup> m_CallbackGroups[kPassCount];
     std::vector<GraphPlayer*> m_FrameTimePlayers;
     std::vector<GraphPlayer*> m_FixedTimePlayers;
+    // The frame-time players of one output, by that output: a component's
+    // clean-up finds its players without walking every player.
+    std::unordered_multimap<const DirectorPlayer*, GraphPlayer*> m_PlayersOfOutput;
     std::map<ScriptingClassPtr, int> m_ScriptCallbackIndices;
     std::vector<PlayableScriptCallbacks> m_ScriptCallbacks;
     std::vector<Playable*> m_LivePlayables;

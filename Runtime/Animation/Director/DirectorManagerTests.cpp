@@ -16,9 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <new>
 #include <thread>
@@ -722,5 +724,176 @@ TEST_F(DirectorTest, ManyGraphsAreAdvancedAndWalkedOnceAFrameInSlicesOnAnyWorker
     }
     EXPECT_EQ(results[0], results[1]);
     EXPECT_EQ(results[0], results[2]);
+}
+} // namespace director_tests
+
+namespace director_tests
+{
+// The director's lists as the plain rules keep them: a player and its
+// entries are appended when registered; unregistering swaps the last item
+// into each hole, sweeping each list from the front.
+struct DirectorListsModel
+{
+    std::vector<GraphPlayer*> frameTime, fixedTime, jobs[DirectorManager::kPassCount],
+        main[DirectorManager::kPassCount], processGroup;
+    // Phases by player: a queued player is freed by the pass that drops it.
+    std::map<GraphPlayer*, int> phases;
+
+    static void Sweep(std::vector<GraphPlayer*>& list, GraphPlayer* player)
+    {
+        for (size_t i = 0; i < list.size();)
+            if (list[i] == player)
+            {
+                list[i] = list.back();
+                list.pop_back();
+            }
+            else
+                ++i;
+    }
+    void Register(GraphPlayer* player, bool scripted)
+    {
+        const int phase = player->GetUpdatePhase();
+        phases[player] = phase;
+        (phase == 0 ? fixedTime : frameTime).push_back(player);
+        (scripted ? main : jobs)[phase].push_back(player);
+        processGroup.push_back(player);
+    }
+    void Unregister(GraphPlayer* player)
+    {
+        const auto known = phases.find(player);
+        if (known == phases.end())
+            return;
+        const int phase = known->second;
+        std::vector<GraphPlayer*>& players = phase == 0 ? fixedTime : frameTime;
+        const auto found = std::find(players.begin(), players.end(), player);
+        if (found == players.end())
+            return;
+        *found = players.back();
+        players.pop_back();
+        Sweep(jobs[phase], player);
+        Sweep(main[phase], player);
+        Sweep(processGroup, player);
+        phases.erase(player);
+    }
+};
+
+std::vector<GraphPlayer*> DirectorEntryPlayers(const std::vector<PlayerOutputEntry>& entries)
+{
+    std::vector<GraphPlayer*> players;
+    for (const PlayerOutputEntry& entry : entries)
+        players.push_back(entry.player);
+    return players;
+}
+
+// Components destroyed, restarted and stopped in a scrambled order leave the
+// players and entries in the very order of the plain rules: the passes walk
+// them in that order.
+TEST_F(DirectorTest, PlayersLeaveTheListsInTheOrderOfTheSwappingRules)
+{
+    DirectorManager& director = GetDirectorManager();
+    const std::vector<FrameCallbackGroup>& groups = director.GetCallbackGroups(2);
+    DirectorListsModel model;
+    model.frameTime = director.GetFrameTimePlayers();
+    model.fixedTime = director.GetFixedTimePlayers();
+    ASSERT_TRUE(model.frameTime.empty() && model.fixedTime.empty());
+
+    struct Component
+    {
+        Quelt::GameObject* object;
+        TestDirectorPlayer* player;
+        bool scripted;
+    };
+    std::vector<Component> components;
+    // The restarted ones' old players wait in the queue for the next pass.
+    std::vector<GraphPlayer*> queued;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t bound)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    auto play = [&](Component& c)
+    {
+        if (GraphPlayer* old = c.player->GetGraphPlayer())
+            queued.push_back(old);
+        c.player->PlayInternal(&Make(c.scripted), nullptr);
+        model.Register(c.player->GetGraphPlayer(), c.scripted);
+    };
+    auto check = [&](int step)
+    {
+        SCOPED_TRACE(::testing::Message() << "step " << step);
+        ASSERT_EQ(director.GetFrameTimePlayers(), model.frameTime);
+        ASSERT_EQ(director.GetFixedTimePlayers(), model.fixedTime);
+        for (int phase : {0, 2})
+        {
+            ASSERT_EQ(DirectorEntryPlayers(director.GetJobEntries(phase)), model.jobs[phase]);
+            ASSERT_EQ(DirectorEntryPlayers(director.GetMainThreadEntries(phase)), model.main[phase]);
+        }
+        const auto group = std::find_if(groups.begin(), groups.end(),
+                                        [](const FrameCallbackGroup& g)
+                                        { return g.callback == &DirectorPlayer::ProcessFrameCallback; });
+        ASSERT_NE(group, groups.end());
+        ASSERT_EQ(DirectorEntryPlayers(group->entries), model.processGroup);
+    };
+    for (int i = 0; i < 120; ++i)
+    {
+        Quelt::GameObject& go = CreateGameObject("Player");
+        QueltStr error;
+        TestDirectorPlayer* player =
+            static_cast<TestDirectorPlayer*>(AddComponentByName(go, "TestDirectorPlayer", &error));
+        ASSERT_NE(player, nullptr) << error.c_str();
+        player->phase = i % 5 == 0 ? 0 : 2;
+        components.push_back({&go, player, i % 3 == 0});
+        play(components.back());
+    }
+    check(0);
+    for (int step = 1; step <= 200 && !components.empty(); ++step)
+    {
+        const size_t pick = next(uint32_t(components.size()));
+        Component& c = components[pick];
+        const uint32_t action = next(4);
+        if (action == 0)
+            play(c);
+        else
+        {
+            // Destroyed: its frame-time players go at once, a fixed-time
+            // one with the next pass, as a stopped one does.
+            GraphPlayer* current = c.player->GetGraphPlayer();
+            std::vector<GraphPlayer*> mine;
+            for (GraphPlayer* p : model.frameTime)
+                if (p->GetOutput(0) == c.player)
+                    mine.push_back(p);
+            if (action == 1 && current != nullptr)
+            {
+                c.player->Stop();
+                queued.push_back(current);
+            }
+            else
+            {
+                for (GraphPlayer* p : mine)
+                    model.Unregister(p);
+                if (current != nullptr && current->GetUpdatePhase() == 0)
+                    queued.push_back(current);
+                DestroyObjectHighLevel(c.object);
+                components.erase(components.begin() + std::ptrdiff_t(pick));
+            }
+        }
+        check(step);
+        if (step % 25 == 0)
+        {
+            for (GraphPlayer* p : queued)
+                model.Unregister(p);
+            queued.clear();
+            director.RunPass(2);
+            check(step);
+        }
+    }
+    for (Component& c : components)
+        DestroyObjectHighLevel(c.object);
+    director.RunPass(2);
+    EXPECT_TRUE(director.GetFrameTimePlayers().empty());
+    EXPECT_TRUE(director.GetFixedTimePlayers().empty());
+    EXPECT_TRUE(director.GetJobEntries(2).empty());
+    EXPECT_TRUE(director.GetMainThreadEntries(0).empty());
 }
 } // namespace director_tests

@@ -64,6 +64,16 @@ public:
     bool WasCallbackFreeAtBinding() const { return m_CallbackFreeAtBinding; }
 
 private:
+    friend class DirectorManager;
+    // Where a registered player's entries sit in the manager's lists (list
+    // number, index), so that unregistering it searches none of them.
+    struct EntryPlace
+    {
+        uint32_t list;
+        uint32_t index;
+    };
+    static constexpr size_t kNotListed = ~size_t(0);
+
     int m_TimeUpdateMode;
     std::vector<DirectorPlayer*> m_Outputs;
     std::vector<Playable*> m_Playables;
@@ -75,4 +85,8 @@ private:
     bool m_Destroyed;
     bool m_CallbackFreeAtBinding;
     uint64_t m_PlayerDataHandle;
+    // Its index in the manager's frame-time or fixed-time player list.
+    size_t m_ListIndex = kNotListed;
+    bool m_ListedFixedTime = false;
+    std::vector<EntryPlace> m_EntryPlaces;
 };

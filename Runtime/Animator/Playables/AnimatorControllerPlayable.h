@@ -158,6 +158,7 @@ public:
     bool IsStepDeferred() const { return m_StepDeferred; }
     // The step the walk left this frame, once.
     bool TakeDeferredStep(float& delta);
+    bool HasPendingStep() const { return m_StepPending; }
     // What the owner's sweep put in place of the state nodes it no longer
     // keeps up: the clip and weight at the layer mixer's inputs 0 and 1.
     struct DeferredStateSlots
