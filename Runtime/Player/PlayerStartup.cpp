@@ -265,16 +265,23 @@ bool SetupScreenFromPreferences()
     return switched;
 }
 
-void BeginFirstLevel()
+bool BeginFirstLevel()
 {
     GetPlayerSceneManager().PrepareNewBootstrapScene();
     // A VR device's splash loads the first scene behind itself.
     if (IVRDevice* vr = GetIVRDevice(); vr != nullptr && vr->ShouldShowSplash())
     {
         vr->StartSplash();
-        return;
+        return true;
     }
     LoadFirstLevel(false);
+    // A scene file that does not read leaves a game with no scene, which
+    // would run without end.
+    const QueltStr error = GetPlayerPersistentManager().GetLoadErrorMessage("level0");
+    if (error.empty())
+        return true;
+    AddFatalErrorDetails("%s", error.c_str());
+    return false;
 }
 
 AsyncOperation* LoadFirstLevel(bool async)

@@ -30,7 +30,9 @@ void LoadInternalErrorShader();
 bool SetupScreenFromPreferences();
 
 // Loads scene 0 of the build settings ("level0" with "sharedassets0.assets").
-void BeginFirstLevel();
+// False when its file was there but could not be read: the reason is added
+// to the fatal error details, and the player can not play.
+bool BeginFirstLevel();
 AsyncOperation* LoadFirstLevel(bool async);
 
 // For CleanupEngine: whether InitializeEngineGraphics ran since the last
