@@ -20,25 +20,16 @@
 #include "Runtime/Serialization/Remapper.h"
 #include "Runtime/Storage/Async/AsyncReadManager.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
+#include "Tests/Support/FuzzInputFile.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 #include <vector>
 
 namespace
 {
-// Plain buffers: the folder is removed after the static strings are gone.
-char gFolder[4096];
-char gScenePath[4096 + 16];
 bool gLastInputOpened = false;
-
-void RemoveSceneFolder()
-{
-    unlink(gScenePath);
-    rmdir(gFolder);
-}
 
 // As the player's start-up, without the managed runtime and with the null
 // device. Once per process.
@@ -59,13 +50,7 @@ const char* SetUpProcess()
             CreateFileSystem();
         if (!IsGfxDeviceCreated())
             SetGfxDevice(CreateNullGfxDevice());
-        const char* temporary = getenv("TMPDIR");
-        snprintf(gFolder, sizeof(gFolder), "%s/quelt-scenefuzz-XXXXXX", temporary && *temporary ? temporary : "/tmp");
-        if (mkdtemp(gFolder) == nullptr)
-            abort();
-        snprintf(gScenePath, sizeof(gScenePath), "%s/level0", gFolder);
-        atexit(RemoveSceneFolder);
-        return static_cast<const char*>(gScenePath);
+        return fuzzing::MakeInputFile("quelt-scenefuzz", "level0");
     }();
     return path;
 }
@@ -117,12 +102,7 @@ extern "C" int QueltFuzzLastInputOpened()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const char* path = SetUpProcess();
-    FILE* f = fopen(path, "wb");
-    if (f == nullptr)
-        abort();
-    if (size > 0 && fwrite(data, 1, size, f) != size)
-        abort();
-    fclose(f);
+    fuzzing::WriteInputFile(path, data, size);
 
     // A fresh manager and read thread an input (releasing the manager ends
     // its read thread).
