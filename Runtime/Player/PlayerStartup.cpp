@@ -274,14 +274,18 @@ bool BeginFirstLevel()
         vr->StartSplash();
         return true;
     }
-    LoadFirstLevel(false);
-    // A scene file that does not read leaves a game with no scene, which
-    // would run without end.
+    // A scene file that does not read would leave a game with no scene,
+    // running without end. Asked before the load, which opens the file the
+    // same way and closes it when done (asking after would open it again).
     const QueltStr error = GetPlayerPersistentManager().GetLoadErrorMessage("level0");
-    if (error.empty())
-        return true;
-    AddFatalErrorDetails("%s", error.c_str());
-    return false;
+    if (!error.empty())
+    {
+        ErrorString(error.c_str());
+        AddFatalErrorDetails("%s", error.c_str());
+        return false;
+    }
+    LoadFirstLevel(false);
+    return true;
 }
 
 AsyncOperation* LoadFirstLevel(bool async)

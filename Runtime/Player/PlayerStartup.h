@@ -30,8 +30,9 @@ void LoadInternalErrorShader();
 bool SetupScreenFromPreferences();
 
 // Loads scene 0 of the build settings ("level0" with "sharedassets0.assets").
-// False when its file was there but could not be read: the reason is added
-// to the fatal error details, and the player can not play.
+// False, without loading, when its file is there but can not be read: the
+// reason is logged and added to the fatal error details, and the player can
+// not play. (Behind a VR splash the load comes later and is not checked.)
 bool BeginFirstLevel();
 AsyncOperation* LoadFirstLevel(bool async);
 
