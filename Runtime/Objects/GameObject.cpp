@@ -176,9 +176,39 @@ void GameObject::SetHideFlags(int flags)
             component->SetHideFlags(flags);
 }
 
+// The stored class of an entry is only a claim: queries downcast by it, so
+// an entry naming another class than its component's would have one
+// component used as another. Refreshed on the loading thread, before any
+// component of the load is awoken (the awake queue may reach a component
+// before its game object), and again at every awake.
+void GameObject::AwakeFromLoadThreaded()
+{
+    Super::AwakeFromLoadThreaded();
+    RefreshComponentClassIDs(true);
+}
+
+void GameObject::RefreshComponentClassIDs(bool logMismatch)
+{
+    for (ComponentPair& pair : m_Component)
+    {
+        const Component* component = pair.component;
+        if (component == nullptr)
+            continue;
+        const int32_t classID = int32_t(component->GetClassID());
+        if (pair.typeID == classID)
+            continue;
+        if (logMismatch)
+            LogForObject(Format("Component (%s) is listed as class %d by its game object '%s'. Fixing!",
+                                component->GetClassName(), int(pair.typeID), GetName()),
+                         GetInstanceID());
+        pair.typeID = classID;
+    }
+}
+
 void GameObject::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    RefreshComponentClassIDs(true);
     // A loaded entry that read as null (its object is missing, or of
     // another class) or a loaded list without a transform would be taken for
     // a component by every query: stored data that broken is repaired, and
@@ -765,9 +795,7 @@ void GameObject::CheckConsistency()
     }
 
     // 3. Cached class IDs from the objects.
-    for (ComponentPair& pair : m_Component)
-        if (pair.component)
-            pair.typeID = int32_t(pair.component->GetClassID());
+    RefreshComponentClassIDs(false);
 
     // 4. Owner references.
     for (size_t i = 0; i < m_Component.size();)

@@ -92,6 +92,7 @@ class GameObject : public EditorExtension
 
     // Object overrides.
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void AwakeFromLoadThreaded() override;
     void CheckConsistency() override;
     void Reset() override;
     void MainThreadCleanup() override;
@@ -231,6 +232,9 @@ private:
     void EndActivation(const ActivationFrame& frame, DeactivateOperation operation, AwakeFromLoadQueue& queue);
     void AddComponentEntry(Component* component);
     void RemoveEntryAtIndexNoMessage(int index);
+    // Takes each entry's class from its component; with `logMismatch`,
+    // names every entry whose stored class was another.
+    void RefreshComponentClassIDs(bool logMismatch);
 
     Container m_Component;
     uint32_t m_Layer;

@@ -365,6 +365,55 @@ TEST_F(GameObjectTest, AGameObjectLoadedWithNullComponentEntriesRepairsItselfWhe
     }
 }
 
+// A stored entry's class is only a claim: a query downcasts by it. Whatever
+// the wake (on the loading thread, or in any awake mode), each entry takes
+// its component's class, and a mismatch is named once.
+TEST_F(GameObjectTest, EveryWakeTakesEachEntrysClassFromItsComponent)
+{
+    struct Case
+    {
+        const char* name;
+        bool threaded; // the loading thread's wake
+        AwakeFromLoadMode mode;
+        int32_t storedClass;
+    };
+    const Case cases[] = {
+        {"a recorder stored as the silent class, threaded wake", true, kAwakeDefault, 217},
+        {"the same, loaded wake", false, kDidLoadThreaded, 217},
+        {"the same, default wake", false, kAwakeDefault, 217},
+        {"the same, wake made from code", false, kAwakeCreatedFromCode, 217},
+        {"a recorder stored as a transform", false, kAwakeDefault, int32_t(ClassID(Transform))},
+        {"a recorder stored as no class at all", false, kAwakeDefault, 0x7FFFFFFF},
+        {"a recorder stored as a negative class", true, kAwakeDefault, -7},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Quelt::GameObject& go = Make("Claimed");
+        Quelt::Component* recorder = go.GetComponentPtrAtIndex(1);
+        go.GetComponentContainerInternal()[1].typeID = c.storedClass;
+        LogCapture log;
+        if (c.threaded)
+            go.AwakeFromLoadThreaded();
+        go.AwakeFromLoad(c.mode);
+        EXPECT_EQ(go.GetComponentClassIDAtIndex(1), 216);
+        EXPECT_EQ(go.QueryComponentExactTypeImplementation(216), recorder);
+        EXPECT_EQ(go.QueryComponentExactTypeImplementation(217), nullptr);
+        EXPECT_EQ(go.QueryComponentTransformPtr(), go.GetComponentPtrAtIndex(0));
+        EXPECT_EQ(go.GetComponentCount(), 2);
+        const std::string message = "Component (RecordingComponent) is listed as class " +
+                                    std::to_string(c.storedClass) + " by its game object 'Claimed'. Fixing!";
+        EXPECT_EQ(log.Count(), 1u);
+        EXPECT_TRUE(log.Contains(message)) << message;
+    }
+    // A list that is right says nothing.
+    Quelt::GameObject& go = Make("Right");
+    LogCapture log;
+    go.AwakeFromLoadThreaded();
+    go.AwakeFromLoad(kDidLoadThreaded);
+    EXPECT_EQ(log.Count(), 0u);
+}
+
 TEST_F(GameObjectTest, ComponentConsistencyReattachesToAnOwnerThatForgotIt)
 {
     Quelt::GameObject& go = Make("Owner");

@@ -265,16 +265,27 @@ bool SetupScreenFromPreferences()
     return switched;
 }
 
-void BeginFirstLevel()
+bool BeginFirstLevel()
 {
     GetPlayerSceneManager().PrepareNewBootstrapScene();
     // A VR device's splash loads the first scene behind itself.
     if (IVRDevice* vr = GetIVRDevice(); vr != nullptr && vr->ShouldShowSplash())
     {
         vr->StartSplash();
-        return;
+        return true;
+    }
+    // A scene file that does not read would leave a game with no scene,
+    // running without end. Asked before the load, which opens the file the
+    // same way and closes it when done (asking after would open it again).
+    const QueltStr error = GetPlayerPersistentManager().GetLoadErrorMessage("level0");
+    if (!error.empty())
+    {
+        ErrorString(error.c_str());
+        AddFatalErrorDetails("%s", error.c_str());
+        return false;
     }
     LoadFirstLevel(false);
+    return true;
 }
 
 AsyncOperation* LoadFirstLevel(bool async)

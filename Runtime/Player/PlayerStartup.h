@@ -30,7 +30,10 @@ void LoadInternalErrorShader();
 bool SetupScreenFromPreferences();
 
 // Loads scene 0 of the build settings ("level0" with "sharedassets0.assets").
-void BeginFirstLevel();
+// False, without loading, when its file is there but can not be read: the
+// reason is logged and added to the fatal error details, and the player can
+// not play. (Behind a VR splash the load comes later and is not checked.)
+bool BeginFirstLevel();
 AsyncOperation* LoadFirstLevel(bool async);
 
 // For CleanupEngine: whether InitializeEngineGraphics ran since the last

@@ -8,6 +8,7 @@
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Storage/Async/AsyncReadManager.h"
 #include "Runtime/Storage/FileSystem/FileSystem.h"
+#include "Tests/Support/FuzzInputFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -16,17 +17,7 @@
 
 namespace
 {
-// The input's folder and path; plain buffers, since the folder is removed
-// after the static strings are gone.
-char gFolder[4096];
-char gInputPath[4096 + 16];
 bool gLastInputOpened = false;
-
-void RemoveInputFolder()
-{
-    unlink(gInputPath);
-    rmdir(gFolder);
-}
 
 // As the player's start-up: main thread memory, the start-up registry, the
 // classes, the file system and the read thread. Once per process.
@@ -41,13 +32,7 @@ const char* SetUpProcess()
         if (!IsFileSystemCreated())
             CreateFileSystem();
         CreateAsyncReadManager();
-        const char* temporary = getenv("TMPDIR");
-        snprintf(gFolder, sizeof(gFolder), "%s/quelt-sffuzz-XXXXXX", temporary && *temporary ? temporary : "/tmp");
-        if (mkdtemp(gFolder) == nullptr)
-            abort();
-        snprintf(gInputPath, sizeof(gInputPath), "%s/input.assets", gFolder);
-        atexit(RemoveInputFolder);
-        return static_cast<const char*>(gInputPath);
+        return fuzzing::MakeInputFile("quelt-sffuzz", "input.assets");
     }();
     return path;
 }
@@ -71,12 +56,7 @@ extern "C" int QueltFuzzLastInputOpened()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const char* path = SetUpProcess();
-    FILE* f = fopen(path, "wb");
-    if (f == nullptr)
-        abort();
-    if (size > 0 && fwrite(data, 1, size, f) != size)
-        abort();
-    fclose(f);
+    fuzzing::WriteInputFile(path, data, size);
 
     SerializedFile* file = CreateSerializedFile();
     gLastInputOpened = file->InitializeRead(path, nullptr, 7168, 2, 0, 0, -1) == kSerializedFileReadOK;

@@ -239,14 +239,20 @@ bool Texture2D::ResizeWithFormat(int width, int height, TextureFormat format, in
 void Texture2D::RefuseStoredData(const char* reason)
 {
     ErrorStringObject(Format("Texture '%s' has invalid stored data: %s", GetName(), reason).c_str(), GetInstanceID());
-    ReleaseTextureData();
+    ForgetImage();
     DeleteGfxTexture();
-    m_Width = m_Height = 0;
-    m_GLWidth = m_GLHeight = 0;
     m_TextureFormat = -1;
     m_MipCount = 1;
     m_TextureDimension = kTexDim2D;
     m_StreamData = StreamingInfo();
+}
+
+void Texture2D::ForgetImage()
+{
+    ReleaseTextureData();
+    m_Width = m_Height = 0;
+    m_GLWidth = m_GLHeight = 0;
+    SetTexelSize(1.0f, 1.0f);
 }
 
 const char* Texture2D::CheckStoredLayout(int width, int height, int format, int imageSize, int imageCount, int mipCount,

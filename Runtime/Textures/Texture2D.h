@@ -143,6 +143,8 @@ protected:
     void ReleaseTextureData();
     // Drops the record and sizes after bad stored data, logging why.
     void RefuseStoredData(const char* reason);
+    // Leaves no image behind the texture: no record, a size of 0 x 0.
+    void ForgetImage();
     // Whether the stored fields describe data InitTexture would make; the
     // reason when not.
     virtual const char* CheckStoredLayout(int width, int height, int format, int imageSize, int imageCount,

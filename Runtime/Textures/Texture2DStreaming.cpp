@@ -138,6 +138,10 @@ bool Texture2D::CreateFileTextureUploadInstruction()
                 .c_str(),
             GetInstanceID());
         m_StreamRefused = true;
+        // Scripts would see the claimed size with nothing behind it; only
+        // pixels the object holds itself are kept (and go up instead).
+        if (m_TexData == nullptr || !m_TexData->HasData())
+            ForgetImage();
         return false;
     }
 
@@ -223,12 +227,7 @@ void Texture2D::AwakeFromLoad(AwakeFromLoadMode mode)
     {
         if (!m_AsyncFence.IsInFlight() && !m_StreamRefused)
             CreateFileTextureUploadInstruction();
-        if (m_StreamRefused)
-        {
-            if (IsGfxDeviceCreated())
-                UploadFallbackPixel();
-        }
-        else
+        if (!m_StreamRefused)
         {
             TextureIDMapInsert(m_TexID, this);
             if ((m_GLWidth != m_Width || m_GLHeight != m_Height) && m_UsageMode != kTextureUsagePadOnly)
@@ -236,14 +235,15 @@ void Texture2D::AwakeFromLoad(AwakeFromLoadMode mode)
             if (IsGfxDeviceCreated())
                 GetGfxDevice().SyncAsyncResourceUpload(m_AsyncFence, CurrentUploadBufferSize());
             m_AsyncFence = AsyncFence();
+            ReleaseTextureData();
+            return;
         }
-        ReleaseTextureData();
-        return;
+        // A refused stream leaves the object's own pixels, or none.
     }
     if (!IsGfxDeviceCreated())
         return;
     if (m_TexData != nullptr)
         UploadTexture(false);
-    else if (m_Width == 0 && m_Height == 0 && !m_TextureUploaded)
-        UploadFallbackPixel(); // its stored data was refused
+    else if (m_Width == 0 && m_Height == 0 && (!m_TextureUploaded || m_StreamRefused))
+        UploadFallbackPixel(); // its stored data or stream was refused
 }

@@ -578,3 +578,55 @@ TEST_F(Texture2DTest, ARecordWithoutPixelsOrAStreamAwakesToTheFallbackPixelWithN
     EXPECT_EQ(texture->GetDataHeight(), 0);
     EXPECT_TRUE(log.Contains("has invalid stored data: no pixels to upload"));
 }
+
+// A stream the texture refuses (here: the texture is in no file) leaves
+// nothing behind the size it claimed: scripts see 0 x 0 and the device the
+// fallback pixel; pixels the object holds itself are kept with their size
+// and go up instead.
+TEST_F(Texture2DTest, ARefusedStreamLeavesNoSizeButWhatTheObjectHolds)
+{
+    const std::vector<uint8_t> pixels(4 * 4 * 4, 0x6B);
+    const struct
+    {
+        const char* name;
+        int side;
+        bool readable;
+        const std::vector<uint8_t>* held; // the object's own pixels
+        int keptSide;
+    } cases[] = {
+        {"readable, 11584 x 11584 in a stream", 11584, true, nullptr, 0},
+        {"unreadable, 11584 x 11584 in a stream", 11584, false, nullptr, 0},
+        {"readable, 4 x 4 held and in a stream", 4, true, &pixels, 4},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int imageSize = c.side * c.side * 4;
+        const std::vector<uint8_t> held = c.held != nullptr ? *c.held : std::vector<uint8_t>();
+        StoredTextureBytes stored;
+        stored.Fields(c.side, c.side, imageSize, kTexFormatRGBA32, 1, c.readable, 1, held, uint32_t(held.size()),
+                      "t.resS", 0, uint32_t(imageSize));
+        Texture2D* texture = Make<Texture2D>();
+        LogCapture log;
+        ReadObjectBytesMayEnd(stored.data, *texture);
+        Device().ClearCalls();
+        texture->AwakeFromLoadThreaded();
+        texture->AwakeFromLoad(kAwakeDefault);
+        EXPECT_TRUE(log.Contains("Texture 't' refuses its stream data 't.resS'"));
+        EXPECT_EQ(texture->GetDataWidth(), c.keptSide);
+        EXPECT_EQ(texture->GetDataHeight(), c.keptSide);
+        const std::vector<RecordedTextureUpload>& uploads = Device().GetTextureUploads();
+        ASSERT_FALSE(uploads.empty());
+        if (c.keptSide == 0)
+        {
+            EXPECT_EQ(texture->GetSharedTextureData(), nullptr);
+            EXPECT_EQ(uploads.back().width, 1) << "the fallback pixel";
+            EXPECT_EQ(uploads.back().height, 1);
+        }
+        else
+        {
+            EXPECT_EQ(uploads.back().width, c.keptSide);
+            EXPECT_EQ(uploads.back().bytes, held);
+        }
+    }
+}

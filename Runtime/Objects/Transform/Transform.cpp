@@ -74,9 +74,19 @@ void Transform::MainThreadCleanup()
     UnlinkFromSceneRoots(*this);
 }
 
+// A loaded child entry that reads as null would be followed by every walk
+// of the hierarchy (activation, world poses): erased where it was read,
+// before anything of the load awakes, and again at every awake.
+void Transform::AwakeFromLoadThreaded()
+{
+    Super::AwakeFromLoadThreaded();
+    EraseMissingChildren();
+}
+
 void Transform::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    EraseMissingChildren();
     if (mode == kAwakeDefault)
     {
         m_WorldMatrixCacheValid = false;

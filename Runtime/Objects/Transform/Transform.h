@@ -43,6 +43,7 @@ class Transform : public Quelt::Component
     // Object and component overrides.
     void MainThreadCleanup() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void AwakeFromLoadThreaded() override;
     void CheckConsistency() override;
     void Reset() override;
     uint32_t CalculateSupportedMessages() override;
@@ -206,6 +207,10 @@ protected:
     void AddPendingChangesInternal(int bits) { m_PendingChanges = uint8_t(m_PendingChanges | bits); }
 
 private:
+    // Erases the child entries that read as null (a child that could not be
+    // loaded, or a reference of another class), with the consistency
+    // check's message.
+    void EraseMissingChildren();
     enum
     {
         kMaxUncachedChain = 31

@@ -217,6 +217,20 @@ void Transform::MoveAfter(Transform* other)
     SendTransformChanged(kSiblingOrderChanged);
 }
 
+void Transform::EraseMissingChildren()
+{
+    for (size_t i = 0; i < m_Children.size();)
+    {
+        if (m_Children[i].Get() != nullptr)
+        {
+            ++i;
+            continue;
+        }
+        ErrorStringObject("CheckConsistency: Transform child can't be loaded", GetInstanceID());
+        m_Children.erase(m_Children.begin() + i);
+    }
+}
+
 void Transform::CheckConsistency()
 {
     Super::CheckConsistency();
@@ -234,16 +248,11 @@ void Transform::CheckConsistency()
         if (parent->Find(this) == parent->end())
             parent->m_Children.push_back(this);
 
+    EraseMissingChildren();
     size_t i = 0;
     while (i < m_Children.size())
     {
         Transform* child = m_Children[i];
-        if (child == nullptr)
-        {
-            ErrorStringObject("CheckConsistency: Transform child can't be loaded", GetInstanceID());
-            m_Children.erase(m_Children.begin() + i);
-            continue;
-        }
         if (child->m_Father.Get() == this)
         {
             bool erased = false;

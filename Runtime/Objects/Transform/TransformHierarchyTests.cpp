@@ -234,6 +234,30 @@ TEST_F(TransformHierarchyTest, ConsistencyRepairsLoadedLinksAndPose)
     EXPECT_EQ(Quaternionf::identity(), b.GetLocalRotation());
 }
 
+// A loaded child entry that read as null (a child that could not be loaded)
+// is erased when the transform wakes, on the loading thread or in any awake
+// mode, so that no walk of the hierarchy follows it.
+TEST_F(TransformHierarchyTest, AWakingTransformErasesTheChildrenThatCouldNotBeLoaded)
+{
+    for (const int wake : {-1, int(kAwakeDefault), int(kDidLoadThreaded), int(kAwakeActivated)})
+    {
+        SCOPED_TRACE(wake);
+        Transform& p = Make("p", nullptr, false);
+        Transform& a = Make("a", &p, false);
+        Transform::TransformComList& list = p.GetChildrenInternal();
+        list.insert(list.begin(), nullptr);
+        list.push_back(nullptr);
+        LogCapture log;
+        if (wake < 0)
+            p.AwakeFromLoadThreaded();
+        else
+            p.AwakeFromLoad(AwakeFromLoadMode(wake));
+        EXPECT_EQ((std::vector<Transform*>{&a}), Children(p));
+        EXPECT_EQ(&a, &p.GetChild(0));
+        EXPECT_TRUE(log.Contains("CheckConsistency: Transform child can't be loaded"));
+    }
+}
+
 class TransformPathTest : public TransformHierarchyTest
 {
 };

@@ -304,7 +304,8 @@ int PlayerWinMain(HINSTANCE instance, HINSTANCE, char*, int showCommand)
         OnInputWindowChanged(gMainWindow, GetScreenManager().IsFullscreen());
         InitializeTouch(gMainWindow);
     }
-    BeginFirstLevel();
+    if (!BeginFirstLevel())
+        ExitWithFatalError("Failed to load the first scene");
     SendPauseAndFocusMessages();
 
     if (!gBatchMode)

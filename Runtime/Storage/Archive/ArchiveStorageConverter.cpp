@@ -201,6 +201,41 @@ void ArchiveStorageConverter::ReleaseConsumed(uint64_t position)
     m_Incoming->Advance(position);
 }
 
+// A copied block is kept as it came: one that does not unpack would be
+// cached as a good archive and fail only when a game reads it. Each block is
+// decoded once all its stored bytes are here, and those bytes are held in
+// the window until then (it is sized for the largest block).
+bool ArchiveStorageConverter::CheckCopiedBlocks(uint64_t received)
+{
+    const StorageBlockList& blocks = m_Reader->GetBlocks();
+    const dynamic_array<uint64_t>& stored = m_Reader->GetStoredStarts();
+    const dynamic_array<uint64_t>& starts = m_Reader->GetUncompressedStarts();
+    for (; m_BlocksChecked < blocks.size(); ++m_BlocksChecked)
+    {
+        const size_t b = m_BlocksChecked;
+        if (m_Reader->GetDataOffset() + stored[b + 1] > received)
+            return true;
+        if (blocks[b].GetCompression() == kArchiveCompressionStored || blocks[b].uncompressedSize == 0)
+            continue;
+        // One byte decodes the whole block.
+        uint8_t byte;
+        uint64_t count = 0;
+        if (!m_Reader->ReadAt(starts[b], 1, &byte, &count) || count != 1)
+        {
+            ErrorString(Format("Block %u of the archive does not unpack", unsigned(b)).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+uint64_t ArchiveStorageConverter::FirstUncheckedBlockStart() const
+{
+    if (m_BlocksChecked >= m_Reader->GetBlocks().size())
+        return UINT64_MAX;
+    return m_Reader->GetDataOffset() + m_Reader->GetStoredStarts()[m_BlocksChecked];
+}
+
 int ArchiveStorageConverter::CopyRaw()
 {
     m_Transfer.resize_uninitialized(kRawCopyBufferSize);
@@ -210,6 +245,8 @@ int ArchiveStorageConverter::CopyRaw()
     {
         const uint64_t position = m_Position.load(std::memory_order_relaxed);
         const uint64_t available = m_BytesReceived.load(std::memory_order_acquire);
+        if (!CheckCopiedBlocks(available))
+            return -1;
         if (position >= available)
             return 0;
         const uint64_t want = std::min<uint64_t>(available - position, kRawCopyBufferSize);
@@ -224,7 +261,7 @@ int ArchiveStorageConverter::CopyRaw()
         m_Position.store(position + got, std::memory_order_relaxed);
         if (position + got > m_Total.load(std::memory_order_relaxed))
             m_Total.store(position + got, std::memory_order_relaxed);
-        ReleaseConsumed(position + got);
+        ReleaseConsumed(std::min(position + got, FirstUncheckedBlockStart()));
     }
 }
 
@@ -380,7 +417,8 @@ bool ArchiveStorageConverter::FinishConversion(uint32_t* crcOut)
         // blocks must all have arrived (the header's total is only a claim).
         const dynamic_array<uint64_t>& starts = m_Reader->GetStoredStarts();
         const uint64_t blocksEnd = starts.empty() ? 0 : m_Reader->GetDataOffset() + starts[starts.size() - 1];
-        if (m_BytesReceived.load(std::memory_order_acquire) < blocksEnd)
+        if (m_BytesReceived.load(std::memory_order_acquire) < blocksEnd ||
+            m_BlocksChecked < m_Reader->GetBlocks().size())
         {
             ErrorString("The archive ended before its last block");
             m_Failed.store(true, std::memory_order_release);

@@ -86,6 +86,11 @@ private:
     int ProcessStep();
     int OpenSource();
     int CopyRaw();
+    // Decodes each block of a copy whose stored bytes have all arrived,
+    // in order; false when one does not unpack.
+    bool CheckCopiedBlocks(uint64_t received);
+    // Where the stored bytes of the first block not yet checked begin.
+    uint64_t FirstUncheckedBlockStart() const;
     int Recompress();
     void ReleaseConsumed(uint64_t position);
 
@@ -102,6 +107,7 @@ private:
     std::atomic<bool> m_Opened{false};
     bool m_DirectoryReported = false;
     FileAccessor* m_RawOutput = nullptr;
+    size_t m_BlocksChecked = 0;
     ArchiveStorageCreator* m_Creator = nullptr;
     dynamic_array<uint8_t> m_Transfer;
     uint32_t m_ChunkSize = 0;

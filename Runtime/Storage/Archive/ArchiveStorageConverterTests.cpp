@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // One LZ4 block decoded as a whole, over barely compressible bytes, so that
 // its stored size stays far above the seven chunks of the incoming window.
-Bytes WholeLZ4BlockSource(const Bytes& data)
+ArchiveTestBlock WholeLZ4Block(const Bytes& data)
 {
     ArchiveTestBlock block;
     block.uncompressedSize = uint32_t(data.size());
@@ -226,6 +226,12 @@ Bytes WholeLZ4BlockSource(const Bytes& data)
                              int(data.size()), int(block.stored.size()));
     block.stored.resize(size_t(n));
     block.flags = kArchiveCompressionLZ4;
+    return block;
+}
+
+Bytes WholeLZ4BlockSource(const Bytes& data)
+{
+    const ArchiveTestBlock block = WholeLZ4Block(data);
     const std::vector<ArchiveTestNode> nodes = {{0, data.size(), kNodeFlagSerializedFile, "CAB-big"}};
     const Bytes info = AssembleBlocksInfo({block}, &nodes);
     return AssembleCurrentLayout({block}, info, uint32_t(info.size()), 0x40);
@@ -418,6 +424,66 @@ TEST_F(ArchiveStorageConverterTest, ARawCopyCutShortOfItsDeclaredSizeFails)
             Feed(converter, listener, truncated, kFeedRandom);
             EXPECT_FALSE(converter.FinishConversion(nullptr)) << cut << " missing, threaded " << threaded;
         }
+}
+
+// A source that needs no recompression is copied as it came: a block that
+// does not unpack, or nodes over data that is not there, would be kept as a
+// good archive and fail only when a game reads it.
+TEST_F(ArchiveStorageConverterTest, ACopyWhoseBlockDoesNotUnpackOrWhoseNodesDoNotReadFails)
+{
+    const Bytes data = CompressibleBytes(5000, 9);
+    const ArchiveTestBlock good = WholeLZ4Block(data);
+    // Literal lengths that run past the block's bytes.
+    const ArchiveTestBlock undecodable{1000, Bytes(100, 0xFF), kArchiveCompressionLZ4};
+    const std::vector<ArchiveTestNode> nodes = {{0, data.size() + 1000, kNodeFlagSerializedFile, "CAB-lz4"}};
+    const Bytes info = AssembleBlocksInfo({good, undecodable}, &nodes);
+    const Bytes badBlock = AssembleCurrentLayout({good, undecodable}, info, uint32_t(info.size()), 0x40);
+    const std::vector<ArchiveTestNode> farNodes = {{1400000000ull, 4096, kNodeFlagSerializedFile, "CAB-far"},
+                                                   {6900000000000000000ull, 1, 0, "CAB-farther"}};
+    const Bytes farInfo = AssembleBlocksInfo({}, &farNodes);
+    const Bytes noBlocks = AssembleCurrentLayout({}, farInfo, uint32_t(farInfo.size()), 0x40);
+    const struct
+    {
+        const char* name;
+        const Bytes& source;
+        const char* message;
+    } cases[] = {
+        {"an LZ4 block that does not unpack", badBlock, "Block 1 of the archive does not unpack"},
+        {"no blocks, nodes at 1.4 GB and 6.9e18", noBlocks, "Unable to read header from archive file"},
+    };
+    for (const auto& c : cases)
+        for (FeedPattern pattern : {kFeedWhole, kFeedOneByte, kFeedRandom})
+            for (bool threaded : {false, true})
+            {
+                SCOPED_TRACE(testing::Message() << c.name << ", pattern " << pattern << ", threaded " << threaded);
+                LogCapture log;
+                Listener listener;
+                listener.outputPath = Path("out");
+                ArchiveStorageConverter converter(&listener, threaded);
+                Feed(converter, listener, c.source, pattern);
+                EXPECT_FALSE(converter.FinishConversion(nullptr));
+                EXPECT_TRUE(log.Contains(c.message));
+            }
+    // The same archive with its second block whole copies unchanged.
+    const Bytes twice = [&]
+    {
+        Bytes both = data;
+        both.insert(both.end(), data.begin(), data.end());
+        return both;
+    }();
+    const std::vector<ArchiveTestNode> goodNodes = {{0, twice.size(), kNodeFlagSerializedFile, "CAB-lz4"}};
+    const Bytes goodInfo = AssembleBlocksInfo({good, good}, &goodNodes);
+    const Bytes goodSource = AssembleCurrentLayout({good, good}, goodInfo, uint32_t(goodInfo.size()), 0x40);
+    for (bool threaded : {false, true})
+    {
+        Listener listener;
+        listener.outputPath = Path("out");
+        ArchiveStorageConverter converter(&listener, threaded);
+        ASSERT_TRUE(Feed(converter, listener, goodSource, kFeedRandom));
+        ASSERT_TRUE(converter.FinishConversion(nullptr)) << threaded;
+        EXPECT_EQ(goodSource, ReadWholeFile(listener.outputPath));
+        EXPECT_EQ(twice, ReadAllData(listener.outputPath));
+    }
 }
 
 TEST_F(ArchiveStorageConverterTest, HeaderCallbackWithoutAnOutputFailsTheNextStep)

@@ -197,8 +197,9 @@ int ArchiveStorageReader::ReadHeaderAndTables(bool dataStillArriving)
         m_SkipSizeField = true;
         m_Blocks[0].compressedSize -= kArchiveLegacySizeFieldSize;
     }
-    // With no blocks nothing can be read, so the nodes are only listed.
-    if (!m_Blocks.empty() && !ArchiveTablesAreConsistent(m_Blocks, m_Nodes))
+    // A node past the blocks' data could never be read (without blocks only
+    // empty nodes can): refused here, not at its first read.
+    if (!ArchiveTablesAreConsistent(m_Blocks, m_Nodes))
         return kArchiveReadInvalid;
 
     m_DataOffset = m_Header.GetDataOffset();

@@ -365,9 +365,11 @@ TEST(ArchiveStorageReaderEdgeTest, BlockWhoseStoredSizeEqualsItsSizeIsCopiedAsIt
     ExpectRandomReadsMatch(*reader.reader, twice, 20, 3, 6000);
 }
 
+// Without blocks there are no bytes: only empty nodes can stand (nodes with
+// bytes are refused when opened, see the bad cases).
 TEST(ArchiveStorageReaderEdgeTest, OlderBlockArchiveWithoutBlocksStillHasItsNodes)
 {
-    ArchiveFile file(AssembleOlderBlockArchive({}, {{0, 10, 4, "a"}, {10, 5, 0, "b"}}));
+    ArchiveFile file(AssembleOlderBlockArchive({}, {{0, 0, 4, "a"}, {0, 0, 0, "b"}}));
     ReaderRef reader;
     ASSERT_EQ(0, reader->Open(QueltStr(file.path.c_str())));
     EXPECT_EQ(2u, reader->GetNodes().size());
@@ -727,6 +729,29 @@ const BadCase kBadCases[] = {
      {
          const Bytes dir = AssembleLegacyDirectory({{0, 10, 0, "x"}});
          return AssembleLegacyStream("QueltRaw", 3, dir, uint32_t(dir.size() + 100));
+     },
+     -1},
+    // Nodes over data that is not there open without a word and fail at
+    // their first read: refused when opened.
+    {"NodesAt1GBAnd7EBWithoutBlocks",
+     []
+     {
+         const std::vector<ArchiveTestNode> nodes = {{1400000000ull, 4096, kNodeFlagSerializedFile, "CAB-far"},
+                                                     {6900000000000000000ull, 1, 0, "CAB-farther"}};
+         return CurrentLayout({}, &nodes, 0, 0);
+     },
+     -1},
+    {"NodesAt1GBAnd7EBWithoutBlocksCompressedInfo",
+     []
+     {
+         const std::vector<ArchiveTestNode> nodes = {{1400000000ull, 4096, kNodeFlagSerializedFile, "CAB-far"},
+                                                     {6900000000000000000ull, 1, 0, "CAB-farther"}};
+         return CurrentLayout({}, &nodes, 0x80, 2);
+     },
+     -1},
+    {"OlderArchiveNodesWithoutBlocks",
+     [] {
+         return AssembleOlderBlockArchive({}, {{0, 10, 4, "a"}, {10, 5, 0, "b"}});
      },
      -1},
     {"LegacyRawDirectoryPastData",

@@ -15,7 +15,9 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Tools/GameBuilder/ArchiveOutput.h"
 #include "Tools/GameBuilder/GameBuilder.h"
+#include "Tools/GameBuilder/BundleBytesForTests.h"
 #include "Tools/GameBuilder/GameBuilderStartUp.h"
+#include "Tools/GameBuilder/SceneBytesForTests.h"
 #include "Tools/GameBuilder/ScriptingRuntimeFiles.h"
 #include "Tests/Support/TaskState.h"
 #include "Tests/Support/XvfbDisplay.h"
@@ -454,13 +456,37 @@ TEST_F(PlayerProcessTest, StartUpFailuresShowTheirTextsAndEndWithOne)
              t.WriteGame(o);
          },
          "Failed to load mono", nullptr},
+        // A first scene that does not read would leave a batch game without
+        // a scene running until it is killed.
+        {"a first scene whose type table holds class -7",
+         [](PlayerProcessTest& t)
+         {
+             t.WriteGame(GameOptions());
+             const std::string level = t.m_Data + "/level0";
+             std::vector<uint8_t> bytes = ReadFileBytes(level);
+             const size_t at = FindFirstTypeClassID(bytes);
+             ASSERT_NE(at, std::string::npos);
+             PutInt32At(bytes, at, -7);
+             WriteFileBytes(level, bytes);
+         },
+         "Failed to load the first scene", "Unknown error occurred while loading 'level0'."},
+        {"a truncated first scene",
+         [](PlayerProcessTest& t)
+         {
+             t.WriteGame(GameOptions());
+             fs::resize_file(t.m_Data + "/level0", 40);
+         },
+         "Failed to load the first scene", "Unknown error occurred while loading 'level0'."},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         fs::remove_all(m_Data);
         c.prepare(*this);
-        ExpectFatal(RunGame(Batch()), c.message, c.detail);
+        // A failure after the log opened shows its dialog there.
+        RunResult run = RunGame(Batch());
+        run.err += ReadFile(m_Data + "/output_log.txt");
+        ExpectFatal(run, c.message, c.detail);
     }
 }
 
