@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -318,6 +319,24 @@ TEST_F(AudioClipSoundTest, AStoredClipLoadsItsSampleFromTheBankAndGivesItsDataBa
     std::vector<float> all(100);
     ASSERT_TRUE(other.GetData(all.data(), 100, 0));
     EXPECT_FLOAT_EQ(all[99], float(first[99]) / 32768.0f);
+}
+
+TEST_F(AudioClipSoundTest, OnTheLoadingThreadAClipMakesItsInstanceAndLogsNothing)
+{
+    LogCapture log;
+    AudioClip& clip = Clip(0, true);
+    std::thread loader([&] { clip.AwakeFromLoadThreaded(); });
+    loader.join();
+    clip.AwakeFromLoad(kDidLoadThreaded);
+    // The instance made there is the clip's sound, loading from the bank.
+    EXPECT_EQ(clip.GetScriptLoadState(), 1);
+    for (int frame = 0; frame < 3; ++frame)
+        manager->GetSoundManager()->Update();
+    EXPECT_EQ(clip.GetLoadState(), SoundHandleShared::kLoaded);
+    std::vector<float> all(100);
+    ASSERT_TRUE(clip.GetData(all.data(), 100, 0));
+    EXPECT_FLOAT_EQ(all[42], float(first[42]) / 32768.0f);
+    EXPECT_FALSE(log.Contains("may only be called from main thread!"));
 }
 
 TEST_F(AudioClipSoundTest, LoadAndUnloadAudioDataFollowTheRequestFlag)
