@@ -2,7 +2,9 @@
 
 #include "Runtime/Core/Jobs/JobGroup.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/SanitizerBuild.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
+#include "Tests/Support/AddressSpaceLimit.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +19,6 @@
 #include <random>
 #include <thread>
 #include <vector>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace
 {
@@ -206,17 +205,7 @@ TEST(JobQueueWithoutWorkers, WaitingOnANotStartedDependantRunsItsDependencyFirst
 // thread. The number of faults found.
 int PlayAQueueWithoutRoomForWorkers()
 {
-    long pages = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r"))
-    {
-        if (std::fscanf(statm, "%ld", &pages) != 1)
-            pages = 0;
-        std::fclose(statm);
-    }
-    rlimit limit;
-    getrlimit(RLIMIT_AS, &limit);
-    limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(2) << 20);
-    if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+    if (!LimitAddressSpaceToWhatIsUsedPlus(size_t(2) << 20))
         return 100;
     int faults = 0;
     LogCapture log;
@@ -241,6 +230,9 @@ int PlayAQueueWithoutRoomForWorkers()
 
 TEST(JobQueueWorkersThatCanNotStart, TheQueueRunsWithNoneAndSaysSoOnce)
 {
+#if defined(QUELT_ADDRESS_SANITIZER) || defined(QUELT_THREAD_SANITIZER)
+    GTEST_SKIP() << "the sanitizers' shadow memory takes no address-space limit";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(PlayAQueueWithoutRoomForWorkers()), ::testing::ExitedWithCode(0), "");
 }
