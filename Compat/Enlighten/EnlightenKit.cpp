@@ -154,8 +154,16 @@ bool GeoRGBXTexture::Load(IGeoStream& stream, uint32_t)
             int32_t header[4];
             if (stream.Read(header, 4, 4) != 4)
                 break;
-            const int64_t texels = int64_t(header[0]) * int64_t(header[1]);
-            if (header[0] < 0 || header[1] < 0 || texels * 4 > int64_t(chunkSize) - 16)
+            // The count is held against the chunk's bytes before it is
+            // multiplied: two int32 sides make a count whose four bytes a
+            // texel would overflow 64 bits.
+            if (header[0] < 0 || header[1] < 0)
+            {
+                Clear();
+                return false;
+            }
+            const uint64_t texels = uint64_t(header[0]) * uint64_t(header[1]);
+            if (texels > (uint64_t(chunkSize) - 16) / 4)
             {
                 Clear();
                 return false;

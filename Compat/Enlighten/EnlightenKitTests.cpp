@@ -239,16 +239,21 @@ TEST(EnlightenKitReaders, DirectionalityImages)
         EXPECT_EQ(gReports, "Stream is not a GeoRGBXTexture object\n");
         image->Release();
     }
+    // Bodies claiming more texels than they hold, up to sides whose texel
+    // count times four overflows 64 bits; refused before allocating.
+    const uint32_t claimed[][2] = {{60000, 60000}, {0x7fffffffu, 0x7fffffffu}, {0x7fffffffu, 3}, {3, 1}};
+    for (const auto& side : claimed)
     {
-        // A body claiming more texels than it holds.
+        SCOPED_TRACE(testing::Message() << side[0] << " x " << side[1]);
         Bytes bytes = EnlightenData::Directionality(2, 1, texels);
         const size_t body = bytes.size() - 8 - 16;
-        PutU32(bytes, body, 60000);
-        PutU32(bytes, body + 4, 60000);
+        PutU32(bytes, body, side[0]);
+        PutU32(bytes, body + 4, side[1]);
         CountingAllocator allocator;
         MemoryStream stream(bytes);
         Geo::GeoRGBXTexture* image = Geo::GeoRGBXTexture::Create();
         EXPECT_FALSE(image->Load(stream, Enlighten::kAllSections));
+        EXPECT_EQ(image->GetTexels(), nullptr);
         EXPECT_LT(allocator.largest, size_t(1024));
         image->Release();
     }

@@ -62,6 +62,14 @@ void MultithreadCpuUpdateManager::StartWorker()
     m_Thread->SetName("EnlightenUpdateManager");
     m_Running = true;
     m_Thread->Run(&WorkerMain, this);
+    // A worker that can not start (no room for its stack): the commands run
+    // at once, as without one.
+    if (!m_Thread->GetThread().HasHandle())
+    {
+        delete m_Thread;
+        m_Thread = nullptr;
+        m_Running = false;
+    }
 }
 
 void MultithreadCpuUpdateManager::ShutdownWorker()

@@ -8,30 +8,49 @@ namespace PhysicsKit
 {
 bool IsValidHeightFieldDesc(const HeightFieldDesc& desc)
 {
-    return desc.samples != nullptr && desc.stride >= 4 && desc.nbRows >= 2 && desc.nbColumns >= 2 &&
-           uint64_t(desc.nbRows) * desc.nbColumns <= kMaxHeightFieldSamples;
+    return (desc.sharedHeights != nullptr || (desc.samples != nullptr && desc.stride >= 4)) && desc.nbRows >= 2 &&
+           desc.nbColumns >= 2 && uint64_t(desc.nbRows) * desc.nbColumns <= kMaxHeightFieldSamples;
 }
 
 HeightFieldSamples::HeightFieldSamples(const HeightFieldDesc& desc)
     : m_Rows(desc.nbRows), m_Columns(desc.nbColumns), m_Thickness(desc.thickness)
 {
-    m_Samples.resize(size_t(m_Rows) * m_Columns);
-    const uint8_t* in = static_cast<const uint8_t*>(desc.samples);
-    for (size_t i = 0; i < m_Samples.size(); ++i)
-        std::memcpy(&m_Samples[i], in + i * desc.stride, 4);
+    if (desc.sharedHeights != nullptr)
+    {
+        m_Shared = desc.sharedHeights;
+        m_SharedBits = uint32_t(desc.sharedTessByte) << 16;
+    }
+    else
+    {
+        m_Samples.resize(size_t(m_Rows) * m_Columns);
+        const uint8_t* in = static_cast<const uint8_t*>(desc.samples);
+        for (size_t i = 0; i < m_Samples.size(); ++i)
+            std::memcpy(&m_Samples[i], in + i * desc.stride, 4);
+    }
     Bounds(true);
 }
 
 void HeightFieldSamples::Bounds(bool shrink)
 {
     int16_t lo = shrink ? INT16_MAX : m_Min, hi = shrink ? INT16_MIN : m_Max;
-    for (uint32_t s : m_Samples)
+    const size_t count = size_t(m_Rows) * m_Columns;
+    for (size_t i = 0; i < count; ++i)
     {
-        lo = std::min(lo, int16_t(s & 0xFFFF));
-        hi = std::max(hi, int16_t(s & 0xFFFF));
+        const int16_t h = m_Shared != nullptr ? m_Shared[i] : int16_t(m_Samples[i] & 0xFFFF);
+        lo = std::min(lo, h);
+        hi = std::max(hi, h);
     }
     m_Min = lo;
     m_Max = hi;
+}
+
+void HeightFieldSamples::SetHeight(size_t index, uint32_t sample)
+{
+    // Shared heights keep only the height: their cells all split one way.
+    if (m_Shared != nullptr)
+        m_Shared[index] = int16_t(sample & 0xFFFF);
+    else
+        m_Samples[index] = sample;
 }
 
 bool HeightFieldSamples::Modify(uint32_t startColumn, uint32_t startRow, const HeightFieldDesc& desc, bool shrinkBounds)
@@ -42,8 +61,11 @@ bool HeightFieldSamples::Modify(uint32_t startColumn, uint32_t startRow, const H
     const uint8_t* in = static_cast<const uint8_t*>(desc.samples);
     for (uint32_t r = 0; r < desc.nbRows; ++r)
         for (uint32_t c = 0; c < desc.nbColumns; ++c)
-            std::memcpy(&m_Samples[Index(startRow + r, startColumn + c)],
-                        in + (size_t(r) * desc.nbColumns + c) * desc.stride, 4);
+        {
+            uint32_t sample;
+            std::memcpy(&sample, in + (size_t(r) * desc.nbColumns + c) * desc.stride, 4);
+            SetHeight(Index(startRow + r, startColumn + c), sample);
+        }
     Bounds(shrinkBounds);
     return true;
 }

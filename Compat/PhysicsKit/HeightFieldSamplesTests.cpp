@@ -1,6 +1,8 @@
-// Height fields in both kits: a ramp rising along the rows, rays straight
-// down and slanted onto it hit where the ramp's plane says; modifying a
-// block moves the hits; bad descriptions make no field.
+// Height fields in both kits, of copied samples and of shared heights: a
+// ramp rising along the rows, rays straight down and slanted onto it hit
+// where the ramp's plane says; modifying a block moves the hits; bad
+// descriptions make no field. Bullet's fields of either form are found by
+// rays and swept balls where their cells are.
 #include "Compat/PhysicsKit/RecordingKit.h"
 
 #include <gtest/gtest.h>
@@ -36,10 +38,34 @@ std::vector<uint32_t> Ramp(uint32_t rows, uint32_t columns)
     return s;
 }
 
+std::vector<int16_t> Heights(const std::vector<uint32_t>& samples)
+{
+    std::vector<int16_t> heights;
+    for (uint32_t s : samples)
+        heights.push_back(int16_t(s & 0xFFFF));
+    return heights;
+}
+
+// The samples as a copy, or the heights shared in place.
+HeightFieldDesc Describe(uint32_t rows, uint32_t columns, const std::vector<uint32_t>& samples,
+                         std::vector<int16_t>& heights, bool shared)
+{
+    HeightFieldDesc desc;
+    desc.nbRows = rows;
+    desc.nbColumns = columns;
+    if (shared)
+        desc.sharedHeights = heights.data();
+    else
+        desc.samples = samples.data();
+    desc.thickness = -1;
+    return desc;
+}
+
 struct Case
 {
     const char* name;
     Kit& (*kit)();
+    bool shared;
 };
 Kit& Bullet()
 {
@@ -78,11 +104,8 @@ protected:
 TEST_P(HeightFieldKits, RaysOntoARampHitTheRampsPlane)
 {
     const std::vector<uint32_t> samples = Ramp(9, 5);
-    HeightFieldDesc desc;
-    desc.nbRows = 9;
-    desc.nbColumns = 5;
-    desc.samples = samples.data();
-    desc.thickness = -1;
+    std::vector<int16_t> heights = Heights(samples);
+    const HeightFieldDesc desc = Describe(9, 5, samples, heights, GetParam().shared);
     HeightField* field = physics->createHeightField(desc);
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->getNbRows(), 9u);
@@ -139,6 +162,10 @@ TEST_P(HeightFieldKits, RaysOntoARampHitTheRampsPlane)
     patch.samples = block.data();
     ASSERT_TRUE(field->modifySamples(0, 2, patch, false));
     EXPECT_EQ(field->getHeight(2, 4), 2000);
+    if (GetParam().shared)
+    {
+        EXPECT_EQ(heights[2 * 5 + 4], 2000) << "written where the heights are";
+    }
     QueryHit raised;
     ASSERT_TRUE(kit.raycastGeometry({15, 50, 25}, {0, -1, 0}, g, pose, 100, kHitPosition, raised));
     EXPECT_NEAR(raised.position.y, 19.0f, 1e-3);
@@ -170,6 +197,99 @@ TEST_P(HeightFieldKits, DescriptionsWithoutSamplesOrCellsMakeNoField)
     EXPECT_EQ(physics->createHeightField(narrow), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothKits, HeightFieldKits, ::testing::Values(Case{"Bullet", &Bullet}, Case{"Fake", &Fake}),
+INSTANTIATE_TEST_SUITE_P(BothKits, HeightFieldKits,
+                         ::testing::Values(Case{"Bullet", &Bullet, false}, Case{"Fake", &Fake, false},
+                                           Case{"BulletShared", &Bullet, true}, Case{"FakeShared", &Fake, true}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Fields of 7 rows by 5 columns, neither square nor evenly scaled, so that a
+// row read as a column shows: a bumpy one probed by rays straight down,
+// whose hits must lie on the cells' triangles (split from (r, c) to
+// (r + 1, c + 1)), and a tilted plane that balls are swept onto.
+TEST(BulletHeightFields, CopiedAndSharedFieldsAreFoundWhereTheirCellsAre)
+{
+    const uint32_t rows = 7, columns = 5;
+    const float rowScale = 1.5f, columnScale = 2.5f, heightScale = 0.01f;
+    const Vec3 at{3, -2, 4};
+    auto bumpy = [](int r, int c) { return 37 * r * r - 53 * c * c + 11 * r * c + 200; };
+    auto tilted = [](int r, int c) { return 40 * r + 90 * c; };
+    // The height of the triangle under (x, z), from the four corners.
+    auto expectedY = [&](auto height, float x, float z)
+    {
+        const double fr = (x - at.x) / rowScale, fc = (z - at.z) / columnScale;
+        const int r = int(fr), c = int(fc);
+        const double a = fr - r, b = fc - c;
+        const double h00 = height(r, c), h10 = height(r + 1, c), h01 = height(r, c + 1), h11 = height(r + 1, c + 1);
+        const double h = a > b ? h00 + (h10 - h00) * a + (h11 - h10) * b : h00 + (h01 - h00) * b + (h11 - h01) * a;
+        return float(at.y + h * heightScale);
+    };
+    Allocator allocator;
+    Errors errors;
+    Kit& kit = GetBulletKit();
+    Foundation* foundation = kit.createFoundation(kVersion, allocator, errors);
+    Physics* physics = kit.createPhysics(kVersion, *foundation, ToleranceScale());
+    Material* material = physics->createMaterial(0.5f, 0.5f, 0);
+    for (bool shared : {false, true})
+        for (bool flat : {false, true})
+        {
+            SCOPED_TRACE(std::string(shared ? "shared" : "copied") + (flat ? ", tilted plane" : ", bumpy"));
+            std::vector<uint32_t> samples;
+            for (uint32_t r = 0; r < rows; ++r)
+                for (uint32_t c = 0; c < columns; ++c)
+                    samples.push_back(uint32_t(uint16_t(flat ? tilted(r, c) : bumpy(r, c))) |
+                                      (uint32_t(kHeightFieldTessFlag) << 16));
+            std::vector<int16_t> heights = Heights(samples);
+            HeightField* field = physics->createHeightField(Describe(rows, columns, samples, heights, shared));
+            ASSERT_NE(field, nullptr);
+            Geometry g;
+            g.type = kGeometryHeightField;
+            g.heightField = field;
+            g.rowScale = rowScale;
+            g.columnScale = columnScale;
+            g.heightScale = heightScale;
+            Pose pose;
+            pose.p = at;
+            SceneDesc sceneDesc;
+            Scene* scene = physics->createScene(sceneDesc);
+            Actor* actor = physics->createRigidStatic(pose);
+            Shape* shape = physics->createShape(g, &material, 1, kShapeSimulation | kShapeSceneQuery);
+            actor->attachShape(*shape);
+            scene->addActor(*actor);
+            for (float fr = 0.3f; fr < rows - 1; fr += 0.7f)
+                for (float fc = 0.2f; fc < columns - 1; fc += 0.45f)
+                {
+                    const float x = at.x + fr * rowScale, z = at.z + fc * columnScale;
+                    const float y = flat ? expectedY(tilted, x, z) : expectedY(bumpy, x, z);
+                    QueryHit hit;
+                    ASSERT_TRUE(kit.raycastGeometry({x, 40, z}, {0, -1, 0}, g, pose, 100, kHitPosition, hit))
+                        << x << ", " << z;
+                    EXPECT_NEAR(hit.position.y, y, 2e-3f) << x << ", " << z;
+                    if (!flat || fr < 1 || fr > rows - 2 || fc < 1 || fc > columns - 2)
+                        continue;
+                    // A ball meets the plane where its centre is a radius
+                    // from it: higher than the plane under it by the radius
+                    // over the normal's upward part.
+                    const float radius = 0.25f;
+                    const float sx = 40 * heightScale / rowScale, sz = 90 * heightScale / columnScale;
+                    HitBuffer hits;
+                    Geometry ball;
+                    ball.type = kGeometrySphere;
+                    ball.radius = radius;
+                    Pose from;
+                    from.p = Vec3{x, 40, z};
+                    ASSERT_TRUE(
+                        scene->sweep(ball, from, {0, -1, 0}, 100, hits, kHitDistance, QueryFilterData(), nullptr, 0));
+                    EXPECT_NEAR(hits.block.distance, 40 - y - radius * std::sqrt(1 + sx * sx + sz * sz), 2e-3f)
+                        << x << ", " << z;
+                }
+            scene->removeActor(*actor);
+            actor->release();
+            shape->release();
+            scene->release();
+            field->release();
+        }
+    material->release();
+    physics->release();
+    foundation->release();
+}
 } // namespace

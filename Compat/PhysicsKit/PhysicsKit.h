@@ -302,6 +302,11 @@ public:
 // after row, each 32-bit sample at stride bytes from the last: a signed
 // 16-bit height, a byte whose top bit (kHeightFieldTessFlag) splits the cell
 // from (row, column) to (row + 1, column + 1), and a zero byte.
+// In place of samples a field may read its caller's heights where they are
+// (sharedHeights, row after row, every cell split as sharedTessByte says),
+// so that a large field is not copied: the caller keeps them in place until
+// the field and every shape made from it are released, and changes them
+// only through modifySamples, which writes the block into them.
 constexpr uint8_t kHeightFieldTessFlag = 0x80;
 struct HeightFieldDesc
 {
@@ -309,6 +314,8 @@ struct HeightFieldDesc
     uint32_t nbColumns = 0;
     const void* samples = nullptr;
     uint32_t stride = 4;
+    int16_t* sharedHeights = nullptr;
+    uint8_t sharedTessByte = kHeightFieldTessFlag;
     float thickness = -1;
     float convexEdgeThreshold = 0;
     uint32_t flags = 0;
@@ -914,9 +921,9 @@ public:
         (void)type, (void)actor0, (void)frame0, (void)actor1, (void)frame1;
         return nullptr;
     }
-    // A height field holding a copy of the samples; null for a description
-    // without samples, with fewer than 2 rows or columns, or past the limits
-    // (kMaxHeightFieldSamples).
+    // A height field holding a copy of the samples (or reading the shared
+    // heights); null for a description without either, with fewer than 2
+    // rows or columns, or past the limits (kMaxHeightFieldSamples).
     virtual HeightField* createHeightField(const HeightFieldDesc& desc)
     {
         (void)desc;

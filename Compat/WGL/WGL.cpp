@@ -11,6 +11,8 @@
 #include <EGL/eglext.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -18,6 +20,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -221,6 +226,48 @@ bool IsExportedByCurrentContext(const char* name)
     return IsGLEntryExported(name, context.es, extensions);
 }
 
+// The address space a limit (ulimit -v) still leaves the process; -1
+// without a limit.
+int64_t AddressSpaceLeft()
+{
+    rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return -1;
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    return int64_t(limit.rlim_cur) - int64_t(pages) * int64_t(sysconf(_SC_PAGESIZE));
+}
+
+// Mesa's software rasteriser starts a thread per processor for every
+// context, each with a stack and, at its first allocation, an allocator
+// arena of 64 MB; where they do not fit it crashes inside eglCreateContext
+// rather than failing. Under a limit it is given (unless LP_NUM_THREADS
+// says otherwise) the threads that fit in a quarter of what is left, for
+// the two contexts a player makes; a context is refused, as out of memory,
+// when less than kContextRoom is left.
+constexpr int64_t kContextRoom = int64_t(256) << 20;
+
+void FitRasteriserThreads()
+{
+    const int64_t left = AddressSpaceLeft();
+    if (left < 0 || std::getenv("LP_NUM_THREADS") != nullptr)
+        return;
+    rlimit stack;
+    const int64_t stackBytes = getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY
+                                   ? int64_t(stack.rlim_cur)
+                                   : int64_t(8) << 20;
+    const int64_t perThread = stackBytes + (int64_t(64) << 20);
+    const int64_t fit = std::max<int64_t>(0, left / 4 / 2 / perThread);
+    const int64_t processors = std::max<long>(1, sysconf(_SC_NPROCESSORS_ONLN));
+    const std::string count = std::to_string(std::min(fit, processors));
+    setenv("LP_NUM_THREADS", count.c_str(), 0);
+}
+
 // Locked.
 bool EnsureDisplay()
 {
@@ -238,6 +285,8 @@ bool EnsureDisplay()
     EGLDisplay display = x11 ? getPlatformDisplay(EGL_PLATFORM_X11_KHR, x11, nullptr)
                              : getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
+    // The rasteriser reads its thread count as the display starts.
+    FitRasteriserThreads();
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor))
         return false;
     gDisplay = display;
@@ -293,7 +342,7 @@ const Format* FormatAt(int index)
     return index >= 1 && size_t(index) <= gFormats.size() ? &gFormats[size_t(index - 1)] : nullptr;
 }
 
-// Locked.
+// Locked. False with the last error set.
 bool MakeEglContext(Context& context)
 {
     if (context.share != nullptr && context.share->egl == EGL_NO_CONTEXT && !MakeEglContext(*context.share))
@@ -321,8 +370,16 @@ bool MakeEglContext(Context& context)
     // single-buffered visual: it then draws to the front of a pbuffer and
     // copies the whole surface out at every flush and finish.
     const EGLConfig config = context.config == nullptr && gNoConfigContexts ? EGL_NO_CONFIG_KHR : context.config;
+    const int64_t left = AddressSpaceLeft();
+    if (left >= 0 && left < kContextRoom)
+    {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
     context.egl =
         eglCreateContext(gDisplay, config, context.share ? context.share->egl : EGL_NO_CONTEXT, attributes.data());
+    if (context.egl == EGL_NO_CONTEXT)
+        SetLastError(kErrorInvalidOperation);
     return context.egl != EGL_NO_CONTEXT;
 }
 
@@ -399,11 +456,9 @@ BOOL MakeCurrent(HDC dc, Context& context)
         SetLastError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }
+    // MakeEglContext says why it failed.
     if (context.egl == EGL_NO_CONTEXT && !MakeEglContext(context))
-    {
-        SetLastError(kErrorInvalidOperation);
         return FALSE;
-    }
     const EGLSurface surface = SurfaceFor(window, *state);
     if (surface == EGL_NO_SURFACE)
     {
@@ -509,7 +564,10 @@ HGLRC CreateContextAttribsARB(HDC dc, HGLRC share, const int* attributes)
     if (aboveLimit || !MakeEglContext(*context))
     {
         delete context;
-        SetLastError(ERROR_INVALID_VERSION_ARB);
+        // Out of address space is said as such; any other failure is the
+        // version's.
+        if (aboveLimit || GetLastError() != DWORD(ERROR_NOT_ENOUGH_MEMORY))
+            SetLastError(ERROR_INVALID_VERSION_ARB);
         return nullptr;
     }
     gRequests.back().created = true;
@@ -945,10 +1003,7 @@ BOOL wglShareLists(HGLRC shareHandle, HGLRC handle)
     eglDestroyContext(gDisplay, context->egl);
     context->egl = EGL_NO_CONTEXT;
     if (!MakeEglContext(*context))
-    {
-        SetLastError(kErrorInvalidOperation);
         return FALSE;
-    }
     return wasCurrent ? MakeCurrent(dc, *context) : TRUE;
 }
 

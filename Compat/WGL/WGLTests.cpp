@@ -4,6 +4,7 @@
 #include "Compat/Win32/Win32Error.h"
 #include "Compat/Win32/Win32Module.h"
 #include "Compat/Win32/Win32Window.h"
+#include "Tests/Support/AddressSpaceLimit.h"
 #include "Tests/Support/XvfbDisplay.h"
 
 #include <GL/glcorearb.h>
@@ -125,6 +126,36 @@ protected:
         if (!WGLIsAvailableForTests())                                                                                 \
             GTEST_SKIP() << "EGL makes no OpenGL context on this machine (no Mesa llvmpipe?)";                         \
     } while (0)
+
+// Under an address-space limit that leaves too little room (in a child
+// process), a context is refused as out of memory rather than crashing
+// inside Mesa, and the one current stays so. The number of faults found.
+int ContextsUnderAnAddressLimit(HDC dc)
+{
+    int faults = 0;
+    HGLRC first = wglCreateContext(dc);
+    faults += first != nullptr && wglMakeCurrent(dc, first) ? 0 : 1;
+    if (!LimitAddressSpaceToWhatIsUsedPlus(size_t(64) << 20))
+        return 100;
+    HGLRC second = wglCreateContext(dc);
+    SetLastError(0);
+    faults += second != nullptr && !wglMakeCurrent(dc, second) ? 0 : 2;
+    faults += GetLastError() == DWORD(ERROR_NOT_ENOUGH_MEMORY) ? 0 : 4;
+    faults += wglGetCurrentContext() == first ? 0 : 8;
+    return faults;
+}
+
+TEST_F(WGLTest, UnderAnAddressLimitAContextWithoutRoomIsRefused)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory takes no address-space limit";
+#endif
+    SKIP_WITHOUT_EGL();
+    HDC dc = MakeWindowDC();
+    ASSERT_NE(dc, nullptr);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(ContextsUnderAnAddressLimit(dc)), ::testing::ExitedWithCode(0), "");
+}
 
 TEST_F(WGLTest, ALegacyContextIsTheDriversDefaultAndOffersTheExtensionEntries)
 {

@@ -100,6 +100,9 @@ void Heightmap::SetResolution(int resolution)
         }
         QUELT_FREE(kMemTerrain, probe);
     }
+    // The physics field reads the samples in place: it goes before they do.
+    const bool hadPhysicsHeightField = m_PhysicsHeightField != nullptr;
+    ReleasePhysicsHeightfield();
     m_Levels = levels;
     m_Width = m_Height = size;
     m_Heights.clear_dealloc();
@@ -108,7 +111,8 @@ void Heightmap::SetResolution(int resolution)
     m_PrecomputedError.resize_initialized(size_t(patches), 0.0f);
     m_MinMaxPatchHeights.clear_dealloc();
     m_MinMaxPatchHeights.resize_initialized(size_t(patches) * 2, 0.0f);
-    RebuildPhysicsHeightfield();
+    if (hadPhysicsHeightField)
+        CreatePhysicsHeightfield();
     RebuildColliders();
     Notify(kHeightsChanged);
 }
@@ -537,27 +541,19 @@ void Heightmap::CreatePhysicsHeightfield()
     ReleasePhysicsHeightfield();
     if (m_Heights.empty())
         return;
-    const uint64_t bytes = PhysicsSampleBytes(m_Width, m_Height);
-    uint32_t* samples = static_cast<uint32_t*>(QUELT_MALLOC_NULL(kMemTempAlloc, size_t(bytes)));
-    if (samples == nullptr)
-    {
-        char message[128];
-        std::snprintf(message, sizeof(message), "Insufficient memory for allocating terrain physics data of %lld bytes",
-                      (long long)bytes);
-        ErrorStringObject(message, m_Owner ? m_Owner->GetInstanceID() : 0);
-        return;
-    }
-    for (size_t i = 0; i < m_Heights.size(); ++i)
-        samples[i] = uint32_t(uint16_t(m_Heights[i])) | kPhysicsMaterialBits;
+    // The field reads the stored samples where they are: a copy of the
+    // largest grid in the kit's 32-bit form would be 4.3 GB beside their
+    // 2.1 GB. The heights are changed only through SetHeights (which hands
+    // the field each block) and are reallocated only with the field
+    // released and the colliders rebuilt.
     PhysicsKit::HeightFieldDesc desc;
     desc.nbRows = uint32_t(m_Width);
     desc.nbColumns = uint32_t(m_Height);
-    desc.samples = samples;
-    desc.stride = 4;
+    desc.sharedHeights = m_Heights.data();
+    desc.sharedTessByte = PhysicsKit::kHeightFieldTessFlag;
     desc.thickness = -m_Thickness;
     desc.convexEdgeThreshold = 4;
     m_PhysicsHeightField = static_cast<PhysicsKit::HeightField*>(physics->CreateHeightField(&desc));
-    QUELT_FREE(kMemTempAlloc, samples);
 }
 
 void Heightmap::RebuildPhysicsHeightfield()

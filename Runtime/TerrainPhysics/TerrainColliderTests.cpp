@@ -225,6 +225,55 @@ TEST_F(TerrainColliderTest, RaysStraightDownOnTheEdgesAndCornersHit)
     }
 }
 
+// The field reads the heightmap's samples where they are: heights set by
+// script and a new resolution are where rays meet the collider, and the
+// field answers every sample as the heightmap holds it.
+TEST_F(TerrainColliderTest, SetHeightsAndANewResolutionAreWhereRaysHit)
+{
+    TerrainData& data = Data(0);
+    Collider(data, Vector3f(-32, 0, -32));
+    Heightmap& heightmap = data.GetHeightmap();
+    IRaycast* raycast = GetRaycastInterface();
+    ASSERT_NE(raycast, nullptr);
+    auto downAt = [&](float sampleX, float sampleZ)
+    {
+        // Samples 2 apart: 64 across 32 cells.
+        RaycastHit hit = {};
+        const Vector3f from(-32 + 2 * sampleX, 20, -32 + 2 * sampleZ);
+        return raycast->Raycast(Ray{from, Vector3f(0, -1, 0)}, 40, ~0u, 0, hit) ? hit.m_Point.y : -1.0f;
+    };
+    auto fieldMatches = [&]
+    {
+        PhysicsKit::HeightField* field = m_Manager->GetPhysicsHeightfield(heightmap);
+        if (field == nullptr || field->getNbRows() != uint32_t(heightmap.GetWidth()) ||
+            field->getNbColumns() != uint32_t(heightmap.GetHeight()))
+            return false;
+        for (int x = 0; x < heightmap.GetWidth(); ++x)
+            for (int z = 0; z < heightmap.GetHeight(); ++z)
+                if (field->getHeight(uint32_t(x), uint32_t(z)) != heightmap.GetRawHeight(x, z))
+                    return false;
+        return true;
+    };
+    // A 2 x 2 plateau at half the height (10) from sample (10, 20).
+    const float plateau[] = {0.5f, 0.5f, 0.5f, 0.5f};
+    heightmap.SetHeights(10, 20, 2, 2, plateau, false);
+    EXPECT_TRUE(fieldMatches());
+    EXPECT_NEAR(downAt(10, 20), 5.0f, 1e-3f);
+    EXPECT_NEAR(downAt(10.5f, 20.5f), 5.0f, 1e-3f);
+    EXPECT_NEAR(downAt(20, 10), 0.0f, 1e-3f) << "rows and columns kept apart";
+    EXPECT_NEAR(downAt(3, 3), 0.0f, 1e-3f);
+
+    heightmap.SetResolution(65);
+    EXPECT_EQ(heightmap.GetWidth(), 65);
+    EXPECT_TRUE(fieldMatches());
+    EXPECT_NEAR(downAt(10, 20), 0.0f, 1e-3f) << "the new samples are flat";
+    heightmap.SetHeights(40, 60, 1, 1, plateau, false);
+    EXPECT_TRUE(fieldMatches());
+    // The scale is kept: the grid now reaches twice as far.
+    EXPECT_NEAR(downAt(40, 60), 5.0f, 1e-3f);
+    EXPECT_NEAR(downAt(60, 40), 0.0f, 1e-3f);
+}
+
 // Where the shape of the collider's only tree sits relative to the terrain.
 PhysicsKit::Pose OnlyTreeShapePose(const TerrainCollider& collider)
 {

@@ -6,8 +6,9 @@
 # *.py). A game whose model folder holds a file "windowed" draws what it
 # checks (its GUI, say): it is played in a 640x480 window on a private X
 # server; every other game in batch mode. A file "arguments" there adds its
-# words to the windowed player's command line, and each line of a file
-# "log-contains" must appear in the player's log.
+# words to the windowed player's command line, each line of a file
+# "log-contains" must appear in the player's log and no line of a file
+# "log-lacks" may.
 #   PlayCheckedGame.sh BUILDER PLAYER DESCRIPTION WORK
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -44,5 +45,10 @@ if [ -f "$here/GameModels/$game/log-contains" ]; then
   while IFS= read -r line; do
     grep -qF -- "$line" "$log" || fail "the log lacks: $line"
   done <"$here/GameModels/$game/log-contains"
+fi
+if [ -f "$here/GameModels/$game/log-lacks" ]; then
+  while IFS= read -r line; do
+    ! grep -qF -- "$line" "$log" || fail "the log holds: $(grep -F -- "$line" "$log" | head -1)"
+  done <"$here/GameModels/$game/log-lacks"
 fi
 echo "OK"

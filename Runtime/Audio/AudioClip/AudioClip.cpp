@@ -242,7 +242,11 @@ void AudioClip::LoadSound()
 void AudioClip::AwakeFromLoadThreaded()
 {
     Super::AwakeFromLoadThreaded();
-    SoundManager* sounds = GetSoundManager();
+    // The loading thread: the manager is taken from the audio manager, since
+    // GetSoundManager belongs to the main thread (and refuses any other);
+    // creating the instance is what may run here.
+    AudioManager* audio = GetAudioManagerPtr();
+    SoundManager* sounds = audio != nullptr && !audio->IsAudioDisabled() ? audio->GetSoundManager() : nullptr;
     if (sounds == nullptr || !m_PreloadAudioData || m_Resource.m_Source.empty() || m_Resource.m_Size > 0xFFFFFFFFu ||
         m_Resource.m_Offset > 0xFFFFFFFFu)
         return;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -287,6 +288,21 @@ protected:
         return *clip;
     }
 
+    // A clip of the bank's first sample, its threaded awake done: the main
+    // thread's awake takes the instance made there, which loads the sample
+    // over the next updates.
+    void ExpectTheFirstSampleLoadsAfterAThreadedLoad(AudioClip& clip)
+    {
+        clip.AwakeFromLoad(kDidLoadThreaded);
+        EXPECT_EQ(clip.GetScriptLoadState(), 1);
+        for (int frame = 0; frame < 3; ++frame)
+            manager->GetSoundManager()->Update();
+        EXPECT_EQ(clip.GetLoadState(), SoundHandleShared::kLoaded);
+        std::vector<float> all(100);
+        ASSERT_TRUE(clip.GetData(all.data(), 100, 0));
+        EXPECT_FLOAT_EQ(all[99], float(first[99]) / 32768.0f);
+    }
+
     std::string m_Folder;
     bool m_CreatedFileSystem = false;
     std::vector<int16_t> first, second;
@@ -310,14 +326,18 @@ TEST_F(AudioClipSoundTest, AStoredClipLoadsItsSampleFromTheBankAndGivesItsDataBa
     // The other sample of the same bank, on the loading thread's path.
     AudioClip& other = Clip(0, true);
     other.AwakeFromLoadThreaded();
-    other.AwakeFromLoad(kDidLoadThreaded);
-    EXPECT_EQ(other.GetScriptLoadState(), 1);
-    for (int frame = 0; frame < 3; ++frame)
-        manager->GetSoundManager()->Update();
-    EXPECT_EQ(other.GetLoadState(), SoundHandleShared::kLoaded);
-    std::vector<float> all(100);
-    ASSERT_TRUE(other.GetData(all.data(), 100, 0));
-    EXPECT_FLOAT_EQ(all[99], float(first[99]) / 32768.0f);
+    ExpectTheFirstSampleLoadsAfterAThreadedLoad(other);
+}
+
+TEST_F(AudioClipSoundTest, OnTheLoadingThreadAClipMakesItsInstanceAndLogsNothing)
+{
+    LogCapture log;
+    AudioClip& clip = Clip(0, true);
+    std::thread loader([&] { clip.AwakeFromLoadThreaded(); });
+    loader.join();
+    // The instance made there is the clip's sound, loading from the bank.
+    ExpectTheFirstSampleLoadsAfterAThreadedLoad(clip);
+    EXPECT_FALSE(log.Contains("may only be called from main thread!"));
 }
 
 TEST_F(AudioClipSoundTest, LoadAndUnloadAudioDataFollowTheRequestFlag)

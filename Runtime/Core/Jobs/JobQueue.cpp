@@ -2,9 +2,11 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobGroup.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/AtomicQueue.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/Core/Threads/SpinWait.h"
+#include "Runtime/Core/Utilities/StringFormat.h"
 
 #include <chrono>
 #include <mutex>
@@ -158,14 +160,36 @@ JobQueue::JobQueue(unsigned threadCount, int firstProcessor, int flags, const ch
     m_Threads = static_cast<Thread*>(QUELT_MALLOC_ALIGNED(kMemThread, sizeof(Thread) * threadCount, 16));
     for (unsigned i = 0; i < threadCount; ++i)
         new (&m_Threads[i]) Thread();
-    for (unsigned i = 0; i < threadCount; ++i)
+    unsigned started = 0;
+    for (; started < threadCount; ++started)
     {
         // The processor mask is passed on; it has no effect on this platform.
-        int processor = firstProcessor < 0 ? -1 : int(1u << ((unsigned(firstProcessor) + i) & 31));
-        m_Threads[i].SetName(threadName);
-        m_Threads[i].SetPriority(workerPriority);
-        m_Threads[i].Run(&JobQueue::WorkLoop, this, 0, processor);
+        int processor = firstProcessor < 0 ? -1 : int(1u << ((unsigned(firstProcessor) + started) & 31));
+        m_Threads[started].SetName(threadName);
+        m_Threads[started].SetPriority(workerPriority);
+        m_Threads[started].Run(&JobQueue::WorkLoop, this, 0, processor);
+        // A thread that can not start (no room for its stack, a limit on
+        // threads) means the next ones will not either.
+        if (!m_Threads[started].GetThread().HasHandle())
+            break;
     }
+    if (started == threadCount)
+        return;
+    // The queue runs with the workers it has; with none, its jobs run on the
+    // threads that wait for them. The workers read neither count.
+    for (unsigned i = started; i < threadCount; ++i)
+        m_Threads[i].~Thread();
+    m_ThreadCount = started;
+    m_SleepCounterMax = int32_t(started);
+    if (started == 0)
+    {
+        QUELT_FREE(kMemThread, m_Threads);
+        m_Threads = nullptr;
+    }
+    WarningString(Format("%s: %u of %u worker threads could be started; its jobs also run on the threads that wait "
+                         "for them.",
+                         queueName != nullptr ? queueName : "Job queue", started, threadCount)
+                      .c_str());
 }
 
 JobQueue::~JobQueue()

@@ -2,7 +2,10 @@
 
 #include "Runtime/Core/Jobs/JobGroup.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/SanitizerBuild.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
+#include "Tests/Support/AddressSpaceLimit.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <thread>
@@ -189,6 +194,47 @@ TEST(JobQueueWithoutWorkers, WaitingOnANotStartedDependantRunsItsDependencyFirst
     EXPECT_EQ(0, violations.load());
     EXPECT_EQ(5, done[0].load());
     EXPECT_EQ(3, done[1].load());
+}
+
+// ---------------------------------------------------------------------------
+// Workers that can not start
+
+// Run in a child process whose address space is held to what it uses now
+// (and a little), so that no worker's stack fits: the queue keeps no worker,
+// says so once, and its jobs, dependants among them, run on the waiting
+// thread. The number of faults found.
+int PlayAQueueWithoutRoomForWorkers()
+{
+    if (!LimitAddressSpaceToWhatIsUsedPlus(size_t(2) << 20))
+        return 100;
+    int faults = 0;
+    LogCapture log;
+    auto queue = MakeQueue(3);
+    faults += queue->GetThreadCount() != 0;
+    std::atomic<int> done[2] = {0, 0};
+    std::atomic<int> violations{0};
+    Stage a{&done[0], nullptr, 0, &violations};
+    Stage b{&done[1], &done[0], 4, &violations};
+    JobGroupID idA = queue->ScheduleJobsForEach(&RunStageItem, &a, 4, nullptr, JobGroupID(), kNormalJobPriority);
+    JobGroupID idB = queue->ScheduleJobsForEach(&RunStageItem, &b, 3, nullptr, idA, kNormalJobPriority);
+    queue->WaitForJobGroup(idB, false);
+    faults += violations.load() != 0 || done[0].load() != 4 || done[1].load() != 3;
+    size_t said = 0;
+    for (const LogCapture::Entry& entry : log.Entries())
+        said += entry.text.find("0 of 3 worker threads could be started") != std::string::npos;
+    faults += said != 1;
+    queue->Shutdown(JobQueue::kShutdownImmediate);
+    std::fflush(nullptr);
+    return faults;
+}
+
+TEST(JobQueueWorkersThatCanNotStart, TheQueueRunsWithNoneAndSaysSoOnce)
+{
+#if defined(QUELT_ADDRESS_SANITIZER) || defined(QUELT_THREAD_SANITIZER)
+    GTEST_SKIP() << "the sanitizers' shadow memory takes no address-space limit";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(PlayAQueueWithoutRoomForWorkers()), ::testing::ExitedWithCode(0), "");
 }
 
 // ---------------------------------------------------------------------------

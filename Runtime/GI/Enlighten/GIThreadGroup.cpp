@@ -99,20 +99,33 @@ void* GIThreadGroup::WorkerMain(void* userData)
     return nullptr;
 }
 
+bool GIThreadGroup::IsWorkerRunning(size_t index) const
+{
+    return index < m_Contexts.size() && m_Contexts[index] != nullptr && m_Contexts[index]->thread != nullptr &&
+           m_Contexts[index]->thread->GetThread().HasHandle();
+}
+
 bool GIThreadGroup::Execute(Enlighten::WorkParameters* parameters)
 {
-    const size_t started = m_Contexts.size();
-    if (m_ThreadCount <= 0 || started == 0)
+    // A worker that could not start takes no part: the others take its
+    // share of the work, and with none the caller does it all.
+    size_t running = 0;
+    for (size_t i = 0; i < m_Contexts.size(); ++i)
+        running += IsWorkerRunning(i) ? 1 : 0;
+    if (m_ThreadCount <= 0 || running == 0)
         return false;
-    for (size_t i = 0; i < started; ++i)
+    for (size_t i = 0; i < m_Contexts.size(); ++i)
     {
+        if (!IsWorkerRunning(i))
+            continue;
         WorkerContext* context = m_Contexts[i];
         context->parameters = &parameters[i];
         RecreateSemaphore(context->done);
         context->go->Signal();
     }
-    for (size_t i = 0; i < started; ++i)
-        m_Contexts[i]->done->WaitForSignal();
+    for (size_t i = 0; i < m_Contexts.size(); ++i)
+        if (IsWorkerRunning(i))
+            m_Contexts[i]->done->WaitForSignal();
     return true;
 }
 

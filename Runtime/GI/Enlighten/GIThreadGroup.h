@@ -34,6 +34,7 @@ public:
 private:
     static void* WorkerMain(void* context);
     void Stop();
+    bool IsWorkerRunning(size_t index) const;
 
     int32_t m_ThreadCount;
     dynamic_array<Thread*> m_Threads;

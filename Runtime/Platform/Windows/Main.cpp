@@ -15,7 +15,11 @@
 #include "Runtime/Platform/Windows/ScreenManagerWin.h"
 #include "Runtime/Platform/Windows/VideoMemory.h"
 
+#include <cstdlib>
 #include <string>
+
+#include <malloc.h>
+#include <sys/resource.h>
 
 namespace
 {
@@ -31,10 +35,24 @@ bool IsScreenFullscreen()
     const ScreenManager* screen = GetScreenManagerPtr();
     return screen != nullptr && screen->IsFullscreen();
 }
+
+// A thread's first allocation reserves an allocator arena of 64 MB of its
+// own (the windowed player's seventy threads reserve 4.4 GB so). Under an
+// address-space limit (ulimit -v) that leaves no room for thread stacks or
+// the managed runtime's heap, so there the threads share two arenas, unless
+// MALLOC_ARENA_MAX says otherwise. Before any thread starts.
+void ShareAllocatorArenasUnderAnAddressLimit()
+{
+    rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        std::getenv("MALLOC_ARENA_MAX") == nullptr)
+        mallopt(M_ARENA_MAX, 2);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
+    ShareAllocatorArenasUnderAnAddressLimit();
     SetCommandLineFromArguments(argc, argv);
     // The back-ends this executable links put their factories in the table.
     RegisterGfxDeviceFactoriesGLES();
