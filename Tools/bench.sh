@@ -10,7 +10,8 @@
 # Then it plays a described game of 1,000 and of 100,000 script behaviours
 # (QUELT_BENCH_PLAYER_SIZES) three times each and adds their rows, the
 # start-up of a game of 10,000 rigid bodies beside the same objects without
-# them (QUELT_BENCH_BODY_SIZES), and a
+# them (QUELT_BENCH_BODY_SIZES), the first 100 steps of a game of 1,000
+# falling boxes beside plain Bullet (QUELT_BENCH_FALLING_BOXES), and a
 # windowed game of 1,000 and of 10,000 drawn cubes (QUELT_BENCH_CUBE_SIZES)
 # under Xvfb against the bare GL program drawing the same cubes, and a
 # windowed terrain seen from near the ground beside the view across it and
@@ -202,6 +203,66 @@ for count in ${QUELT_BENCH_BODY_SIZES-10000}; do
   play_in_turns bodies bare "$count" PlayerBench startup_ms "Player: start-up of $count rigid bodies, batch mode" \
     "the same objects without bodies" 3 startup_ms bare_startup_ms
 done
+
+# The whole player stepping bodies: a described game of 1,000 boxes falling
+# in columns of ten onto a floor (the layout of the physics rows), each with
+# a box collider and a rigid body, whose clock (BoxesBench.StepClock) times
+# its first 100 fixed steps, one a frame, from the scripts' fixed update to
+# the frame's next script call; beside it the plain Bullet world of the
+# physics rows stepping the same boxes' first 100 steps
+# (BM_PlainBulletFallingBoxesFirstSteps). Three runs of each, in turns; the
+# row is the median of the runs' ratios, aim 1.5. Measured (five runs in
+# turns, load near 20): 1.47 to 1.64 while the physics kit handed its step
+# to a worker, 1.26 to 1.77 (median 1.39) with the step on the main thread;
+# sampled, Bullet's own step is then 93% of the game's fixed step, the poses
+# written back and the reports the rest. QUELT_BENCH_FALLING_BOXES=0 leaves it out.
+if [ "${QUELT_BENCH_FALLING_BOXES:-1}" != 0 ]; then
+  echo "Playing a game of 1000 falling boxes ..." >&2
+  game="$OUT/falling-boxes"
+  mkdir -p "$game/bin"
+  cp "$ROOT"/Tools/GameBuilder/TestGames/BoxesBench/*.cs "$game/"
+  jq -n '{scenes: [{name: "Boxes", objects: (
+      [{name: "Clock", components: [{class: "BoxesBench.StepClock", fields: {steps: 100, probe: "Box999"}}]},
+       {name: "Floor", position: [7, 0, 7], scale: [40, 1, 40], components: [{class: "BoxCollider"}]}] +
+      [range(0; 1000) | (. % 100) as $column | {name: ("Box" + tostring),
+        position: [($column % 10) * 1.5, 1.5 + ((. / 100) | floor) * 1.2, (($column / 10) | floor) * 1.5],
+        components: [{class: "BoxCollider"}, {class: "Rigidbody"}]}])}],
+    scripts: ["StepClock.cs"]}' >"$game/Game.json"
+  if ! "$BUILD/Tools/GameBuilder/GameBuilder" build "$game/Game.json" "$game/bin/QueltPlayer_Data" \
+        >"$game/build.log" 2>&1; then
+    echo "the game of falling boxes did not build; its log:" >&2
+    cat "$game/build.log" >&2
+    exit 1
+  fi
+  cp "$BUILD/Player/QueltPlayer" "$game/bin/"
+  peer_exe="$(find "$BUILD" -type f -name quelt_physics_benchmarks -perm -u+x | head -n 1)"
+  : >"$game/runs.tsv"
+  for run in 1 2 3; do
+    private_folders "$game"
+    "$game/bin/QueltPlayer" -batchmode -logfile "$game/run$run.log" >/dev/null 2>&1 ||
+      { echo "the game of falling boxes failed; its log:" >&2; cat "$game/run$run.log" >&2; exit 1; }
+    "$peer_exe" --benchmark_filter='^BM_PlainBulletFallingBoxesFirstSteps$' --benchmark_min_time="$MIN_TIME" \
+      --benchmark_format=json >"$game/peer$run.json" 2>/dev/null ||
+      { echo "the plain Bullet boxes failed" >&2; exit 1; }
+    game_ms="$(awk '$1 == "BoxesBench" && $2 == "step_ms" { v = $3 } END { print v }' "$game/run$run.log")"
+    peer_ms="$(jq -r '.benchmarks[0].step_ms // empty' "$game/peer$run.json")"
+    if [ -z "$game_ms" ] || [ -z "$peer_ms" ]; then
+      echo "the falling boxes logged no step times; the game's log:" >&2
+      cat "$game/run$run.log" >&2
+      exit 1
+    fi
+    awk -v x="$game_ms" -v y="$peer_ms" 'BEGIN { printf "%s\t%s\t%s\n", x, y, (y > 0 ? x / y : 0) }' >>"$game/runs.tsv"
+  done
+  ratio="$(cut -f3 "$game/runs.tsv" | median)"
+  name="Player: 1000 falling boxes, steps 1-100"
+  {
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "plain Bullet, same boxes" ratio "$ratio" 1.5 \
+      "$(awk -v r="$ratio" 'BEGIN { print (r <= 1.5 ? "met" : "MISSED") }')"
+    printf '%s\t%s\t%s\t%s\t-\t-\n' "$name" "-" step_ms "$(cut -f1 "$game/runs.tsv" | median)"
+    printf '%s\t%s\t%s\t%s\t-\t-\n' "$name" "-" bullet_step_ms "$(cut -f2 "$game/runs.tsv" | median)"
+  } >>"$OUT/player-rows.tsv"
+  rm -rf "$game/bin"
+fi
 
 # The whole player animating: a described game of N objects whose Animators
 # play a two-state controller on one 2 s looping clip of their own position
