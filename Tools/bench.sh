@@ -89,6 +89,20 @@ private_folders() {
   mkdir -p "$1/home/config" "$1/home/data" "$1/home/cache"
   export XDG_CONFIG_HOME="$1/home/config" XDG_DATA_HOME="$1/home/data" XDG_CACHE_HOME="$1/home/cache"
 }
+# build_game GAME WHAT [OPTION...]: builds GAME/Game.json into GAME/bin beside
+# a copy of the player (it finds its data folder beside its own file); WHAT
+# names the game when it does not build.
+build_game() {
+  local game="$1" what="$2"
+  shift 2
+  if ! "$BUILD/Tools/GameBuilder/GameBuilder" build "$game/Game.json" "$game/bin/QueltPlayer_Data" "$@" \
+        >"$game/build.log" 2>&1; then
+    echo "$what did not build; its log:" >&2
+    cat "$game/build.log" >&2
+    exit 1
+  fi
+  cp "$BUILD/Player/QueltPlayer" "$game/bin/"
+}
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
 # play_in_turns A B COUNT SOURCE MEASURE NAME PEER AIM NAME_A NAME_B: plays
 # the built games $OUT/A-COUNT and $OUT/B-COUNT three times each, in turns
@@ -137,14 +151,7 @@ for count in ${QUELT_BENCH_PLAYER_SIZES-1000 100000}; do
       [{name: "Clock", components: [{class: "PlayerBench.Clock"}]}] +
       [range(0; $n) | {name: ("Spinner" + tostring), components: [{class: "PlayerBench.Spinner"}]}])}],
     scripts: ["Clock.cs", "Spinner.cs"]}' >"$game/Game.json"
-  if ! "$BUILD/Tools/GameBuilder/GameBuilder" build "$game/Game.json" "$game/bin/QueltPlayer_Data" \
-        >"$game/build.log" 2>&1; then
-    echo "the game of $count behaviours did not build; its log:" >&2
-    cat "$game/build.log" >&2
-    exit 1
-  fi
-  # A copy: the player finds its data folder beside its own file.
-  cp "$BUILD/Player/QueltPlayer" "$game/bin/"
+  build_game "$game" "the game of $count behaviours"
   : >"$game/runs.tsv"
   for run in 1 2 3; do
     private_folders "$game"
@@ -192,13 +199,7 @@ for count in ${QUELT_BENCH_BODY_SIZES-10000}; do
           position: [(. % $side) * 1.5, 1, ((. / $side) | floor) * 1.5],
           components: (if $kind == "bodies" then [{class: "BoxCollider"}, {class: "Rigidbody"}] else [] end)}])}],
       scripts: ["Clock.cs", "Spinner.cs"]})' >"$game/Game.json"
-    if ! "$BUILD/Tools/GameBuilder/GameBuilder" build "$game/Game.json" "$game/bin/QueltPlayer_Data" \
-          >"$game/build.log" 2>&1; then
-      echo "the game of $count $kind did not build; its log:" >&2
-      cat "$game/build.log" >&2
-      exit 1
-    fi
-    cp "$BUILD/Player/QueltPlayer" "$game/bin/"
+    build_game "$game" "the game of $count $kind"
   done
   play_in_turns bodies bare "$count" PlayerBench startup_ms "Player: start-up of $count rigid bodies, batch mode" \
     "the same objects without bodies" 3 startup_ms bare_startup_ms
@@ -228,13 +229,7 @@ if [ "${QUELT_BENCH_FALLING_BOXES:-1}" != 0 ]; then
         position: [($column % 10) * 1.5, 1.5 + ((. / 100) | floor) * 1.2, (($column / 10) | floor) * 1.5],
         components: [{class: "BoxCollider"}, {class: "Rigidbody"}]}])}],
     scripts: ["StepClock.cs"]}' >"$game/Game.json"
-  if ! "$BUILD/Tools/GameBuilder/GameBuilder" build "$game/Game.json" "$game/bin/QueltPlayer_Data" \
-        >"$game/build.log" 2>&1; then
-    echo "the game of falling boxes did not build; its log:" >&2
-    cat "$game/build.log" >&2
-    exit 1
-  fi
-  cp "$BUILD/Player/QueltPlayer" "$game/bin/"
+  build_game "$game" "the game of falling boxes"
   peer_exe="$(find "$BUILD" -type f -name quelt_physics_benchmarks -perm -u+x | head -n 1)"
   : >"$game/runs.tsv"
   for run in 1 2 3; do
@@ -356,13 +351,7 @@ for count in $cube_sizes; do
     scripts: ["Clock.cs"]})' >"$game/Game.json"
   jq -r '.scenes[0].objects[] | select(.name | startswith("Cube")) | .position | map(tostring) | join(" ")' \
     "$game/Game.json" >"$game/positions.txt"
-  if ! "$BUILD/Tools/GameBuilder/GameBuilder" build "$game/Game.json" "$game/bin/QueltPlayer_Data" --windowed \
-        >"$game/build.log" 2>&1; then
-    echo "the game of $count cubes did not build; its log:" >&2
-    cat "$game/build.log" >&2
-    exit 1
-  fi
-  cp "$BUILD/Player/QueltPlayer" "$game/bin/"
+  build_game "$game" "the game of $count cubes" --windowed
   : >"$game/runs.tsv"
   for run in 1 2 3; do
     private_folders "$game"
