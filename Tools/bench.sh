@@ -66,7 +66,11 @@ done
 # script, built by the game builder and played in batch mode three times
 # per size. Rows: ms per frame, start-up (launch to the first Update) and
 # the frame over the same work done as one plain C# loop in the same player,
-# the move made on plain positions (the floor). QUELT_BENCH_PLAYER_SIZES
+# the move made on plain positions (the floor). The clock times the frames
+# in five rounds, each followed by the loop as many times, and logs the
+# medians of the rounds, so that frames and loop meet the machine's load in
+# turns (with the frames all first and the loop after, two whole runs of the
+# table gave 12.5 and 6.44). QUELT_BENCH_PLAYER_SIZES
 # lists the sizes (empty: none). At 100,000 behaviours the frame is
 # memory-bound: the walk reads two lines of each behaviour and the line of
 # its game object; each move then reads the game object's component list
@@ -160,7 +164,8 @@ for count in ${QUELT_BENCH_PLAYER_SIZES-1000 100000}; do
     awk '$1 == "PlayerBench" { v[$2] = $3 } END {
            if (v["frame_ms"] == "" || v["loop_ms"] == "" || v["startup_ms"] == "") exit 1
            printf "%s\t%s\t%s\t%s\n", v["frame_ms"], v["startup_ms"], v["loop_ms"],
-                  (v["loop_ms"] > 0 ? v["frame_ms"] / v["loop_ms"] : 0) }' "$game/run$run.log" >>"$game/runs.tsv" ||
+                  (v["ratio"] != "" ? v["ratio"] : (v["loop_ms"] > 0 ? v["frame_ms"] / v["loop_ms"] : 0)) }' \
+      "$game/run$run.log" >>"$game/runs.tsv" ||
       { echo "the game of $count behaviours logged no timings; its log:" >&2; cat "$game/run$run.log" >&2; exit 1; }
   done
   name="Player: $count behaviours, batch mode"
@@ -194,7 +199,7 @@ for count in ${QUELT_BENCH_BODY_SIZES-10000}; do
     cp "$ROOT"/Tools/GameBuilder/TestGames/PlayerBench/*.cs "$game/"
     jq -n --argjson n "$count" --arg kind "$kind" '
       (($n | sqrt | ceil) as $side | {scenes: [{name: "Bench", objects: (
-        [{name: "Clock", components: [{class: "PlayerBench.Clock", fields: {warmUpFrames: 1, frames: 1}}]}] +
+        [{name: "Clock", components: [{class: "PlayerBench.Clock", fields: {warmUpFrames: 1, frames: 1, rounds: 1}}]}] +
         [range(0; $n) | {name: ("Box" + tostring),
           position: [(. % $side) * 1.5, 1, ((. / $side) | floor) * 1.5],
           components: (if $kind == "bodies" then [{class: "BoxCollider"}, {class: "Rigidbody"}] else [] end)}])}],
