@@ -10,7 +10,8 @@
 # Then it plays a described game of 1,000 and of 100,000 script behaviours
 # (QUELT_BENCH_PLAYER_SIZES) three times each and adds their rows, the
 # start-up of a game of 10,000 rigid bodies beside the same objects without
-# them (QUELT_BENCH_BODY_SIZES), and a
+# them (QUELT_BENCH_BODY_SIZES), the first 100 steps of a game of 1,000
+# falling boxes beside plain Bullet (QUELT_BENCH_FALLING_BOXES), and a
 # windowed game of 1,000 and of 10,000 drawn cubes (QUELT_BENCH_CUBE_SIZES)
 # under Xvfb against the bare GL program drawing the same cubes, and a
 # windowed terrain seen from near the ground beside the view across it and
@@ -65,7 +66,11 @@ done
 # script, built by the game builder and played in batch mode three times
 # per size. Rows: ms per frame, start-up (launch to the first Update) and
 # the frame over the same work done as one plain C# loop in the same player,
-# the move made on plain positions (the floor). QUELT_BENCH_PLAYER_SIZES
+# the move made on plain positions (the floor). The clock times the frames
+# in five rounds, each followed by the loop as many times, and logs the
+# medians of the rounds, so that frames and loop meet the machine's load in
+# turns (with the frames all first and the loop after, two whole runs of the
+# table gave 12.5 and 6.44). QUELT_BENCH_PLAYER_SIZES
 # lists the sizes (empty: none). At 100,000 behaviours the frame is
 # memory-bound: the walk reads two lines of each behaviour and the line of
 # its game object; each move then reads the game object's component list
@@ -87,6 +92,20 @@ private_folders() {
   rm -rf "$1/home"
   mkdir -p "$1/home/config" "$1/home/data" "$1/home/cache"
   export XDG_CONFIG_HOME="$1/home/config" XDG_DATA_HOME="$1/home/data" XDG_CACHE_HOME="$1/home/cache"
+}
+# build_game GAME WHAT [OPTION...]: builds GAME/Game.json into GAME/bin beside
+# a copy of the player (it finds its data folder beside its own file); WHAT
+# names the game when it does not build.
+build_game() {
+  local game="$1" what="$2"
+  shift 2
+  if ! "$BUILD/Tools/GameBuilder/GameBuilder" build "$game/Game.json" "$game/bin/QueltPlayer_Data" "$@" \
+        >"$game/build.log" 2>&1; then
+    echo "$what did not build; its log:" >&2
+    cat "$game/build.log" >&2
+    exit 1
+  fi
+  cp "$BUILD/Player/QueltPlayer" "$game/bin/"
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
 # play_in_turns A B COUNT SOURCE MEASURE NAME PEER AIM NAME_A NAME_B: plays
@@ -136,14 +155,7 @@ for count in ${QUELT_BENCH_PLAYER_SIZES-1000 100000}; do
       [{name: "Clock", components: [{class: "PlayerBench.Clock"}]}] +
       [range(0; $n) | {name: ("Spinner" + tostring), components: [{class: "PlayerBench.Spinner"}]}])}],
     scripts: ["Clock.cs", "Spinner.cs"]}' >"$game/Game.json"
-  if ! "$BUILD/Tools/GameBuilder/GameBuilder" build "$game/Game.json" "$game/bin/QueltPlayer_Data" \
-        >"$game/build.log" 2>&1; then
-    echo "the game of $count behaviours did not build; its log:" >&2
-    cat "$game/build.log" >&2
-    exit 1
-  fi
-  # A copy: the player finds its data folder beside its own file.
-  cp "$BUILD/Player/QueltPlayer" "$game/bin/"
+  build_game "$game" "the game of $count behaviours"
   : >"$game/runs.tsv"
   for run in 1 2 3; do
     private_folders "$game"
@@ -152,7 +164,8 @@ for count in ${QUELT_BENCH_PLAYER_SIZES-1000 100000}; do
     awk '$1 == "PlayerBench" { v[$2] = $3 } END {
            if (v["frame_ms"] == "" || v["loop_ms"] == "" || v["startup_ms"] == "") exit 1
            printf "%s\t%s\t%s\t%s\n", v["frame_ms"], v["startup_ms"], v["loop_ms"],
-                  (v["loop_ms"] > 0 ? v["frame_ms"] / v["loop_ms"] : 0) }' "$game/run$run.log" >>"$game/runs.tsv" ||
+                  (v["ratio"] != "" ? v["ratio"] : (v["loop_ms"] > 0 ? v["frame_ms"] / v["loop_ms"] : 0)) }' \
+      "$game/run$run.log" >>"$game/runs.tsv" ||
       { echo "the game of $count behaviours logged no timings; its log:" >&2; cat "$game/run$run.log" >&2; exit 1; }
   done
   name="Player: $count behaviours, batch mode"
@@ -186,22 +199,70 @@ for count in ${QUELT_BENCH_BODY_SIZES-10000}; do
     cp "$ROOT"/Tools/GameBuilder/TestGames/PlayerBench/*.cs "$game/"
     jq -n --argjson n "$count" --arg kind "$kind" '
       (($n | sqrt | ceil) as $side | {scenes: [{name: "Bench", objects: (
-        [{name: "Clock", components: [{class: "PlayerBench.Clock", fields: {warmUpFrames: 1, frames: 1}}]}] +
+        [{name: "Clock", components: [{class: "PlayerBench.Clock", fields: {warmUpFrames: 1, frames: 1, rounds: 1}}]}] +
         [range(0; $n) | {name: ("Box" + tostring),
           position: [(. % $side) * 1.5, 1, ((. / $side) | floor) * 1.5],
           components: (if $kind == "bodies" then [{class: "BoxCollider"}, {class: "Rigidbody"}] else [] end)}])}],
       scripts: ["Clock.cs", "Spinner.cs"]})' >"$game/Game.json"
-    if ! "$BUILD/Tools/GameBuilder/GameBuilder" build "$game/Game.json" "$game/bin/QueltPlayer_Data" \
-          >"$game/build.log" 2>&1; then
-      echo "the game of $count $kind did not build; its log:" >&2
-      cat "$game/build.log" >&2
-      exit 1
-    fi
-    cp "$BUILD/Player/QueltPlayer" "$game/bin/"
+    build_game "$game" "the game of $count $kind"
   done
   play_in_turns bodies bare "$count" PlayerBench startup_ms "Player: start-up of $count rigid bodies, batch mode" \
     "the same objects without bodies" 3 startup_ms bare_startup_ms
 done
+
+# The whole player stepping bodies: a described game of 1,000 boxes falling
+# in columns of ten onto a floor (the layout of the physics rows), each with
+# a box collider and a rigid body, whose clock (BoxesBench.StepClock) times
+# its first 100 fixed steps, one a frame, from the scripts' fixed update to
+# the frame's next script call; beside it the plain Bullet world of the
+# physics rows stepping the same boxes' first 100 steps
+# (BM_PlainBulletFallingBoxesFirstSteps). Three runs of each, in turns; the
+# row is the median of the runs' ratios, aim 1.5. Measured (five runs in
+# turns, load near 20): 1.47 to 1.64 while the physics kit handed its step
+# to a worker, 1.26 to 1.77 (median 1.39) with the step on the main thread;
+# sampled, Bullet's own step is then 93% of the game's fixed step, the poses
+# written back and the reports the rest. QUELT_BENCH_FALLING_BOXES=0 leaves it out.
+if [ "${QUELT_BENCH_FALLING_BOXES:-1}" != 0 ]; then
+  echo "Playing a game of 1000 falling boxes ..." >&2
+  game="$OUT/falling-boxes"
+  mkdir -p "$game/bin"
+  cp "$ROOT"/Tools/GameBuilder/TestGames/BoxesBench/*.cs "$game/"
+  jq -n '{scenes: [{name: "Boxes", objects: (
+      [{name: "Clock", components: [{class: "BoxesBench.StepClock", fields: {steps: 100, probe: "Box999"}}]},
+       {name: "Floor", position: [7, 0, 7], scale: [40, 1, 40], components: [{class: "BoxCollider"}]}] +
+      [range(0; 1000) | (. % 100) as $column | {name: ("Box" + tostring),
+        position: [($column % 10) * 1.5, 1.5 + ((. / 100) | floor) * 1.2, (($column / 10) | floor) * 1.5],
+        components: [{class: "BoxCollider"}, {class: "Rigidbody"}]}])}],
+    scripts: ["StepClock.cs"]}' >"$game/Game.json"
+  build_game "$game" "the game of falling boxes"
+  peer_exe="$(find "$BUILD" -type f -name quelt_physics_benchmarks -perm -u+x | head -n 1)"
+  : >"$game/runs.tsv"
+  for run in 1 2 3; do
+    private_folders "$game"
+    "$game/bin/QueltPlayer" -batchmode -logfile "$game/run$run.log" >/dev/null 2>&1 ||
+      { echo "the game of falling boxes failed; its log:" >&2; cat "$game/run$run.log" >&2; exit 1; }
+    "$peer_exe" --benchmark_filter='^BM_PlainBulletFallingBoxesFirstSteps$' --benchmark_min_time="$MIN_TIME" \
+      --benchmark_format=json >"$game/peer$run.json" 2>/dev/null ||
+      { echo "the plain Bullet boxes failed" >&2; exit 1; }
+    game_ms="$(awk '$1 == "BoxesBench" && $2 == "step_ms" { v = $3 } END { print v }' "$game/run$run.log")"
+    peer_ms="$(jq -r '.benchmarks[0].step_ms // empty' "$game/peer$run.json")"
+    if [ -z "$game_ms" ] || [ -z "$peer_ms" ]; then
+      echo "the falling boxes logged no step times; the game's log:" >&2
+      cat "$game/run$run.log" >&2
+      exit 1
+    fi
+    awk -v x="$game_ms" -v y="$peer_ms" 'BEGIN { printf "%s\t%s\t%s\n", x, y, (y > 0 ? x / y : 0) }' >>"$game/runs.tsv"
+  done
+  ratio="$(cut -f3 "$game/runs.tsv" | median)"
+  name="Player: 1000 falling boxes, steps 1-100"
+  {
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "plain Bullet, same boxes" ratio "$ratio" 1.5 \
+      "$(awk -v r="$ratio" 'BEGIN { print (r <= 1.5 ? "met" : "MISSED") }')"
+    printf '%s\t%s\t%s\t%s\t-\t-\n' "$name" "-" step_ms "$(cut -f1 "$game/runs.tsv" | median)"
+    printf '%s\t%s\t%s\t%s\t-\t-\n' "$name" "-" bullet_step_ms "$(cut -f2 "$game/runs.tsv" | median)"
+  } >>"$OUT/player-rows.tsv"
+  rm -rf "$game/bin"
+fi
 
 # The whole player animating: a described game of N objects whose Animators
 # play a two-state controller on one 2 s looping clip of their own position
@@ -295,13 +356,7 @@ for count in $cube_sizes; do
     scripts: ["Clock.cs"]})' >"$game/Game.json"
   jq -r '.scenes[0].objects[] | select(.name | startswith("Cube")) | .position | map(tostring) | join(" ")' \
     "$game/Game.json" >"$game/positions.txt"
-  if ! "$BUILD/Tools/GameBuilder/GameBuilder" build "$game/Game.json" "$game/bin/QueltPlayer_Data" --windowed \
-        >"$game/build.log" 2>&1; then
-    echo "the game of $count cubes did not build; its log:" >&2
-    cat "$game/build.log" >&2
-    exit 1
-  fi
-  cp "$BUILD/Player/QueltPlayer" "$game/bin/"
+  build_game "$game" "the game of $count cubes" --windowed
   : >"$game/runs.tsv"
   for run in 1 2 3; do
     private_folders "$game"

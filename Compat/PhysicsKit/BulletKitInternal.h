@@ -689,16 +689,6 @@ public:
     // How far a query from this point must reach to pass every leaf.
     float ReachOfTree(const btVector3& from, float padding) const;
 
-    struct StepTask : Task
-    {
-        BScene* scene = nullptr;
-        void run() override { scene->RunStep(); }
-        const char* getName() const override { return "Simulate"; }
-        // The step is finished only here: the dispatcher touches the task
-        // after run(), and a finished step lets its scene be released.
-        void release() override { scene->FinishStep(); }
-    };
-
     void simulate(float elapsed, CountedTask* completion) override;
 
     void RunStep();
@@ -782,7 +772,6 @@ public:
     bool m_ManifoldsRead = false;
     float m_Elapsed = 0;
     CountedTask* m_Completion = nullptr;
-    StepTask m_StepTask;
 
     btDbvt queryTree;
     std::vector<BActor*> staleActors;

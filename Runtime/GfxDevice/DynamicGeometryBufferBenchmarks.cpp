@@ -3,6 +3,14 @@
 // 13x. Every chunk goes through the buffer's virtual steps, a map of the
 // device buffer when it is placed, an unmap when it is released and a draw
 // of its own, none of which can be batched; memcpy does none of that.
+// The stand-in device counts each call; counted with a locked add, the
+// count drained the chunk's stores on every map, unmap and draw (perf: the
+// instruction after the add took 77% of the device's map, which with its
+// unmap was 41% of the run), so the row's device counts from its one
+// thread without the lock: 31.8 to 32.8 before, 19.4 to 20.5 after, in
+// turns, pinned to one core at loads of 120 to 160. What is left is spread
+// over the buffer's own steps (the draw 15%, the release 12%, the chunk's
+// draw 9%, placing it 8%, the quads' conversion 7%).
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
@@ -32,6 +40,7 @@ void BM_DynamicGeometryQuadFrame(benchmark::State& state)
         { return QUELT_NEW(ChunkedDynamicGeometryBuffer, kMemGfxDevice)(owner, 2, 0x400000, 0x10000); });
     // Calls are counted, not kept: the frame's work is the buffer's.
     device.SetRecordCalls(false);
+    device.SetCountsFromOneThread(true);
     DynamicGeometryBuffer& buffer = *device.GetDynamicGeometryBuffer();
     ChannelAssigns channels;
     channels.Bind(kShaderChannelVertex, kVertexInputVertex);

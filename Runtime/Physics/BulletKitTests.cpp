@@ -1614,7 +1614,7 @@ TEST_F(BulletKitTest, BodiesAddedBeforeTheirPosesAndShapesMeetOnlyWhereTheyStand
 }
 
 // A dispatcher that runs each task at once and notes, between run() and
-// release(), whether the step it belongs to already counted as finished.
+// release(), the references left on the step's completion task.
 class InlineDispatcher : public CpuDispatcher
 {
 public:
@@ -1639,11 +1639,12 @@ public:
     int runs = 0;
 };
 
-TEST_F(BulletKitTest, AStepIsFinishedOnlyOnceTheDispatcherReleasesItsTask)
+TEST_F(BulletKitTest, AStepRunsOnTheCallingThreadAndLeavesTheCallersReference)
 {
-    // The scene may be released as soon as its step is finished, so a step
-    // that finished in run() would leave the dispatcher's release() to a
-    // freed task.
+    // The scene may be released as soon as its step is finished, so no task
+    // of the step may be left to the dispatcher once its reference is gone:
+    // the step itself runs in simulate, and with no workers to help it hands
+    // the dispatcher nothing.
     InlineDispatcher dispatcher;
     NoteCompletion completion;
     SceneDesc desc;
@@ -1653,9 +1654,10 @@ TEST_F(BulletKitTest, AStepIsFinishedOnlyOnceTheDispatcherReleasesItsTask)
     completion.setup(nullptr);
     dispatcher.watched = &completion;
     own->simulate(0.02f, &completion);
-    // Still the engine's reference and the step's own.
-    EXPECT_EQ(dispatcher.referencesBetweenRunAndRelease, std::vector<int32_t>{2});
+    // The step's own reference is gone; the engine's is left.
+    EXPECT_TRUE(dispatcher.referencesBetweenRunAndRelease.empty());
     EXPECT_EQ(completion.getReference(), 1);
+    EXPECT_EQ(completion.runs, 0);
     completion.removeReference();
     EXPECT_EQ(completion.runs, 1);
     own->fetchResults(true);

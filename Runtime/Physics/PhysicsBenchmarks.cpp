@@ -97,11 +97,35 @@ void BM_FallingBoxesFixedStep(benchmark::State& state)
 }
 BENCHMARK(BM_FallingBoxesFixedStep)->Unit(benchmark::kMillisecond);
 
+// The peer of the whole player's falling boxes (Tools/bench.sh plays the
+// game of these boxes and times its first 100 fixed steps): the plain world
+// above stepping the same boxes' first 100 steps, alone. step_ms is its mean
+// step; the row's ratio is the game's step over it.
+void BM_PlainBulletFallingBoxesFirstSteps(benchmark::State& state)
+{
+    constexpr int kFirstSteps = 100;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto peer = std::make_unique<BulletScene>();
+        auto run = [&] { peer->StepAndReadPoses(kFirstSteps, kStep); };
+        state.ResumeTiming();
+        seconds += bench::Seconds(run);
+        state.PauseTiming();
+        peer.reset();
+        state.ResumeTiming();
+    }
+    state.counters["step_ms"] = seconds * 1e3 / double(state.iterations() * kFirstSteps);
+}
+BENCHMARK(BM_PlainBulletFallingBoxesFirstSteps)->Unit(benchmark::kMillisecond);
+
 // The same boxes stepped the way the player steps them: with the job queue
-// running, so that the step is a task and the contact manifolds are read on
-// up to four workers too, against the same plain Bullet world. Beyond the
-// fixed step's costs the time goes to waking the worker that takes the step
-// (the calling thread most often takes it itself) and the helpers.
+// running, so that the contact manifolds are read on up to four workers
+// too, against the same plain Bullet world. Beyond the fixed step's costs
+// the time goes to waking the helpers. While the step itself was a task,
+// a worker most often took it: 1.46 to 1.73 (loads of 120 to 160, 14
+// workers), 1.16 to 1.29 with the step on the calling thread.
 void BM_FallingBoxesThreadedStep(benchmark::State& state)
 {
     physics_benchmarks::SetUpProcess();

@@ -2,28 +2,58 @@
 // The engine's way and a peer's way of the same work, timed in one process,
 // and what Tools/bench.sh reads back from every benchmark:
 //   the label            the peer's name;
-//   counter "ratio"      engine time / peer time;
+//   counter "ratio"      engine time / peer time (with rounds, below, the
+//                        median of the rounds' ratios);
 //   counter "aim"        the highest ratio that meets the aim (absent: none);
 //   counter "<c>_aim_min" the least value of counter <c> that meets its aim,
 //                        for aims stated as a rate rather than a ratio.
 // Each iteration runs both ways; which one goes first alternates from one
 // iteration to the next, so that neither always finds the caches, the
 // allocator or the clock speed the other left behind.
+// Iterations gather into rounds of at least kRoundSeconds of both ways
+// together, each with its own ratio; with five rounds or more the ratio is
+// their median, so that a burst of load on a shared machine (another
+// process taking the core for a time slice, a neighbour's memory traffic)
+// spoils the round it falls in rather than the whole run. "total_ratio"
+// then gives the ratio of the totals, "rounds" their number.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace bench
 {
 // No aim stated for this ratio.
 constexpr double kNoAim = 0.0;
 
+constexpr double kRoundSeconds = 0.01;
+constexpr size_t kLeastRounds = 5;
+
 struct BesideSeconds
 {
     double engine = 0.0;
     double peer = 0.0;
+    // The open round's times, and the closed rounds' ratios.
+    double roundEngine = 0.0;
+    double roundPeer = 0.0;
+    std::vector<double> roundRatios;
+
+    void Add(double engineSeconds, double peerSeconds)
+    {
+        engine += engineSeconds;
+        peer += peerSeconds;
+        roundEngine += engineSeconds;
+        roundPeer += peerSeconds;
+        if (roundEngine + roundPeer >= kRoundSeconds && roundPeer > 0.0)
+        {
+            roundRatios.push_back(roundEngine / roundPeer);
+            roundEngine = roundPeer = 0.0;
+        }
+    }
 };
 
 template <typename Work> double Seconds(Work& work)
@@ -45,16 +75,18 @@ inline bool EngineFirst()
 // One iteration of both ways, in the alternating order; adds their times.
 template <typename Engine, typename Peer> void TimeBesideOnce(BesideSeconds& total, Engine&& engine, Peer&& peer)
 {
+    double engineSeconds = 0.0, peerSeconds = 0.0;
     if (EngineFirst())
     {
-        total.engine += Seconds(engine);
-        total.peer += Seconds(peer);
+        engineSeconds = Seconds(engine);
+        peerSeconds = Seconds(peer);
     }
     else
     {
-        total.peer += Seconds(peer);
-        total.engine += Seconds(engine);
+        peerSeconds = Seconds(peer);
+        engineSeconds = Seconds(engine);
     }
+    total.Add(engineSeconds, peerSeconds);
 }
 
 // Runs the benchmark's loop over both ways and returns their total times.
@@ -85,6 +117,14 @@ inline void ReportRatio(benchmark::State& state, double engineSeconds, double pe
 inline void ReportRatio(benchmark::State& state, const BesideSeconds& seconds, const std::string& peer, double aim)
 {
     ReportRatio(state, seconds.engine, seconds.peer, peer, aim);
+    if (seconds.roundRatios.size() < kLeastRounds)
+        return;
+    std::vector<double> ratios = seconds.roundRatios;
+    const auto middle = ratios.begin() + std::ptrdiff_t(ratios.size() / 2);
+    std::nth_element(ratios.begin(), middle, ratios.end());
+    state.counters["total_ratio"] = state.counters["ratio"];
+    state.counters["ratio"] = *middle;
+    state.counters["rounds"] = double(ratios.size());
 }
 
 // An aim on a counter of the benchmark's own (a rate that must reach a floor).

@@ -142,6 +142,10 @@ public:
     void ClearCalls();
     // Off: only counts (benchmarks), no texts and no draw copies.
     void SetRecordCalls(bool record) { m_RecordCalls = record; }
+    // On: the calls come from one thread only, so the counts are bumped
+    // without a locked add (a benchmark's chunk loop pays the lock's drain of
+    // its stores on every call otherwise).
+    void SetCountsFromOneThread(bool one) { m_CountsFromOneThread = one; }
     const std::vector<RecordedGfxDraw>& GetDraws() const { return m_Draws; }
     // 2D texture uploads while recording is on; ClearCalls forgets them.
     const std::vector<RecordedTextureUpload>& GetTextureUploads() const { return m_TextureUploads; }
@@ -429,7 +433,11 @@ private:
         // Behind a threaded client the worker records while the main thread
         // asks the read-only questions. A count alone needs no lock, so a
         // device that only counts costs its caller little.
-        m_SlotCounts[slot].fetch_add(1, std::memory_order_relaxed);
+        std::atomic<int>& count = m_SlotCounts[slot];
+        if (m_CountsFromOneThread)
+            count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        else
+            count.fetch_add(1, std::memory_order_relaxed);
         if (m_RecordCalls)
         {
             std::lock_guard<std::mutex> lock(m_RecordLock);
@@ -473,6 +481,7 @@ private:
     mutable std::vector<RecordedGfxCall> m_Calls;
     mutable std::atomic<int> m_SlotCounts[kRecordedGfxSlotCount] = {};
     bool m_RecordCalls = true;
+    bool m_CountsFromOneThread = false;
     std::vector<RecordedGfxDraw> m_Draws;
     std::vector<RecordedTextureUpload> m_TextureUploads;
     std::vector<RecordedCubeUpload> m_CubeUploads;
