@@ -26,7 +26,7 @@
 
 namespace
 {
-const char kScene[] = "level0";
+const char kListScene[] = "level0";
 
 // Where the stored pair {classID, reference to localIdentifier} of a
 // component list lies (little-endian, file-local reference), or npos.
@@ -91,11 +91,11 @@ protected:
         ParticleSystemRenderer& renderer = builder.CreateObject<ParticleSystemRenderer>();
         go.AddComponentInternal(&system);
         go.AddComponentInternal(&renderer);
-        EXPECT_EQ(builder.Place(kScene, system, 2), 2);
-        builder.PlaceHierarchy(kScene, go);
+        EXPECT_EQ(builder.Place(kListScene, system, 2), 2);
+        builder.PlaceHierarchy(kListScene, go);
         dynamic_array<uint8_t> written(kMemTempAlloc);
         QueltStr error;
-        EXPECT_TRUE(builder.WriteFileToBuffer(kScene, written, &error)) << error.c_str();
+        EXPECT_TRUE(builder.WriteFileToBuffer(kListScene, written, &error)) << error.c_str();
         std::vector<uint8_t> bytes(written.begin(), written.end());
         if (edit.entry < 0)
         {
