@@ -8,21 +8,18 @@ namespace QueltEngine.Analytics
         // Empty on this platform.
         public static extern string queltAdsId
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         public static extern bool queltAdsTrackingEnabled
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         // Empty when the device has none.
         public static extern string deviceUniqueIdentifier
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
     }
 }

@@ -25,96 +25,58 @@ namespace QueltEngine
 
         public float time
         {
-            get {
-                return m_Time;
-            }
-            set {
-                m_Time = value;
-            }
+            get { return m_Time; }
+            set { m_Time = value; }
         }
         public string functionName
         {
-            get {
-                return m_FunctionName;
-            }
-            set {
-                m_FunctionName = value;
-            }
+            get { return m_FunctionName; }
+            set { m_FunctionName = value; }
         }
         public string stringParameter
         {
-            get {
-                return m_StringParameter;
-            }
-            set {
-                m_StringParameter = value;
-            }
+            get { return m_StringParameter; }
+            set { m_StringParameter = value; }
         }
         public Object objectReferenceParameter
         {
-            get {
-                return m_ObjectReferenceParameter;
-            }
-            set {
-                m_ObjectReferenceParameter = value;
-            }
+            get { return m_ObjectReferenceParameter; }
+            set { m_ObjectReferenceParameter = value; }
         }
         public float floatParameter
         {
-            get {
-                return m_FloatParameter;
-            }
-            set {
-                m_FloatParameter = value;
-            }
+            get { return m_FloatParameter; }
+            set { m_FloatParameter = value; }
         }
         public int intParameter
         {
-            get {
-                return m_IntParameter;
-            }
-            set {
-                m_IntParameter = value;
-            }
+            get { return m_IntParameter; }
+            set { m_IntParameter = value; }
         }
         public SendMessageOptions messageOptions
         {
-            get {
-                return (SendMessageOptions)m_MessageOptions;
-            }
-            set {
-                m_MessageOptions = (int)value;
-            }
+            get { return (SendMessageOptions)m_MessageOptions; }
+            set { m_MessageOptions = (int)value; }
         }
         public bool isFiredByLegacy
         {
-            get {
-                return m_Source == 1;
-            }
+            get { return m_Source == 1; }
         }
         public bool isFiredByAnimator
         {
-            get {
-                return m_Source == 2;
-            }
+            get { return m_Source == 2; }
         }
         public AnimationState animationState
         {
-            get {
-                return m_StateSender;
-            }
+            get { return m_StateSender; }
         }
         public AnimatorStateInfo animatorStateInfo
         {
-            get {
-                return m_AnimatorStateInfo;
-            }
+            get { return m_AnimatorStateInfo; }
         }
         public AnimatorClipInfo animatorClipInfo
         {
-            get {
-                return m_AnimatorClipInfo;
-            }
+            get { return m_AnimatorClipInfo; }
         }
     }
 
@@ -130,32 +92,25 @@ namespace QueltEngine
 
         public extern float length
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         internal extern float startTime
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         internal extern float stopTime
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern float frameRate
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern WrapMode wrapMode
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public void ClearCurves() { INTERNAL_CALL_ClearCurves(this); }
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -174,21 +129,17 @@ namespace QueltEngine
                 INTERNAL_get_localBounds(out b);
                 return b;
             }
-            set {
-                INTERNAL_set_localBounds(ref value);
-            }
+            set { INTERNAL_set_localBounds(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_localBounds(out Bounds value);
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void INTERNAL_set_localBounds(ref Bounds value);
         public new extern bool legacy { [MethodImpl(MethodImplOptions.InternalCall)] get;
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        set;
+        [MethodImpl(MethodImplOptions.InternalCall)] set;
     }
     public extern bool humanMotion
     {
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        get;
+        [MethodImpl(MethodImplOptions.InternalCall)] get;
     }
 
     public void AddEvent(AnimationEvent evt) { AddEventInternal(evt); }
@@ -197,12 +148,8 @@ namespace QueltEngine
 
     public AnimationEvent[] events
     {
-        get {
-            return (AnimationEvent[])GetEventsInternal();
-        }
-        set {
-            SetEventsInternal(value);
-        }
+        get { return (AnimationEvent[])GetEventsInternal(); }
+        set { SetEventsInternal(value); }
     }
     [MethodImpl(MethodImplOptions.InternalCall)] extern void SetEventsInternal(System.Array value);
     [MethodImpl(MethodImplOptions.InternalCall)]

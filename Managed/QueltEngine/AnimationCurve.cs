@@ -31,39 +31,23 @@ namespace QueltEngine
 
         public float time
         {
-            get {
-                return m_Time;
-            }
-            set {
-                m_Time = value;
-            }
+            get { return m_Time; }
+            set { m_Time = value; }
         }
         public float value
         {
-            get {
-                return m_Value;
-            }
-            set {
-                m_Value = value;
-            }
+            get { return m_Value; }
+            set { m_Value = value; }
         }
         public float inTangent
         {
-            get {
-                return m_InTangent;
-            }
-            set {
-                m_InTangent = value;
-            }
+            get { return m_InTangent; }
+            set { m_InTangent = value; }
         }
         public float outTangent
         {
-            get {
-                return m_OutTangent;
-            }
-            set {
-                m_OutTangent = value;
-            }
+            get { return m_OutTangent; }
+            set { m_OutTangent = value; }
         }
     }
 
@@ -119,12 +103,8 @@ namespace QueltEngine
         static extern void INTERNAL_CALL_GetKey_Internal(AnimationCurve self, int index, out Keyframe key);
         public Keyframe[] keys
         {
-            get {
-                return GetKeys();
-            }
-            set {
-                SetKeys(value);
-            }
+            get { return GetKeys(); }
+            set { SetKeys(value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] extern Keyframe[] GetKeys();
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -133,22 +113,17 @@ namespace QueltEngine
         public extern void SmoothTangents(int index, float weight);
         public extern int length
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern WrapMode preWrapMode
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern WrapMode postWrapMode
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
     }
 

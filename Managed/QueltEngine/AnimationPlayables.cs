@@ -36,15 +36,12 @@ namespace QueltEngine.Experimental.Director
 
         public extern AnimationClip clip
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern float speed
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
     }
 
@@ -60,14 +57,12 @@ namespace QueltEngine.Experimental.Director
 
         public extern RuntimeAnimatorController animatorController
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         public extern int layerCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern string GetLayerName(int layerIndex);
@@ -95,13 +90,11 @@ namespace QueltEngine.Experimental.Director
 
         public extern int parameterCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern AnimatorControllerParameter[] parameters
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -125,21 +125,13 @@ namespace QueltEngine
         }
         public Vector3 positionXYZWeight
         {
-            get {
-                return m_PositionXYZWeight;
-            }
-            set {
-                m_PositionXYZWeight = value;
-            }
+            get { return m_PositionXYZWeight; }
+            set { m_PositionXYZWeight = value; }
         }
         public float rotationWeight
         {
-            get {
-                return m_RotationWeight;
-            }
-            set {
-                m_RotationWeight = value;
-            }
+            get { return m_RotationWeight; }
+            set { m_RotationWeight = value; }
         }
     }
 
@@ -152,174 +144,132 @@ namespace QueltEngine
         // ---- the animator and its avatar ----
         public extern bool isOptimizable
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern bool isHuman
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern bool hasRootMotion
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         internal extern bool isRootPositionOrRotationControlledByCurves
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern float humanScale
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern bool isInitialized
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern bool hasTransformHierarchy
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern float gravityWeight
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern float leftFeetBottomHeight
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern float rightFeetBottomHeight
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern bool applyRootMotion
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool linearVelocityBlending
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern AnimatorUpdateMode updateMode
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool allowConstantClipSamplingOptimization
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool stabilizeFeet
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float feetPivotActive
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float pivotWeight
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern bool layersAffectMassCenter
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float speed
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern AnimatorCullingMode cullingMode
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool logWarnings
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool fireEvents
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern RuntimeAnimatorController runtimeAnimatorController
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern Avatar avatar
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern Transform avatarRoot
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern bool isMatchingTarget
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern int layerCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern AnimatorControllerParameter[] parameters
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern int parameterCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         // One of parameters, in the controller's order.
         public AnimatorControllerParameter GetParameter(int index)
@@ -371,9 +321,7 @@ namespace QueltEngine
                 INTERNAL_get_rootPosition(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_rootPosition(ref value);
-            }
+            set { INTERNAL_set_rootPosition(ref value); }
         }
         public Quaternion rootRotation
         {
@@ -382,9 +330,7 @@ namespace QueltEngine
                 INTERNAL_get_rootRotation(out q);
                 return q;
             }
-            set {
-                INTERNAL_set_rootRotation(ref value);
-            }
+            set { INTERNAL_set_rootRotation(ref value); }
         }
         public Vector3 bodyPosition
         {
@@ -393,9 +339,7 @@ namespace QueltEngine
                 INTERNAL_get_bodyPosition(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_bodyPosition(ref value);
-            }
+            set { INTERNAL_set_bodyPosition(ref value); }
         }
         public Quaternion bodyRotation
         {
@@ -404,9 +348,7 @@ namespace QueltEngine
                 INTERNAL_get_bodyRotation(out q);
                 return q;
             }
-            set {
-                INTERNAL_set_bodyRotation(ref value);
-            }
+            set { INTERNAL_set_bodyRotation(ref value); }
         }
         public Vector3 pivotPosition
         {
@@ -693,10 +635,8 @@ namespace QueltEngine
         public extern void StopPlayback();
         public extern float playbackTime
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void StartRecording(int frameCount);
@@ -704,22 +644,17 @@ namespace QueltEngine
         public extern void StopRecording();
         public extern float recorderStartTime
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float recorderStopTime
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern AnimatorRecorderMode recorderMode
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         // ---- parameters: a missing or mismatching one changes nothing ----

@@ -24,33 +24,23 @@ namespace QueltEngine
         public bool IsUserName(string name) { return Animator.StringToHash(name) == m_UserName; }
         public int fullPathHash
         {
-            get {
-                return m_FullPath;
-            }
+            get { return m_FullPath; }
         }
         public int nameHash
         {
-            get {
-                return m_Name;
-            }
+            get { return m_Name; }
         }
         public int userNameHash
         {
-            get {
-                return m_UserName;
-            }
+            get { return m_UserName; }
         }
         public float normalizedTime
         {
-            get {
-                return m_NormalizedTime;
-            }
+            get { return m_NormalizedTime; }
         }
         public bool anyState
         {
-            get {
-                return m_AnyState;
-            }
+            get { return m_AnyState; }
         }
     }
 
@@ -62,15 +52,11 @@ namespace QueltEngine
 
         public AnimationClip clip
         {
-            get {
-                return m_ClipInstanceID != 0 ? ClipInstanceToScriptingObject(m_ClipInstanceID) : null;
-            }
+            get { return m_ClipInstanceID != 0 ? ClipInstanceToScriptingObject(m_ClipInstanceID) : null; }
         }
         public float weight
         {
-            get {
-                return m_Weight;
-            }
+            get { return m_Weight; }
         }
 
         [System.Runtime.CompilerServices.MethodImpl(
@@ -99,51 +85,31 @@ namespace QueltEngine
 
         public string name
         {
-            get {
-                return m_Name;
-            }
+            get { return m_Name; }
         }
         public int nameHash
         {
-            get {
-                return Animator.StringToHash(m_Name);
-            }
+            get { return Animator.StringToHash(m_Name); }
         }
         public AnimatorControllerParameterType type
         {
-            get {
-                return m_Type;
-            }
-            set {
-                m_Type = value;
-            }
+            get { return m_Type; }
+            set { m_Type = value; }
         }
         public float defaultFloat
         {
-            get {
-                return m_DefaultFloat;
-            }
-            set {
-                m_DefaultFloat = value;
-            }
+            get { return m_DefaultFloat; }
+            set { m_DefaultFloat = value; }
         }
         public int defaultInt
         {
-            get {
-                return m_DefaultInt;
-            }
-            set {
-                m_DefaultInt = value;
-            }
+            get { return m_DefaultInt; }
+            set { m_DefaultInt = value; }
         }
         public bool defaultBool
         {
-            get {
-                return m_DefaultBool;
-            }
-            set {
-                m_DefaultBool = value;
-            }
+            get { return m_DefaultBool; }
+            set { m_DefaultBool = value; }
         }
     }
 }

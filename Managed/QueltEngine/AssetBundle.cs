@@ -27,8 +27,7 @@ namespace QueltEngine
 
         public extern Object mainAsset
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         public Object LoadAsset(string name) { return LoadAsset(name, typeof(Object)); }
@@ -131,8 +130,7 @@ namespace QueltEngine
     {
         public extern AssetBundle assetBundle
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -159,9 +157,7 @@ namespace QueltEngine
 
         public Object[] allAssets
         {
-            get {
-                return m_AssetBundle.LoadAssetWithSubAssets_Internal(m_Path, m_Type);
-            }
+            get { return m_AssetBundle.LoadAssetWithSubAssets_Internal(m_Path, m_Type); }
         }
     }
 

@@ -112,15 +112,11 @@ namespace QueltEngine
 
         public string componentMenu
         {
-            get {
-                return m_AddComponentMenu;
-            }
+            get { return m_AddComponentMenu; }
         }
         public int componentOrder
         {
-            get {
-                return m_Ordering;
-            }
+            get { return m_Ordering; }
         }
     }
 

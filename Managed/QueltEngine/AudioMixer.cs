@@ -11,10 +11,8 @@ namespace QueltEngine.Audio
 
         public extern AudioMixerGroup outputAudioMixerGroup
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -37,8 +35,7 @@ namespace QueltEngine.Audio
 
         public extern AudioMixer audioMixer
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -51,8 +48,7 @@ namespace QueltEngine.Audio
 
         public extern AudioMixer audioMixer
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
     }
 }

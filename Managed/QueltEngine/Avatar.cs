@@ -10,13 +10,11 @@ namespace QueltEngine
 
         public extern bool isValid
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern bool isHuman
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -18,48 +18,28 @@ namespace QueltEngine
 
         public bool useDefaultValues
         {
-            get {
-                return m_UseDefaultValues != 0;
-            }
-            set {
-                m_UseDefaultValues = value ? 1 : 0;
-            }
+            get { return m_UseDefaultValues != 0; }
+            set { m_UseDefaultValues = value ? 1 : 0; }
         }
         public Vector3 min
         {
-            get {
-                return m_Min;
-            }
-            set {
-                m_Min = value;
-            }
+            get { return m_Min; }
+            set { m_Min = value; }
         }
         public Vector3 max
         {
-            get {
-                return m_Max;
-            }
-            set {
-                m_Max = value;
-            }
+            get { return m_Max; }
+            set { m_Max = value; }
         }
         public Vector3 center
         {
-            get {
-                return m_Center;
-            }
-            set {
-                m_Center = value;
-            }
+            get { return m_Center; }
+            set { m_Center = value; }
         }
         public float axisLength
         {
-            get {
-                return m_AxisLength;
-            }
-            set {
-                m_AxisLength = value;
-            }
+            get { return m_AxisLength; }
+            set { m_AxisLength = value; }
         }
     }
 
@@ -72,21 +52,13 @@ namespace QueltEngine
 
         public string boneName
         {
-            get {
-                return m_BoneName;
-            }
-            set {
-                m_BoneName = value;
-            }
+            get { return m_BoneName; }
+            set { m_BoneName = value; }
         }
         public string humanName
         {
-            get {
-                return m_HumanName;
-            }
-            set {
-                m_HumanName = value;
-            }
+            get { return m_HumanName; }
+            set { m_HumanName = value; }
         }
     }
 
@@ -116,75 +88,43 @@ namespace QueltEngine
 
         public float upperArmTwist
         {
-            get {
-                return m_ArmTwist;
-            }
-            set {
-                m_ArmTwist = value;
-            }
+            get { return m_ArmTwist; }
+            set { m_ArmTwist = value; }
         }
         public float lowerArmTwist
         {
-            get {
-                return m_ForeArmTwist;
-            }
-            set {
-                m_ForeArmTwist = value;
-            }
+            get { return m_ForeArmTwist; }
+            set { m_ForeArmTwist = value; }
         }
         public float upperLegTwist
         {
-            get {
-                return m_UpperLegTwist;
-            }
-            set {
-                m_UpperLegTwist = value;
-            }
+            get { return m_UpperLegTwist; }
+            set { m_UpperLegTwist = value; }
         }
         public float lowerLegTwist
         {
-            get {
-                return m_LegTwist;
-            }
-            set {
-                m_LegTwist = value;
-            }
+            get { return m_LegTwist; }
+            set { m_LegTwist = value; }
         }
         public float armStretch
         {
-            get {
-                return m_ArmStretch;
-            }
-            set {
-                m_ArmStretch = value;
-            }
+            get { return m_ArmStretch; }
+            set { m_ArmStretch = value; }
         }
         public float legStretch
         {
-            get {
-                return m_LegStretch;
-            }
-            set {
-                m_LegStretch = value;
-            }
+            get { return m_LegStretch; }
+            set { m_LegStretch = value; }
         }
         public float feetSpacing
         {
-            get {
-                return m_FeetSpacing;
-            }
-            set {
-                m_FeetSpacing = value;
-            }
+            get { return m_FeetSpacing; }
+            set { m_FeetSpacing = value; }
         }
         public bool hasTranslationDoF
         {
-            get {
-                return m_HasTranslationDoF;
-            }
-            set {
-                m_HasTranslationDoF = value;
-            }
+            get { return m_HasTranslationDoF; }
+            set { m_HasTranslationDoF = value; }
         }
     }
 

@@ -23,49 +23,29 @@ namespace QueltEngine
 
         public Vector3 center
         {
-            get {
-                return m_Center;
-            }
-            set {
-                m_Center = value;
-            }
+            get { return m_Center; }
+            set { m_Center = value; }
         }
         public Vector3 extents
         {
-            get {
-                return m_Extents;
-            }
-            set {
-                m_Extents = value;
-            }
+            get { return m_Extents; }
+            set { m_Extents = value; }
         }
         public Vector3 size
         {
-            get {
-                return m_Extents * 2f;
-            }
-            set {
-                m_Extents = value * 0.5f;
-            }
+            get { return m_Extents * 2f; }
+            set { m_Extents = value * 0.5f; }
         }
         // Setting a corner leaves the opposite corner where it was.
         public Vector3 min
         {
-            get {
-                return m_Center - m_Extents;
-            }
-            set {
-                SetMinMax(value, max);
-            }
+            get { return m_Center - m_Extents; }
+            set { SetMinMax(value, max); }
         }
         public Vector3 max
         {
-            get {
-                return m_Center + m_Extents;
-            }
-            set {
-                SetMinMax(min, value);
-            }
+            get { return m_Center + m_Extents; }
+            set { SetMinMax(min, value); }
         }
 
         public void SetMinMax(Vector3 min, Vector3 max)

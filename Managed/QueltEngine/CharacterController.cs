@@ -24,8 +24,7 @@ namespace QueltEngine
         private static extern CollisionFlags INTERNAL_CALL_Move(CharacterController self, ref Vector3 motion);
         public extern bool isGrounded
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public Vector3 velocity
         {
@@ -39,22 +38,17 @@ namespace QueltEngine
         private extern void INTERNAL_get_velocity(out Vector3 value);
         public extern CollisionFlags collisionFlags
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern float radius
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float height
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public Vector3 center
         {
@@ -63,9 +57,7 @@ namespace QueltEngine
                 INTERNAL_get_center(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_center(ref value);
-            }
+            set { INTERNAL_set_center(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_center(out Vector3 value);
@@ -73,31 +65,23 @@ namespace QueltEngine
         private extern void INTERNAL_set_center(ref Vector3 value);
         public extern float slopeLimit
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float stepOffset
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float skinWidth
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool detectCollisions
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
     }
 
@@ -115,57 +99,39 @@ namespace QueltEngine
 
         public CharacterController controller
         {
-            get {
-                return m_Controller;
-            }
+            get { return m_Controller; }
         }
         public Collider collider
         {
-            get {
-                return m_Collider;
-            }
+            get { return m_Collider; }
         }
         public Rigidbody rigidbody
         {
-            get {
-                return m_Collider != null ? m_Collider.attachedRigidbody : null;
-            }
+            get { return m_Collider != null ? m_Collider.attachedRigidbody : null; }
         }
         public GameObject gameObject
         {
-            get {
-                return m_Collider != null ? m_Collider.gameObject : null;
-            }
+            get { return m_Collider != null ? m_Collider.gameObject : null; }
         }
         public Transform transform
         {
-            get {
-                return m_Collider != null ? m_Collider.transform : null;
-            }
+            get { return m_Collider != null ? m_Collider.transform : null; }
         }
         public Vector3 point
         {
-            get {
-                return m_Point;
-            }
+            get { return m_Point; }
         }
         public Vector3 normal
         {
-            get {
-                return m_Normal;
-            }
+            get { return m_Normal; }
         }
         public Vector3 moveDirection
         {
-            get {
-                return m_MoveDirection;
-            }
+            get { return m_MoveDirection; }
         }
         public float moveLength
         {
-            get {
-                return m_MoveLength;
-            }
+            get { return m_MoveLength; }
         }
     }
 }

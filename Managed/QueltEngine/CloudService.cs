@@ -110,8 +110,7 @@ namespace QueltEngine.Cloud.Service
 
         public extern string serviceFolderName
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         static string[] HeaderPairs(Dictionary<string, string> headers)

@@ -35,70 +35,48 @@ namespace QueltEngine
 
         public static Color red
         {
-            get {
-                return new Color(1f, 0f, 0f, 1f);
-            }
+            get { return new Color(1f, 0f, 0f, 1f); }
         }
         public static Color green
         {
-            get {
-                return new Color(0f, 1f, 0f, 1f);
-            }
+            get { return new Color(0f, 1f, 0f, 1f); }
         }
         public static Color blue
         {
-            get {
-                return new Color(0f, 0f, 1f, 1f);
-            }
+            get { return new Color(0f, 0f, 1f, 1f); }
         }
         public static Color white
         {
-            get {
-                return new Color(1f, 1f, 1f, 1f);
-            }
+            get { return new Color(1f, 1f, 1f, 1f); }
         }
         public static Color black
         {
-            get {
-                return new Color(0f, 0f, 0f, 1f);
-            }
+            get { return new Color(0f, 0f, 0f, 1f); }
         }
         // A warmer yellow than (1, 1, 0): easier on the eye on white.
         public static Color yellow
         {
-            get {
-                return new Color(1f, 0.92156863f, 0.015686275f, 1f);
-            }
+            get { return new Color(1f, 0.92156863f, 0.015686275f, 1f); }
         }
         public static Color cyan
         {
-            get {
-                return new Color(0f, 1f, 1f, 1f);
-            }
+            get { return new Color(0f, 1f, 1f, 1f); }
         }
         public static Color magenta
         {
-            get {
-                return new Color(1f, 0f, 1f, 1f);
-            }
+            get { return new Color(1f, 0f, 1f, 1f); }
         }
         public static Color gray
         {
-            get {
-                return new Color(0.5f, 0.5f, 0.5f, 1f);
-            }
+            get { return new Color(0.5f, 0.5f, 0.5f, 1f); }
         }
         public static Color grey
         {
-            get {
-                return new Color(0.5f, 0.5f, 0.5f, 1f);
-            }
+            get { return new Color(0.5f, 0.5f, 0.5f, 1f); }
         }
         public static Color clear
         {
-            get {
-                return new Color(0f, 0f, 0f, 0f);
-            }
+            get { return new Color(0f, 0f, 0f, 0f); }
         }
 
         public float this[int index]
@@ -201,15 +179,11 @@ namespace QueltEngine
         // Perceived brightness (the television weights).
         public float grayscale
         {
-            get {
-                return 0.299f * r + 0.587f * g + 0.114f * b;
-            }
+            get { return 0.299f * r + 0.587f * g + 0.114f * b; }
         }
         public float maxColorComponent
         {
-            get {
-                return Math.Max(Math.Max(r, g), b);
-            }
+            get { return Math.Max(Math.Max(r, g), b); }
         }
 
         // Through the engine's sRGB curves; alpha is not a colour and stays.

@@ -67,13 +67,11 @@ namespace QueltEngine
 
         public extern int count
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern int stride
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         public void SetData(Array data) { InternalSetData(data, Marshal.SizeOf(data.GetType().GetElementType())); }

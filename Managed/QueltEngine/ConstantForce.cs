@@ -13,9 +13,7 @@ namespace QueltEngine
                 INTERNAL_get_force(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_force(ref value);
-            }
+            set { INTERNAL_set_force(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_force(out Vector3 value);
@@ -28,9 +26,7 @@ namespace QueltEngine
                 INTERNAL_get_relativeForce(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_relativeForce(ref value);
-            }
+            set { INTERNAL_set_relativeForce(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_relativeForce(out Vector3 value);
@@ -43,9 +39,7 @@ namespace QueltEngine
                 INTERNAL_get_torque(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_torque(ref value);
-            }
+            set { INTERNAL_set_torque(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_torque(out Vector3 value);
@@ -58,9 +52,7 @@ namespace QueltEngine
                 INTERNAL_get_relativeTorque(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_relativeTorque(ref value);
-            }
+            set { INTERNAL_set_relativeTorque(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_relativeTorque(out Vector3 value);

@@ -78,9 +78,7 @@ namespace QueltEngine
 
         public Object asset
         {
-            get {
-                return Resources.Load(m_Path, m_Type);
-            }
+            get { return Resources.Load(m_Path, m_Type); }
         }
     }
 

@@ -44,9 +44,7 @@ namespace QueltEngine
 
         public object Current
         {
-            get {
-                return null;
-            }
+            get { return null; }
         }
 
         public bool MoveNext() { return keepWaiting; }
@@ -63,9 +61,7 @@ namespace QueltEngine
 
         public override bool keepWaiting
         {
-            get {
-                return Time.realtimeSinceStartup < m_WaitUntil;
-            }
+            get { return Time.realtimeSinceStartup < m_WaitUntil; }
         }
     }
 
@@ -83,9 +79,7 @@ namespace QueltEngine
 
         public override bool keepWaiting
         {
-            get {
-                return !m_Predicate();
-            }
+            get { return !m_Predicate(); }
         }
     }
 
@@ -103,9 +97,7 @@ namespace QueltEngine
 
         public override bool keepWaiting
         {
-            get {
-                return m_Predicate();
-            }
+            get { return m_Predicate(); }
         }
     }
 
@@ -136,33 +128,27 @@ namespace QueltEngine
 
         public extern bool isDone
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         // From 0 to 1; a scene load that may not activate yet stops at 0.9.
         public extern float progress
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         // Which queued operation the loader takes first; never negative.
         public extern int priority
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         // False holds a loaded scene back until it is set to true again.
         public extern bool allowSceneActivation
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
     }
 
@@ -201,65 +187,52 @@ namespace QueltEngine
 
         public extern bool isDone
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern float progress
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern float uploadProgress
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern int bytesDownloaded
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern string error
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern string url
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern ThreadPriority threadPriority
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern AssetBundle assetBundle
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern byte[] bytes
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern int size
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern MovieTexture movie
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern string responseHeadersString
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         // The body as text: UTF-8, without a byte order mark.
@@ -306,24 +279,18 @@ namespace QueltEngine
 
         public Texture2D texture
         {
-            get {
-                return GetTexture(false);
-            }
+            get { return GetTexture(false); }
         }
         public Texture2D textureNonReadable
         {
-            get {
-                return GetTexture(true);
-            }
+            get { return GetTexture(true); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void LoadImageIntoTexture(Texture2D tex);
 
         public AudioClip audioClip
         {
-            get {
-                return GetAudioClip(true);
-            }
+            get { return GetAudioClip(true); }
         }
         public AudioClip GetAudioClip(bool threeD) { return GetAudioClip(threeD, false); }
         public AudioClip GetAudioClip(bool threeD, bool stream)

@@ -25,13 +25,11 @@ namespace QueltEngine
 
         public extern int mipmapCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern TextureFormat format
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         public void SetPixel(CubemapFace face, int x, int y, Color color)

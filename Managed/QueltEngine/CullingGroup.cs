@@ -45,45 +45,31 @@ namespace QueltEngine
 
         public int index
         {
-            get {
-                return m_Index;
-            }
+            get { return m_Index; }
         }
         public bool isVisible
         {
-            get {
-                return (m_ThisState & kIsVisibleMask) != 0;
-            }
+            get { return (m_ThisState & kIsVisibleMask) != 0; }
         }
         public bool wasVisible
         {
-            get {
-                return (m_PrevState & kIsVisibleMask) != 0;
-            }
+            get { return (m_PrevState & kIsVisibleMask) != 0; }
         }
         public bool hasBecomeVisible
         {
-            get {
-                return isVisible && !wasVisible;
-            }
+            get { return isVisible && !wasVisible; }
         }
         public bool hasBecomeInvisible
         {
-            get {
-                return !isVisible && wasVisible;
-            }
+            get { return !isVisible && wasVisible; }
         }
         public int currentDistance
         {
-            get {
-                return m_ThisState & kDistanceMask;
-            }
+            get { return m_ThisState & kDistanceMask; }
         }
         public int previousDistance
         {
-            get {
-                return m_PrevState & kDistanceMask;
-            }
+            get { return m_PrevState & kDistanceMask; }
         }
     }
 
@@ -110,27 +96,19 @@ namespace QueltEngine
 
         public StateChanged onStateChanged
         {
-            get {
-                return m_OnStateChanged;
-            }
-            set {
-                m_OnStateChanged = value;
-            }
+            get { return m_OnStateChanged; }
+            set { m_OnStateChanged = value; }
         }
 
         public extern bool enabled
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern Camera targetCamera
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]

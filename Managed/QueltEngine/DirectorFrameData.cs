@@ -11,27 +11,19 @@ namespace QueltEngine.Experimental.Director
 
         public int frameId
         {
-            get {
-                return m_FrameID;
-            }
+            get { return m_FrameID; }
         }
         public double time
         {
-            get {
-                return m_Time;
-            }
+            get { return m_Time; }
         }
         public double lastTime
         {
-            get {
-                return m_LastTime;
-            }
+            get { return m_LastTime; }
         }
         public float timeScale
         {
-            get {
-                return m_TimeScale;
-            }
+            get { return m_TimeScale; }
         }
     }
 

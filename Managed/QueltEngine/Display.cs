@@ -79,9 +79,7 @@ namespace QueltEngine
         static Display _mainDisplay = displays[0];
         public static Display main
         {
-            get {
-                return _mainDisplay;
-            }
+            get { return _mainDisplay; }
         }
 
         // The display under a mouse position and the position relative to

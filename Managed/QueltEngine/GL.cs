@@ -49,9 +49,7 @@ namespace QueltEngine
                 INTERNAL_get_modelview(out m);
                 return m;
             }
-            set {
-                INTERNAL_set_modelview(ref value);
-            }
+            set { INTERNAL_set_modelview(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_modelview(out Matrix4x4 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -102,24 +100,18 @@ namespace QueltEngine
 
         public static extern bool wireframe
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern bool sRGBWrite
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern bool invertCulling
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void SetRevertBackfacing(bool revertBackFaces);

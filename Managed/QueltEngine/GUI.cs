@@ -72,30 +72,22 @@ namespace QueltEngine
                 INTERNAL_get_color(out c);
                 return c;
             }
-            set {
-                INTERNAL_set_color(ref value);
-            }
+            set { INTERNAL_set_color(ref value); }
         }
         public static extern bool enabled
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern bool changed
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern int depth
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static Color backgroundColor
         {
@@ -104,9 +96,7 @@ namespace QueltEngine
                 INTERNAL_get_backgroundColor(out c);
                 return c;
             }
-            set {
-                INTERNAL_set_backgroundColor(ref value);
-            }
+            set { INTERNAL_set_backgroundColor(ref value); }
         }
         public static Color contentColor
         {
@@ -115,20 +105,14 @@ namespace QueltEngine
                 INTERNAL_get_contentColor(out c);
                 return c;
             }
-            set {
-                INTERNAL_set_contentColor(ref value);
-            }
+            set { INTERNAL_set_contentColor(ref value); }
         }
 
         // Where the controls of the pass land on the screen.
         public static Matrix4x4 matrix
         {
-            get {
-                return GUIClip.GetMatrix();
-            }
-            set {
-                GUIClip.SetMatrix(value);
-            }
+            get { return GUIClip.GetMatrix(); }
+            set { GUIClip.SetMatrix(value); }
         }
 
         public static string tooltip
@@ -137,15 +121,11 @@ namespace QueltEngine
                 string text = Internal_GetTooltip();
                 return text != null ? text : "";
             }
-            set {
-                Internal_SetTooltip(value);
-            }
+            set { Internal_SetTooltip(value); }
         }
         internal static string mouseTooltip
         {
-            get {
-                return Internal_GetMouseTooltip();
-            }
+            get { return Internal_GetMouseTooltip(); }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -159,18 +139,15 @@ namespace QueltEngine
         internal static extern void InitializeGUIClipTexture();
         internal static extern Material blendMaterial
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         internal static extern Material blitMaterial
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         internal static extern bool usePageScrollbars
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         internal static extern void InternalRepaintEditorWindow();

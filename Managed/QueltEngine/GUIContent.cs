@@ -47,30 +47,18 @@ namespace QueltEngine
         // A null text or tooltip reads back empty: controls show nothing for it.
         public string text
         {
-            get {
-                return m_Text;
-            }
-            set {
-                m_Text = value ?? "";
-            }
+            get { return m_Text; }
+            set { m_Text = value ?? ""; }
         }
         public Texture image
         {
-            get {
-                return m_Image;
-            }
-            set {
-                m_Image = value;
-            }
+            get { return m_Image; }
+            set { m_Image = value; }
         }
         public string tooltip
         {
-            get {
-                return m_Tooltip;
-            }
-            set {
-                m_Tooltip = value ?? "";
-            }
+            get { return m_Tooltip; }
+            set { m_Tooltip = value ?? ""; }
         }
 
         public override string ToString() { return "GUIContent '" + m_Text + "'"; }

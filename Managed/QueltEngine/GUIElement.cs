@@ -36,9 +36,7 @@ namespace QueltEngine
                 INTERNAL_get_color(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_color(ref value);
-            }
+            set { INTERNAL_set_color(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_color(out Color value);
@@ -47,10 +45,8 @@ namespace QueltEngine
 
         public extern Texture texture
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         public Rect pixelInset
@@ -60,9 +56,7 @@ namespace QueltEngine
                 INTERNAL_get_pixelInset(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_pixelInset(ref value);
-            }
+            set { INTERNAL_set_pixelInset(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_pixelInset(out Rect value);
@@ -73,10 +67,8 @@ namespace QueltEngine
         // effect at the next draw.
         public extern RectOffset border
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
     }
 

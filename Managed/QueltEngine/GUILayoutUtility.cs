@@ -75,9 +75,7 @@ namespace QueltEngine
 
         public GUIStyle style
         {
-            get {
-                return m_Style;
-            }
+            get { return m_Style; }
             set {
                 m_Style = value ?? GUIStyle.none;
                 ApplyStyleSettings(m_Style);
@@ -86,9 +84,7 @@ namespace QueltEngine
 
         public bool isSpace
         {
-            get {
-                return m_Style == GUILayoutUtility.spaceStyle;
-            }
+            get { return m_Style == GUILayoutUtility.spaceStyle; }
         }
 
         // Axis 0 is horizontal, 1 vertical.
@@ -269,15 +265,11 @@ namespace QueltEngine
 
         public bool isVertical
         {
-            get {
-                return kind != Kind.Horizontal;
-            }
+            get { return kind != Kind.Horizontal; }
         }
         int MainAxis
         {
-            get {
-                return isVertical ? 1 : 0;
-            }
+            get { return isVertical ? 1 : 0; }
         }
         bool UsesPadding(int axis) { return style != GUIStyle.none || m_UserSized[axis]; }
         int PadStart(int axis)
@@ -585,15 +577,11 @@ namespace QueltEngine
 
         float VerticalBarWidth
         {
-            get {
-                return verticalScrollbar.fixedWidth + verticalScrollbar.margin.left;
-            }
+            get { return verticalScrollbar.fixedWidth + verticalScrollbar.margin.left; }
         }
         float HorizontalBarHeight
         {
-            get {
-                return horizontalScrollbar.fixedHeight + horizontalScrollbar.margin.top;
-            }
+            get { return horizontalScrollbar.fixedHeight + horizontalScrollbar.margin.top; }
         }
 
         public override void CalcWidth()
@@ -694,9 +682,7 @@ namespace QueltEngine
 
             public GUILayoutGroup top
             {
-                get {
-                    return open[open.Count - 1];
-                }
+                get { return open[open.Count - 1]; }
             }
 
             static GUILayoutGroup NewRoot()
@@ -734,15 +720,11 @@ namespace QueltEngine
 
         internal static LayoutCache current
         {
-            get {
-                return s_Current;
-            }
+            get { return s_Current; }
         }
         internal static bool disabled
         {
-            get {
-                return s_Disabled;
-            }
+            get { return s_Disabled; }
         }
 
         // The style of spaces: no margins, no stretch of its own.

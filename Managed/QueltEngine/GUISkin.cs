@@ -133,9 +133,7 @@ namespace QueltEngine
 
         public Font font
         {
-            get {
-                return m_Font;
-            }
+            get { return m_Font; }
             set {
                 m_Font = value;
                 MakeCurrent();
@@ -143,9 +141,7 @@ namespace QueltEngine
         }
         public GUIStyle box
         {
-            get {
-                return m_box;
-            }
+            get { return m_box; }
             set {
                 m_box = value;
                 m_Styles = null;
@@ -153,9 +149,7 @@ namespace QueltEngine
         }
         public GUIStyle button
         {
-            get {
-                return m_button;
-            }
+            get { return m_button; }
             set {
                 m_button = value;
                 m_Styles = null;
@@ -163,9 +157,7 @@ namespace QueltEngine
         }
         public GUIStyle label
         {
-            get {
-                return m_label;
-            }
+            get { return m_label; }
             set {
                 m_label = value;
                 m_Styles = null;
@@ -173,9 +165,7 @@ namespace QueltEngine
         }
         public GUIStyle toggle
         {
-            get {
-                return m_toggle;
-            }
+            get { return m_toggle; }
             set {
                 m_toggle = value;
                 m_Styles = null;
@@ -183,9 +173,7 @@ namespace QueltEngine
         }
         public GUIStyle textField
         {
-            get {
-                return m_textField;
-            }
+            get { return m_textField; }
             set {
                 m_textField = value;
                 m_Styles = null;
@@ -193,9 +181,7 @@ namespace QueltEngine
         }
         public GUIStyle window
         {
-            get {
-                return m_window;
-            }
+            get { return m_window; }
             set {
                 m_window = value;
                 m_Styles = null;
@@ -203,9 +189,7 @@ namespace QueltEngine
         }
         public GUIStyle textArea
         {
-            get {
-                return m_textArea;
-            }
+            get { return m_textArea; }
             set {
                 m_textArea = value;
                 m_Styles = null;
@@ -213,9 +197,7 @@ namespace QueltEngine
         }
         public GUIStyle horizontalSlider
         {
-            get {
-                return m_horizontalSlider;
-            }
+            get { return m_horizontalSlider; }
             set {
                 m_horizontalSlider = value;
                 m_Styles = null;
@@ -223,9 +205,7 @@ namespace QueltEngine
         }
         public GUIStyle horizontalSliderThumb
         {
-            get {
-                return m_horizontalSliderThumb;
-            }
+            get { return m_horizontalSliderThumb; }
             set {
                 m_horizontalSliderThumb = value;
                 m_Styles = null;
@@ -233,9 +213,7 @@ namespace QueltEngine
         }
         public GUIStyle verticalSlider
         {
-            get {
-                return m_verticalSlider;
-            }
+            get { return m_verticalSlider; }
             set {
                 m_verticalSlider = value;
                 m_Styles = null;
@@ -243,9 +221,7 @@ namespace QueltEngine
         }
         public GUIStyle verticalSliderThumb
         {
-            get {
-                return m_verticalSliderThumb;
-            }
+            get { return m_verticalSliderThumb; }
             set {
                 m_verticalSliderThumb = value;
                 m_Styles = null;
@@ -253,9 +229,7 @@ namespace QueltEngine
         }
         public GUIStyle horizontalScrollbar
         {
-            get {
-                return m_horizontalScrollbar;
-            }
+            get { return m_horizontalScrollbar; }
             set {
                 m_horizontalScrollbar = value;
                 m_Styles = null;
@@ -263,9 +237,7 @@ namespace QueltEngine
         }
         public GUIStyle horizontalScrollbarThumb
         {
-            get {
-                return m_horizontalScrollbarThumb;
-            }
+            get { return m_horizontalScrollbarThumb; }
             set {
                 m_horizontalScrollbarThumb = value;
                 m_Styles = null;
@@ -273,9 +245,7 @@ namespace QueltEngine
         }
         public GUIStyle horizontalScrollbarLeftButton
         {
-            get {
-                return m_horizontalScrollbarLeftButton;
-            }
+            get { return m_horizontalScrollbarLeftButton; }
             set {
                 m_horizontalScrollbarLeftButton = value;
                 m_Styles = null;
@@ -283,9 +253,7 @@ namespace QueltEngine
         }
         public GUIStyle horizontalScrollbarRightButton
         {
-            get {
-                return m_horizontalScrollbarRightButton;
-            }
+            get { return m_horizontalScrollbarRightButton; }
             set {
                 m_horizontalScrollbarRightButton = value;
                 m_Styles = null;
@@ -293,9 +261,7 @@ namespace QueltEngine
         }
         public GUIStyle verticalScrollbar
         {
-            get {
-                return m_verticalScrollbar;
-            }
+            get { return m_verticalScrollbar; }
             set {
                 m_verticalScrollbar = value;
                 m_Styles = null;
@@ -303,9 +269,7 @@ namespace QueltEngine
         }
         public GUIStyle verticalScrollbarThumb
         {
-            get {
-                return m_verticalScrollbarThumb;
-            }
+            get { return m_verticalScrollbarThumb; }
             set {
                 m_verticalScrollbarThumb = value;
                 m_Styles = null;
@@ -313,9 +277,7 @@ namespace QueltEngine
         }
         public GUIStyle verticalScrollbarUpButton
         {
-            get {
-                return m_verticalScrollbarUpButton;
-            }
+            get { return m_verticalScrollbarUpButton; }
             set {
                 m_verticalScrollbarUpButton = value;
                 m_Styles = null;
@@ -323,9 +285,7 @@ namespace QueltEngine
         }
         public GUIStyle verticalScrollbarDownButton
         {
-            get {
-                return m_verticalScrollbarDownButton;
-            }
+            get { return m_verticalScrollbarDownButton; }
             set {
                 m_verticalScrollbarDownButton = value;
                 m_Styles = null;
@@ -333,9 +293,7 @@ namespace QueltEngine
         }
         public GUIStyle scrollView
         {
-            get {
-                return m_ScrollView;
-            }
+            get { return m_ScrollView; }
             set {
                 m_ScrollView = value;
                 m_Styles = null;
@@ -343,9 +301,7 @@ namespace QueltEngine
         }
         public GUIStyle[] customStyles
         {
-            get {
-                return m_CustomStyles;
-            }
+            get { return m_CustomStyles; }
             set {
                 m_CustomStyles = value;
                 m_Styles = null;

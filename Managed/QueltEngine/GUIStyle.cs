@@ -31,9 +31,7 @@ namespace QueltEngine
 
         internal Texture2D backgroundFromDeserialization
         {
-            get {
-                return GetBackgroundInternalFromDeserialization();
-            }
+            get { return GetBackgroundInternalFromDeserialization(); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void Init();
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -43,12 +41,8 @@ namespace QueltEngine
 
         public Texture2D background
         {
-            get {
-                return GetBackgroundInternal();
-            }
-            set {
-                SetBackgroundInternal(value);
-            }
+            get { return GetBackgroundInternal(); }
+            set { SetBackgroundInternal(value); }
         }
         public Color textColor
         {
@@ -57,9 +51,7 @@ namespace QueltEngine
                 INTERNAL_get_textColor(out c);
                 return c;
             }
-            set {
-                INTERNAL_set_textColor(ref value);
-            }
+            set { INTERNAL_set_textColor(ref value); }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)] extern Texture2D GetBackgroundInternal();
@@ -110,75 +102,43 @@ namespace QueltEngine
 
         public GUIStyleState normal
         {
-            get {
-                return State(0);
-            }
-            set {
-                AssignState(0, value);
-            }
+            get { return State(0); }
+            set { AssignState(0, value); }
         }
         public GUIStyleState hover
         {
-            get {
-                return State(1);
-            }
-            set {
-                AssignState(1, value);
-            }
+            get { return State(1); }
+            set { AssignState(1, value); }
         }
         public GUIStyleState active
         {
-            get {
-                return State(2);
-            }
-            set {
-                AssignState(2, value);
-            }
+            get { return State(2); }
+            set { AssignState(2, value); }
         }
         public GUIStyleState focused
         {
-            get {
-                return State(3);
-            }
-            set {
-                AssignState(3, value);
-            }
+            get { return State(3); }
+            set { AssignState(3, value); }
         }
         public GUIStyleState onNormal
         {
-            get {
-                return State(4);
-            }
-            set {
-                AssignState(4, value);
-            }
+            get { return State(4); }
+            set { AssignState(4, value); }
         }
         public GUIStyleState onHover
         {
-            get {
-                return State(5);
-            }
-            set {
-                AssignState(5, value);
-            }
+            get { return State(5); }
+            set { AssignState(5, value); }
         }
         public GUIStyleState onActive
         {
-            get {
-                return State(6);
-            }
-            set {
-                AssignState(6, value);
-            }
+            get { return State(6); }
+            set { AssignState(6, value); }
         }
         public GUIStyleState onFocused
         {
-            get {
-                return State(7);
-            }
-            set {
-                AssignState(7, value);
-            }
+            get { return State(7); }
+            set { AssignState(7, value); }
         }
 
         internal void AssignState(int index, GUIStyleState value)
@@ -193,124 +153,84 @@ namespace QueltEngine
         }
         public RectOffset border
         {
-            get {
-                return Offset(0);
-            }
-            set {
-                AssignOffset(0, value);
-            }
+            get { return Offset(0); }
+            set { AssignOffset(0, value); }
         }
         public RectOffset margin
         {
-            get {
-                return Offset(1);
-            }
-            set {
-                AssignOffset(1, value);
-            }
+            get { return Offset(1); }
+            set { AssignOffset(1, value); }
         }
         public RectOffset padding
         {
-            get {
-                return Offset(2);
-            }
-            set {
-                AssignOffset(2, value);
-            }
+            get { return Offset(2); }
+            set { AssignOffset(2, value); }
         }
         public RectOffset overflow
         {
-            get {
-                return Offset(3);
-            }
-            set {
-                AssignOffset(3, value);
-            }
+            get { return Offset(3); }
+            set { AssignOffset(3, value); }
         }
 
         public extern string name
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern ImagePosition imagePosition
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern TextAnchor alignment
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern TextClipping clipping
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern int fontSize
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern FontStyle fontStyle
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool wordWrap
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool richText
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool stretchWidth
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool stretchHeight
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float fixedWidth
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float fixedHeight
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public Vector2 contentOffset
         {
@@ -319,9 +239,7 @@ namespace QueltEngine
                 INTERNAL_get_contentOffset(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_contentOffset(ref value);
-            }
+            set { INTERNAL_set_contentOffset(ref value); }
         }
         internal Vector2 clipOffset
         {
@@ -330,31 +248,21 @@ namespace QueltEngine
                 INTERNAL_get_Internal_clipOffset(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_Internal_clipOffset(ref value);
-            }
+            set { INTERNAL_set_Internal_clipOffset(ref value); }
         }
         public Font font
         {
-            get {
-                return GetFontInternal();
-            }
-            set {
-                SetFontInternal(value);
-            }
+            get { return GetFontInternal(); }
+            set { SetFontInternal(value); }
         }
         internal Font fontDuringLoading
         {
-            get {
-                return GetFontInternalDuringLoadingThread();
-            }
+            get { return GetFontInternalDuringLoadingThread(); }
         }
         internal static void SetDefaultFontForAll(Font font) { SetDefaultFont(font); }
         public float lineHeight
         {
-            get {
-                return Internal_GetLineHeight(m_Ptr);
-            }
+            get { return Internal_GetLineHeight(m_Ptr); }
         }
 
         public void Draw(Rect position, GUIContent content, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
@@ -569,9 +477,7 @@ namespace QueltEngine
         // the width is known.
         public bool isHeightDependantOnWidth
         {
-            get {
-                return fixedHeight == 0 && wordWrap && imagePosition != ImagePosition.ImageOnly;
-            }
+            get { return fixedHeight == 0 && wordWrap && imagePosition != ImagePosition.ImageOnly; }
         }
 
         public override string ToString() { return "GUIStyle '" + name + "'"; }

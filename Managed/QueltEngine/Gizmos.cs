@@ -14,9 +14,7 @@ namespace QueltEngine
                 INTERNAL_get_color(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_color(ref value);
-            }
+            set { INTERNAL_set_color(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void INTERNAL_get_color(out Color value);
@@ -29,9 +27,7 @@ namespace QueltEngine
                 INTERNAL_get_matrix(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_matrix(ref value);
-            }
+            set { INTERNAL_set_matrix(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void INTERNAL_get_matrix(out Matrix4x4 value);

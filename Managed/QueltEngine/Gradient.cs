@@ -61,17 +61,13 @@ namespace QueltEngine
         // More than eight keys are refused with a logged error.
         public extern GradientColorKey[] colorKeys
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern GradientAlphaKey[] alphaKeys
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void SetKeys(GradientColorKey[] colorKeys, GradientAlphaKey[] alphaKeys);

@@ -8,23 +8,19 @@ namespace QueltEngine
     {
         public static extern int MuscleCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public static extern string[] MuscleName
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public static extern int BoneCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public static extern string[] BoneName
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int MuscleFromBone(int i, int dofIndex);
@@ -34,8 +30,7 @@ namespace QueltEngine
         public static extern bool RequiredBone(int i);
         public static extern int RequiredBoneCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern float GetMuscleDefaultMin(int i);

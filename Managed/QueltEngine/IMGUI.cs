@@ -79,9 +79,7 @@ namespace QueltEngine
 
         public static Event current
         {
-            get {
-                return s_Current;
-            }
+            get { return s_Current; }
             set {
                 s_Current = value != null ? value : s_MasterEvents[0];
                 if (s_Current != null)
@@ -100,15 +98,12 @@ namespace QueltEngine
 
         public extern EventType rawType
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern EventType type
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public Vector2 mousePosition
         {
@@ -117,9 +112,7 @@ namespace QueltEngine
                 Internal_GetMousePosition(out p);
                 return p;
             }
-            set {
-                INTERNAL_CALL_Internal_SetMousePosition(this, ref value);
-            }
+            set { INTERNAL_CALL_Internal_SetMousePosition(this, ref value); }
         }
         public Vector2 delta
         {
@@ -128,108 +121,76 @@ namespace QueltEngine
                 Internal_GetMouseDelta(out d);
                 return d;
             }
-            set {
-                INTERNAL_CALL_Internal_SetMouseDelta(this, ref value);
-            }
+            set { INTERNAL_CALL_Internal_SetMouseDelta(this, ref value); }
         }
         public extern int button
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern EventModifiers modifiers
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float pressure
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern int clickCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern char character
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern KeyCode keyCode
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern int displayIndex
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern string commandName
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         public bool shift
         {
-            get {
-                return (modifiers & EventModifiers.Shift) != 0;
-            }
+            get { return (modifiers & EventModifiers.Shift) != 0; }
         }
         public bool control
         {
-            get {
-                return (modifiers & EventModifiers.Control) != 0;
-            }
+            get { return (modifiers & EventModifiers.Control) != 0; }
         }
         public bool alt
         {
-            get {
-                return (modifiers & EventModifiers.Alt) != 0;
-            }
+            get { return (modifiers & EventModifiers.Alt) != 0; }
         }
         public bool command
         {
-            get {
-                return (modifiers & EventModifiers.Command) != 0;
-            }
+            get { return (modifiers & EventModifiers.Command) != 0; }
         }
         public bool capsLock
         {
-            get {
-                return (modifiers & EventModifiers.CapsLock) != 0;
-            }
+            get { return (modifiers & EventModifiers.CapsLock) != 0; }
         }
         public bool numeric
         {
-            get {
-                return (modifiers & EventModifiers.Numeric) != 0;
-            }
+            get { return (modifiers & EventModifiers.Numeric) != 0; }
         }
         public bool functionKey
         {
-            get {
-                return (modifiers & EventModifiers.FunctionKey) != 0;
-            }
+            get { return (modifiers & EventModifiers.FunctionKey) != 0; }
         }
 
         public bool isMouse
@@ -310,9 +271,7 @@ namespace QueltEngine
     {
         public static float cursorFlashSpeed
         {
-            get {
-                return Internal_GetCursorFlashSpeed();
-            }
+            get { return Internal_GetCursorFlashSpeed(); }
         }
         public static Color cursorColor = new Color(1, 1, 1, 1);
         public static Color selectionColor = new Color(0.5f, 0.5f, 1, 1);
@@ -332,26 +291,18 @@ namespace QueltEngine
 
         public static int hotControl
         {
-            get {
-                return Internal_GetHotControl();
-            }
-            set {
-                Internal_SetHotControl(value);
-            }
+            get { return Internal_GetHotControl(); }
+            set { Internal_SetHotControl(value); }
         }
         public static extern int keyboardControl
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern string systemCopyBuffer
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -363,29 +314,21 @@ namespace QueltEngine
         public static int GetControlID(FocusType focus, Rect position) { return GetControlID(0, focus, position); }
         internal static extern bool mouseUsed
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         internal static extern bool textFieldInput
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         internal static int guiDepth
         {
-            get {
-                return Internal_GetGUIDepth();
-            }
+            get { return Internal_GetGUIDepth(); }
         }
         internal static float pixelsPerPoint
         {
-            get {
-                return Internal_GetPixelsPerPoint();
-            }
+            get { return Internal_GetPixelsPerPoint(); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         internal static extern void SetDidGUIWindowsEatLastEvent(bool value);
@@ -414,8 +357,7 @@ namespace QueltEngine
         internal static extern void UpdateUndoName();
         public static extern bool hasModalWindow
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern int Internal_GetHotControl();
@@ -600,8 +542,7 @@ namespace QueltEngine
         }
         internal static extern bool enabled
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         internal static Vector2 Unclip(Vector2 pos)
         {

@@ -61,87 +61,59 @@ namespace QueltEngine
 
         public int fingerId
         {
-            get {
-                return m_FingerId;
-            }
+            get { return m_FingerId; }
         }
         public Vector2 position
         {
-            get {
-                return m_Position;
-            }
+            get { return m_Position; }
         }
         public Vector2 rawPosition
         {
-            get {
-                return m_RawPosition;
-            }
+            get { return m_RawPosition; }
         }
         public Vector2 deltaPosition
         {
-            get {
-                return m_PositionDelta;
-            }
+            get { return m_PositionDelta; }
         }
         public float deltaTime
         {
-            get {
-                return m_TimeDelta;
-            }
+            get { return m_TimeDelta; }
         }
         public int tapCount
         {
-            get {
-                return m_TapCount;
-            }
+            get { return m_TapCount; }
         }
         public TouchPhase phase
         {
-            get {
-                return m_Phase;
-            }
+            get { return m_Phase; }
         }
         public TouchType type
         {
-            get {
-                return m_Type;
-            }
+            get { return m_Type; }
         }
         public float pressure
         {
-            get {
-                return m_Pressure;
-            }
+            get { return m_Pressure; }
         }
         public float maximumPossiblePressure
         {
-            get {
-                return m_maximumPossiblePressure;
-            }
+            get { return m_maximumPossiblePressure; }
         }
         public float radius
         {
-            get {
-                return m_Radius;
-            }
+            get { return m_Radius; }
         }
         public float radiusVariance
         {
-            get {
-                return m_RadiusVariance;
-            }
+            get { return m_RadiusVariance; }
         }
         public float altitudeAngle
         {
-            get {
-                return m_AltitudeAngle;
-            }
+            get { return m_AltitudeAngle; }
         }
         public float azimuthAngle
         {
-            get {
-                return m_AzimuthAngle;
-            }
+            get { return m_AzimuthAngle; }
         }
     }
 
@@ -152,15 +124,11 @@ namespace QueltEngine
 
         public Vector3 acceleration
         {
-            get {
-                return m_Acceleration;
-            }
+            get { return m_Acceleration; }
         }
         public float deltaTime
         {
-            get {
-                return m_TimeDelta;
-            }
+            get { return m_TimeDelta; }
         }
     }
 
@@ -212,13 +180,11 @@ namespace QueltEngine
 
         public static extern bool anyKey
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public static extern bool anyKeyDown
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void ResetInputAxes();
@@ -245,35 +211,27 @@ namespace QueltEngine
         }
         public static extern bool mousePresent
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         public static extern bool simulateMouseWithTouches
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern bool eatKeyPressOnTextFieldFocus
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern IMECompositionMode imeCompositionMode
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern bool imeIsSelected
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_get_compositionCursorPos(out Vector2 value);
@@ -286,25 +244,20 @@ namespace QueltEngine
                 INTERNAL_get_compositionCursorPos(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_compositionCursorPos(ref value);
-            }
+            set { INTERNAL_set_compositionCursorPos(ref value); }
         }
         public static extern string inputString
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public static extern string compositionString
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         public static extern int touchCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void GetTouch(int index, out Touch touch);
@@ -326,20 +279,16 @@ namespace QueltEngine
         }
         public static extern bool multiTouchEnabled
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern bool touchPressureSupported
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public static extern bool stylusTouchSupported
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern string[] GetJoystickNames();
@@ -356,8 +305,7 @@ namespace QueltEngine
         }
         public static extern int accelerationEventCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern AccelerationEvent GetAccelerationEvent(int index);
@@ -373,27 +321,21 @@ namespace QueltEngine
         }
         public static extern DeviceOrientation deviceOrientation
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public static extern bool compensateSensors
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern bool backButtonLeavesApp
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern bool isGyroAvailable
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern int mainGyroIndex_Internal();
@@ -407,15 +349,11 @@ namespace QueltEngine
         }
         public static Compass compass
         {
-            get {
-                return s_Compass;
-            }
+            get { return s_Compass; }
         }
         public static LocationService location
         {
-            get {
-                return s_Location;
-            }
+            get { return s_Location; }
         }
     }
 
@@ -485,21 +423,13 @@ namespace QueltEngine
         }
         public bool enabled
         {
-            get {
-                return getEnabled_Internal(m_GyroIndex);
-            }
-            set {
-                setEnabled_Internal(m_GyroIndex, value);
-            }
+            get { return getEnabled_Internal(m_GyroIndex); }
+            set { setEnabled_Internal(m_GyroIndex, value); }
         }
         public float updateInterval
         {
-            get {
-                return getUpdateInterval_Internal(m_GyroIndex);
-            }
-            set {
-                setUpdateInterval_Internal(m_GyroIndex, value);
-            }
+            get { return getUpdateInterval_Internal(m_GyroIndex); }
+            set { setUpdateInterval_Internal(m_GyroIndex, value); }
         }
     }
 
@@ -507,18 +437,15 @@ namespace QueltEngine
     {
         public extern float magneticHeading
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern float trueHeading
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern float headingAccuracy
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void INTERNAL_get_rawVector(out Vector3 value);
@@ -532,15 +459,12 @@ namespace QueltEngine
         }
         public extern double timestamp
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern bool enabled
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
     }
 
@@ -564,39 +488,27 @@ namespace QueltEngine
 
         public float latitude
         {
-            get {
-                return m_Latitude;
-            }
+            get { return m_Latitude; }
         }
         public float longitude
         {
-            get {
-                return m_Longitude;
-            }
+            get { return m_Longitude; }
         }
         public float altitude
         {
-            get {
-                return m_Altitude;
-            }
+            get { return m_Altitude; }
         }
         public float horizontalAccuracy
         {
-            get {
-                return m_HorizontalAccuracy;
-            }
+            get { return m_HorizontalAccuracy; }
         }
         public float verticalAccuracy
         {
-            get {
-                return m_VerticalAccuracy;
-            }
+            get { return m_VerticalAccuracy; }
         }
         public double timestamp
         {
-            get {
-                return m_Timestamp;
-            }
+            get { return m_Timestamp; }
         }
     }
 
@@ -606,18 +518,15 @@ namespace QueltEngine
     {
         public extern bool isEnabledByUser
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern LocationServiceStatus status
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern LocationInfo lastData
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void Start(float desiredAccuracyInMeters, float updateDistanceInMeters);

@@ -21,30 +21,18 @@ namespace QueltEngine
         private int m_FreeSpin;
         public float targetVelocity
         {
-            get {
-                return m_TargetVelocity;
-            }
-            set {
-                m_TargetVelocity = value;
-            }
+            get { return m_TargetVelocity; }
+            set { m_TargetVelocity = value; }
         }
         public float force
         {
-            get {
-                return m_Force;
-            }
-            set {
-                m_Force = value;
-            }
+            get { return m_Force; }
+            set { m_Force = value; }
         }
         public bool freeSpin
         {
-            get {
-                return m_FreeSpin != 0;
-            }
-            set {
-                m_FreeSpin = value ? 1 : 0;
-            }
+            get { return m_FreeSpin != 0; }
+            set { m_FreeSpin = value ? 1 : 0; }
         }
     }
 
@@ -58,48 +46,28 @@ namespace QueltEngine
         private float m_ContactDistance;
         public float min
         {
-            get {
-                return m_Min;
-            }
-            set {
-                m_Min = value;
-            }
+            get { return m_Min; }
+            set { m_Min = value; }
         }
         public float max
         {
-            get {
-                return m_Max;
-            }
-            set {
-                m_Max = value;
-            }
+            get { return m_Max; }
+            set { m_Max = value; }
         }
         public float bounciness
         {
-            get {
-                return m_Bounciness;
-            }
-            set {
-                m_Bounciness = value;
-            }
+            get { return m_Bounciness; }
+            set { m_Bounciness = value; }
         }
         public float bounceMinVelocity
         {
-            get {
-                return m_BounceMinVelocity;
-            }
-            set {
-                m_BounceMinVelocity = value;
-            }
+            get { return m_BounceMinVelocity; }
+            set { m_BounceMinVelocity = value; }
         }
         public float contactDistance
         {
-            get {
-                return m_ContactDistance;
-            }
-            set {
-                m_ContactDistance = value;
-            }
+            get { return m_ContactDistance; }
+            set { m_ContactDistance = value; }
         }
     }
 
@@ -111,30 +79,18 @@ namespace QueltEngine
         private float m_ContactDistance;
         public float limit
         {
-            get {
-                return m_Limit;
-            }
-            set {
-                m_Limit = value;
-            }
+            get { return m_Limit; }
+            set { m_Limit = value; }
         }
         public float bounciness
         {
-            get {
-                return m_Bounciness;
-            }
-            set {
-                m_Bounciness = value;
-            }
+            get { return m_Bounciness; }
+            set { m_Bounciness = value; }
         }
         public float contactDistance
         {
-            get {
-                return m_ContactDistance;
-            }
-            set {
-                m_ContactDistance = value;
-            }
+            get { return m_ContactDistance; }
+            set { m_ContactDistance = value; }
         }
     }
 
@@ -145,21 +101,13 @@ namespace QueltEngine
         private float m_Damper;
         public float spring
         {
-            get {
-                return m_Spring;
-            }
-            set {
-                m_Spring = value;
-            }
+            get { return m_Spring; }
+            set { m_Spring = value; }
         }
         public float damper
         {
-            get {
-                return m_Damper;
-            }
-            set {
-                m_Damper = value;
-            }
+            get { return m_Damper; }
+            set { m_Damper = value; }
         }
     }
 
@@ -171,30 +119,18 @@ namespace QueltEngine
         private float m_MaximumForce;
         public float positionSpring
         {
-            get {
-                return m_PositionSpring;
-            }
-            set {
-                m_PositionSpring = value;
-            }
+            get { return m_PositionSpring; }
+            set { m_PositionSpring = value; }
         }
         public float positionDamper
         {
-            get {
-                return m_PositionDamper;
-            }
-            set {
-                m_PositionDamper = value;
-            }
+            get { return m_PositionDamper; }
+            set { m_PositionDamper = value; }
         }
         public float maximumForce
         {
-            get {
-                return m_MaximumForce;
-            }
-            set {
-                m_MaximumForce = value;
-            }
+            get { return m_MaximumForce; }
+            set { m_MaximumForce = value; }
         }
     }
 
@@ -222,10 +158,8 @@ namespace QueltEngine
     {
         public extern Rigidbody connectedBody
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public Vector3 axis
         {
@@ -234,9 +168,7 @@ namespace QueltEngine
                 INTERNAL_get_axis(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_axis(ref value);
-            }
+            set { INTERNAL_set_axis(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_axis(out Vector3 value);
@@ -249,9 +181,7 @@ namespace QueltEngine
                 INTERNAL_get_anchor(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_anchor(ref value);
-            }
+            set { INTERNAL_set_anchor(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_anchor(out Vector3 value);
@@ -264,9 +194,7 @@ namespace QueltEngine
                 INTERNAL_get_connectedAnchor(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_connectedAnchor(ref value);
-            }
+            set { INTERNAL_set_connectedAnchor(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_connectedAnchor(out Vector3 value);
@@ -274,38 +202,28 @@ namespace QueltEngine
         private extern void INTERNAL_set_connectedAnchor(ref Vector3 value);
         public extern bool autoConfigureConnectedAnchor
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float breakForce
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float breakTorque
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool enableCollision
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool enablePreprocessing
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
     }
 
@@ -318,9 +236,7 @@ namespace QueltEngine
                 INTERNAL_get_motor(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_motor(ref value);
-            }
+            set { INTERNAL_set_motor(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_motor(out JointMotor value);
@@ -333,9 +249,7 @@ namespace QueltEngine
                 INTERNAL_get_limits(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_limits(ref value);
-            }
+            set { INTERNAL_set_limits(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_limits(out JointLimits value);
@@ -348,9 +262,7 @@ namespace QueltEngine
                 INTERNAL_get_spring(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_spring(ref value);
-            }
+            set { INTERNAL_set_spring(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_spring(out JointSpring value);
@@ -358,34 +270,26 @@ namespace QueltEngine
         private extern void INTERNAL_set_spring(ref JointSpring value);
         public extern bool useMotor
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool useLimits
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool useSpring
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float velocity
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern float angle
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
     }
 
@@ -397,38 +301,28 @@ namespace QueltEngine
     {
         public extern float spring
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float damper
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float minDistance
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float maxDistance
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float tolerance
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
     }
 
@@ -441,9 +335,7 @@ namespace QueltEngine
                 INTERNAL_get_swingAxis(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_swingAxis(ref value);
-            }
+            set { INTERNAL_set_swingAxis(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_swingAxis(out Vector3 value);
@@ -456,9 +348,7 @@ namespace QueltEngine
                 INTERNAL_get_twistLimitSpring(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_twistLimitSpring(ref value);
-            }
+            set { INTERNAL_set_twistLimitSpring(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_twistLimitSpring(out SoftJointLimitSpring value);
@@ -471,9 +361,7 @@ namespace QueltEngine
                 INTERNAL_get_swingLimitSpring(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_swingLimitSpring(ref value);
-            }
+            set { INTERNAL_set_swingLimitSpring(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_swingLimitSpring(out SoftJointLimitSpring value);
@@ -486,9 +374,7 @@ namespace QueltEngine
                 INTERNAL_get_lowTwistLimit(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_lowTwistLimit(ref value);
-            }
+            set { INTERNAL_set_lowTwistLimit(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_lowTwistLimit(out SoftJointLimit value);
@@ -501,9 +387,7 @@ namespace QueltEngine
                 INTERNAL_get_highTwistLimit(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_highTwistLimit(ref value);
-            }
+            set { INTERNAL_set_highTwistLimit(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_highTwistLimit(out SoftJointLimit value);
@@ -516,9 +400,7 @@ namespace QueltEngine
                 INTERNAL_get_swing1Limit(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_swing1Limit(ref value);
-            }
+            set { INTERNAL_set_swing1Limit(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_swing1Limit(out SoftJointLimit value);
@@ -531,9 +413,7 @@ namespace QueltEngine
                 INTERNAL_get_swing2Limit(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_swing2Limit(ref value);
-            }
+            set { INTERNAL_set_swing2Limit(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_swing2Limit(out SoftJointLimit value);
@@ -541,24 +421,18 @@ namespace QueltEngine
         private extern void INTERNAL_set_swing2Limit(ref SoftJointLimit value);
         public extern bool enableProjection
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float projectionDistance
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float projectionAngle
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
     }
 
@@ -571,9 +445,7 @@ namespace QueltEngine
                 INTERNAL_get_secondaryAxis(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_secondaryAxis(ref value);
-            }
+            set { INTERNAL_set_secondaryAxis(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_secondaryAxis(out Vector3 value);
@@ -581,45 +453,33 @@ namespace QueltEngine
         private extern void INTERNAL_set_secondaryAxis(ref Vector3 value);
         public extern ConfigurableJointMotion xMotion
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern ConfigurableJointMotion yMotion
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern ConfigurableJointMotion zMotion
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern ConfigurableJointMotion angularXMotion
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern ConfigurableJointMotion angularYMotion
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern ConfigurableJointMotion angularZMotion
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public SoftJointLimitSpring linearLimitSpring
         {
@@ -628,9 +488,7 @@ namespace QueltEngine
                 INTERNAL_get_linearLimitSpring(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_linearLimitSpring(ref value);
-            }
+            set { INTERNAL_set_linearLimitSpring(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_linearLimitSpring(out SoftJointLimitSpring value);
@@ -643,9 +501,7 @@ namespace QueltEngine
                 INTERNAL_get_angularXLimitSpring(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_angularXLimitSpring(ref value);
-            }
+            set { INTERNAL_set_angularXLimitSpring(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_angularXLimitSpring(out SoftJointLimitSpring value);
@@ -658,9 +514,7 @@ namespace QueltEngine
                 INTERNAL_get_angularYZLimitSpring(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_angularYZLimitSpring(ref value);
-            }
+            set { INTERNAL_set_angularYZLimitSpring(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_angularYZLimitSpring(out SoftJointLimitSpring value);
@@ -673,9 +527,7 @@ namespace QueltEngine
                 INTERNAL_get_linearLimit(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_linearLimit(ref value);
-            }
+            set { INTERNAL_set_linearLimit(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_linearLimit(out SoftJointLimit value);
@@ -688,9 +540,7 @@ namespace QueltEngine
                 INTERNAL_get_lowAngularXLimit(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_lowAngularXLimit(ref value);
-            }
+            set { INTERNAL_set_lowAngularXLimit(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_lowAngularXLimit(out SoftJointLimit value);
@@ -703,9 +553,7 @@ namespace QueltEngine
                 INTERNAL_get_highAngularXLimit(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_highAngularXLimit(ref value);
-            }
+            set { INTERNAL_set_highAngularXLimit(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_highAngularXLimit(out SoftJointLimit value);
@@ -718,9 +566,7 @@ namespace QueltEngine
                 INTERNAL_get_angularYLimit(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_angularYLimit(ref value);
-            }
+            set { INTERNAL_set_angularYLimit(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_angularYLimit(out SoftJointLimit value);
@@ -733,9 +579,7 @@ namespace QueltEngine
                 INTERNAL_get_angularZLimit(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_angularZLimit(ref value);
-            }
+            set { INTERNAL_set_angularZLimit(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_angularZLimit(out SoftJointLimit value);
@@ -748,9 +592,7 @@ namespace QueltEngine
                 INTERNAL_get_targetPosition(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_targetPosition(ref value);
-            }
+            set { INTERNAL_set_targetPosition(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_targetPosition(out Vector3 value);
@@ -763,9 +605,7 @@ namespace QueltEngine
                 INTERNAL_get_targetVelocity(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_targetVelocity(ref value);
-            }
+            set { INTERNAL_set_targetVelocity(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_targetVelocity(out Vector3 value);
@@ -778,9 +618,7 @@ namespace QueltEngine
                 INTERNAL_get_targetRotation(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_targetRotation(ref value);
-            }
+            set { INTERNAL_set_targetRotation(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_targetRotation(out Quaternion value);
@@ -793,9 +631,7 @@ namespace QueltEngine
                 INTERNAL_get_targetAngularVelocity(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_targetAngularVelocity(ref value);
-            }
+            set { INTERNAL_set_targetAngularVelocity(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_targetAngularVelocity(out Vector3 value);
@@ -808,9 +644,7 @@ namespace QueltEngine
                 INTERNAL_get_xDrive(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_xDrive(ref value);
-            }
+            set { INTERNAL_set_xDrive(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_xDrive(out JointDrive value);
@@ -823,9 +657,7 @@ namespace QueltEngine
                 INTERNAL_get_yDrive(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_yDrive(ref value);
-            }
+            set { INTERNAL_set_yDrive(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_yDrive(out JointDrive value);
@@ -838,9 +670,7 @@ namespace QueltEngine
                 INTERNAL_get_zDrive(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_zDrive(ref value);
-            }
+            set { INTERNAL_set_zDrive(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_zDrive(out JointDrive value);
@@ -853,9 +683,7 @@ namespace QueltEngine
                 INTERNAL_get_angularXDrive(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_angularXDrive(ref value);
-            }
+            set { INTERNAL_set_angularXDrive(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_angularXDrive(out JointDrive value);
@@ -868,9 +696,7 @@ namespace QueltEngine
                 INTERNAL_get_angularYZDrive(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_angularYZDrive(ref value);
-            }
+            set { INTERNAL_set_angularYZDrive(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_angularYZDrive(out JointDrive value);
@@ -883,9 +709,7 @@ namespace QueltEngine
                 INTERNAL_get_slerpDrive(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_slerpDrive(ref value);
-            }
+            set { INTERNAL_set_slerpDrive(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_slerpDrive(out JointDrive value);
@@ -893,45 +717,33 @@ namespace QueltEngine
         private extern void INTERNAL_set_slerpDrive(ref JointDrive value);
         public extern RotationDriveMode rotationDriveMode
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern JointProjectionMode projectionMode
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float projectionDistance
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float projectionAngle
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool configuredInWorldSpace
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool swapBodies
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
     }
 }

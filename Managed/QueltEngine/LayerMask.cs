@@ -13,12 +13,8 @@ namespace QueltEngine
 
         public int value
         {
-            get {
-                return m_Mask;
-            }
-            set {
-                m_Mask = value;
-            }
+            get { return m_Mask; }
+            set { m_Mask = value; }
         }
 
         public static implicit operator int(LayerMask mask) { return mask.m_Mask; }

@@ -20,75 +20,43 @@ namespace QueltEngine
 
         public Vector3 position
         {
-            get {
-                return m_Position;
-            }
-            set {
-                m_Position = value;
-            }
+            get { return m_Position; }
+            set { m_Position = value; }
         }
         public Vector3 velocity
         {
-            get {
-                return m_Velocity;
-            }
-            set {
-                m_Velocity = value;
-            }
+            get { return m_Velocity; }
+            set { m_Velocity = value; }
         }
         public float energy
         {
-            get {
-                return m_Energy;
-            }
-            set {
-                m_Energy = value;
-            }
+            get { return m_Energy; }
+            set { m_Energy = value; }
         }
         public float startEnergy
         {
-            get {
-                return m_StartEnergy;
-            }
-            set {
-                m_StartEnergy = value;
-            }
+            get { return m_StartEnergy; }
+            set { m_StartEnergy = value; }
         }
         public float size
         {
-            get {
-                return m_Size;
-            }
-            set {
-                m_Size = value;
-            }
+            get { return m_Size; }
+            set { m_Size = value; }
         }
         public float rotation
         {
-            get {
-                return m_Rotation;
-            }
-            set {
-                m_Rotation = value;
-            }
+            get { return m_Rotation; }
+            set { m_Rotation = value; }
         }
         public float angularVelocity
         {
-            get {
-                return m_AngularVelocity;
-            }
-            set {
-                m_AngularVelocity = value;
-            }
+            get { return m_AngularVelocity; }
+            set { m_AngularVelocity = value; }
         }
         public Color color
         {
-            get {
-                return m_Color;
-            }
-            set {
-                m_Color = value;
-            }
+            get { return m_Color; }
+            set { m_Color = value; }
         }
     }
 
@@ -117,59 +85,43 @@ namespace QueltEngine
     {
         public extern bool emit
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float minSize
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float maxSize
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float minEnergy
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float maxEnergy
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float minEmission
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float maxEmission
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float emitterVelocityScale
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         public Vector3 worldVelocity
@@ -179,9 +131,7 @@ namespace QueltEngine
                 INTERNAL_get_worldVelocity(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_worldVelocity(ref value);
-            }
+            set { INTERNAL_set_worldVelocity(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_worldVelocity(out Vector3 value);
@@ -195,9 +145,7 @@ namespace QueltEngine
                 INTERNAL_get_localVelocity(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_localVelocity(ref value);
-            }
+            set { INTERNAL_set_localVelocity(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_localVelocity(out Vector3 value);
@@ -211,9 +159,7 @@ namespace QueltEngine
                 INTERNAL_get_rndVelocity(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_rndVelocity(ref value);
-            }
+            set { INTERNAL_set_rndVelocity(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_rndVelocity(out Vector3 value);
@@ -222,43 +168,32 @@ namespace QueltEngine
 
         public extern bool useWorldSpace
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool rndRotation
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float angularVelocity
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float rndAngularVelocity
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern Particle[] particles
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern int particleCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         public void ClearParticles() { INTERNAL_CALL_ClearParticles(this); }
@@ -294,10 +229,8 @@ namespace QueltEngine
 
         public extern bool enabled
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
     }
 
@@ -313,10 +246,8 @@ namespace QueltEngine
     {
         public extern bool doesAnimateColor
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         public Vector3 worldRotationAxis
@@ -326,9 +257,7 @@ namespace QueltEngine
                 INTERNAL_get_worldRotationAxis(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_worldRotationAxis(ref value);
-            }
+            set { INTERNAL_set_worldRotationAxis(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_worldRotationAxis(out Vector3 value);
@@ -342,9 +271,7 @@ namespace QueltEngine
                 INTERNAL_get_localRotationAxis(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_localRotationAxis(ref value);
-            }
+            set { INTERNAL_set_localRotationAxis(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_localRotationAxis(out Vector3 value);
@@ -353,10 +280,8 @@ namespace QueltEngine
 
         public extern float sizeGrow
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         public Vector3 rndForce
@@ -366,9 +291,7 @@ namespace QueltEngine
                 INTERNAL_get_rndForce(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_rndForce(ref value);
-            }
+            set { INTERNAL_set_rndForce(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_rndForce(out Vector3 value);
@@ -382,9 +305,7 @@ namespace QueltEngine
                 INTERNAL_get_force(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_force(ref value);
-            }
+            set { INTERNAL_set_force(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_force(out Vector3 value);
@@ -393,24 +314,18 @@ namespace QueltEngine
 
         public extern float damping
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool autodestruct
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern Color[] colorAnimation
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
     }
 
@@ -418,66 +333,48 @@ namespace QueltEngine
     {
         public extern ParticleRenderMode particleRenderMode
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float lengthScale
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float velocityScale
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float cameraVelocityScale
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float maxParticleSize
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern int uvAnimationXTile
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern int uvAnimationYTile
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float uvAnimationCycles
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern Rect[] uvTiles
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
     }
 }

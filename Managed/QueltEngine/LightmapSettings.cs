@@ -30,21 +30,13 @@ namespace QueltEngine
 
         public Texture2D lightmapFar
         {
-            get {
-                return m_Lightmap;
-            }
-            set {
-                m_Lightmap = value;
-            }
+            get { return m_Lightmap; }
+            set { m_Lightmap = value; }
         }
         public Texture2D lightmapNear
         {
-            get {
-                return m_IndirectLightmap;
-            }
-            set {
-                m_IndirectLightmap = value;
-            }
+            get { return m_IndirectLightmap; }
+            set { m_IndirectLightmap = value; }
         }
     }
 
@@ -54,32 +46,24 @@ namespace QueltEngine
         // Every element must be set; a null element throws.
         public static extern LightmapData[] lightmaps
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         // 0 to 2; anything else throws ArgumentException.
         public static extern LightmapsMode lightmapsMode
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern LightmapsModeLegacy lightmapsModeLegacy
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern LightProbes lightProbes
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -100,26 +84,21 @@ namespace QueltEngine
 
         public extern Vector3[] positions
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         // Setting needs exactly one probe per position.
         public extern SphericalHarmonicsL2[] bakedProbes
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern int count
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern int cellCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
     }
 }

@@ -32,93 +32,53 @@ namespace QueltEngine
 
         public bool useNat
         {
-            get {
-                return m_Nat != 0;
-            }
-            set {
-                m_Nat = value ? 1 : 0;
-            }
+            get { return m_Nat != 0; }
+            set { m_Nat = value ? 1 : 0; }
         }
         public string gameType
         {
-            get {
-                return m_GameType;
-            }
-            set {
-                m_GameType = value;
-            }
+            get { return m_GameType; }
+            set { m_GameType = value; }
         }
         public string gameName
         {
-            get {
-                return m_GameName;
-            }
-            set {
-                m_GameName = value;
-            }
+            get { return m_GameName; }
+            set { m_GameName = value; }
         }
         public int connectedPlayers
         {
-            get {
-                return m_ConnectedPlayers;
-            }
-            set {
-                m_ConnectedPlayers = value;
-            }
+            get { return m_ConnectedPlayers; }
+            set { m_ConnectedPlayers = value; }
         }
         public int playerLimit
         {
-            get {
-                return m_PlayerLimit;
-            }
-            set {
-                m_PlayerLimit = value;
-            }
+            get { return m_PlayerLimit; }
+            set { m_PlayerLimit = value; }
         }
         public string[] ip
         {
-            get {
-                return m_IP;
-            }
-            set {
-                m_IP = value;
-            }
+            get { return m_IP; }
+            set { m_IP = value; }
         }
         public int port
         {
-            get {
-                return m_Port;
-            }
-            set {
-                m_Port = value;
-            }
+            get { return m_Port; }
+            set { m_Port = value; }
         }
         public bool passwordProtected
         {
-            get {
-                return m_PasswordProtected != 0;
-            }
-            set {
-                m_PasswordProtected = value ? 1 : 0;
-            }
+            get { return m_PasswordProtected != 0; }
+            set { m_PasswordProtected = value ? 1 : 0; }
         }
         public string comment
         {
-            get {
-                return m_Comment;
-            }
-            set {
-                m_Comment = value;
-            }
+            get { return m_Comment; }
+            set { m_Comment = value; }
         }
         public string guid
         {
-            get {
-                return m_GUID;
-            }
-            set {
-                m_GUID = value;
-            }
+            get { return m_GUID; }
+            set { m_GUID = value; }
         }
     }
 
@@ -127,17 +87,13 @@ namespace QueltEngine
     {
         public static extern string ipAddress
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern int port
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void RequestHostList(string gameTypeName);
@@ -155,17 +111,13 @@ namespace QueltEngine
         public static extern void ClearHostList();
         public static extern int updateRate
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern bool dedicatedServer
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
     }
 }

@@ -39,49 +39,31 @@ namespace QueltEngine
 
         public extern Shader shader
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         // Property names become name IDs once (Shader.PropertyToID); the
         // engine is reached by ID.
         public Color color
         {
-            get {
-                return GetColor("_Color");
-            }
-            set {
-                SetColor("_Color", value);
-            }
+            get { return GetColor("_Color"); }
+            set { SetColor("_Color", value); }
         }
         public Texture mainTexture
         {
-            get {
-                return GetTexture("_MainTex");
-            }
-            set {
-                SetTexture("_MainTex", value);
-            }
+            get { return GetTexture("_MainTex"); }
+            set { SetTexture("_MainTex", value); }
         }
         public Vector2 mainTextureOffset
         {
-            get {
-                return GetTextureOffset("_MainTex");
-            }
-            set {
-                SetTextureOffset("_MainTex", value);
-            }
+            get { return GetTextureOffset("_MainTex"); }
+            set { SetTextureOffset("_MainTex", value); }
         }
         public Vector2 mainTextureScale
         {
-            get {
-                return GetTextureScale("_MainTex");
-            }
-            set {
-                SetTextureScale("_MainTex", value);
-            }
+            get { return GetTextureScale("_MainTex"); }
+            set { SetTextureScale("_MainTex", value); }
         }
 
         public void SetColor(string propertyName, Color color) { SetColor(Shader.PropertyToID(propertyName), color); }
@@ -198,16 +180,13 @@ namespace QueltEngine
 
         public extern int passCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         public extern int renderQueue
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -222,18 +201,14 @@ namespace QueltEngine
 
         public extern string[] shaderKeywords
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         public extern MaterialGlobalIlluminationFlags globalIlluminationFlags
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
     }
 }

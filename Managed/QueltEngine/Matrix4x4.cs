@@ -31,9 +31,7 @@ namespace QueltEngine
 
         public static Matrix4x4 zero
         {
-            get {
-                return new Matrix4x4();
-            }
+            get { return new Matrix4x4(); }
         }
 
         // The flat index runs down the columns: row + column * 4.
@@ -386,29 +384,22 @@ namespace QueltEngine
         static extern void INTERNAL_CALL_Transpose(ref Matrix4x4 m, out Matrix4x4 value);
         public Matrix4x4 inverse
         {
-            get {
-                return Inverse(this);
-            }
+            get { return Inverse(this); }
         }
         public Matrix4x4 transpose
         {
-            get {
-                return Transpose(this);
-            }
+            get { return Transpose(this); }
         }
         public extern bool isIdentity
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public static float Determinant(Matrix4x4 m) { return INTERNAL_CALL_Determinant(ref m); }
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern float INTERNAL_CALL_Determinant(ref Matrix4x4 m);
         public float determinant
         {
-            get {
-                return Determinant(this);
-            }
+            get { return Determinant(this); }
         }
         public static Matrix4x4 TRS(Vector3 pos, Quaternion q, Vector3 s)
         {

@@ -25,75 +25,43 @@ namespace QueltEngine
 
         public float weight0
         {
-            get {
-                return m_Weight0;
-            }
-            set {
-                m_Weight0 = value;
-            }
+            get { return m_Weight0; }
+            set { m_Weight0 = value; }
         }
         public float weight1
         {
-            get {
-                return m_Weight1;
-            }
-            set {
-                m_Weight1 = value;
-            }
+            get { return m_Weight1; }
+            set { m_Weight1 = value; }
         }
         public float weight2
         {
-            get {
-                return m_Weight2;
-            }
-            set {
-                m_Weight2 = value;
-            }
+            get { return m_Weight2; }
+            set { m_Weight2 = value; }
         }
         public float weight3
         {
-            get {
-                return m_Weight3;
-            }
-            set {
-                m_Weight3 = value;
-            }
+            get { return m_Weight3; }
+            set { m_Weight3 = value; }
         }
         public int boneIndex0
         {
-            get {
-                return m_BoneIndex0;
-            }
-            set {
-                m_BoneIndex0 = value;
-            }
+            get { return m_BoneIndex0; }
+            set { m_BoneIndex0 = value; }
         }
         public int boneIndex1
         {
-            get {
-                return m_BoneIndex1;
-            }
-            set {
-                m_BoneIndex1 = value;
-            }
+            get { return m_BoneIndex1; }
+            set { m_BoneIndex1 = value; }
         }
         public int boneIndex2
         {
-            get {
-                return m_BoneIndex2;
-            }
-            set {
-                m_BoneIndex2 = value;
-            }
+            get { return m_BoneIndex2; }
+            set { m_BoneIndex2 = value; }
         }
         public int boneIndex3
         {
-            get {
-                return m_BoneIndex3;
-            }
-            set {
-                m_BoneIndex3 = value;
-            }
+            get { return m_BoneIndex3; }
+            set { m_BoneIndex3 = value; }
         }
     }
 
@@ -110,13 +78,11 @@ namespace QueltEngine
         public void Clear() { Clear(true); }
         public extern bool isReadable
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         internal extern bool canAccess
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void Optimize();
@@ -126,8 +92,7 @@ namespace QueltEngine
         public extern void UploadMeshData(bool markNoLogerReadable);
         public extern int vertexCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         public Bounds bounds
@@ -137,9 +102,7 @@ namespace QueltEngine
                 INTERNAL_get_bounds(out b);
                 return b;
             }
-            set {
-                INTERNAL_set_bounds(ref value);
-            }
+            set { INTERNAL_set_bounds(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_bounds(out Bounds value);
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -151,10 +114,8 @@ namespace QueltEngine
 
         public extern Vector3[] vertices
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public void SetVertices(List<Vector3> inVertices) { SetVerticesInternal(inVertices); }
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -162,10 +123,8 @@ namespace QueltEngine
 
         public extern Vector3[] normals
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public void SetNormals(List<Vector3> inNormals) { SetNormalsInternal(inNormals); }
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -173,10 +132,8 @@ namespace QueltEngine
 
         public extern Vector4[] tangents
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public void SetTangents(List<Vector4> inTangents) { SetTangentsInternal(inTangents); }
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -184,10 +141,8 @@ namespace QueltEngine
 
         public extern Color[] colors
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public void SetColors(List<Color> inColors) { SetColorsInternal(inColors); }
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -195,10 +150,8 @@ namespace QueltEngine
 
         public extern Color32[] colors32
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public void SetColors(List<Color32> inColors) { SetColors32Internal(inColors); }
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -206,31 +159,23 @@ namespace QueltEngine
 
         public extern Vector2[] uv
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern Vector2[] uv2
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern Vector2[] uv3
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern Vector2[] uv4
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         static void CheckUVChannel(int channel)
@@ -277,10 +222,8 @@ namespace QueltEngine
 
         public extern int[] triangles
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern int[] GetTriangles(int submesh);
@@ -297,31 +240,24 @@ namespace QueltEngine
         public extern MeshTopology GetTopology(int submesh);
         public extern int subMeshCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         public extern BoneWeight[] boneWeights
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern Matrix4x4[] bindposes
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         public extern int blendShapeCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern int GetBlendShapeIndex(string blendShapeName);

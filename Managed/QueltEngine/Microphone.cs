@@ -19,8 +19,7 @@ namespace QueltEngine
         public static extern void GetDeviceCaps(string deviceName, out int minFreq, out int maxFreq);
         public static extern string[] devices
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
     }
 }

@@ -42,48 +42,28 @@ namespace QueltEngine
         int m_Hit;
         public Vector3 position
         {
-            get {
-                return m_Position;
-            }
-            set {
-                m_Position = value;
-            }
+            get { return m_Position; }
+            set { m_Position = value; }
         }
         public Vector3 normal
         {
-            get {
-                return m_Normal;
-            }
-            set {
-                m_Normal = value;
-            }
+            get { return m_Normal; }
+            set { m_Normal = value; }
         }
         public float distance
         {
-            get {
-                return m_Distance;
-            }
-            set {
-                m_Distance = value;
-            }
+            get { return m_Distance; }
+            set { m_Distance = value; }
         }
         public int mask
         {
-            get {
-                return m_Mask;
-            }
-            set {
-                m_Mask = value;
-            }
+            get { return m_Mask; }
+            set { m_Mask = value; }
         }
         public bool hit
         {
-            get {
-                return m_Hit != 0;
-            }
-            set {
-                m_Hit = value ? 1 : 0;
-            }
+            get { return m_Hit != 0; }
+            set { m_Hit = value ? 1 : 0; }
         }
     }
 
@@ -96,9 +76,7 @@ namespace QueltEngine
         [Obsolete("Use areas instead.")]
         public int[] layers
         {
-            get {
-                return areas;
-            }
+            get { return areas; }
         }
     }
 
@@ -128,21 +106,13 @@ namespace QueltEngine
         public static NavMeshTriangulation CalculateTriangulation() { return TriangulateInternal(); }
         public static float avoidancePredictionTime
         {
-            get {
-                return GetAvoidancePredictionTime();
-            }
-            set {
-                SetAvoidancePredictionTime(value);
-            }
+            get { return GetAvoidancePredictionTime(); }
+            set { SetAvoidancePredictionTime(value); }
         }
         public static int pathfindingIterationsPerFrame
         {
-            get {
-                return GetPathfindingIterationsPerFrame();
-            }
-            set {
-                SetPathfindingIterationsPerFrame(value);
-            }
+            get { return GetPathfindingIterationsPerFrame(); }
+            set { SetPathfindingIterationsPerFrame(value); }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool
@@ -232,8 +202,7 @@ namespace QueltEngine
         }
         public extern NavMeshPathStatus status
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
     }
 
@@ -249,39 +218,27 @@ namespace QueltEngine
         Vector3 m_EndPos;
         public bool valid
         {
-            get {
-                return m_Valid != 0;
-            }
+            get { return m_Valid != 0; }
         }
         public bool activated
         {
-            get {
-                return m_Activated != 0;
-            }
+            get { return m_Activated != 0; }
         }
         public OffMeshLinkType linkType
         {
-            get {
-                return m_LinkType;
-            }
+            get { return m_LinkType; }
         }
         public Vector3 startPos
         {
-            get {
-                return m_StartPos;
-            }
+            get { return m_StartPos; }
         }
         public Vector3 endPos
         {
-            get {
-                return m_EndPos;
-            }
+            get { return m_EndPos; }
         }
         public OffMeshLink offMeshLink
         {
-            get {
-                return GetOffMeshLinkInternal(m_InstanceID);
-            }
+            get { return GetOffMeshLinkInternal(m_InstanceID); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         internal static extern OffMeshLink GetOffMeshLinkInternal(int instanceID);
@@ -299,19 +256,15 @@ namespace QueltEngine
                 INTERNAL_get_destination(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_destination(ref value);
-            }
+            set { INTERNAL_set_destination(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_destination(out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void INTERNAL_set_destination(ref Vector3 value);
         public extern float stoppingDistance
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public Vector3 velocity
         {
@@ -320,9 +273,7 @@ namespace QueltEngine
                 INTERNAL_get_velocity(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_velocity(ref value);
-            }
+            set { INTERNAL_set_velocity(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_velocity(out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -334,9 +285,7 @@ namespace QueltEngine
                 INTERNAL_get_nextPosition(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_nextPosition(ref value);
-            }
+            set { INTERNAL_set_nextPosition(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_nextPosition(out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -361,20 +310,16 @@ namespace QueltEngine
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_desiredVelocity(out Vector3 value);
         public extern float remainingDistance
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern float baseOffset
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool isOnOffMeshLink
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void ActivateCurrentOffMeshLink(bool activated);
@@ -402,44 +347,34 @@ namespace QueltEngine
         public extern void CompleteOffMeshLink();
         public extern bool autoTraverseOffMeshLink
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool autoBraking
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool autoRepath
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool hasPath
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern bool pathPending
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern bool isPathStale
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern NavMeshPathStatus pathStatus
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public Vector3 pathEndPosition
         {
@@ -467,9 +402,7 @@ namespace QueltEngine
         // so the getter follows these calls.
         public bool isStopped
         {
-            get {
-                return m_Stopped;
-            }
+            get { return m_Stopped; }
             set {
                 if (value)
                     StopInternal();
@@ -542,85 +475,62 @@ namespace QueltEngine
         [Obsolete("Use areaMask instead.")]
         public extern int walkableMask
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern int areaMask
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float speed
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float angularSpeed
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float acceleration
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float radius
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float height
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern int avoidancePriority
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern ObstacleAvoidanceType obstacleAvoidanceType
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool updatePosition
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool updateRotation
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool isOnNavMesh
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
     }
 
@@ -628,17 +538,13 @@ namespace QueltEngine
     {
         public extern float height
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float radius
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public Vector3 velocity
         {
@@ -647,47 +553,35 @@ namespace QueltEngine
                 INTERNAL_get_velocity(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_velocity(ref value);
-            }
+            set { INTERNAL_set_velocity(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_velocity(out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void INTERNAL_set_velocity(ref Vector3 value);
         public extern bool carving
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool carveOnlyStationary
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float carvingMoveThreshold
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float carvingTimeToStationary
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern NavMeshObstacleShape shape
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public Vector3 center
         {
@@ -696,9 +590,7 @@ namespace QueltEngine
                 INTERNAL_get_center(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_center(ref value);
-            }
+            set { INTERNAL_set_center(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_center(out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -710,9 +602,7 @@ namespace QueltEngine
                 INTERNAL_get_size(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_size(ref value);
-            }
+            set { INTERNAL_set_size(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_size(out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -725,67 +615,50 @@ namespace QueltEngine
     {
         public extern bool activated
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool occupied
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern float costOverride
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool biDirectional
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void UpdatePositions();
         [Obsolete("Use area instead.")]
         public extern int navMeshLayer
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern int area
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool autoUpdatePositions
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern Transform startTransform
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern Transform endTransform
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
     }
 }

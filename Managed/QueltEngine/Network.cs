@@ -82,33 +82,23 @@ namespace QueltEngine
 
         public string ipAddress
         {
-            get {
-                return index == Internal_GetPlayerIndex() ? Internal_GetLocalIP() : Internal_GetIPAddress(index);
-            }
+            get { return index == Internal_GetPlayerIndex() ? Internal_GetLocalIP() : Internal_GetIPAddress(index); }
         }
         public int port
         {
-            get {
-                return index == Internal_GetPlayerIndex() ? Internal_GetLocalPort() : Internal_GetPort(index);
-            }
+            get { return index == Internal_GetPlayerIndex() ? Internal_GetLocalPort() : Internal_GetPort(index); }
         }
         public string guid
         {
-            get {
-                return index == Internal_GetPlayerIndex() ? Internal_GetLocalGUID() : Internal_GetGUID(index);
-            }
+            get { return index == Internal_GetPlayerIndex() ? Internal_GetLocalGUID() : Internal_GetGUID(index); }
         }
         public string externalIP
         {
-            get {
-                return Internal_GetExternalIP();
-            }
+            get { return Internal_GetExternalIP(); }
         }
         public int externalPort
         {
-            get {
-                return Internal_GetExternalPort();
-            }
+            get { return Internal_GetExternalPort(); }
         }
 
         public override string ToString() { return index.ToString(); }
@@ -161,9 +151,7 @@ namespace QueltEngine
         }
         public bool isMine
         {
-            get {
-                return INTERNAL_CALL_Internal_IsMine(ref this);
-            }
+            get { return INTERNAL_CALL_Internal_IsMine(ref this); }
         }
         public NetworkPlayer owner
         {
@@ -216,15 +204,11 @@ namespace QueltEngine
 
         public double timestamp
         {
-            get {
-                return m_TimeStamp;
-            }
+            get { return m_TimeStamp; }
         }
         public NetworkPlayer sender
         {
-            get {
-                return m_Sender;
-            }
+            get { return m_Sender; }
         }
         public NetworkView networkView
         {
@@ -258,17 +242,13 @@ namespace QueltEngine
 
         public static extern string incomingPassword
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern NetworkLogLevel logLevel
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void InitializeSecurity();
@@ -296,52 +276,38 @@ namespace QueltEngine
         }
         public static extern bool useNat
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern string natFacilitatorIP
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern int natFacilitatorPort
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern string proxyIP
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern int proxyPort
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern bool useProxy
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern string proxyPassword
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static NetworkConnectionError Connect(string[] IPs, int remotePort)
         {
@@ -359,8 +325,7 @@ namespace QueltEngine
         public static extern void CloseConnection(NetworkPlayer target, bool sendDisconnectionNotification);
         public static extern NetworkPlayer[] connections
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -385,18 +350,15 @@ namespace QueltEngine
 
         public static extern bool isClient
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public static extern bool isServer
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public static extern NetworkPeerType peerType
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void SetLevelPrefix(int prefix);
@@ -406,17 +368,13 @@ namespace QueltEngine
         public static extern int GetAveragePing(NetworkPlayer player);
         public static extern float sendRate
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern bool isMessageQueueRunning
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -444,19 +402,15 @@ namespace QueltEngine
 
         public static extern int minimumAllocatableViewIDs
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern bool HavePublicAddress();
         public static extern int maxConnections
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -508,17 +462,13 @@ namespace QueltEngine
         public static ConnectionTesterStatus TestConnectionNAT() { return TestConnectionNAT(false); }
         public static extern string connectionTesterIP
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern int connectionTesterPort
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static void RemoveRPCsInGroup(int group)
         {
@@ -534,17 +484,13 @@ namespace QueltEngine
     {
         public extern Component observed
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern NetworkStateSynchronization stateSynchronization
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -558,29 +504,21 @@ namespace QueltEngine
                 Internal_GetViewID(out value);
                 return value;
             }
-            set {
-                INTERNAL_CALL_Internal_SetViewID(this, ref value);
-            }
+            set { INTERNAL_CALL_Internal_SetViewID(this, ref value); }
         }
 
         public extern int group
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public NetworkPlayer owner
         {
-            get {
-                return viewID.owner;
-            }
+            get { return viewID.owner; }
         }
         public bool isMine
         {
-            get {
-                return viewID.isMine;
-            }
+            get { return viewID.isMine; }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern bool SetScope(NetworkPlayer player, bool relevancy);
@@ -653,13 +591,11 @@ namespace QueltEngine
 
         public extern bool isReading
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern bool isWriting
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
     }
 
@@ -676,18 +612,15 @@ namespace QueltEngine
 
         public extern bool isDone
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern int time
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern string ip
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
     }
 }

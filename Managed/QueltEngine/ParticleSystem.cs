@@ -50,84 +50,48 @@ namespace QueltEngine
 
             public Vector3 position
             {
-                get {
-                    return m_Position;
-                }
-                set {
-                    m_Position = value;
-                }
+                get { return m_Position; }
+                set { m_Position = value; }
             }
             public Vector3 velocity
             {
-                get {
-                    return m_Velocity;
-                }
-                set {
-                    m_Velocity = value;
-                }
+                get { return m_Velocity; }
+                set { m_Velocity = value; }
             }
             public float lifetime
             {
-                get {
-                    return m_Lifetime;
-                }
-                set {
-                    m_Lifetime = value;
-                }
+                get { return m_Lifetime; }
+                set { m_Lifetime = value; }
             }
             public float startLifetime
             {
-                get {
-                    return m_StartLifetime;
-                }
-                set {
-                    m_StartLifetime = value;
-                }
+                get { return m_StartLifetime; }
+                set { m_StartLifetime = value; }
             }
             public float size
             {
-                get {
-                    return m_Size;
-                }
-                set {
-                    m_Size = value;
-                }
+                get { return m_Size; }
+                set { m_Size = value; }
             }
             public Color32 color
             {
-                get {
-                    return m_Color;
-                }
-                set {
-                    m_Color = value;
-                }
+                get { return m_Color; }
+                set { m_Color = value; }
             }
             public uint randomSeed
             {
-                get {
-                    return m_RandomSeed;
-                }
-                set {
-                    m_RandomSeed = value;
-                }
+                get { return m_RandomSeed; }
+                set { m_RandomSeed = value; }
             }
             public float rotation
             {
-                get {
-                    return m_Rotation.z;
-                }
-                set {
-                    m_Rotation.z = value;
-                }
+                get { return m_Rotation.z; }
+                set { m_Rotation.z = value; }
             }
             public float angularVelocity
             {
-                get {
-                    return m_AngularVelocity.z;
-                }
-                set {
-                    m_AngularVelocity.z = value;
-                }
+                get { return m_AngularVelocity.z; }
+                set { m_AngularVelocity.z = value; }
             }
         }
 
@@ -279,9 +243,7 @@ namespace QueltEngine
         // follows the calls above.
         public bool isEmitting
         {
-            get {
-                return isPlaying && !m_StopEmitting && (loop || time < duration);
-            }
+            get { return isPlaying && !m_StopEmitting && (loop || time < duration); }
         }
 
         bool m_StopEmitting;
@@ -296,30 +258,24 @@ namespace QueltEngine
 
         public extern bool isPlaying
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern bool isStopped
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern bool isPaused
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern int particleCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern float time
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]

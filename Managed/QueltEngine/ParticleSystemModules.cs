@@ -139,84 +139,48 @@ namespace QueltEngine
 
             public ParticleSystemCurveMode mode
             {
-                get {
-                    return (ParticleSystemCurveMode)m_Mode;
-                }
-                set {
-                    m_Mode = (int)value;
-                }
+                get { return (ParticleSystemCurveMode)m_Mode; }
+                set { m_Mode = (int)value; }
             }
             public float curveScalar
             {
-                get {
-                    return m_CurveScalar;
-                }
-                set {
-                    m_CurveScalar = value;
-                }
+                get { return m_CurveScalar; }
+                set { m_CurveScalar = value; }
             }
             public float curveMultiplier
             {
-                get {
-                    return m_CurveScalar;
-                }
-                set {
-                    m_CurveScalar = value;
-                }
+                get { return m_CurveScalar; }
+                set { m_CurveScalar = value; }
             }
             public AnimationCurve curve
             {
-                get {
-                    return m_CurveMax;
-                }
-                set {
-                    m_CurveMax = value;
-                }
+                get { return m_CurveMax; }
+                set { m_CurveMax = value; }
             }
             public AnimationCurve curveMin
             {
-                get {
-                    return m_CurveMin;
-                }
-                set {
-                    m_CurveMin = value;
-                }
+                get { return m_CurveMin; }
+                set { m_CurveMin = value; }
             }
             public AnimationCurve curveMax
             {
-                get {
-                    return m_CurveMax;
-                }
-                set {
-                    m_CurveMax = value;
-                }
+                get { return m_CurveMax; }
+                set { m_CurveMax = value; }
             }
             public float constantMin
             {
-                get {
-                    return m_ConstantMin;
-                }
-                set {
-                    m_ConstantMin = value;
-                }
+                get { return m_ConstantMin; }
+                set { m_ConstantMin = value; }
             }
             public float constantMax
             {
-                get {
-                    return m_ConstantMax;
-                }
-                set {
-                    m_ConstantMax = value;
-                }
+                get { return m_ConstantMax; }
+                set { m_ConstantMax = value; }
             }
             public float constant
             {
-                get {
-                    return m_ConstantMax;
-                }
-                set {
-                    m_ConstantMax = value;
-                }
+                get { return m_ConstantMax; }
+                set { m_ConstantMax = value; }
             }
 
             // The value at a time of 0 to 1 (along the particle's life or the
@@ -287,66 +251,38 @@ namespace QueltEngine
 
             public ParticleSystemGradientMode mode
             {
-                get {
-                    return (ParticleSystemGradientMode)m_Mode;
-                }
-                set {
-                    m_Mode = (int)value;
-                }
+                get { return (ParticleSystemGradientMode)m_Mode; }
+                set { m_Mode = (int)value; }
             }
             public Gradient gradient
             {
-                get {
-                    return m_GradientMax;
-                }
-                set {
-                    m_GradientMax = value;
-                }
+                get { return m_GradientMax; }
+                set { m_GradientMax = value; }
             }
             public Gradient gradientMin
             {
-                get {
-                    return m_GradientMin;
-                }
-                set {
-                    m_GradientMin = value;
-                }
+                get { return m_GradientMin; }
+                set { m_GradientMin = value; }
             }
             public Gradient gradientMax
             {
-                get {
-                    return m_GradientMax;
-                }
-                set {
-                    m_GradientMax = value;
-                }
+                get { return m_GradientMax; }
+                set { m_GradientMax = value; }
             }
             public Color colorMin
             {
-                get {
-                    return m_ColorMin;
-                }
-                set {
-                    m_ColorMin = value;
-                }
+                get { return m_ColorMin; }
+                set { m_ColorMin = value; }
             }
             public Color colorMax
             {
-                get {
-                    return m_ColorMax;
-                }
-                set {
-                    m_ColorMax = value;
-                }
+                get { return m_ColorMax; }
+                set { m_ColorMax = value; }
             }
             public Color color
             {
-                get {
-                    return m_ColorMax;
-                }
-                set {
-                    m_ColorMax = value;
-                }
+                get { return m_ColorMax; }
+                set { m_ColorMax = value; }
             }
 
             public Color Evaluate(float time) { return Evaluate(time, 1.0f); }
@@ -395,9 +331,7 @@ namespace QueltEngine
 
             public Vector3 position
             {
-                get {
-                    return m_Particle.position;
-                }
+                get { return m_Particle.position; }
                 set {
                     m_Particle.position = value;
                     m_PositionSet = true;
@@ -405,9 +339,7 @@ namespace QueltEngine
             }
             public Vector3 velocity
             {
-                get {
-                    return m_Particle.velocity;
-                }
+                get { return m_Particle.velocity; }
                 set {
                     m_Particle.velocity = value;
                     m_VelocitySet = true;
@@ -415,9 +347,7 @@ namespace QueltEngine
             }
             public float startSize
             {
-                get {
-                    return m_Particle.size;
-                }
+                get { return m_Particle.size; }
                 set {
                     m_Particle.size = value;
                     m_StartSizeSet = true;
@@ -425,9 +355,7 @@ namespace QueltEngine
             }
             public Color32 startColor
             {
-                get {
-                    return m_Particle.color;
-                }
+                get { return m_Particle.color; }
                 set {
                     m_Particle.color = value;
                     m_StartColorSet = true;
@@ -435,9 +363,7 @@ namespace QueltEngine
             }
             public uint randomSeed
             {
-                get {
-                    return m_Particle.randomSeed;
-                }
+                get { return m_Particle.randomSeed; }
                 set {
                     m_Particle.randomSeed = value;
                     m_RandomSeedSet = true;
@@ -445,9 +371,7 @@ namespace QueltEngine
             }
             public float startLifetime
             {
-                get {
-                    return m_Particle.startLifetime;
-                }
+                get { return m_Particle.startLifetime; }
                 set {
                     m_Particle.startLifetime = value;
                     m_Particle.lifetime = value;
@@ -456,9 +380,7 @@ namespace QueltEngine
             }
             public float rotation
             {
-                get {
-                    return m_Particle.rotation;
-                }
+                get { return m_Particle.rotation; }
                 set {
                     m_Particle.rotation = value;
                     m_RotationSet = true;
@@ -466,9 +388,7 @@ namespace QueltEngine
             }
             public float angularVelocity
             {
-                get {
-                    return m_Particle.angularVelocity;
-                }
+                get { return m_Particle.angularVelocity; }
                 set {
                     m_Particle.angularVelocity = value;
                     m_AngularVelocitySet = true;
@@ -500,196 +420,133 @@ namespace QueltEngine
             }
             public float time
             {
-                get {
-                    return m_Time;
-                }
-                set {
-                    m_Time = value;
-                }
+                get { return m_Time; }
+                set { m_Time = value; }
             }
             public ushort minCount
             {
-                get {
-                    return m_MinCount;
-                }
-                set {
-                    m_MinCount = value;
-                }
+                get { return m_MinCount; }
+                set { m_MinCount = value; }
             }
             public ushort maxCount
             {
-                get {
-                    return m_MaxCount;
-                }
-                set {
-                    m_MaxCount = value;
-                }
+                get { return m_MaxCount; }
+                set { m_MaxCount = value; }
             }
         }
 
         public MainModule main
         {
-            get {
-                return new MainModule(this);
-            }
+            get { return new MainModule(this); }
         }
         public EmissionModule emission
         {
-            get {
-                return new EmissionModule(this);
-            }
+            get { return new EmissionModule(this); }
         }
         public ShapeModule shape
         {
-            get {
-                return new ShapeModule(this);
-            }
+            get { return new ShapeModule(this); }
         }
         public VelocityOverLifetimeModule velocityOverLifetime
         {
-            get {
-                return new VelocityOverLifetimeModule(this);
-            }
+            get { return new VelocityOverLifetimeModule(this); }
         }
         public LimitVelocityOverLifetimeModule limitVelocityOverLifetime
         {
-            get {
-                return new LimitVelocityOverLifetimeModule(this);
-            }
+            get { return new LimitVelocityOverLifetimeModule(this); }
         }
         public InheritVelocityModule inheritVelocity
         {
-            get {
-                return new InheritVelocityModule(this);
-            }
+            get { return new InheritVelocityModule(this); }
         }
         public ForceOverLifetimeModule forceOverLifetime
         {
-            get {
-                return new ForceOverLifetimeModule(this);
-            }
+            get { return new ForceOverLifetimeModule(this); }
         }
         public ColorOverLifetimeModule colorOverLifetime
         {
-            get {
-                return new ColorOverLifetimeModule(this);
-            }
+            get { return new ColorOverLifetimeModule(this); }
         }
         public ColorBySpeedModule colorBySpeed
         {
-            get {
-                return new ColorBySpeedModule(this);
-            }
+            get { return new ColorBySpeedModule(this); }
         }
         public SizeOverLifetimeModule sizeOverLifetime
         {
-            get {
-                return new SizeOverLifetimeModule(this);
-            }
+            get { return new SizeOverLifetimeModule(this); }
         }
         public SizeBySpeedModule sizeBySpeed
         {
-            get {
-                return new SizeBySpeedModule(this);
-            }
+            get { return new SizeBySpeedModule(this); }
         }
         public RotationOverLifetimeModule rotationOverLifetime
         {
-            get {
-                return new RotationOverLifetimeModule(this);
-            }
+            get { return new RotationOverLifetimeModule(this); }
         }
         public RotationBySpeedModule rotationBySpeed
         {
-            get {
-                return new RotationBySpeedModule(this);
-            }
+            get { return new RotationBySpeedModule(this); }
         }
         public ExternalForcesModule externalForces
         {
-            get {
-                return new ExternalForcesModule(this);
-            }
+            get { return new ExternalForcesModule(this); }
         }
         public CollisionModule collision
         {
-            get {
-                return new CollisionModule(this);
-            }
+            get { return new CollisionModule(this); }
         }
         public SubEmittersModule subEmitters
         {
-            get {
-                return new SubEmittersModule(this);
-            }
+            get { return new SubEmittersModule(this); }
         }
         public TextureSheetAnimationModule textureSheetAnimation
         {
-            get {
-                return new TextureSheetAnimationModule(this);
-            }
+            get { return new TextureSheetAnimationModule(this); }
         }
 
         public extern float startDelay
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool loop
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool playOnAwake
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float duration
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern float playbackSpeed
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool enableEmission
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float emissionRate
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float startSpeed
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float startSize
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public Color startColor
         {
@@ -698,9 +555,7 @@ namespace QueltEngine
                 INTERNAL_get_startColor(out c);
                 return c;
             }
-            set {
-                INTERNAL_set_startColor(ref value);
-            }
+            set { INTERNAL_set_startColor(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_startColor(out Color value);
@@ -708,10 +563,8 @@ namespace QueltEngine
         private extern void INTERNAL_set_startColor(ref Color value);
         public extern float startRotation
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public Vector3 startRotation3D
         {
@@ -720,9 +573,7 @@ namespace QueltEngine
                 INTERNAL_get_startRotation3D(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_startRotation3D(ref value);
-            }
+            set { INTERNAL_set_startRotation3D(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_startRotation3D(out Vector3 value);
@@ -730,45 +581,33 @@ namespace QueltEngine
         private extern void INTERNAL_set_startRotation3D(ref Vector3 value);
         public extern float startLifetime
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float gravityModifier
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern int maxParticles
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern ParticleSystemSimulationSpace simulationSpace
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern ParticleSystemScalingMode scalingMode
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern uint randomSeed
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public void Emit(Particle particle) { Internal_EmitOld(ref particle); }
         public void Emit(EmitParams emitParams, int count) { Internal_Emit(ref emitParams, count); }
@@ -848,181 +687,105 @@ namespace QueltEngine
 
             public float duration
             {
-                get {
-                    return m_ParticleSystem.duration;
-                }
+                get { return m_ParticleSystem.duration; }
             }
             public bool loop
             {
-                get {
-                    return m_ParticleSystem.loop;
-                }
-                set {
-                    m_ParticleSystem.loop = value;
-                }
+                get { return m_ParticleSystem.loop; }
+                set { m_ParticleSystem.loop = value; }
             }
             public bool playOnAwake
             {
-                get {
-                    return m_ParticleSystem.playOnAwake;
-                }
-                set {
-                    m_ParticleSystem.playOnAwake = value;
-                }
+                get { return m_ParticleSystem.playOnAwake; }
+                set { m_ParticleSystem.playOnAwake = value; }
             }
             public int maxParticles
             {
-                get {
-                    return m_ParticleSystem.maxParticles;
-                }
-                set {
-                    m_ParticleSystem.maxParticles = value;
-                }
+                get { return m_ParticleSystem.maxParticles; }
+                set { m_ParticleSystem.maxParticles = value; }
             }
             public float simulationSpeed
             {
-                get {
-                    return m_ParticleSystem.playbackSpeed;
-                }
-                set {
-                    m_ParticleSystem.playbackSpeed = value;
-                }
+                get { return m_ParticleSystem.playbackSpeed; }
+                set { m_ParticleSystem.playbackSpeed = value; }
             }
             public ParticleSystemSimulationSpace simulationSpace
             {
-                get {
-                    return m_ParticleSystem.simulationSpace;
-                }
-                set {
-                    m_ParticleSystem.simulationSpace = value;
-                }
+                get { return m_ParticleSystem.simulationSpace; }
+                set { m_ParticleSystem.simulationSpace = value; }
             }
             public ParticleSystemScalingMode scalingMode
             {
-                get {
-                    return m_ParticleSystem.scalingMode;
-                }
-                set {
-                    m_ParticleSystem.scalingMode = value;
-                }
+                get { return m_ParticleSystem.scalingMode; }
+                set { m_ParticleSystem.scalingMode = value; }
             }
 
             public MinMaxCurve startDelay
             {
-                get {
-                    return new MinMaxCurve(m_ParticleSystem.startDelay);
-                }
-                set {
-                    m_ParticleSystem.startDelay = MainScalar(value, "startDelay");
-                }
+                get { return new MinMaxCurve(m_ParticleSystem.startDelay); }
+                set { m_ParticleSystem.startDelay = MainScalar(value, "startDelay"); }
             }
             public float startDelayMultiplier
             {
-                get {
-                    return m_ParticleSystem.startDelay;
-                }
-                set {
-                    m_ParticleSystem.startDelay = value;
-                }
+                get { return m_ParticleSystem.startDelay; }
+                set { m_ParticleSystem.startDelay = value; }
             }
             public MinMaxCurve startLifetime
             {
-                get {
-                    return new MinMaxCurve(m_ParticleSystem.startLifetime);
-                }
-                set {
-                    m_ParticleSystem.startLifetime = MainScalar(value, "startLifetime");
-                }
+                get { return new MinMaxCurve(m_ParticleSystem.startLifetime); }
+                set { m_ParticleSystem.startLifetime = MainScalar(value, "startLifetime"); }
             }
             public float startLifetimeMultiplier
             {
-                get {
-                    return m_ParticleSystem.startLifetime;
-                }
-                set {
-                    m_ParticleSystem.startLifetime = value;
-                }
+                get { return m_ParticleSystem.startLifetime; }
+                set { m_ParticleSystem.startLifetime = value; }
             }
             public MinMaxCurve startSpeed
             {
-                get {
-                    return new MinMaxCurve(m_ParticleSystem.startSpeed);
-                }
-                set {
-                    m_ParticleSystem.startSpeed = MainScalar(value, "startSpeed");
-                }
+                get { return new MinMaxCurve(m_ParticleSystem.startSpeed); }
+                set { m_ParticleSystem.startSpeed = MainScalar(value, "startSpeed"); }
             }
             public float startSpeedMultiplier
             {
-                get {
-                    return m_ParticleSystem.startSpeed;
-                }
-                set {
-                    m_ParticleSystem.startSpeed = value;
-                }
+                get { return m_ParticleSystem.startSpeed; }
+                set { m_ParticleSystem.startSpeed = value; }
             }
             public MinMaxCurve startSize
             {
-                get {
-                    return new MinMaxCurve(m_ParticleSystem.startSize);
-                }
-                set {
-                    m_ParticleSystem.startSize = MainScalar(value, "startSize");
-                }
+                get { return new MinMaxCurve(m_ParticleSystem.startSize); }
+                set { m_ParticleSystem.startSize = MainScalar(value, "startSize"); }
             }
             public float startSizeMultiplier
             {
-                get {
-                    return m_ParticleSystem.startSize;
-                }
-                set {
-                    m_ParticleSystem.startSize = value;
-                }
+                get { return m_ParticleSystem.startSize; }
+                set { m_ParticleSystem.startSize = value; }
             }
             // In radians.
             public MinMaxCurve startRotation
             {
-                get {
-                    return new MinMaxCurve(m_ParticleSystem.startRotation);
-                }
-                set {
-                    m_ParticleSystem.startRotation = MainScalar(value, "startRotation");
-                }
+                get { return new MinMaxCurve(m_ParticleSystem.startRotation); }
+                set { m_ParticleSystem.startRotation = MainScalar(value, "startRotation"); }
             }
             public float startRotationMultiplier
             {
-                get {
-                    return m_ParticleSystem.startRotation;
-                }
-                set {
-                    m_ParticleSystem.startRotation = value;
-                }
+                get { return m_ParticleSystem.startRotation; }
+                set { m_ParticleSystem.startRotation = value; }
             }
             public MinMaxCurve gravityModifier
             {
-                get {
-                    return new MinMaxCurve(m_ParticleSystem.gravityModifier);
-                }
-                set {
-                    m_ParticleSystem.gravityModifier = MainScalar(value, "gravityModifier");
-                }
+                get { return new MinMaxCurve(m_ParticleSystem.gravityModifier); }
+                set { m_ParticleSystem.gravityModifier = MainScalar(value, "gravityModifier"); }
             }
             public float gravityModifierMultiplier
             {
-                get {
-                    return m_ParticleSystem.gravityModifier;
-                }
-                set {
-                    m_ParticleSystem.gravityModifier = value;
-                }
+                get { return m_ParticleSystem.gravityModifier; }
+                set { m_ParticleSystem.gravityModifier = value; }
             }
             // The colour of new particles (a single colour: a gradient or two
             // colours set here give their largest colour, with a warning).
             public MinMaxGradient startColor
             {
-                get {
-                    return new MinMaxGradient(m_ParticleSystem.startColor);
-                }
+                get { return new MinMaxGradient(m_ParticleSystem.startColor); }
                 set {
                     if (value.mode != ParticleSystemGradientMode.Color)
                         Debug.LogWarning("ParticleSystem.main.startColor takes one colour: the " + value.mode +
@@ -1038,21 +801,13 @@ namespace QueltEngine
             internal EmissionModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
             public bool enabled
             {
-                get {
-                    return GetEnabled(m_ParticleSystem);
-                }
-                set {
-                    SetEnabled(m_ParticleSystem, value);
-                }
+                get { return GetEnabled(m_ParticleSystem); }
+                set { SetEnabled(m_ParticleSystem, value); }
             }
             public ParticleSystemEmissionType type
             {
-                get {
-                    return (ParticleSystemEmissionType)GetType(m_ParticleSystem);
-                }
-                set {
-                    SetType(m_ParticleSystem, (int)value);
-                }
+                get { return (ParticleSystemEmissionType)GetType(m_ParticleSystem); }
+                set { SetType(m_ParticleSystem, (int)value); }
             }
             public MinMaxCurve rate
             {
@@ -1061,17 +816,13 @@ namespace QueltEngine
                     GetRate(m_ParticleSystem, ref c);
                     return c;
                 }
-                set {
-                    SetRate(m_ParticleSystem, ref value);
-                }
+                set { SetRate(m_ParticleSystem, ref value); }
             }
             // The system keeps one rate, over time or over distance: setting
             // either makes it that kind; the other reads as 0.
             public MinMaxCurve rateOverTime
             {
-                get {
-                    return type == ParticleSystemEmissionType.Time ? rate : new MinMaxCurve(0.0f);
-                }
+                get { return type == ParticleSystemEmissionType.Time ? rate : new MinMaxCurve(0.0f); }
                 set {
                     SetRate(m_ParticleSystem, ref value);
                     type = ParticleSystemEmissionType.Time;
@@ -1079,18 +830,12 @@ namespace QueltEngine
             }
             public float rateOverTimeMultiplier
             {
-                get {
-                    return type == ParticleSystemEmissionType.Time ? ScalarOf(rate) : 0.0f;
-                }
-                set {
-                    rateOverTime = WithScalar(rate, value);
-                }
+                get { return type == ParticleSystemEmissionType.Time ? ScalarOf(rate) : 0.0f; }
+                set { rateOverTime = WithScalar(rate, value); }
             }
             public MinMaxCurve rateOverDistance
             {
-                get {
-                    return type == ParticleSystemEmissionType.Distance ? rate : new MinMaxCurve(0.0f);
-                }
+                get { return type == ParticleSystemEmissionType.Distance ? rate : new MinMaxCurve(0.0f); }
                 set {
                     SetRate(m_ParticleSystem, ref value);
                     type = ParticleSystemEmissionType.Distance;
@@ -1098,18 +843,12 @@ namespace QueltEngine
             }
             public float rateOverDistanceMultiplier
             {
-                get {
-                    return type == ParticleSystemEmissionType.Distance ? ScalarOf(rate) : 0.0f;
-                }
-                set {
-                    rateOverDistance = WithScalar(rate, value);
-                }
+                get { return type == ParticleSystemEmissionType.Distance ? ScalarOf(rate) : 0.0f; }
+                set { rateOverDistance = WithScalar(rate, value); }
             }
             public int burstCount
             {
-                get {
-                    return GetBurstCount(m_ParticleSystem);
-                }
+                get { return GetBurstCount(m_ParticleSystem); }
             }
             public void SetBursts(Burst[] bursts)
             {
@@ -1144,57 +883,33 @@ namespace QueltEngine
             internal ShapeModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
             public bool enabled
             {
-                get {
-                    return GetEnabled(m_ParticleSystem);
-                }
-                set {
-                    SetEnabled(m_ParticleSystem, value);
-                }
+                get { return GetEnabled(m_ParticleSystem); }
+                set { SetEnabled(m_ParticleSystem, value); }
             }
             public ParticleSystemShapeType shapeType
             {
-                get {
-                    return (ParticleSystemShapeType)GetShapeType(m_ParticleSystem);
-                }
-                set {
-                    SetShapeType(m_ParticleSystem, (int)value);
-                }
+                get { return (ParticleSystemShapeType)GetShapeType(m_ParticleSystem); }
+                set { SetShapeType(m_ParticleSystem, (int)value); }
             }
             public bool randomDirection
             {
-                get {
-                    return GetRandomDirection(m_ParticleSystem);
-                }
-                set {
-                    SetRandomDirection(m_ParticleSystem, value);
-                }
+                get { return GetRandomDirection(m_ParticleSystem); }
+                set { SetRandomDirection(m_ParticleSystem, value); }
             }
             public float radius
             {
-                get {
-                    return GetRadius(m_ParticleSystem);
-                }
-                set {
-                    SetRadius(m_ParticleSystem, value);
-                }
+                get { return GetRadius(m_ParticleSystem); }
+                set { SetRadius(m_ParticleSystem, value); }
             }
             public float angle
             {
-                get {
-                    return GetAngle(m_ParticleSystem);
-                }
-                set {
-                    SetAngle(m_ParticleSystem, value);
-                }
+                get { return GetAngle(m_ParticleSystem); }
+                set { SetAngle(m_ParticleSystem, value); }
             }
             public float length
             {
-                get {
-                    return GetLength(m_ParticleSystem);
-                }
-                set {
-                    SetLength(m_ParticleSystem, value);
-                }
+                get { return GetLength(m_ParticleSystem); }
+                set { SetLength(m_ParticleSystem, value); }
             }
             public Vector3 box
             {
@@ -1203,63 +918,37 @@ namespace QueltEngine
                     INTERNAL_CALL_GetBox(m_ParticleSystem, out v);
                     return v;
                 }
-                set {
-                    INTERNAL_CALL_SetBox(m_ParticleSystem, ref value);
-                }
+                set { INTERNAL_CALL_SetBox(m_ParticleSystem, ref value); }
             }
             public ParticleSystemMeshShapeType meshShapeType
             {
-                get {
-                    return (ParticleSystemMeshShapeType)GetMeshShapeType(m_ParticleSystem);
-                }
-                set {
-                    SetMeshShapeType(m_ParticleSystem, (int)value);
-                }
+                get { return (ParticleSystemMeshShapeType)GetMeshShapeType(m_ParticleSystem); }
+                set { SetMeshShapeType(m_ParticleSystem, (int)value); }
             }
             public bool useMeshMaterialIndex
             {
-                get {
-                    return GetUseMeshMaterialIndex(m_ParticleSystem);
-                }
-                set {
-                    SetUseMeshMaterialIndex(m_ParticleSystem, value);
-                }
+                get { return GetUseMeshMaterialIndex(m_ParticleSystem); }
+                set { SetUseMeshMaterialIndex(m_ParticleSystem, value); }
             }
             public int meshMaterialIndex
             {
-                get {
-                    return GetMeshMaterialIndex(m_ParticleSystem);
-                }
-                set {
-                    SetMeshMaterialIndex(m_ParticleSystem, value);
-                }
+                get { return GetMeshMaterialIndex(m_ParticleSystem); }
+                set { SetMeshMaterialIndex(m_ParticleSystem, value); }
             }
             public bool useMeshColors
             {
-                get {
-                    return GetUseMeshColors(m_ParticleSystem);
-                }
-                set {
-                    SetUseMeshColors(m_ParticleSystem, value);
-                }
+                get { return GetUseMeshColors(m_ParticleSystem); }
+                set { SetUseMeshColors(m_ParticleSystem, value); }
             }
             public float normalOffset
             {
-                get {
-                    return GetNormalOffset(m_ParticleSystem);
-                }
-                set {
-                    SetNormalOffset(m_ParticleSystem, value);
-                }
+                get { return GetNormalOffset(m_ParticleSystem); }
+                set { SetNormalOffset(m_ParticleSystem, value); }
             }
             public float arc
             {
-                get {
-                    return GetArc(m_ParticleSystem);
-                }
-                set {
-                    SetArc(m_ParticleSystem, value);
-                }
+                get { return GetArc(m_ParticleSystem); }
+                set { SetArc(m_ParticleSystem, value); }
             }
 
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -1322,12 +1011,8 @@ namespace QueltEngine
             internal VelocityOverLifetimeModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
             public bool enabled
             {
-                get {
-                    return GetEnabled(m_ParticleSystem);
-                }
-                set {
-                    SetEnabled(m_ParticleSystem, value);
-                }
+                get { return GetEnabled(m_ParticleSystem); }
+                set { SetEnabled(m_ParticleSystem, value); }
             }
             public MinMaxCurve x
             {
@@ -1336,9 +1021,7 @@ namespace QueltEngine
                     GetX(m_ParticleSystem, ref c);
                     return c;
                 }
-                set {
-                    SetX(m_ParticleSystem, ref value);
-                }
+                set { SetX(m_ParticleSystem, ref value); }
             }
             public MinMaxCurve y
             {
@@ -1347,9 +1030,7 @@ namespace QueltEngine
                     GetY(m_ParticleSystem, ref c);
                     return c;
                 }
-                set {
-                    SetY(m_ParticleSystem, ref value);
-                }
+                set { SetY(m_ParticleSystem, ref value); }
             }
             public MinMaxCurve z
             {
@@ -1358,18 +1039,12 @@ namespace QueltEngine
                     GetZ(m_ParticleSystem, ref c);
                     return c;
                 }
-                set {
-                    SetZ(m_ParticleSystem, ref value);
-                }
+                set { SetZ(m_ParticleSystem, ref value); }
             }
             public bool worldSpace
             {
-                get {
-                    return GetWorldSpace(m_ParticleSystem);
-                }
-                set {
-                    SetWorldSpace(m_ParticleSystem, value);
-                }
+                get { return GetWorldSpace(m_ParticleSystem); }
+                set { SetWorldSpace(m_ParticleSystem, value); }
             }
 
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -1403,12 +1078,8 @@ namespace QueltEngine
             }
             public bool enabled
             {
-                get {
-                    return GetEnabled(m_ParticleSystem);
-                }
-                set {
-                    SetEnabled(m_ParticleSystem, value);
-                }
+                get { return GetEnabled(m_ParticleSystem); }
+                set { SetEnabled(m_ParticleSystem, value); }
             }
             public MinMaxCurve limitX
             {
@@ -1417,9 +1088,7 @@ namespace QueltEngine
                     GetX(m_ParticleSystem, ref c);
                     return c;
                 }
-                set {
-                    SetX(m_ParticleSystem, ref value);
-                }
+                set { SetX(m_ParticleSystem, ref value); }
             }
             public MinMaxCurve limitY
             {
@@ -1428,9 +1097,7 @@ namespace QueltEngine
                     GetY(m_ParticleSystem, ref c);
                     return c;
                 }
-                set {
-                    SetY(m_ParticleSystem, ref value);
-                }
+                set { SetY(m_ParticleSystem, ref value); }
             }
             public MinMaxCurve limitZ
             {
@@ -1439,9 +1106,7 @@ namespace QueltEngine
                     GetZ(m_ParticleSystem, ref c);
                     return c;
                 }
-                set {
-                    SetZ(m_ParticleSystem, ref value);
-                }
+                set { SetZ(m_ParticleSystem, ref value); }
             }
             public MinMaxCurve limit
             {
@@ -1450,36 +1115,22 @@ namespace QueltEngine
                     GetMagnitude(m_ParticleSystem, ref c);
                     return c;
                 }
-                set {
-                    SetMagnitude(m_ParticleSystem, ref value);
-                }
+                set { SetMagnitude(m_ParticleSystem, ref value); }
             }
             public float dampen
             {
-                get {
-                    return GetDampen(m_ParticleSystem);
-                }
-                set {
-                    SetDampen(m_ParticleSystem, value);
-                }
+                get { return GetDampen(m_ParticleSystem); }
+                set { SetDampen(m_ParticleSystem, value); }
             }
             public bool separateAxes
             {
-                get {
-                    return GetSeparateAxes(m_ParticleSystem);
-                }
-                set {
-                    SetSeparateAxes(m_ParticleSystem, value);
-                }
+                get { return GetSeparateAxes(m_ParticleSystem); }
+                set { SetSeparateAxes(m_ParticleSystem, value); }
             }
             public bool inWorldSpace
             {
-                get {
-                    return GetWorldSpace(m_ParticleSystem);
-                }
-                set {
-                    SetWorldSpace(m_ParticleSystem, value);
-                }
+                get { return GetWorldSpace(m_ParticleSystem); }
+                set { SetWorldSpace(m_ParticleSystem, value); }
             }
 
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -1522,21 +1173,13 @@ namespace QueltEngine
             internal InheritVelocityModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
             public bool enabled
             {
-                get {
-                    return GetEnabled(m_ParticleSystem);
-                }
-                set {
-                    SetEnabled(m_ParticleSystem, value);
-                }
+                get { return GetEnabled(m_ParticleSystem); }
+                set { SetEnabled(m_ParticleSystem, value); }
             }
             public ParticleSystemInheritVelocityMode mode
             {
-                get {
-                    return (ParticleSystemInheritVelocityMode)GetMode(m_ParticleSystem);
-                }
-                set {
-                    SetMode(m_ParticleSystem, (int)value);
-                }
+                get { return (ParticleSystemInheritVelocityMode)GetMode(m_ParticleSystem); }
+                set { SetMode(m_ParticleSystem, (int)value); }
             }
             public MinMaxCurve curve
             {
@@ -1545,9 +1188,7 @@ namespace QueltEngine
                     GetCurve(m_ParticleSystem, ref c);
                     return c;
                 }
-                set {
-                    SetCurve(m_ParticleSystem, ref value);
-                }
+                set { SetCurve(m_ParticleSystem, ref value); }
             }
 
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -1570,12 +1211,8 @@ namespace QueltEngine
             internal ForceOverLifetimeModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
             public bool enabled
             {
-                get {
-                    return GetEnabled(m_ParticleSystem);
-                }
-                set {
-                    SetEnabled(m_ParticleSystem, value);
-                }
+                get { return GetEnabled(m_ParticleSystem); }
+                set { SetEnabled(m_ParticleSystem, value); }
             }
             public MinMaxCurve x
             {
@@ -1584,9 +1221,7 @@ namespace QueltEngine
                     GetX(m_ParticleSystem, ref c);
                     return c;
                 }
-                set {
-                    SetX(m_ParticleSystem, ref value);
-                }
+                set { SetX(m_ParticleSystem, ref value); }
             }
             public MinMaxCurve y
             {
@@ -1595,9 +1230,7 @@ namespace QueltEngine
                     GetY(m_ParticleSystem, ref c);
                     return c;
                 }
-                set {
-                    SetY(m_ParticleSystem, ref value);
-                }
+                set { SetY(m_ParticleSystem, ref value); }
             }
             public MinMaxCurve z
             {
@@ -1606,27 +1239,17 @@ namespace QueltEngine
                     GetZ(m_ParticleSystem, ref c);
                     return c;
                 }
-                set {
-                    SetZ(m_ParticleSystem, ref value);
-                }
+                set { SetZ(m_ParticleSystem, ref value); }
             }
             public bool inWorldSpace
             {
-                get {
-                    return GetWorldSpace(m_ParticleSystem);
-                }
-                set {
-                    SetWorldSpace(m_ParticleSystem, value);
-                }
+                get { return GetWorldSpace(m_ParticleSystem); }
+                set { SetWorldSpace(m_ParticleSystem, value); }
             }
             public bool randomized
             {
-                get {
-                    return GetRandomized(m_ParticleSystem);
-                }
-                set {
-                    SetRandomized(m_ParticleSystem, value);
-                }
+                get { return GetRandomized(m_ParticleSystem); }
+                set { SetRandomized(m_ParticleSystem, value); }
             }
 
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -1661,12 +1284,8 @@ namespace QueltEngine
             internal ColorOverLifetimeModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
             public bool enabled
             {
-                get {
-                    return GetEnabled(m_ParticleSystem);
-                }
-                set {
-                    SetEnabled(m_ParticleSystem, value);
-                }
+                get { return GetEnabled(m_ParticleSystem); }
+                set { SetEnabled(m_ParticleSystem, value); }
             }
             public MinMaxGradient color
             {
@@ -1675,9 +1294,7 @@ namespace QueltEngine
                     GetColor(m_ParticleSystem, ref c);
                     return c;
                 }
-                set {
-                    SetColor(m_ParticleSystem, ref value);
-                }
+                set { SetColor(m_ParticleSystem, ref value); }
             }
 
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -1696,12 +1313,8 @@ namespace QueltEngine
             internal ColorBySpeedModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
             public bool enabled
             {
-                get {
-                    return GetEnabled(m_ParticleSystem);
-                }
-                set {
-                    SetEnabled(m_ParticleSystem, value);
-                }
+                get { return GetEnabled(m_ParticleSystem); }
+                set { SetEnabled(m_ParticleSystem, value); }
             }
             public MinMaxGradient color
             {
@@ -1710,9 +1323,7 @@ namespace QueltEngine
                     GetColor(m_ParticleSystem, ref c);
                     return c;
                 }
-                set {
-                    SetColor(m_ParticleSystem, ref value);
-                }
+                set { SetColor(m_ParticleSystem, ref value); }
             }
             public Vector2 range
             {
@@ -1721,9 +1332,7 @@ namespace QueltEngine
                     INTERNAL_CALL_GetRange(m_ParticleSystem, out v);
                     return v;
                 }
-                set {
-                    INTERNAL_CALL_SetRange(m_ParticleSystem, ref value);
-                }
+                set { INTERNAL_CALL_SetRange(m_ParticleSystem, ref value); }
             }
 
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -1746,12 +1355,8 @@ namespace QueltEngine
             internal SizeOverLifetimeModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
             public bool enabled
             {
-                get {
-                    return GetEnabled(m_ParticleSystem);
-                }
-                set {
-                    SetEnabled(m_ParticleSystem, value);
-                }
+                get { return GetEnabled(m_ParticleSystem); }
+                set { SetEnabled(m_ParticleSystem, value); }
             }
             public MinMaxCurve size
             {
@@ -1760,9 +1365,7 @@ namespace QueltEngine
                     GetSize(m_ParticleSystem, ref c);
                     return c;
                 }
-                set {
-                    SetSize(m_ParticleSystem, ref value);
-                }
+                set { SetSize(m_ParticleSystem, ref value); }
             }
 
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -1781,12 +1384,8 @@ namespace QueltEngine
             internal SizeBySpeedModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
             public bool enabled
             {
-                get {
-                    return GetEnabled(m_ParticleSystem);
-                }
-                set {
-                    SetEnabled(m_ParticleSystem, value);
-                }
+                get { return GetEnabled(m_ParticleSystem); }
+                set { SetEnabled(m_ParticleSystem, value); }
             }
             public MinMaxCurve size
             {
@@ -1795,9 +1394,7 @@ namespace QueltEngine
                     GetSize(m_ParticleSystem, ref c);
                     return c;
                 }
-                set {
-                    SetSize(m_ParticleSystem, ref value);
-                }
+                set { SetSize(m_ParticleSystem, ref value); }
             }
             public Vector2 range
             {
@@ -1806,9 +1403,7 @@ namespace QueltEngine
                     INTERNAL_CALL_GetRange(m_ParticleSystem, out v);
                     return v;
                 }
-                set {
-                    INTERNAL_CALL_SetRange(m_ParticleSystem, ref value);
-                }
+                set { INTERNAL_CALL_SetRange(m_ParticleSystem, ref value); }
             }
 
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -1831,12 +1426,8 @@ namespace QueltEngine
             internal RotationOverLifetimeModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
             public bool enabled
             {
-                get {
-                    return GetEnabled(m_ParticleSystem);
-                }
-                set {
-                    SetEnabled(m_ParticleSystem, value);
-                }
+                get { return GetEnabled(m_ParticleSystem); }
+                set { SetEnabled(m_ParticleSystem, value); }
             }
             public MinMaxCurve x
             {
@@ -1845,9 +1436,7 @@ namespace QueltEngine
                     GetX(m_ParticleSystem, ref c);
                     return c;
                 }
-                set {
-                    SetX(m_ParticleSystem, ref value);
-                }
+                set { SetX(m_ParticleSystem, ref value); }
             }
             public MinMaxCurve y
             {
@@ -1856,9 +1445,7 @@ namespace QueltEngine
                     GetY(m_ParticleSystem, ref c);
                     return c;
                 }
-                set {
-                    SetY(m_ParticleSystem, ref value);
-                }
+                set { SetY(m_ParticleSystem, ref value); }
             }
             public MinMaxCurve z
             {
@@ -1867,18 +1454,12 @@ namespace QueltEngine
                     GetZ(m_ParticleSystem, ref c);
                     return c;
                 }
-                set {
-                    SetZ(m_ParticleSystem, ref value);
-                }
+                set { SetZ(m_ParticleSystem, ref value); }
             }
             public bool separateAxes
             {
-                get {
-                    return GetSeparateAxes(m_ParticleSystem);
-                }
-                set {
-                    SetSeparateAxes(m_ParticleSystem, value);
-                }
+                get { return GetSeparateAxes(m_ParticleSystem); }
+                set { SetSeparateAxes(m_ParticleSystem, value); }
             }
 
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -1909,12 +1490,8 @@ namespace QueltEngine
             internal RotationBySpeedModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
             public bool enabled
             {
-                get {
-                    return GetEnabled(m_ParticleSystem);
-                }
-                set {
-                    SetEnabled(m_ParticleSystem, value);
-                }
+                get { return GetEnabled(m_ParticleSystem); }
+                set { SetEnabled(m_ParticleSystem, value); }
             }
             public MinMaxCurve x
             {
@@ -1923,9 +1500,7 @@ namespace QueltEngine
                     GetX(m_ParticleSystem, ref c);
                     return c;
                 }
-                set {
-                    SetX(m_ParticleSystem, ref value);
-                }
+                set { SetX(m_ParticleSystem, ref value); }
             }
             public MinMaxCurve y
             {
@@ -1934,9 +1509,7 @@ namespace QueltEngine
                     GetY(m_ParticleSystem, ref c);
                     return c;
                 }
-                set {
-                    SetY(m_ParticleSystem, ref value);
-                }
+                set { SetY(m_ParticleSystem, ref value); }
             }
             public MinMaxCurve z
             {
@@ -1945,18 +1518,12 @@ namespace QueltEngine
                     GetZ(m_ParticleSystem, ref c);
                     return c;
                 }
-                set {
-                    SetZ(m_ParticleSystem, ref value);
-                }
+                set { SetZ(m_ParticleSystem, ref value); }
             }
             public bool separateAxes
             {
-                get {
-                    return GetSeparateAxes(m_ParticleSystem);
-                }
-                set {
-                    SetSeparateAxes(m_ParticleSystem, value);
-                }
+                get { return GetSeparateAxes(m_ParticleSystem); }
+                set { SetSeparateAxes(m_ParticleSystem, value); }
             }
             public Vector2 range
             {
@@ -1965,9 +1532,7 @@ namespace QueltEngine
                     INTERNAL_CALL_GetRange(m_ParticleSystem, out v);
                     return v;
                 }
-                set {
-                    INTERNAL_CALL_SetRange(m_ParticleSystem, ref value);
-                }
+                set { INTERNAL_CALL_SetRange(m_ParticleSystem, ref value); }
             }
 
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -2002,21 +1567,13 @@ namespace QueltEngine
             internal ExternalForcesModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
             public bool enabled
             {
-                get {
-                    return GetEnabled(m_ParticleSystem);
-                }
-                set {
-                    SetEnabled(m_ParticleSystem, value);
-                }
+                get { return GetEnabled(m_ParticleSystem); }
+                set { SetEnabled(m_ParticleSystem, value); }
             }
             public float multiplier
             {
-                get {
-                    return GetMultiplier(m_ParticleSystem);
-                }
-                set {
-                    SetMultiplier(m_ParticleSystem, value);
-                }
+                get { return GetMultiplier(m_ParticleSystem); }
+                set { SetMultiplier(m_ParticleSystem, value); }
             }
 
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -2035,30 +1592,18 @@ namespace QueltEngine
             internal CollisionModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
             public bool enabled
             {
-                get {
-                    return GetEnabled(m_ParticleSystem);
-                }
-                set {
-                    SetEnabled(m_ParticleSystem, value);
-                }
+                get { return GetEnabled(m_ParticleSystem); }
+                set { SetEnabled(m_ParticleSystem, value); }
             }
             public ParticleSystemCollisionType type
             {
-                get {
-                    return (ParticleSystemCollisionType)GetType(m_ParticleSystem);
-                }
-                set {
-                    SetType(m_ParticleSystem, (int)value);
-                }
+                get { return (ParticleSystemCollisionType)GetType(m_ParticleSystem); }
+                set { SetType(m_ParticleSystem, (int)value); }
             }
             public ParticleSystemCollisionMode mode
             {
-                get {
-                    return (ParticleSystemCollisionMode)GetMode(m_ParticleSystem);
-                }
-                set {
-                    SetMode(m_ParticleSystem, (int)value);
-                }
+                get { return (ParticleSystemCollisionMode)GetMode(m_ParticleSystem); }
+                set { SetMode(m_ParticleSystem, (int)value); }
             }
             public MinMaxCurve dampen
             {
@@ -2067,9 +1612,7 @@ namespace QueltEngine
                     GetDampen(m_ParticleSystem, ref c);
                     return c;
                 }
-                set {
-                    SetDampen(m_ParticleSystem, ref value);
-                }
+                set { SetDampen(m_ParticleSystem, ref value); }
             }
             public MinMaxCurve bounce
             {
@@ -2078,9 +1621,7 @@ namespace QueltEngine
                     GetBounce(m_ParticleSystem, ref c);
                     return c;
                 }
-                set {
-                    SetBounce(m_ParticleSystem, ref value);
-                }
+                set { SetBounce(m_ParticleSystem, ref value); }
             }
             public MinMaxCurve lifetimeLoss
             {
@@ -2089,18 +1630,12 @@ namespace QueltEngine
                     GetEnergyLoss(m_ParticleSystem, ref c);
                     return c;
                 }
-                set {
-                    SetEnergyLoss(m_ParticleSystem, ref value);
-                }
+                set { SetEnergyLoss(m_ParticleSystem, ref value); }
             }
             public float minKillSpeed
             {
-                get {
-                    return GetMinKillSpeed(m_ParticleSystem);
-                }
-                set {
-                    SetMinKillSpeed(m_ParticleSystem, value);
-                }
+                get { return GetMinKillSpeed(m_ParticleSystem); }
+                set { SetMinKillSpeed(m_ParticleSystem, value); }
             }
             public LayerMask collidesWith
             {
@@ -2109,78 +1644,46 @@ namespace QueltEngine
                     m.value = GetCollidesWith(m_ParticleSystem);
                     return m;
                 }
-                set {
-                    SetCollidesWith(m_ParticleSystem, value.value);
-                }
+                set { SetCollidesWith(m_ParticleSystem, value.value); }
             }
             public bool enableDynamicColliders
             {
-                get {
-                    return GetEnableDynamicColliders(m_ParticleSystem);
-                }
-                set {
-                    SetEnableDynamicColliders(m_ParticleSystem, value);
-                }
+                get { return GetEnableDynamicColliders(m_ParticleSystem); }
+                set { SetEnableDynamicColliders(m_ParticleSystem, value); }
             }
             public bool enableInteriorCollisions
             {
-                get {
-                    return GetEnableInteriorCollisions(m_ParticleSystem);
-                }
-                set {
-                    SetEnableInteriorCollisions(m_ParticleSystem, value);
-                }
+                get { return GetEnableInteriorCollisions(m_ParticleSystem); }
+                set { SetEnableInteriorCollisions(m_ParticleSystem, value); }
             }
             public int maxCollisionShapes
             {
-                get {
-                    return GetMaxCollisionShapes(m_ParticleSystem);
-                }
-                set {
-                    SetMaxCollisionShapes(m_ParticleSystem, value);
-                }
+                get { return GetMaxCollisionShapes(m_ParticleSystem); }
+                set { SetMaxCollisionShapes(m_ParticleSystem, value); }
             }
             public ParticleSystemCollisionQuality quality
             {
-                get {
-                    return (ParticleSystemCollisionQuality)GetQuality(m_ParticleSystem);
-                }
-                set {
-                    SetQuality(m_ParticleSystem, (int)value);
-                }
+                get { return (ParticleSystemCollisionQuality)GetQuality(m_ParticleSystem); }
+                set { SetQuality(m_ParticleSystem, (int)value); }
             }
             public float voxelSize
             {
-                get {
-                    return GetVoxelSize(m_ParticleSystem);
-                }
-                set {
-                    SetVoxelSize(m_ParticleSystem, value);
-                }
+                get { return GetVoxelSize(m_ParticleSystem); }
+                set { SetVoxelSize(m_ParticleSystem, value); }
             }
             public float radiusScale
             {
-                get {
-                    return GetRadiusScale(m_ParticleSystem);
-                }
-                set {
-                    SetRadiusScale(m_ParticleSystem, value);
-                }
+                get { return GetRadiusScale(m_ParticleSystem); }
+                set { SetRadiusScale(m_ParticleSystem, value); }
             }
             public bool sendCollisionMessages
             {
-                get {
-                    return GetUsesCollisionMessages(m_ParticleSystem);
-                }
-                set {
-                    SetUsesCollisionMessages(m_ParticleSystem, value);
-                }
+                get { return GetUsesCollisionMessages(m_ParticleSystem); }
+                set { SetUsesCollisionMessages(m_ParticleSystem, value); }
             }
             public int maxPlaneCount
             {
-                get {
-                    return GetMaxPlaneCount();
-                }
+                get { return GetMaxPlaneCount(); }
             }
             public void SetPlane(int index, Transform transform) { SetPlane(m_ParticleSystem, index, transform); }
             public Transform GetPlane(int index) { return GetPlane(m_ParticleSystem, index); }
@@ -2259,66 +1762,38 @@ namespace QueltEngine
             internal SubEmittersModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
             public bool enabled
             {
-                get {
-                    return GetEnabled(m_ParticleSystem);
-                }
-                set {
-                    SetEnabled(m_ParticleSystem, value);
-                }
+                get { return GetEnabled(m_ParticleSystem); }
+                set { SetEnabled(m_ParticleSystem, value); }
             }
             public ParticleSystem birth0
             {
-                get {
-                    return GetBirth(m_ParticleSystem, 0);
-                }
-                set {
-                    SetBirth(m_ParticleSystem, 0, value);
-                }
+                get { return GetBirth(m_ParticleSystem, 0); }
+                set { SetBirth(m_ParticleSystem, 0, value); }
             }
             public ParticleSystem birth1
             {
-                get {
-                    return GetBirth(m_ParticleSystem, 1);
-                }
-                set {
-                    SetBirth(m_ParticleSystem, 1, value);
-                }
+                get { return GetBirth(m_ParticleSystem, 1); }
+                set { SetBirth(m_ParticleSystem, 1, value); }
             }
             public ParticleSystem collision0
             {
-                get {
-                    return GetCollision(m_ParticleSystem, 0);
-                }
-                set {
-                    SetCollision(m_ParticleSystem, 0, value);
-                }
+                get { return GetCollision(m_ParticleSystem, 0); }
+                set { SetCollision(m_ParticleSystem, 0, value); }
             }
             public ParticleSystem collision1
             {
-                get {
-                    return GetCollision(m_ParticleSystem, 1);
-                }
-                set {
-                    SetCollision(m_ParticleSystem, 1, value);
-                }
+                get { return GetCollision(m_ParticleSystem, 1); }
+                set { SetCollision(m_ParticleSystem, 1, value); }
             }
             public ParticleSystem death0
             {
-                get {
-                    return GetDeath(m_ParticleSystem, 0);
-                }
-                set {
-                    SetDeath(m_ParticleSystem, 0, value);
-                }
+                get { return GetDeath(m_ParticleSystem, 0); }
+                set { SetDeath(m_ParticleSystem, 0, value); }
             }
             public ParticleSystem death1
             {
-                get {
-                    return GetDeath(m_ParticleSystem, 1);
-                }
-                set {
-                    SetDeath(m_ParticleSystem, 1, value);
-                }
+                get { return GetDeath(m_ParticleSystem, 1); }
+                set { SetDeath(m_ParticleSystem, 1, value); }
             }
 
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -2345,48 +1820,28 @@ namespace QueltEngine
             internal TextureSheetAnimationModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
             public bool enabled
             {
-                get {
-                    return GetEnabled(m_ParticleSystem);
-                }
-                set {
-                    SetEnabled(m_ParticleSystem, value);
-                }
+                get { return GetEnabled(m_ParticleSystem); }
+                set { SetEnabled(m_ParticleSystem, value); }
             }
             public int numTilesX
             {
-                get {
-                    return GetNumTilesX(m_ParticleSystem);
-                }
-                set {
-                    SetNumTilesX(m_ParticleSystem, value);
-                }
+                get { return GetNumTilesX(m_ParticleSystem); }
+                set { SetNumTilesX(m_ParticleSystem, value); }
             }
             public int numTilesY
             {
-                get {
-                    return GetNumTilesY(m_ParticleSystem);
-                }
-                set {
-                    SetNumTilesY(m_ParticleSystem, value);
-                }
+                get { return GetNumTilesY(m_ParticleSystem); }
+                set { SetNumTilesY(m_ParticleSystem, value); }
             }
             public ParticleSystemAnimationType animation
             {
-                get {
-                    return (ParticleSystemAnimationType)GetAnimationType(m_ParticleSystem);
-                }
-                set {
-                    SetAnimationType(m_ParticleSystem, (int)value);
-                }
+                get { return (ParticleSystemAnimationType)GetAnimationType(m_ParticleSystem); }
+                set { SetAnimationType(m_ParticleSystem, (int)value); }
             }
             public bool useRandomRow
             {
-                get {
-                    return GetUseRandomRow(m_ParticleSystem);
-                }
-                set {
-                    SetUseRandomRow(m_ParticleSystem, value);
-                }
+                get { return GetUseRandomRow(m_ParticleSystem); }
+                set { SetUseRandomRow(m_ParticleSystem, value); }
             }
             public MinMaxCurve frameOverTime
             {
@@ -2395,27 +1850,17 @@ namespace QueltEngine
                     GetFrameOverTime(m_ParticleSystem, ref c);
                     return c;
                 }
-                set {
-                    SetFrameOverTime(m_ParticleSystem, ref value);
-                }
+                set { SetFrameOverTime(m_ParticleSystem, ref value); }
             }
             public int cycleCount
             {
-                get {
-                    return GetCycleCount(m_ParticleSystem);
-                }
-                set {
-                    SetCycleCount(m_ParticleSystem, value);
-                }
+                get { return GetCycleCount(m_ParticleSystem); }
+                set { SetCycleCount(m_ParticleSystem, value); }
             }
             public int rowIndex
             {
-                get {
-                    return GetRowIndex(m_ParticleSystem);
-                }
-                set {
-                    SetRowIndex(m_ParticleSystem, value);
-                }
+                get { return GetRowIndex(m_ParticleSystem); }
+                set { SetRowIndex(m_ParticleSystem, value); }
             }
 
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -2481,39 +1926,27 @@ namespace QueltEngine
 
         public Vector3 intersection
         {
-            get {
-                return m_Intersection;
-            }
+            get { return m_Intersection; }
         }
         public Vector3 normal
         {
-            get {
-                return m_Normal;
-            }
+            get { return m_Normal; }
         }
         public Vector3 velocity
         {
-            get {
-                return m_Velocity;
-            }
+            get { return m_Velocity; }
         }
         public int colliderInstanceID
         {
-            get {
-                return m_ColliderInstanceID;
-            }
+            get { return m_ColliderInstanceID; }
         }
         public Component collider
         {
-            get {
-                return InstanceIDToCollider(m_ColliderInstanceID) as Component;
-            }
+            get { return InstanceIDToCollider(m_ColliderInstanceID) as Component; }
         }
         public Component colliderComponent
         {
-            get {
-                return InstanceIDToColliderComponent(m_ColliderInstanceID) as Component;
-            }
+            get { return InstanceIDToColliderComponent(m_ColliderInstanceID) as Component; }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -28,51 +28,31 @@ namespace QueltEngine
 
         public Vector3 point
         {
-            get {
-                return m_Point;
-            }
-            set {
-                m_Point = value;
-            }
+            get { return m_Point; }
+            set { m_Point = value; }
         }
         public Vector3 normal
         {
-            get {
-                return m_Normal;
-            }
-            set {
-                m_Normal = value;
-            }
+            get { return m_Normal; }
+            set { m_Normal = value; }
         }
         public Vector3 barycentricCoordinate
         {
-            get {
-                return new Vector3(1.0f - (m_UV.y + m_UV.x), m_UV.x, m_UV.y);
-            }
-            set {
-                m_UV = new Vector2(value.y, value.z);
-            }
+            get { return new Vector3(1.0f - (m_UV.y + m_UV.x), m_UV.x, m_UV.y); }
+            set { m_UV = new Vector2(value.y, value.z); }
         }
         public float distance
         {
-            get {
-                return m_Distance;
-            }
-            set {
-                m_Distance = value;
-            }
+            get { return m_Distance; }
+            set { m_Distance = value; }
         }
         public int triangleIndex
         {
-            get {
-                return m_FaceID;
-            }
+            get { return m_FaceID; }
         }
         public Collider collider
         {
-            get {
-                return m_Collider;
-            }
+            get { return m_Collider; }
         }
         public Vector2 textureCoord
         {
@@ -96,9 +76,7 @@ namespace QueltEngine
                                                                           int index);
         public Rigidbody rigidbody
         {
-            get {
-                return m_Collider != null ? m_Collider.attachedRigidbody : null;
-            }
+            get { return m_Collider != null ? m_Collider.attachedRigidbody : null; }
         }
         public Transform transform
         {
@@ -125,79 +103,57 @@ namespace QueltEngine
                 INTERNAL_get_gravity(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_gravity(ref value);
-            }
+            set { INTERNAL_set_gravity(ref value); }
         }
         public static extern float defaultContactOffset
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern float bounceThreshold
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern int solverIterationCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern float sleepThreshold
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern float sleepVelocity
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern float sleepAngularVelocity
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern float minPenetrationForPenalty
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern float maxAngularVelocity
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern float penetrationPenaltyForce
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern bool queriesHitTriggers
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         public static bool Raycast(Vector3 origin, Vector3 direction, float maxDistance = float.PositiveInfinity,

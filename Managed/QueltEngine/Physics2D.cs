@@ -54,9 +54,7 @@ namespace QueltEngine
                 INTERNAL_get_gravity(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_gravity(ref value);
-            }
+            set { INTERNAL_set_gravity(ref value); }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -74,9 +72,7 @@ namespace QueltEngine
                 INTERNAL_get_position(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_position(ref value);
-            }
+            set { INTERNAL_set_position(ref value); }
         }
         public Vector2 velocity
         {
@@ -85,9 +81,7 @@ namespace QueltEngine
                 INTERNAL_get_velocity(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_velocity(ref value);
-            }
+            set { INTERNAL_set_velocity(ref value); }
         }
         public Vector2 centerOfMass
         {
@@ -96,9 +90,7 @@ namespace QueltEngine
                 INTERNAL_get_centerOfMass(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_centerOfMass(ref value);
-            }
+            set { INTERNAL_set_centerOfMass(ref value); }
         }
         public Vector2 worldCenterOfMass
         {
@@ -120,115 +112,83 @@ namespace QueltEngine
         private extern void INTERNAL_get_worldCenterOfMass(out Vector2 value);
         public extern float rotation
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float angularVelocity
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool useAutoMass
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float mass
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float inertia
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float drag
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float angularDrag
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float gravityScale
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool isKinematic
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool freezeRotation
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool fixedAngle
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern RigidbodyConstraints2D constraints
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool simulated
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern RigidbodyInterpolation2D interpolation
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern RigidbodySleepMode2D sleepMode
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern CollisionDetectionMode2D collisionDetectionMode
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern bool IsSleeping();
@@ -341,19 +301,16 @@ namespace QueltEngine
         // The body the collider's shapes live on (its own or an ancestor's).
         public extern Rigidbody2D attachedRigidbody
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         // 0, or 1 when no shape could be made, 2 when some pieces were dropped.
         public extern int errorState
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern int shapeCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public bool OverlapPoint(Vector2 point) { return INTERNAL_CALL_OverlapPoint(this, ref point); }
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -364,20 +321,16 @@ namespace QueltEngine
     {
         public extern int edgeCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern int pointCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern Vector2[] points
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
     }
 
@@ -385,17 +338,13 @@ namespace QueltEngine
     {
         public extern Vector2[] points
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern int pathCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern int GetTotalPointCount();
@@ -436,27 +385,19 @@ namespace QueltEngine
 
         public Vector2 point
         {
-            get {
-                return m_Point;
-            }
+            get { return m_Point; }
         }
         public Vector2 normal
         {
-            get {
-                return m_Normal;
-            }
+            get { return m_Normal; }
         }
         public Collider2D otherCollider
         {
-            get {
-                return m_OtherCollider;
-            }
+            get { return m_OtherCollider; }
         }
         public Collider2D collider
         {
-            get {
-                return m_Collider;
-            }
+            get { return m_Collider; }
         }
     }
 
@@ -471,45 +412,31 @@ namespace QueltEngine
 
         public bool enabled
         {
-            get {
-                return m_Enabled;
-            }
+            get { return m_Enabled; }
         }
         public Rigidbody2D rigidbody
         {
-            get {
-                return m_Rigidbody;
-            }
+            get { return m_Rigidbody; }
         }
         public Collider2D collider
         {
-            get {
-                return m_Collider;
-            }
+            get { return m_Collider; }
         }
         public Transform transform
         {
-            get {
-                return rigidbody != null ? rigidbody.transform : collider.transform;
-            }
+            get { return rigidbody != null ? rigidbody.transform : collider.transform; }
         }
         public GameObject gameObject
         {
-            get {
-                return rigidbody != null ? rigidbody.gameObject : collider.gameObject;
-            }
+            get { return rigidbody != null ? rigidbody.gameObject : collider.gameObject; }
         }
         public ContactPoint2D[] contacts
         {
-            get {
-                return m_Contacts;
-            }
+            get { return m_Contacts; }
         }
         public Vector2 relativeVelocity
         {
-            get {
-                return m_RelativeVelocity;
-            }
+            get { return m_RelativeVelocity; }
         }
     }
 }

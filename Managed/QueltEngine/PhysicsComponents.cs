@@ -44,101 +44,73 @@ namespace QueltEngine
     {
         public extern float drag
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float angularDrag
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float maxDepenetrationVelocity
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float sleepThreshold
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float maxAngularVelocity
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float sleepVelocity
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float sleepAngularVelocity
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool freezeRotation
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool detectCollisions
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool useConeFriction
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern RigidbodyConstraints constraints
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern CollisionDetectionMode collisionDetectionMode
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern RigidbodyInterpolation interpolation
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern int solverIterationCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public Vector3 angularVelocity
         {
@@ -147,9 +119,7 @@ namespace QueltEngine
                 INTERNAL_get_angularVelocity(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_angularVelocity(ref value);
-            }
+            set { INTERNAL_set_angularVelocity(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_set_angularVelocity(ref Vector3 value);
@@ -162,9 +132,7 @@ namespace QueltEngine
                 INTERNAL_get_centerOfMass(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_centerOfMass(ref value);
-            }
+            set { INTERNAL_set_centerOfMass(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_set_centerOfMass(ref Vector3 value);
@@ -177,9 +145,7 @@ namespace QueltEngine
                 INTERNAL_get_inertiaTensor(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_inertiaTensor(ref value);
-            }
+            set { INTERNAL_set_inertiaTensor(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_set_inertiaTensor(ref Vector3 value);
@@ -192,9 +158,7 @@ namespace QueltEngine
                 INTERNAL_get_position(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_position(ref value);
-            }
+            set { INTERNAL_set_position(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_set_position(ref Vector3 value);
@@ -217,9 +181,7 @@ namespace QueltEngine
                 INTERNAL_get_inertiaTensorRotation(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_inertiaTensorRotation(ref value);
-            }
+            set { INTERNAL_set_inertiaTensorRotation(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_set_inertiaTensorRotation(ref Quaternion value);
@@ -232,9 +194,7 @@ namespace QueltEngine
                 INTERNAL_get_rotation(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_rotation(ref value);
-            }
+            set { INTERNAL_set_rotation(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_set_rotation(ref Quaternion value);
@@ -333,30 +293,22 @@ namespace QueltEngine
                 INTERNAL_get_velocity(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_velocity(ref value);
-            }
+            set { INTERNAL_set_velocity(ref value); }
         }
         public extern float mass
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool useGravity
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool isKinematic
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         public void AddForce(Vector3 force, ForceMode mode = ForceMode.Force)
@@ -413,45 +365,34 @@ namespace QueltEngine
     {
         public extern bool enabled
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool isTrigger
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern Rigidbody attachedRigidbody
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern float contactOffset
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         // The referenced asset; null means the scene's default material.
         public extern PhysicMaterial sharedMaterial
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         // The collider's own copy, made on first read.
         public extern PhysicMaterial material
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public Bounds bounds
         {
@@ -502,53 +443,39 @@ namespace QueltEngine
 
         public extern float dynamicFriction
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float staticFriction
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float bounciness
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern PhysicMaterialCombine frictionCombine
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern PhysicMaterialCombine bounceCombine
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         // Kept for old scripts: always 0, writes are ignored.
         public extern float dynamicFriction2
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float staticFriction2
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
     }
 
@@ -561,9 +488,7 @@ namespace QueltEngine
                 INTERNAL_get_center(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_center(ref value);
-            }
+            set { INTERNAL_set_center(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_set_center(ref Vector3 value);
@@ -576,9 +501,7 @@ namespace QueltEngine
                 INTERNAL_get_size(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_size(ref value);
-            }
+            set { INTERNAL_set_size(ref value); }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -591,17 +514,13 @@ namespace QueltEngine
     {
         public extern Mesh sharedMesh
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool convex
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
     }
 
@@ -614,9 +533,7 @@ namespace QueltEngine
                 INTERNAL_get_center(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_center(ref value);
-            }
+            set { INTERNAL_set_center(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_set_center(ref Vector3 value);
@@ -624,10 +541,8 @@ namespace QueltEngine
         private extern void INTERNAL_get_center(out Vector3 value);
         public extern float radius
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
     }
 
@@ -640,9 +555,7 @@ namespace QueltEngine
                 INTERNAL_get_center(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_center(ref value);
-            }
+            set { INTERNAL_set_center(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_set_center(ref Vector3 value);
@@ -650,24 +563,18 @@ namespace QueltEngine
         private extern void INTERNAL_get_center(out Vector3 value);
         public extern float radius
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float height
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern int direction
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
     }
 
@@ -681,27 +588,19 @@ namespace QueltEngine
 
         public Vector3 point
         {
-            get {
-                return m_Point;
-            }
+            get { return m_Point; }
         }
         public Vector3 normal
         {
-            get {
-                return m_Normal;
-            }
+            get { return m_Normal; }
         }
         public Collider thisCollider
         {
-            get {
-                return ColliderFromInstanceId(m_ThisColliderInstanceID);
-            }
+            get { return ColliderFromInstanceId(m_ThisColliderInstanceID); }
         }
         public Collider otherCollider
         {
-            get {
-                return ColliderFromInstanceId(m_OtherColliderInstanceID);
-            }
+            get { return ColliderFromInstanceId(m_OtherColliderInstanceID); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern Collider ColliderFromInstanceId(int instanceID);
@@ -719,52 +618,36 @@ namespace QueltEngine
 
         public Vector3 relativeVelocity
         {
-            get {
-                return m_RelativeVelocity;
-            }
+            get { return m_RelativeVelocity; }
         }
         public Vector3 impulse
         {
-            get {
-                return m_Impulse;
-            }
+            get { return m_Impulse; }
         }
         public Rigidbody rigidbody
         {
-            get {
-                return m_Rigidbody;
-            }
+            get { return m_Rigidbody; }
         }
         public Collider collider
         {
-            get {
-                return m_Collider;
-            }
+            get { return m_Collider; }
         }
         public ContactPoint[] contacts
         {
-            get {
-                return m_Contacts;
-            }
+            get { return m_Contacts; }
         }
         public int contactCount
         {
-            get {
-                return m_Contacts != null ? m_Contacts.Length : 0;
-            }
+            get { return m_Contacts != null ? m_Contacts.Length : 0; }
         }
         public ContactPoint GetContact(int index) { return m_Contacts[index]; }
         public GameObject gameObject
         {
-            get {
-                return m_Rigidbody != null ? m_Rigidbody.gameObject : m_Collider.gameObject;
-            }
+            get { return m_Rigidbody != null ? m_Rigidbody.gameObject : m_Collider.gameObject; }
         }
         public Transform transform
         {
-            get {
-                return m_Rigidbody != null ? m_Rigidbody.transform : m_Collider.transform;
-            }
+            get { return m_Rigidbody != null ? m_Rigidbody.transform : m_Collider.transform; }
         }
     }
 }

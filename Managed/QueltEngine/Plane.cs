@@ -35,21 +35,13 @@ namespace QueltEngine
 
         public Vector3 normal
         {
-            get {
-                return m_Normal;
-            }
-            set {
-                m_Normal = Unit(value);
-            }
+            get { return m_Normal; }
+            set { m_Normal = Unit(value); }
         }
         public float distance
         {
-            get {
-                return m_Distance;
-            }
-            set {
-                m_Distance = value;
-            }
+            get { return m_Distance; }
+            set { m_Distance = value; }
         }
 
         public void SetNormalAndPosition(Vector3 inNormal, Vector3 inPoint) { this = new Plane(inNormal, inPoint); }

@@ -29,9 +29,7 @@ namespace QueltEngine
 
         public static Quaternion identity
         {
-            get {
-                return new Quaternion(0, 0, 0, 1);
-            }
+            get { return new Quaternion(0, 0, 0, 1); }
         }
 
         public void Set(float newX, float newY, float newZ, float newW)
@@ -139,12 +137,8 @@ namespace QueltEngine
         // Degrees from 0 to 360.
         public Vector3 eulerAngles
         {
-            get {
-                return Internal_ToEulerRad(this) * Mathf.Rad2Deg;
-            }
-            set {
-                this = Internal_FromEulerRad(value * Mathf.Deg2Rad);
-            }
+            get { return Internal_ToEulerRad(this) * Mathf.Rad2Deg; }
+            set { this = Internal_FromEulerRad(value * Mathf.Deg2Rad); }
         }
 
         // Degrees, 0 to 180.
@@ -177,9 +171,7 @@ namespace QueltEngine
         public void Normalize() { this = Normalize(this); }
         public Quaternion normalized
         {
-            get {
-                return Normalize(this);
-            }
+            get { return Normalize(this); }
         }
 
         public void SetLookRotation(Vector3 view) { this = LookRotation(view, new Vector3(0, 1, 0)); }

@@ -180,91 +180,70 @@ namespace QueltEngine.Experimental.Networking
 
         public string url
         {
-            get {
-                return InternalGetUrl();
-            }
-            set {
-                InternalSetUrl(value);
-            }
+            get { return InternalGetUrl(); }
+            set { InternalSetUrl(value); }
         }
 
         // The error code behind error: 0 unless the request failed.
         public int errorCode
         {
-            get {
-                return InternalGetError();
-            }
+            get { return InternalGetError(); }
         }
 
         public extern string error
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         public extern bool useHttpContinue
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         public extern long responseCode
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern float uploadProgress
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern bool isModifiable
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern bool isDone
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern bool isError
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern float downloadProgress
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern ulong uploadedBytes
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern ulong downloadedBytes
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         public extern int redirectLimit
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         public extern bool chunkedTransfer
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -296,18 +275,14 @@ namespace QueltEngine.Experimental.Networking
 
         public extern UploadHandler uploadHandler
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         public extern DownloadHandler downloadHandler
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -355,26 +330,18 @@ namespace QueltEngine.Experimental.Networking
 
         public byte[] data
         {
-            get {
-                return GetData();
-            }
+            get { return GetData(); }
         }
 
         public string contentType
         {
-            get {
-                return GetContentType();
-            }
-            set {
-                SetContentType(value);
-            }
+            get { return GetContentType(); }
+            set { SetContentType(value); }
         }
 
         public float progress
         {
-            get {
-                return GetProgress();
-            }
+            get { return GetProgress(); }
         }
 
         internal virtual byte[] GetData() { return null; }
@@ -425,22 +392,17 @@ namespace QueltEngine.Experimental.Networking
 
         public extern bool isDone
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         public byte[] data
         {
-            get {
-                return GetData();
-            }
+            get { return GetData(); }
         }
 
         public string text
         {
-            get {
-                return GetText();
-            }
+            get { return GetText(); }
         }
 
         protected virtual byte[] GetData() { return null; }
@@ -527,9 +489,7 @@ namespace QueltEngine.Experimental.Networking
 
         public Texture2D texture
         {
-            get {
-                return InternalGetTexture();
-            }
+            get { return InternalGetTexture(); }
         }
 
         protected override byte[] GetData() { return InternalGetData(); }
@@ -559,8 +519,7 @@ namespace QueltEngine.Experimental.Networking
 
         public extern AssetBundle assetBundle
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         public static AssetBundle GetContent(QueltWebRequest www)

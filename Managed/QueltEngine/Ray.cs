@@ -22,21 +22,13 @@ namespace QueltEngine
         }
         public Vector3 origin
         {
-            get {
-                return m_Origin;
-            }
-            set {
-                m_Origin = value;
-            }
+            get { return m_Origin; }
+            set { m_Origin = value; }
         }
         public Vector3 direction
         {
-            get {
-                return m_Direction;
-            }
-            set {
-                m_Direction = Unit(value);
-            }
+            get { return m_Direction; }
+            set { m_Direction = Unit(value); }
         }
 
         public Vector3 GetPoint(float distance) { return m_Origin + m_Direction * distance; }
@@ -76,21 +68,13 @@ namespace QueltEngine
         }
         public Vector2 origin
         {
-            get {
-                return m_Origin;
-            }
-            set {
-                m_Origin = value;
-            }
+            get { return m_Origin; }
+            set { m_Origin = value; }
         }
         public Vector2 direction
         {
-            get {
-                return m_Direction;
-            }
-            set {
-                m_Direction = Unit(value);
-            }
+            get { return m_Direction; }
+            set { m_Direction = Unit(value); }
         }
 
         public Vector2 GetPoint(float distance) { return m_Origin + m_Direction * distance; }

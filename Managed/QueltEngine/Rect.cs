@@ -41,9 +41,7 @@ namespace QueltEngine
 
         public static Rect zero
         {
-            get {
-                return new Rect(0f, 0f, 0f, 0f);
-            }
+            get { return new Rect(0f, 0f, 0f, 0f); }
         }
 
         public static Rect MinMaxRect(float xmin, float ymin, float xmax, float ymax)
@@ -61,46 +59,28 @@ namespace QueltEngine
 
         public float x
         {
-            get {
-                return m_XMin;
-            }
-            set {
-                m_XMin = value;
-            }
+            get { return m_XMin; }
+            set { m_XMin = value; }
         }
         public float y
         {
-            get {
-                return m_YMin;
-            }
-            set {
-                m_YMin = value;
-            }
+            get { return m_YMin; }
+            set { m_YMin = value; }
         }
         public float width
         {
-            get {
-                return m_Width;
-            }
-            set {
-                m_Width = value;
-            }
+            get { return m_Width; }
+            set { m_Width = value; }
         }
         public float height
         {
-            get {
-                return m_Height;
-            }
-            set {
-                m_Height = value;
-            }
+            get { return m_Height; }
+            set { m_Height = value; }
         }
 
         public Vector2 position
         {
-            get {
-                return new Vector2(m_XMin, m_YMin);
-            }
+            get { return new Vector2(m_XMin, m_YMin); }
             set {
                 m_XMin = value.x;
                 m_YMin = value.y;
@@ -108,9 +88,7 @@ namespace QueltEngine
         }
         public Vector2 size
         {
-            get {
-                return new Vector2(m_Width, m_Height);
-            }
+            get { return new Vector2(m_Width, m_Height); }
             set {
                 m_Width = value.x;
                 m_Height = value.y;
@@ -119,9 +97,7 @@ namespace QueltEngine
         // Setting it moves the rectangle; the size stays.
         public Vector2 center
         {
-            get {
-                return new Vector2(m_XMin + m_Width / 2f, m_YMin + m_Height / 2f);
-            }
+            get { return new Vector2(m_XMin + m_Width / 2f, m_YMin + m_Height / 2f); }
             set {
                 m_XMin = value.x - m_Width / 2f;
                 m_YMin = value.y - m_Height / 2f;
@@ -131,9 +107,7 @@ namespace QueltEngine
         // Setting an edge leaves the opposite edge where it was: the size changes.
         public float xMin
         {
-            get {
-                return m_XMin;
-            }
+            get { return m_XMin; }
             set {
                 float oldXMax = xMax;
                 m_XMin = value;
@@ -142,9 +116,7 @@ namespace QueltEngine
         }
         public float yMin
         {
-            get {
-                return m_YMin;
-            }
+            get { return m_YMin; }
             set {
                 float oldYMax = yMax;
                 m_YMin = value;
@@ -153,27 +125,17 @@ namespace QueltEngine
         }
         public float xMax
         {
-            get {
-                return m_XMin + m_Width;
-            }
-            set {
-                m_Width = value - m_XMin;
-            }
+            get { return m_XMin + m_Width; }
+            set { m_Width = value - m_XMin; }
         }
         public float yMax
         {
-            get {
-                return m_YMin + m_Height;
-            }
-            set {
-                m_Height = value - m_YMin;
-            }
+            get { return m_YMin + m_Height; }
+            set { m_Height = value - m_YMin; }
         }
         public Vector2 min
         {
-            get {
-                return new Vector2(xMin, yMin);
-            }
+            get { return new Vector2(xMin, yMin); }
             set {
                 xMin = value.x;
                 yMin = value.y;
@@ -181,9 +143,7 @@ namespace QueltEngine
         }
         public Vector2 max
         {
-            get {
-                return new Vector2(xMax, yMax);
-            }
+            get { return new Vector2(xMax, yMax); }
             set {
                 xMax = value.x;
                 yMax = value.y;

@@ -28,9 +28,7 @@ namespace QueltEngine
                 INTERNAL_get_anchorMin(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_anchorMin(ref value);
-            }
+            set { INTERNAL_set_anchorMin(ref value); }
         }
         public Vector2 anchorMax
         {
@@ -39,9 +37,7 @@ namespace QueltEngine
                 INTERNAL_get_anchorMax(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_anchorMax(ref value);
-            }
+            set { INTERNAL_set_anchorMax(ref value); }
         }
         public Vector2 anchoredPosition
         {
@@ -50,9 +46,7 @@ namespace QueltEngine
                 INTERNAL_get_anchoredPosition(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_anchoredPosition(ref value);
-            }
+            set { INTERNAL_set_anchoredPosition(ref value); }
         }
         public Vector2 sizeDelta
         {
@@ -61,9 +55,7 @@ namespace QueltEngine
                 INTERNAL_get_sizeDelta(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_sizeDelta(ref value);
-            }
+            set { INTERNAL_set_sizeDelta(ref value); }
         }
         public Vector2 pivot
         {
@@ -72,24 +64,18 @@ namespace QueltEngine
                 INTERNAL_get_pivot(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_pivot(ref value);
-            }
+            set { INTERNAL_set_pivot(ref value); }
         }
 
         public extern Object drivenByObject
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern DrivenTransformProperties drivenProperties
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         static void SendReapplyDrivenProperties() {}

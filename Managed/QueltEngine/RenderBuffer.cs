@@ -33,22 +33,14 @@ namespace QueltEngine
         // applies to that one binding and then reads back as Load / Store.
         public Rendering.RenderBufferLoadAction loadAction
         {
-            get {
-                return (Rendering.RenderBufferLoadAction)RenderBufferHelper.GetLoadAction(out this);
-            }
-            set {
-                SetLoadAction(value);
-            }
+            get { return (Rendering.RenderBufferLoadAction)RenderBufferHelper.GetLoadAction(out this); }
+            set { SetLoadAction(value); }
         }
 
         public Rendering.RenderBufferStoreAction storeAction
         {
-            get {
-                return (Rendering.RenderBufferStoreAction)RenderBufferHelper.GetStoreAction(out this);
-            }
-            set {
-                SetStoreAction(value);
-            }
+            get { return (Rendering.RenderBufferStoreAction)RenderBufferHelper.GetStoreAction(out this); }
+            set { SetStoreAction(value); }
         }
 
         public IntPtr GetNativeRenderBufferPtr() { return m_BufferPtr; }

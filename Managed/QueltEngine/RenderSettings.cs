@@ -35,17 +35,13 @@ namespace QueltEngine
     {
         public static extern bool fog
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern FogMode fogMode
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static Color fogColor
         {
@@ -54,9 +50,7 @@ namespace QueltEngine
                 INTERNAL_get_fogColor(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_fogColor(ref value);
-            }
+            set { INTERNAL_set_fogColor(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void INTERNAL_get_fogColor(out Color value);
@@ -64,32 +58,24 @@ namespace QueltEngine
         private static extern void INTERNAL_set_fogColor(ref Color value);
         public static extern float fogDensity
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern float fogStartDistance
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern float fogEndDistance
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         public static extern AmbientMode ambientMode
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static Color ambientSkyColor
         {
@@ -98,9 +84,7 @@ namespace QueltEngine
                 INTERNAL_get_ambientSkyColor(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_ambientSkyColor(ref value);
-            }
+            set { INTERNAL_set_ambientSkyColor(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void INTERNAL_get_ambientSkyColor(out Color value);
@@ -113,9 +97,7 @@ namespace QueltEngine
                 INTERNAL_get_ambientEquatorColor(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_ambientEquatorColor(ref value);
-            }
+            set { INTERNAL_set_ambientEquatorColor(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void INTERNAL_get_ambientEquatorColor(out Color value);
@@ -128,9 +110,7 @@ namespace QueltEngine
                 INTERNAL_get_ambientGroundColor(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_ambientGroundColor(ref value);
-            }
+            set { INTERNAL_set_ambientGroundColor(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void INTERNAL_get_ambientGroundColor(out Color value);
@@ -144,9 +124,7 @@ namespace QueltEngine
                 INTERNAL_get_ambientLight(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_ambientLight(ref value);
-            }
+            set { INTERNAL_set_ambientLight(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void INTERNAL_get_ambientLight(out Color value);
@@ -154,10 +132,8 @@ namespace QueltEngine
         private static extern void INTERNAL_set_ambientLight(ref Color value);
         public static extern float ambientIntensity
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static SphericalHarmonicsL2 ambientProbe
         {
@@ -166,9 +142,7 @@ namespace QueltEngine
                 INTERNAL_get_ambientProbe(out value);
                 return value;
             }
-            set {
-                INTERNAL_set_ambientProbe(ref value);
-            }
+            set { INTERNAL_set_ambientProbe(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void INTERNAL_get_ambientProbe(out SphericalHarmonicsL2 value);
@@ -177,66 +151,48 @@ namespace QueltEngine
 
         public static extern float reflectionIntensity
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern int reflectionBounces
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern float haloStrength
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern float flareStrength
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern float flareFadeSpeed
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern DefaultReflectionMode defaultReflectionMode
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern int defaultReflectionResolution
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern Material skybox
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern Cubemap customReflection
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -8,8 +8,7 @@ namespace QueltEngine
     {
         public extern AnimationClip[] animationClips
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
     }
 
@@ -25,10 +24,8 @@ namespace QueltEngine
 
         public extern RuntimeAnimatorController runtimeAnimatorController
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         public AnimationClip this[string name]

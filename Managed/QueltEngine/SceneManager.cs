@@ -15,47 +15,33 @@ namespace QueltEngine.SceneManagement
 
         public int handle
         {
-            get {
-                return m_Handle;
-            }
+            get { return m_Handle; }
         }
 
         public bool IsValid() { return IsValidInternal(m_Handle); }
         public string path
         {
-            get {
-                return GetPathInternal(m_Handle);
-            }
+            get { return GetPathInternal(m_Handle); }
         }
         public string name
         {
-            get {
-                return GetNameInternal(m_Handle);
-            }
+            get { return GetNameInternal(m_Handle); }
         }
         public bool isLoaded
         {
-            get {
-                return GetIsLoadedInternal(m_Handle);
-            }
+            get { return GetIsLoadedInternal(m_Handle); }
         }
         public int buildIndex
         {
-            get {
-                return GetBuildIndexInternal(m_Handle);
-            }
+            get { return GetBuildIndexInternal(m_Handle); }
         }
         public bool isDirty
         {
-            get {
-                return GetIsDirtyInternal(m_Handle);
-            }
+            get { return GetIsDirtyInternal(m_Handle); }
         }
         public int rootCount
         {
-            get {
-                return GetRootCountInternal(m_Handle);
-            }
+            get { return GetRootCountInternal(m_Handle); }
         }
 
         public GameObject[] GetRootGameObjects()
@@ -105,13 +91,11 @@ namespace QueltEngine.SceneManagement
     {
         public static extern int sceneCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public static extern int sceneCountInBuildSettings
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         public static Scene GetActiveScene()

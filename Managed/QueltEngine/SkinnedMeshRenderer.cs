@@ -22,38 +22,28 @@ namespace QueltEngine
     {
         public extern Transform[] bones
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern Transform rootBone
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern SkinQuality quality
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern Mesh sharedMesh
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool updateWhenOffscreen
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public Bounds localBounds
         {
@@ -62,9 +52,7 @@ namespace QueltEngine
                 INTERNAL_get_localBounds(out b);
                 return b;
             }
-            set {
-                INTERNAL_set_localBounds(ref value);
-            }
+            set { INTERNAL_set_localBounds(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_localBounds(out Bounds value);
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -89,30 +77,18 @@ namespace QueltEngine
 
         public Mesh mesh
         {
-            get {
-                return InternalGetMesh(m_MeshInstanceID);
-            }
-            set {
-                m_MeshInstanceID = value != null ? value.GetInstanceID() : 0;
-            }
+            get { return InternalGetMesh(m_MeshInstanceID); }
+            set { m_MeshInstanceID = value != null ? value.GetInstanceID() : 0; }
         }
         public int subMeshIndex
         {
-            get {
-                return m_SubMeshIndex;
-            }
-            set {
-                m_SubMeshIndex = value;
-            }
+            get { return m_SubMeshIndex; }
+            set { m_SubMeshIndex = value; }
         }
         public Matrix4x4 transform
         {
-            get {
-                return m_Transform;
-            }
-            set {
-                m_Transform = value;
-            }
+            get { return m_Transform; }
+            set { m_Transform = value; }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern Mesh InternalGetMesh(int instanceID);
     }

@@ -13,21 +13,15 @@ namespace QueltEngine
 
         public int id
         {
-            get {
-                return m_Id;
-            }
+            get { return m_Id; }
         }
         public string name
         {
-            get {
-                return IDToName(m_Id);
-            }
+            get { return IDToName(m_Id); }
         }
         public int value
         {
-            get {
-                return GetLayerValueFromID(m_Id);
-            }
+            get { return GetLayerValueFromID(m_Id); }
         }
 
         public static SortingLayer[] layers

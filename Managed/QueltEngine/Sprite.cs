@@ -81,33 +81,27 @@ namespace QueltEngine
 
         public extern float pixelsPerUnit
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern Texture2D texture
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern Texture2D associatedAlphaSplitTexture
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern bool packed
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern SpritePackingMode packingMode
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern SpritePackingRotation packingRotation
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         public Rect textureRect
@@ -154,18 +148,15 @@ namespace QueltEngine
 
         public extern Vector2[] vertices
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern ushort[] triangles
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern Vector2[] uv
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -177,12 +168,8 @@ namespace QueltEngine
     {
         public Sprite sprite
         {
-            get {
-                return GetSprite_INTERNAL();
-            }
-            set {
-                SetSprite_INTERNAL(value);
-            }
+            get { return GetSprite_INTERNAL(); }
+            set { SetSprite_INTERNAL(value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] extern Sprite GetSprite_INTERNAL();
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -195,9 +182,7 @@ namespace QueltEngine
                 INTERNAL_get_color(out c);
                 return c;
             }
-            set {
-                INTERNAL_set_color(ref value);
-            }
+            set { INTERNAL_set_color(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_color(out Color value);
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -205,17 +190,13 @@ namespace QueltEngine
 
         public extern bool flipX
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool flipY
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
     }
 }

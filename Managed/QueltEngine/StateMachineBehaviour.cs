@@ -27,58 +27,40 @@ namespace QueltEngine
         public bool IsTag(string tag) { return Animator.StringToHash(tag) == m_Tag; }
         public int shortNameHash
         {
-            get {
-                return m_Name;
-            }
+            get { return m_Name; }
         }
         // The path hash (layer name and state name).
         public int nameHash
         {
-            get {
-                return m_Path;
-            }
+            get { return m_Path; }
         }
         public int fullPathHash
         {
-            get {
-                return m_FullPath;
-            }
+            get { return m_FullPath; }
         }
         public float normalizedTime
         {
-            get {
-                return m_NormalizedTime;
-            }
+            get { return m_NormalizedTime; }
         }
         public float length
         {
-            get {
-                return m_Length;
-            }
+            get { return m_Length; }
         }
         public float speed
         {
-            get {
-                return m_Speed;
-            }
+            get { return m_Speed; }
         }
         public float speedMultiplier
         {
-            get {
-                return m_SpeedMultiplier;
-            }
+            get { return m_SpeedMultiplier; }
         }
         public int tagHash
         {
-            get {
-                return m_Tag;
-            }
+            get { return m_Tag; }
         }
         public bool loop
         {
-            get {
-                return m_Loop != 0;
-            }
+            get { return m_Loop != 0; }
         }
     }
 

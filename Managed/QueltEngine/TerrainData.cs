@@ -28,21 +28,13 @@ namespace QueltEngine
 
         public GameObject prefab
         {
-            get {
-                return m_Prefab;
-            }
-            set {
-                m_Prefab = value;
-            }
+            get { return m_Prefab; }
+            set { m_Prefab = value; }
         }
         public float bendFactor
         {
-            get {
-                return m_BendFactor;
-            }
-            set {
-                m_BendFactor = value;
-            }
+            get { return m_BendFactor; }
+            set { m_BendFactor = value; }
         }
     }
 
@@ -58,45 +50,27 @@ namespace QueltEngine
 
         public Texture2D texture
         {
-            get {
-                return m_Texture;
-            }
-            set {
-                m_Texture = value;
-            }
+            get { return m_Texture; }
+            set { m_Texture = value; }
         }
         public Texture2D normalMap
         {
-            get {
-                return m_NormalMap;
-            }
-            set {
-                m_NormalMap = value;
-            }
+            get { return m_NormalMap; }
+            set { m_NormalMap = value; }
         }
         public Vector2 tileSize
         {
-            get {
-                return m_TileSize;
-            }
-            set {
-                m_TileSize = value;
-            }
+            get { return m_TileSize; }
+            set { m_TileSize = value; }
         }
         public Vector2 tileOffset
         {
-            get {
-                return m_TileOffset;
-            }
-            set {
-                m_TileOffset = value;
-            }
+            get { return m_TileOffset; }
+            set { m_TileOffset = value; }
         }
         public Color specular
         {
-            get {
-                return new Color(m_SpecularMetallic.x, m_SpecularMetallic.y, m_SpecularMetallic.z);
-            }
+            get { return new Color(m_SpecularMetallic.x, m_SpecularMetallic.y, m_SpecularMetallic.z); }
             set {
                 m_SpecularMetallic.x = value.r;
                 m_SpecularMetallic.y = value.g;
@@ -105,21 +79,13 @@ namespace QueltEngine
         }
         public float metallic
         {
-            get {
-                return m_SpecularMetallic.w;
-            }
-            set {
-                m_SpecularMetallic.w = value;
-            }
+            get { return m_SpecularMetallic.w; }
+            set { m_SpecularMetallic.w = value; }
         }
         public float smoothness
         {
-            get {
-                return m_Smoothness;
-            }
-            set {
-                m_Smoothness = value;
-            }
+            get { return m_Smoothness; }
+            set { m_Smoothness = value; }
         }
     }
 
@@ -150,111 +116,63 @@ namespace QueltEngine
 
         public GameObject prototype
         {
-            get {
-                return m_Prototype;
-            }
-            set {
-                m_Prototype = value;
-            }
+            get { return m_Prototype; }
+            set { m_Prototype = value; }
         }
         public Texture2D prototypeTexture
         {
-            get {
-                return m_PrototypeTexture;
-            }
-            set {
-                m_PrototypeTexture = value;
-            }
+            get { return m_PrototypeTexture; }
+            set { m_PrototypeTexture = value; }
         }
         public Color healthyColor
         {
-            get {
-                return m_HealthyColor;
-            }
-            set {
-                m_HealthyColor = value;
-            }
+            get { return m_HealthyColor; }
+            set { m_HealthyColor = value; }
         }
         public Color dryColor
         {
-            get {
-                return m_DryColor;
-            }
-            set {
-                m_DryColor = value;
-            }
+            get { return m_DryColor; }
+            set { m_DryColor = value; }
         }
         public float minWidth
         {
-            get {
-                return m_MinWidth;
-            }
-            set {
-                m_MinWidth = value;
-            }
+            get { return m_MinWidth; }
+            set { m_MinWidth = value; }
         }
         public float maxWidth
         {
-            get {
-                return m_MaxWidth;
-            }
-            set {
-                m_MaxWidth = value;
-            }
+            get { return m_MaxWidth; }
+            set { m_MaxWidth = value; }
         }
         public float minHeight
         {
-            get {
-                return m_MinHeight;
-            }
-            set {
-                m_MinHeight = value;
-            }
+            get { return m_MinHeight; }
+            set { m_MinHeight = value; }
         }
         public float maxHeight
         {
-            get {
-                return m_MaxHeight;
-            }
-            set {
-                m_MaxHeight = value;
-            }
+            get { return m_MaxHeight; }
+            set { m_MaxHeight = value; }
         }
         public float noiseSpread
         {
-            get {
-                return m_NoiseSpread;
-            }
-            set {
-                m_NoiseSpread = value;
-            }
+            get { return m_NoiseSpread; }
+            set { m_NoiseSpread = value; }
         }
         public float bendFactor
         {
-            get {
-                return m_BendFactor;
-            }
-            set {
-                m_BendFactor = value;
-            }
+            get { return m_BendFactor; }
+            set { m_BendFactor = value; }
         }
         public DetailRenderMode renderMode
         {
-            get {
-                return (DetailRenderMode)m_RenderMode;
-            }
-            set {
-                m_RenderMode = (int)value;
-            }
+            get { return (DetailRenderMode)m_RenderMode; }
+            set { m_RenderMode = (int)value; }
         }
         public bool usePrototypeMesh
         {
-            get {
-                return m_UsePrototypeMesh != 0;
-            }
-            set {
-                m_UsePrototypeMesh = value ? 1 : 0;
-            }
+            get { return m_UsePrototypeMesh != 0; }
+            set { m_UsePrototypeMesh = value ? 1 : 0; }
         }
     }
 
@@ -277,20 +195,16 @@ namespace QueltEngine
         // Heights.
         public extern int heightmapWidth
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern int heightmapHeight
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern int heightmapResolution
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public Vector3 heightmapScale
         {
@@ -308,19 +222,15 @@ namespace QueltEngine
                 INTERNAL_get_size(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_size(ref value);
-            }
+            set { INTERNAL_set_size(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_size(out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void INTERNAL_set_size(ref Vector3 value);
         public extern float thickness
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern float GetHeight(int x, int y);
@@ -361,10 +271,8 @@ namespace QueltEngine
         // Trees.
         public extern TreeInstance[] treeInstances
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public TreeInstance GetTreeInstance(int index)
         {
@@ -382,15 +290,12 @@ namespace QueltEngine
         static extern void INTERNAL_CALL_SetTreeInstance(TerrainData self, int index, ref TreeInstance instance);
         public extern int treeInstanceCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern TreePrototype[] treePrototypes
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         internal extern void RemoveTreePrototype(int index);
@@ -403,9 +308,7 @@ namespace QueltEngine
         internal extern void UpgradeScaledTreePrototype();
         public bool needsScaledTreePrototypeUpgrade
         {
-            get {
-                return NeedUpgradeScaledTreePrototypes();
-            }
+            get { return NeedUpgradeScaledTreePrototypes(); }
         }
         public void UpgradeScaledTreePrototypes() { UpgradeScaledTreePrototype(); }
         public bool AddTreeInstance(TreeInstance instance) { return AddTree(ref instance); }
@@ -422,8 +325,7 @@ namespace QueltEngine
         // Alphamaps and splat layers.
         public extern int alphamapLayers
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern float[,,] GetAlphamaps(int x, int y, int width, int height);
@@ -439,27 +341,21 @@ namespace QueltEngine
         extern void Internal_SetAlphamaps(int x, int y, int width, int height, float[,,] map);
         public extern int alphamapResolution
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern int alphamapWidth
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern int alphamapHeight
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern int baseMapResolution
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         internal extern void RecalculateBasemapIfDirty();
@@ -474,8 +370,7 @@ namespace QueltEngine
         public extern Texture2D GetAlphamapTexture(int index);
         public extern int alphamapTextureCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public Texture2D[] alphamapTextures
         {
@@ -488,33 +383,25 @@ namespace QueltEngine
         }
         public extern SplatPrototype[] splatPrototypes
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         // Details: grass and small objects counted per cell of a grid.
         public extern float wavingGrassStrength
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float wavingGrassAmount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float wavingGrassSpeed
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public Color wavingGrassTint
         {
@@ -523,32 +410,26 @@ namespace QueltEngine
                 INTERNAL_get_wavingGrassTint(out c);
                 return c;
             }
-            set {
-                INTERNAL_set_wavingGrassTint(ref value);
-            }
+            set { INTERNAL_set_wavingGrassTint(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_wavingGrassTint(out Color value);
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void INTERNAL_set_wavingGrassTint(ref Color value);
         public extern int detailWidth
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern int detailHeight
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern int detailResolution
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern int detailResolutionPerPatch
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void SetDetailResolution(int detailResolution, int resolutionPerPatch);
@@ -558,10 +439,8 @@ namespace QueltEngine
         public extern void RefreshPrototypes();
         public extern DetailPrototype[] detailPrototypes
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern int[] GetSupportedLayers(int xBase, int yBase, int totalWidth, int totalHeight);

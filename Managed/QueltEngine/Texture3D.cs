@@ -18,13 +18,11 @@ namespace QueltEngine
 
         public extern int depth
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern TextureFormat format
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         public Color[] GetPixels() { return GetPixels(0); }

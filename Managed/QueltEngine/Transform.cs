@@ -41,9 +41,7 @@ namespace QueltEngine
                 INTERNAL_get_localPosition(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_localPosition(ref value);
-            }
+            set { INTERNAL_set_localPosition(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_localPosition(out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -56,9 +54,7 @@ namespace QueltEngine
                 INTERNAL_get_rotation(out q);
                 return q;
             }
-            set {
-                INTERNAL_set_rotation(ref value);
-            }
+            set { INTERNAL_set_rotation(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_rotation(out Quaternion value);
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -71,9 +67,7 @@ namespace QueltEngine
                 INTERNAL_get_localRotation(out q);
                 return q;
             }
-            set {
-                INTERNAL_set_localRotation(ref value);
-            }
+            set { INTERNAL_set_localRotation(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_localRotation(out Quaternion value);
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -86,9 +80,7 @@ namespace QueltEngine
                 INTERNAL_get_localScale(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_localScale(ref value);
-            }
+            set { INTERNAL_set_localScale(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_localScale(out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -111,9 +103,7 @@ namespace QueltEngine
                 INTERNAL_get_localEulerAngles(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_localEulerAngles(ref value);
-            }
+            set { INTERNAL_set_localEulerAngles(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_localEulerAngles(out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -160,9 +150,7 @@ namespace QueltEngine
                 Vector3 r = Quaternion.Internal_ToEulerRad(rotation);
                 return new Vector3(PositiveDegrees(r.x), PositiveDegrees(r.y), PositiveDegrees(r.z));
             }
-            set {
-                rotation = Quaternion.Euler(value);
-            }
+            set { rotation = Quaternion.Euler(value); }
         }
 
         // Angles in [0, 360), with the same allowance as the local angles the
@@ -180,32 +168,20 @@ namespace QueltEngine
 
         public Vector3 right
         {
-            get {
-                return TransformDirection(Vector3.right);
-            }
-            set {
-                rotation = Quaternion.FromToRotation(Vector3.right, value);
-            }
+            get { return TransformDirection(Vector3.right); }
+            set { rotation = Quaternion.FromToRotation(Vector3.right, value); }
         }
 
         public Vector3 up
         {
-            get {
-                return TransformDirection(Vector3.up);
-            }
-            set {
-                rotation = Quaternion.FromToRotation(Vector3.up, value);
-            }
+            get { return TransformDirection(Vector3.up); }
+            set { rotation = Quaternion.FromToRotation(Vector3.up, value); }
         }
 
         public Vector3 forward
         {
-            get {
-                return TransformDirection(Vector3.forward);
-            }
-            set {
-                rotation = Quaternion.LookRotation(value);
-            }
+            get { return TransformDirection(Vector3.forward); }
+            set { rotation = Quaternion.LookRotation(value); }
         }
 
         public void SetPositionAndRotation(Vector3 position, Quaternion rotation)
@@ -398,19 +374,13 @@ namespace QueltEngine
 
         public Transform parent
         {
-            get {
-                return parentInternal;
-            }
-            set {
-                parentInternal = value;
-            }
+            get { return parentInternal; }
+            set { parentInternal = value; }
         }
         internal extern Transform parentInternal
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public void SetParent(Transform parent) { SetParent(parent, true); }
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -418,13 +388,11 @@ namespace QueltEngine
 
         public extern Transform root
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         public extern int childCount
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         internal extern int GetChildCount();
@@ -448,10 +416,8 @@ namespace QueltEngine
 
         public extern bool hasChanged
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         public IEnumerator GetEnumerator()

@@ -9,16 +9,13 @@ namespace QueltEngine
         // Tree data exists in the editor only: always null in a game.
         public extern ScriptableObject data
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         // A wind asset is assigned and loads.
         public extern bool hasSpeedTreeWind
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
     }
 }

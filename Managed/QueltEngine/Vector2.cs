@@ -25,51 +25,35 @@ namespace QueltEngine
 
         public static Vector2 zero
         {
-            get {
-                return new Vector2(0f, 0f);
-            }
+            get { return new Vector2(0f, 0f); }
         }
         public static Vector2 one
         {
-            get {
-                return new Vector2(1f, 1f);
-            }
+            get { return new Vector2(1f, 1f); }
         }
         public static Vector2 up
         {
-            get {
-                return new Vector2(0f, 1f);
-            }
+            get { return new Vector2(0f, 1f); }
         }
         public static Vector2 down
         {
-            get {
-                return new Vector2(0f, -1f);
-            }
+            get { return new Vector2(0f, -1f); }
         }
         public static Vector2 left
         {
-            get {
-                return new Vector2(-1f, 0f);
-            }
+            get { return new Vector2(-1f, 0f); }
         }
         public static Vector2 right
         {
-            get {
-                return new Vector2(1f, 0f);
-            }
+            get { return new Vector2(1f, 0f); }
         }
         public static Vector2 positiveInfinity
         {
-            get {
-                return new Vector2(float.PositiveInfinity, float.PositiveInfinity);
-            }
+            get { return new Vector2(float.PositiveInfinity, float.PositiveInfinity); }
         }
         public static Vector2 negativeInfinity
         {
-            get {
-                return new Vector2(float.NegativeInfinity, float.NegativeInfinity);
-            }
+            get { return new Vector2(float.NegativeInfinity, float.NegativeInfinity); }
         }
 
         public float this[int index]
@@ -191,15 +175,11 @@ namespace QueltEngine
         public static float Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
         public float sqrMagnitude
         {
-            get {
-                return x * x + y * y;
-            }
+            get { return x * x + y * y; }
         }
         public float magnitude
         {
-            get {
-                return (float)Math.Sqrt(x * x + y * y);
-            }
+            get { return (float)Math.Sqrt(x * x + y * y); }
         }
         public static float SqrMagnitude(Vector2 v) { return v.x * v.x + v.y * v.y; }
 

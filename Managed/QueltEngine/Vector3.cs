@@ -34,63 +34,43 @@ namespace QueltEngine
 
         public static Vector3 zero
         {
-            get {
-                return new Vector3(0f, 0f, 0f);
-            }
+            get { return new Vector3(0f, 0f, 0f); }
         }
         public static Vector3 one
         {
-            get {
-                return new Vector3(1f, 1f, 1f);
-            }
+            get { return new Vector3(1f, 1f, 1f); }
         }
         public static Vector3 up
         {
-            get {
-                return new Vector3(0f, 1f, 0f);
-            }
+            get { return new Vector3(0f, 1f, 0f); }
         }
         public static Vector3 down
         {
-            get {
-                return new Vector3(0f, -1f, 0f);
-            }
+            get { return new Vector3(0f, -1f, 0f); }
         }
         public static Vector3 left
         {
-            get {
-                return new Vector3(-1f, 0f, 0f);
-            }
+            get { return new Vector3(-1f, 0f, 0f); }
         }
         public static Vector3 right
         {
-            get {
-                return new Vector3(1f, 0f, 0f);
-            }
+            get { return new Vector3(1f, 0f, 0f); }
         }
         public static Vector3 forward
         {
-            get {
-                return new Vector3(0f, 0f, 1f);
-            }
+            get { return new Vector3(0f, 0f, 1f); }
         }
         public static Vector3 back
         {
-            get {
-                return new Vector3(0f, 0f, -1f);
-            }
+            get { return new Vector3(0f, 0f, -1f); }
         }
         public static Vector3 positiveInfinity
         {
-            get {
-                return new Vector3(float.PositiveInfinity, float.PositiveInfinity, float.PositiveInfinity);
-            }
+            get { return new Vector3(float.PositiveInfinity, float.PositiveInfinity, float.PositiveInfinity); }
         }
         public static Vector3 negativeInfinity
         {
-            get {
-                return new Vector3(float.NegativeInfinity, float.NegativeInfinity, float.NegativeInfinity);
-            }
+            get { return new Vector3(float.NegativeInfinity, float.NegativeInfinity, float.NegativeInfinity); }
         }
 
         public float this[int index]
@@ -206,15 +186,11 @@ namespace QueltEngine
         public static float Dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
         public float sqrMagnitude
         {
-            get {
-                return x * x + y * y + z * z;
-            }
+            get { return x * x + y * y + z * z; }
         }
         public float magnitude
         {
-            get {
-                return (float)Math.Sqrt(x * x + y * y + z * z);
-            }
+            get { return (float)Math.Sqrt(x * x + y * y + z * z); }
         }
         public static float SqrMagnitude(Vector3 v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
         public static float Magnitude(Vector3 v) { return (float)Math.Sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
@@ -226,9 +202,7 @@ namespace QueltEngine
 
         public Vector3 normalized
         {
-            get {
-                return Normalize(this);
-            }
+            get { return Normalize(this); }
         }
         public void Normalize() { this = Normalize(this); }
         // NaN fails the comparison too, so a NaN vector becomes zero.

@@ -45,15 +45,11 @@ namespace QueltEngine
 
         public static Vector4 zero
         {
-            get {
-                return new Vector4(0f, 0f, 0f, 0f);
-            }
+            get { return new Vector4(0f, 0f, 0f, 0f); }
         }
         public static Vector4 one
         {
-            get {
-                return new Vector4(1f, 1f, 1f, 1f);
-            }
+            get { return new Vector4(1f, 1f, 1f, 1f); }
         }
         public static Vector4 positiveInfinity
         {
@@ -206,24 +202,18 @@ namespace QueltEngine
         public static float Dot(Vector4 a, Vector4 b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
         public float sqrMagnitude
         {
-            get {
-                return x * x + y * y + z * z + w * w;
-            }
+            get { return x * x + y * y + z * z + w * w; }
         }
         public float magnitude
         {
-            get {
-                return (float)Math.Sqrt(x * x + y * y + z * z + w * w);
-            }
+            get { return (float)Math.Sqrt(x * x + y * y + z * z + w * w); }
         }
         public static float SqrMagnitude(Vector4 a) { return Dot(a, a); }
         public static float Magnitude(Vector4 a) { return (float)Math.Sqrt(Dot(a, a)); }
 
         public Vector4 normalized
         {
-            get {
-                return Normalize(this);
-            }
+            get { return Normalize(this); }
         }
         public void Normalize() { this = Normalize(this); }
         // NaN fails the comparison too, so a NaN vector becomes zero.

@@ -15,48 +15,28 @@ namespace QueltEngine
         private float m_Stiffness;
         public float extremumSlip
         {
-            get {
-                return m_ExtremumSlip;
-            }
-            set {
-                m_ExtremumSlip = value;
-            }
+            get { return m_ExtremumSlip; }
+            set { m_ExtremumSlip = value; }
         }
         public float extremumValue
         {
-            get {
-                return m_ExtremumValue;
-            }
-            set {
-                m_ExtremumValue = value;
-            }
+            get { return m_ExtremumValue; }
+            set { m_ExtremumValue = value; }
         }
         public float asymptoteSlip
         {
-            get {
-                return m_AsymptoteSlip;
-            }
-            set {
-                m_AsymptoteSlip = value;
-            }
+            get { return m_AsymptoteSlip; }
+            set { m_AsymptoteSlip = value; }
         }
         public float asymptoteValue
         {
-            get {
-                return m_AsymptoteValue;
-            }
-            set {
-                m_AsymptoteValue = value;
-            }
+            get { return m_AsymptoteValue; }
+            set { m_AsymptoteValue = value; }
         }
         public float stiffness
         {
-            get {
-                return m_Stiffness;
-            }
-            set {
-                m_Stiffness = value;
-            }
+            get { return m_Stiffness; }
+            set { m_Stiffness = value; }
         }
     }
 
@@ -74,75 +54,43 @@ namespace QueltEngine
         private Collider m_Collider;
         public Collider collider
         {
-            get {
-                return m_Collider;
-            }
-            set {
-                m_Collider = value;
-            }
+            get { return m_Collider; }
+            set { m_Collider = value; }
         }
         public Vector3 point
         {
-            get {
-                return m_Point;
-            }
-            set {
-                m_Point = value;
-            }
+            get { return m_Point; }
+            set { m_Point = value; }
         }
         public Vector3 normal
         {
-            get {
-                return m_Normal;
-            }
-            set {
-                m_Normal = value;
-            }
+            get { return m_Normal; }
+            set { m_Normal = value; }
         }
         public Vector3 forwardDir
         {
-            get {
-                return m_ForwardDir;
-            }
-            set {
-                m_ForwardDir = value;
-            }
+            get { return m_ForwardDir; }
+            set { m_ForwardDir = value; }
         }
         public Vector3 sidewaysDir
         {
-            get {
-                return m_SidewaysDir;
-            }
-            set {
-                m_SidewaysDir = value;
-            }
+            get { return m_SidewaysDir; }
+            set { m_SidewaysDir = value; }
         }
         public float force
         {
-            get {
-                return m_Force;
-            }
-            set {
-                m_Force = value;
-            }
+            get { return m_Force; }
+            set { m_Force = value; }
         }
         public float forwardSlip
         {
-            get {
-                return m_ForwardSlip;
-            }
-            set {
-                m_ForwardSlip = value;
-            }
+            get { return m_ForwardSlip; }
+            set { m_ForwardSlip = value; }
         }
         public float sidewaysSlip
         {
-            get {
-                return m_SidewaysSlip;
-            }
-            set {
-                m_SidewaysSlip = value;
-            }
+            get { return m_SidewaysSlip; }
+            set { m_SidewaysSlip = value; }
         }
     }
 
@@ -155,9 +103,7 @@ namespace QueltEngine
                 INTERNAL_get_center(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_center(ref value);
-            }
+            set { INTERNAL_set_center(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_center(out Vector3 value);
@@ -165,17 +111,13 @@ namespace QueltEngine
         private extern void INTERNAL_set_center(ref Vector3 value);
         public extern float radius
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float suspensionDistance
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public JointSpring suspensionSpring
         {
@@ -184,9 +126,7 @@ namespace QueltEngine
                 INTERNAL_get_suspensionSpring(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_suspensionSpring(ref value);
-            }
+            set { INTERNAL_set_suspensionSpring(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_suspensionSpring(out JointSpring value);
@@ -194,24 +134,18 @@ namespace QueltEngine
         private extern void INTERNAL_set_suspensionSpring(ref JointSpring value);
         public extern float forceAppPointDistance
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float mass
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float wheelDampingRate
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public WheelFrictionCurve forwardFriction
         {
@@ -220,9 +154,7 @@ namespace QueltEngine
                 INTERNAL_get_forwardFriction(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_forwardFriction(ref value);
-            }
+            set { INTERNAL_set_forwardFriction(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_forwardFriction(out WheelFrictionCurve value);
@@ -235,9 +167,7 @@ namespace QueltEngine
                 INTERNAL_get_sidewaysFriction(out v);
                 return v;
             }
-            set {
-                INTERNAL_set_sidewaysFriction(ref value);
-            }
+            set { INTERNAL_set_sidewaysFriction(ref value); }
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_get_sidewaysFriction(out WheelFrictionCurve value);
@@ -245,37 +175,29 @@ namespace QueltEngine
         private extern void INTERNAL_set_sidewaysFriction(ref WheelFrictionCurve value);
         public extern float motorTorque
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float brakeTorque
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern float steerAngle
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool isGrounded
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void ConfigureVehicleSubsteps(float speedThreshold, int stepsBelowThreshold,
                                                     int stepsAboveThreshold);
         public extern float sprungMass
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern bool GetGroundHit(out WheelHit hit);
@@ -283,8 +205,7 @@ namespace QueltEngine
         public extern void GetWorldPose(out Vector3 pos, out Quaternion quat);
         public extern float rpm
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
     }
 }

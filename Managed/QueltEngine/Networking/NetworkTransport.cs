@@ -67,8 +67,7 @@ namespace QueltEngine.Networking
         public extern int GetChannel(int i);
         public extern int ChannelSize
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void InitPacketSize(ushort value);
@@ -200,16 +199,12 @@ namespace QueltEngine.Networking
 
         internal ConnectionConfigInternal Internal
         {
-            get {
-                return m_Internal;
-            }
+            get { return m_Internal; }
         }
 
         public ushort PacketSize
         {
-            get {
-                return m_PacketSize;
-            }
+            get { return m_PacketSize; }
             set {
                 m_Internal.InitPacketSize(value);
                 m_PacketSize = value;
@@ -217,9 +212,7 @@ namespace QueltEngine.Networking
         }
         public ushort FragmentSize
         {
-            get {
-                return m_FragmentSize;
-            }
+            get { return m_FragmentSize; }
             set {
                 m_Internal.InitFragmentSize(value);
                 m_FragmentSize = value;
@@ -227,9 +220,7 @@ namespace QueltEngine.Networking
         }
         public uint ResendTimeout
         {
-            get {
-                return m_ResendTimeout;
-            }
+            get { return m_ResendTimeout; }
             set {
                 m_Internal.InitResendTimeout(value);
                 m_ResendTimeout = value;
@@ -237,9 +228,7 @@ namespace QueltEngine.Networking
         }
         public uint DisconnectTimeout
         {
-            get {
-                return m_DisconnectTimeout;
-            }
+            get { return m_DisconnectTimeout; }
             set {
                 m_Internal.InitDisconnectTimeout(value);
                 m_DisconnectTimeout = value;
@@ -247,9 +236,7 @@ namespace QueltEngine.Networking
         }
         public uint ConnectTimeout
         {
-            get {
-                return m_ConnectTimeout;
-            }
+            get { return m_ConnectTimeout; }
             set {
                 m_Internal.InitConnectTimeout(value);
                 m_ConnectTimeout = value;
@@ -257,9 +244,7 @@ namespace QueltEngine.Networking
         }
         public uint MinUpdateTimeout
         {
-            get {
-                return m_MinUpdateTimeout;
-            }
+            get { return m_MinUpdateTimeout; }
             set {
                 m_Internal.InitMinUpdateTimeout(value);
                 m_MinUpdateTimeout = value;
@@ -267,9 +252,7 @@ namespace QueltEngine.Networking
         }
         public uint PingTimeout
         {
-            get {
-                return m_PingTimeout;
-            }
+            get { return m_PingTimeout; }
             set {
                 m_Internal.InitPingTimeout(value);
                 m_PingTimeout = value;
@@ -277,9 +260,7 @@ namespace QueltEngine.Networking
         }
         public uint ReducedPingTimeout
         {
-            get {
-                return m_ReducedPingTimeout;
-            }
+            get { return m_ReducedPingTimeout; }
             set {
                 m_Internal.InitReducedPingTimeout(value);
                 m_ReducedPingTimeout = value;
@@ -287,9 +268,7 @@ namespace QueltEngine.Networking
         }
         public uint AllCostTimeout
         {
-            get {
-                return m_AllCostTimeout;
-            }
+            get { return m_AllCostTimeout; }
             set {
                 m_Internal.InitAllCostTimeout(value);
                 m_AllCostTimeout = value;
@@ -297,9 +276,7 @@ namespace QueltEngine.Networking
         }
         public byte NetworkDropThreshold
         {
-            get {
-                return m_NetworkDropThreshold;
-            }
+            get { return m_NetworkDropThreshold; }
             set {
                 m_Internal.InitNetworkDropThreshold(value);
                 m_NetworkDropThreshold = value;
@@ -307,9 +284,7 @@ namespace QueltEngine.Networking
         }
         public byte OverflowDropThreshold
         {
-            get {
-                return m_OverflowDropThreshold;
-            }
+            get { return m_OverflowDropThreshold; }
             set {
                 m_Internal.InitOverflowDropThreshold(value);
                 m_OverflowDropThreshold = value;
@@ -317,9 +292,7 @@ namespace QueltEngine.Networking
         }
         public byte MaxConnectionAttempt
         {
-            get {
-                return m_MaxConnectionAttempt;
-            }
+            get { return m_MaxConnectionAttempt; }
             set {
                 m_Internal.InitMaxConnectionAttempt(value);
                 m_MaxConnectionAttempt = value;
@@ -327,9 +300,7 @@ namespace QueltEngine.Networking
         }
         public uint AckDelay
         {
-            get {
-                return m_AckDelay;
-            }
+            get { return m_AckDelay; }
             set {
                 m_Internal.InitAckDelay(value);
                 m_AckDelay = value;
@@ -337,9 +308,7 @@ namespace QueltEngine.Networking
         }
         public ushort MaxCombinedReliableMessageSize
         {
-            get {
-                return m_MaxCombinedReliableMessageSize;
-            }
+            get { return m_MaxCombinedReliableMessageSize; }
             set {
                 m_Internal.InitMaxCombinedReliableMessageSize(value);
                 m_MaxCombinedReliableMessageSize = value;
@@ -347,9 +316,7 @@ namespace QueltEngine.Networking
         }
         public ushort MaxCombinedReliableMessageCount
         {
-            get {
-                return m_MaxCombinedReliableMessageCount;
-            }
+            get { return m_MaxCombinedReliableMessageCount; }
             set {
                 m_Internal.InitMaxCombinedReliableMessageCount(value);
                 m_MaxCombinedReliableMessageCount = value;
@@ -357,9 +324,7 @@ namespace QueltEngine.Networking
         }
         public ushort MaxSentMessageQueueSize
         {
-            get {
-                return m_MaxSentMessageQueueSize;
-            }
+            get { return m_MaxSentMessageQueueSize; }
             set {
                 m_Internal.InitMaxSentMessageQueueSize(value);
                 m_MaxSentMessageQueueSize = value;
@@ -367,9 +332,7 @@ namespace QueltEngine.Networking
         }
         public bool IsAcksLong
         {
-            get {
-                return m_IsAcksLong;
-            }
+            get { return m_IsAcksLong; }
             set {
                 m_Internal.InitIsAcksLong(value);
                 m_IsAcksLong = value;
@@ -377,12 +340,8 @@ namespace QueltEngine.Networking
         }
         public bool UsePlatformSpecificProtocols
         {
-            get {
-                return m_UsePlatformSpecificProtocols;
-            }
-            set {
-                m_UsePlatformSpecificProtocols = m_Internal.InitUsePlatformSpecificProtocols(value);
-            }
+            get { return m_UsePlatformSpecificProtocols; }
+            set { m_UsePlatformSpecificProtocols = m_Internal.InitUsePlatformSpecificProtocols(value); }
         }
 
         // The new channel's id; past 255 channels it raises.
@@ -390,9 +349,7 @@ namespace QueltEngine.Networking
         public QosType GetChannel(byte idx) { return (QosType)m_Internal.GetChannel(idx); }
         public int ChannelCount
         {
-            get {
-                return m_Internal.ChannelSize;
-            }
+            get { return m_Internal.ChannelSize; }
         }
         public List<QosType> Channels
         {
@@ -429,34 +386,24 @@ namespace QueltEngine.Networking
 
         internal HostTopologyInternal Internal
         {
-            get {
-                return m_Internal;
-            }
+            get { return m_Internal; }
         }
 
         public ConnectionConfig DefaultConfig
         {
-            get {
-                return m_DefaultConfig;
-            }
+            get { return m_DefaultConfig; }
         }
         public int MaxDefaultConnections
         {
-            get {
-                return m_MaxDefaultConnections;
-            }
+            get { return m_MaxDefaultConnections; }
         }
         public int SpecialConnectionConfigsCount
         {
-            get {
-                return m_SpecialConfigs.Count;
-            }
+            get { return m_SpecialConfigs.Count; }
         }
         public List<ConnectionConfig> SpecialConnectionConfigs
         {
-            get {
-                return m_SpecialConfigs;
-            }
+            get { return m_SpecialConfigs; }
         }
         public ConnectionConfig GetSpecialConnectionConfig(int i) { return m_SpecialConfigs[i - 1]; }
 
@@ -473,9 +420,7 @@ namespace QueltEngine.Networking
 
         public ushort ReceivedMessagePoolSize
         {
-            get {
-                return m_ReceivedMessagePoolSize;
-            }
+            get { return m_ReceivedMessagePoolSize; }
             set {
                 m_Internal.InitReceivedPoolSize(value);
                 m_ReceivedMessagePoolSize = value;
@@ -483,9 +428,7 @@ namespace QueltEngine.Networking
         }
         public ushort SentMessagePoolSize
         {
-            get {
-                return m_SentMessagePoolSize;
-            }
+            get { return m_SentMessagePoolSize; }
             set {
                 m_Internal.InitSentMessagePoolSize(value);
                 m_SentMessagePoolSize = value;
@@ -493,9 +436,7 @@ namespace QueltEngine.Networking
         }
         public float MessagePoolSizeGrowthFactor
         {
-            get {
-                return m_MessagePoolSizeGrowthFactor;
-            }
+            get { return m_MessagePoolSizeGrowthFactor; }
             set {
                 m_Internal.InitMessagePoolSizeGrowthFactor(value);
                 m_MessagePoolSizeGrowthFactor = value;
@@ -515,16 +456,12 @@ namespace QueltEngine.Networking
 
         internal GlobalConfigInternal Internal
         {
-            get {
-                return m_Internal;
-            }
+            get { return m_Internal; }
         }
 
         public uint ThreadAwakeTimeout
         {
-            get {
-                return m_ThreadAwakeTimeout;
-            }
+            get { return m_ThreadAwakeTimeout; }
             set {
                 m_Internal.InitThreadAwakeTimeout(value);
                 m_ThreadAwakeTimeout = value;
@@ -532,9 +469,7 @@ namespace QueltEngine.Networking
         }
         public ReactorModel ReactorModel
         {
-            get {
-                return m_ReactorModel;
-            }
+            get { return m_ReactorModel; }
             set {
                 m_Internal.InitReactorModel((byte)value);
                 m_ReactorModel = value;
@@ -542,9 +477,7 @@ namespace QueltEngine.Networking
         }
         public ushort ReactorMaximumReceivedMessages
         {
-            get {
-                return m_ReactorMaximumReceivedMessages;
-            }
+            get { return m_ReactorMaximumReceivedMessages; }
             set {
                 m_Internal.InitReactorMaximumReceivedMessages(value);
                 m_ReactorMaximumReceivedMessages = value;
@@ -552,9 +485,7 @@ namespace QueltEngine.Networking
         }
         public ushort ReactorMaximumSentMessages
         {
-            get {
-                return m_ReactorMaximumSentMessages;
-            }
+            get { return m_ReactorMaximumSentMessages; }
             set {
                 m_Internal.InitReactorMaximumSentMessages(value);
                 m_ReactorMaximumSentMessages = value;
@@ -562,9 +493,7 @@ namespace QueltEngine.Networking
         }
         public ushort MaxPacketSize
         {
-            get {
-                return m_MaxPacketSize;
-            }
+            get { return m_MaxPacketSize; }
             set {
                 m_Internal.InitMaxPacketSize(value);
                 m_MaxPacketSize = value;
@@ -586,8 +515,7 @@ namespace QueltEngine.Networking
         public static extern void Shutdown();
         public static extern bool IsStarted
         {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
