@@ -5,8 +5,8 @@
 // programs several test files draw with.
 
 #include "Compat/D3D11/D3D11.h"
-#include "Tools/GameBuilder/DxbcAssembler.h"
-#include "Tools/GameBuilder/DxbcPrograms.h"
+#include "Tools/DxbcAssembler/DxbcAssembler.h"
+#include "Tools/DxbcAssembler/DxbcPrograms.h"
 
 #include <gtest/gtest.h>
 

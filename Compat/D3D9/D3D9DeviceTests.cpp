@@ -2,9 +2,9 @@
 #include "Compat/D3D9/D3D9Device.h"
 #include "Compat/Win32/Win32Display.h"
 #include "Tests/Support/XvfbDisplay.h"
-#include "Tools/GameBuilder/DxbcAssembler.h"
-#include "Tools/GameBuilder/DxbcPrograms.h"
-#include "Tools/GameBuilder/ShaderModel3Assembler.h"
+#include "Tools/DxbcAssembler/DxbcAssembler.h"
+#include "Tools/DxbcAssembler/DxbcPrograms.h"
+#include "Tools/DxbcAssembler/ShaderModel3Assembler.h"
 #include "Runtime/Core/SanitizerBuild.h"
 
 #include <gtest/gtest.h>

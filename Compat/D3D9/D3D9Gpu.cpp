@@ -5,7 +5,7 @@
 
 #include "Compat/D3D11/D3D11.h"
 #include "Compat/D3D11/D3D11SwapChain.h"
-#include "Tools/GameBuilder/DxbcAssembler.h"
+#include "Tools/DxbcAssembler/DxbcAssembler.h"
 
 #include <cstring>
 #include <map>

@@ -1,7 +1,7 @@
 #include "Compat/D3D9/D3D9ShaderTranslator.h"
 
-#include "Tools/GameBuilder/D3D9ShaderTokens.h"
-#include "Tools/GameBuilder/DxbcAssembler.h"
+#include "Tools/DxbcAssembler/D3D9ShaderTokens.h"
+#include "Tools/DxbcAssembler/DxbcAssembler.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,10 +5,10 @@
 // as the builder's own shader model 5 programs.
 #include "Compat/D3D11/D3D11.h"
 #include "Compat/D3D9/D3D9ShaderTranslator.h"
-#include "Tools/GameBuilder/DxbcAssembler.h"
-#include "Tools/GameBuilder/DxbcPrograms.h"
-#include "Tools/GameBuilder/ShaderModel3Assembler.h"
-#include "Tools/GameBuilder/ShaderModel3Programs.h"
+#include "Tools/DxbcAssembler/DxbcAssembler.h"
+#include "Tools/DxbcAssembler/DxbcPrograms.h"
+#include "Tools/DxbcAssembler/ShaderModel3Assembler.h"
+#include "Tools/DxbcAssembler/ShaderModel3Programs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Compat/D3D9/D3D9ShaderTranslator.h"
-#include "Tools/GameBuilder/D3D9ShaderTokens.h"
-#include "Tools/GameBuilder/ShaderModel3Assembler.h"
+#include "Tools/DxbcAssembler/D3D9ShaderTokens.h"
+#include "Tools/DxbcAssembler/ShaderModel3Assembler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/DXBCContainer.h"
 
-#include "Tools/GameBuilder/DxbcAssembler.h"
-#include "Tools/GameBuilder/DxbcPrograms.h"
+#include "Tools/DxbcAssembler/DxbcAssembler.h"
+#include "Tools/DxbcAssembler/DxbcPrograms.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,9 @@
 # while each library includes only itself and what it links, and fails
 # naming an include that runs upward (from a listed source, or from a header
 # no library lists, which belongs to its folder's library) or one of test
-# support, and a layer list that misses a library or names one before what
-# it links.
+# support, two folders of different libraries that include each other, and
+# a layer list that misses a library, names one before what it links, or
+# names a library without its folders.
 #   CheckLayers.sh CHECKER PYTHON WORK
 set -uo pipefail
 checker="$1" python="$2"
@@ -30,7 +31,8 @@ quelt_low||Runtime/Low/Low.h,Runtime/Low/Low.cpp|subsystem
 quelt_high|quelt_low|Runtime/High/High.h,Runtime/High/High.cpp|subsystem
 quelt_helpers||Tests/Support/Helper.h|
 T
-printf '1. `quelt_low`: the low one.\n2. `quelt_high`: the high one.\n' >"$work/List.md"
+helpers='| `quelt_helpers` | `Tests/Support` | the helpers |'
+printf '1. `quelt_low` (`Runtime/Low`): the low one.\n2. `quelt_high` (`Runtime/High`): the high one.\n\n%s\n' "$helpers" >"$work/List.md"
 run() { "$python" "$checker" "$tree" "$work/Layers.txt" "$work/List.md" >"$work/out" 2>&1; }
 
 run || fail "the tree as it is was refused"
@@ -52,11 +54,29 @@ run && fail "an include of test support passed"
 grep -q "Runtime/High/High.h (quelt_high): Tests/Support/Helper.h is test support" "$work/out" || fail "the test support include not named"
 printf '#pragma once\n#include "Runtime/Low/Low.h"\nint High();\n' >Runtime/High/High.h
 
+# Two folders of different libraries that include each other fail even where
+# each library links the other (a link cycle, so without the layer list).
+cat >"$work/Cycle.txt" <<'T'
+quelt_low|quelt_high|Runtime/Low/Low.h,Runtime/Low/Low.cpp|subsystem
+quelt_high|quelt_low|Runtime/High/High.h,Runtime/High/High.cpp|subsystem
+T
+"$python" "$checker" "$tree" "$work/Cycle.txt" >"$work/out" 2>&1 || fail "the linked cycle without includes both ways was refused"
+printf '#include "Runtime/Low/Low.h"\n#include "Runtime/High/High.h"\nint Low() { return 0; }\n' >Runtime/Low/Low.cpp
+"$python" "$checker" "$tree" "$work/Cycle.txt" >"$work/out" 2>&1 && fail "two libraries' folders that include each other passed"
+grep -q "Runtime/High (quelt_high) and Runtime/Low (quelt_low) include each other: Runtime/High/High.h includes Runtime/Low/Low.h, Runtime/Low/Low.cpp includes Runtime/High/High.h" "$work/out" ||
+  fail "the folder pair not named"
+printf '#include "Runtime/Low/Low.h"\nint Low() { return Util(); }\n' >Runtime/Low/Low.cpp
+
 # The layer list names every subsystem library, each after what it links.
-printf '1. `quelt_high`: the high one.\n2. `quelt_low`: the low one.\n' >"$work/List.md"
+printf '1. `quelt_high` (`Runtime/High`): the high one.\n2. `quelt_low` (`Runtime/Low`): the low one.\n\n%s\n' "$helpers" >"$work/List.md"
 run && fail "a list out of order passed"
 grep -q "quelt_high comes before quelt_low, which it links" "$work/out" || fail "the order breach not named"
-printf '1. `quelt_low`: the low one.\n' >"$work/List.md"
+printf '1. `quelt_low` (`Runtime/Low`): the low one.\n\n%s\n' "$helpers" >"$work/List.md"
 run && fail "a list without a library passed"
 grep -q "quelt_high is not in the list" "$work/out" || fail "the missing library not named"
+# ... and names each library's folders, in the list or in a table.
+printf '1. `quelt_low` (`Runtime/Low`): the low one.\n2. `quelt_high`: the high one.\n' >"$work/List.md"
+run && fail "a list without a library's folder and a library passed"
+grep -q "quelt_high's folder Runtime/High is not named" "$work/out" || fail "the missing folder not named"
+grep -q "quelt_helpers and its folders are not named" "$work/out" || fail "the library missing from the table not named"
 echo "PASS"

@@ -9,7 +9,8 @@
 # plug-ins) call into the subsystems without linking them and are not
 # checked; nothing else may include a file under Tests/.
 # With a layer list (docs/Building.md) it also checks that the list names
-# every subsystem library of Runtime/, each after all it links.
+# every subsystem library of Runtime/, each after all it links, and that the
+# list or a table beside it names every library with its folders.
 #   LayerIncludes.py ROOT TABLE [LIST]   (TABLE: build/Layers.txt, written
 #                                         when the build is configured)
 import os
@@ -97,6 +98,10 @@ for rel in listed:
             checked[library].append(rel)
 
 breaches = []
+# Folder to folder includes, as (folder, its file's library) pairs: two
+# folders of different libraries that include each other make a pair of
+# libraries that can only be linked as a cycle.
+folder_edges = {}
 for library, files in sorted(checked.items()):
     if is_test_helper(library):
         continue
@@ -116,11 +121,19 @@ for library, files in sorted(checked.items()):
                 breaches.append("%s (%s): %s is test support" % (rel, library, target))
                 continue
             other = owner_of(target)
+            if other is not None and os.path.dirname(rel) != os.path.dirname(target):
+                edge = ((os.path.dirname(rel), library), (os.path.dirname(target), other))
+                folder_edges.setdefault(edge, (rel, target))
             if other is None:
                 breaches.append("%s (%s): %s belongs to no library" % (rel, library, target))
             elif other not in allowed:
                 breaches.append("%s (%s): %s belongs to %s, which %s does not link" %
                                 (rel, library, target, other, library))
+for (a, b), (rel, target) in sorted(folder_edges.items()):
+    if a[1] != b[1] and (b, a) in folder_edges and a < b:
+        back = folder_edges[(b, a)]
+        breaches.append("%s (%s) and %s (%s) include each other: %s includes %s, %s includes %s" %
+                        (a[0], a[1], b[0], b[1], rel, target, back[0], back[1]))
 # The layer list (a numbered list of `quelt_...` names, lowest first) names
 # every subsystem library of Runtime/, each after every one it links.
 if layer_list is not None:
@@ -135,6 +148,26 @@ if layer_list is not None:
         for d in sorted(closure_of(name)):
             if d in where and where[d] > where[name]:
                 breaches.append("%s: %s comes before %s, which it links" % (layer_list, name, d))
+
+    # Each library of the tree is named in the list or in a table row (its
+    # first cell), with every folder of its files or one above it.
+    named = {}
+    for line in open(layer_list).read().splitlines():
+        item = re.match(r"^\d+\. `(quelt_\w+)`", line)
+        names = [item.group(1)] if item else re.findall(r"`(quelt_\w+)`", line.split("|")[1]) \
+            if line.startswith("|") else []
+        for name in names:
+            named.setdefault(name, set()).update(re.findall(r"`([A-Z][\w/]*)`", line))
+    for name in sorted(files_of):
+        if name not in named:
+            breaches.append("%s: %s and its folders are not named" % (layer_list, name))
+            continue
+        for folder in sorted({os.path.dirname(f) for f in files_of[name]}):
+            up = folder
+            while up and up not in named[name]:
+                up = os.path.dirname(up)
+            if not up:
+                breaches.append("%s: %s's folder %s is not named" % (layer_list, name, folder))
 
 if breaches:
     print("layer breaches (%d):" % len(breaches))

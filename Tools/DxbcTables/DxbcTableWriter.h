@@ -3,7 +3,7 @@
 // builder's DXBC assembler run on a text, and the bytes written as a C++
 // array. Build time only.
 
-#include "Tools/GameBuilder/DxbcAssembler.h"
+#include "Tools/DxbcAssembler/DxbcAssembler.h"
 
 #include <cstdint>
 #include <cstdio>

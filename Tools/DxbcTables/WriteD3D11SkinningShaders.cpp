@@ -7,7 +7,7 @@
 //   WriteD3D11SkinningShaders <output .cpp>
 
 #include "Tools/DxbcTables/DxbcTableWriter.h"
-#include "Tools/GameBuilder/DxbcPrograms.h"
+#include "Tools/DxbcAssembler/DxbcPrograms.h"
 
 #include <cstdio>
 #include <string>

@@ -9,7 +9,7 @@
 //   WriteD3D12Programs <output .cpp>
 
 #include "Tools/DxbcTables/DxbcTableWriter.h"
-#include "Tools/GameBuilder/DxbcPrograms.h"
+#include "Tools/DxbcAssembler/DxbcPrograms.h"
 
 #include <cstdio>
 #include <string>

@@ -14,7 +14,7 @@
 // Edges are resolved to the cell: a cell is walkable when a rectangle's
 // interior overlaps it and no grown box's interior does.
 
-#include "Tools/GameBuilder/NavMeshTileWriter.h"
+#include "Tools/NavMeshTileWriter/NavMeshTileWriter.h"
 
 #include <rapidjson/document.h>
 

@@ -6,7 +6,7 @@
 // shading path's last pass and the deferred reflections' passes. Each one
 // computes what its GLSL form computes. Matrices take one register a row.
 
-#include "Tools/GameBuilder/ShaderModel3Programs.h"
+#include "Tools/DxbcAssembler/ShaderModel3Programs.h"
 
 #include <string>
 

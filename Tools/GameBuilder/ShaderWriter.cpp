@@ -6,8 +6,8 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/TeamMadeShaderTables.h"
-#include "Tools/GameBuilder/DxbcAssembler.h"
-#include "Tools/GameBuilder/ShaderModel3Assembler.h"
+#include "Tools/DxbcAssembler/DxbcAssembler.h"
+#include "Tools/DxbcAssembler/ShaderModel3Assembler.h"
 #include "Tools/GameBuilder/ScriptCompileCache.h"
 
 #include "Runtime/GfxDevice/GpuProgram.h"

@@ -2,7 +2,7 @@
 // text, constant buffer and textures, by the GLSL program and keyword set
 // they stand for.
 
-#include "Tools/GameBuilder/DxbcPrograms.h"
+#include "Tools/DxbcAssembler/DxbcPrograms.h"
 #include "Tools/GameBuilder/TeamMadeShaderTables.h"
 
 #include "Runtime/GfxDevice/GpuProgram.h"

@@ -3,7 +3,7 @@
 // stand for.
 
 #include "Tools/GameBuilder/ShaderModel3DeferredPrograms.h"
-#include "Tools/GameBuilder/ShaderModel3Programs.h"
+#include "Tools/DxbcAssembler/ShaderModel3Programs.h"
 #include "Tools/GameBuilder/TeamMadeShaderTables.h"
 
 #include "Runtime/GfxDevice/GpuProgram.h"

@@ -13,8 +13,8 @@
 #include "Runtime/Meshes/Skinning.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TextureFormat.h"
-#include "Tools/GameBuilder/DxbcAssembler.h"
-#include "Tools/GameBuilder/DxbcPrograms.h"
+#include "Tools/DxbcAssembler/DxbcAssembler.h"
+#include "Tools/DxbcAssembler/DxbcPrograms.h"
 
 #include <algorithm>
 #include <cmath>

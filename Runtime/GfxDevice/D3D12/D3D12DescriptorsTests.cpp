@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
 #include "Runtime/GfxDevice/D3D12/D3D12UploadPage.h"
 #include "Runtime/Textures/TextureSettings.h"
-#include "Tools/GameBuilder/DxbcAssembler.h"
+#include "Tools/DxbcAssembler/DxbcAssembler.h"
 
 #include <cmath>
 #include <cstring>

@@ -12,8 +12,8 @@
 #include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
-#include "Tools/GameBuilder/DxbcAssembler.h"
-#include "Tools/GameBuilder/DxbcPrograms.h"
+#include "Tools/DxbcAssembler/DxbcAssembler.h"
+#include "Tools/DxbcAssembler/DxbcPrograms.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,8 +9,8 @@
 #include "Runtime/GfxDevice/GfxRenderTargetSetup.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/Textures/TextureFormat.h"
-#include "Tools/GameBuilder/DxbcAssembler.h"
-#include "Tools/GameBuilder/DxbcPrograms.h"
+#include "Tools/DxbcAssembler/DxbcAssembler.h"
+#include "Tools/DxbcAssembler/DxbcPrograms.h"
 
 #include <cmath>
 #include <cstring>

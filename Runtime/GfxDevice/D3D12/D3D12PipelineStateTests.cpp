@@ -7,8 +7,8 @@
 #include "Runtime/GfxDevice/D3D12/D3D12StateObjects.h"
 #include "Runtime/GfxDevice/D3D12/D3D12TestDevice.h"
 #include "Runtime/GfxDevice/D3D12/D3D12VertexDeclaration.h"
-#include "Tools/GameBuilder/DxbcAssembler.h"
-#include "Tools/GameBuilder/DxbcPrograms.h"
+#include "Tools/DxbcAssembler/DxbcAssembler.h"
+#include "Tools/DxbcAssembler/DxbcPrograms.h"
 
 #include <cmath>
 #include <cstring>

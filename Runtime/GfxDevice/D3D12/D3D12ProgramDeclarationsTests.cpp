@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/D3D12/D3D12ProgramDeclarations.h"
 
-#include "Tools/GameBuilder/DxbcAssembler.h"
+#include "Tools/DxbcAssembler/DxbcAssembler.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/RenderTexture.h"
-#include "Tools/GameBuilder/DxbcAssembler.h"
-#include "Tools/GameBuilder/DxbcPrograms.h"
+#include "Tools/DxbcAssembler/DxbcAssembler.h"
+#include "Tools/DxbcAssembler/DxbcPrograms.h"
 
 #include <cstring>
 #include <memory>

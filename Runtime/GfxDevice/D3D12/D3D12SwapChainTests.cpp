@@ -332,8 +332,8 @@ TEST_F(D3D12DeviceSwapChainTest, AWindowClosedUnderTheSwapChainIsReportedOnceAnd
 
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Tools/GameBuilder/DxbcAssembler.h"
-#include "Tools/GameBuilder/DxbcPrograms.h"
+#include "Tools/DxbcAssembler/DxbcAssembler.h"
+#include "Tools/DxbcAssembler/DxbcPrograms.h"
 
 #include <string>
 #include <vector>

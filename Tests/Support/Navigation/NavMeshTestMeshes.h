@@ -3,7 +3,7 @@
 // benchmarks.
 
 #include "Runtime/Navigation/NavMesh.h"
-#include "Tools/GameBuilder/NavMeshTileWriter.h"
+#include "Tools/NavMeshTileWriter/NavMeshTileWriter.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,5 @@
 // The builder's assembled texts kDxbcBlitVertexProgram and
-// kDxbcBlitPixelProgram (Tools/GameBuilder/DxbcPrograms.h).
+// kDxbcBlitPixelProgram (Tools/DxbcAssembler/DxbcPrograms.h).
 
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11BlitPrograms.h"
 

@@ -11,8 +11,8 @@
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11TextureStoreDevice.h"
 #include "Runtime/GfxDevice/GraphicsCapsForTests.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
-#include "Tools/GameBuilder/DxbcAssembler.h"
-#include "Tools/GameBuilder/DxbcPrograms.h"
+#include "Tools/DxbcAssembler/DxbcAssembler.h"
+#include "Tools/DxbcAssembler/DxbcPrograms.h"
 
 #include <gtest/gtest.h>
 

@@ -24,8 +24,8 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
-#include "Tools/GameBuilder/DxbcAssembler.h"
-#include "Tools/GameBuilder/DxbcPrograms.h"
+#include "Tools/DxbcAssembler/DxbcAssembler.h"
+#include "Tools/DxbcAssembler/DxbcPrograms.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11BlitHostForTests.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11BlitPrograms.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11Initialize.h"
-#include "Tools/GameBuilder/DxbcAssembler.h"
-#include "Tools/GameBuilder/DxbcPrograms.h"
+#include "Tools/DxbcAssembler/DxbcAssembler.h"
+#include "Tools/DxbcAssembler/DxbcPrograms.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11Initialize.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11ShaderPrograms.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Tools/GameBuilder/DxbcAssembler.h"
-#include "Tools/GameBuilder/DxbcPrograms.h"
+#include "Tools/DxbcAssembler/DxbcAssembler.h"
+#include "Tools/DxbcAssembler/DxbcPrograms.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11StoreFixtureForTests.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11TextureStoreDevice.h"
 #include "Runtime/GfxDevice/D3D/D3D11/D3D11VertexDeclarations.h"
-#include "Tools/GameBuilder/DxbcAssembler.h"
-#include "Tools/GameBuilder/DxbcPrograms.h"
+#include "Tools/DxbcAssembler/DxbcAssembler.h"
+#include "Tools/DxbcAssembler/DxbcPrograms.h"
 
 #include <gtest/gtest.h>
 

@@ -18,8 +18,8 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
-#include "Tools/GameBuilder/DxbcAssembler.h"
-#include "Tools/GameBuilder/DxbcPrograms.h"
+#include "Tools/DxbcAssembler/DxbcAssembler.h"
+#include "Tools/DxbcAssembler/DxbcPrograms.h"
 
 #include <gtest/gtest.h>
 

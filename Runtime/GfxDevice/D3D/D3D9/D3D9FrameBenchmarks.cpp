@@ -24,8 +24,8 @@
 #include "Compat/Win32/Win32Display.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"
 #include "Tests/Support/XvfbDisplay.h"
-#include "Tools/GameBuilder/DxbcAssembler.h"
-#include "Tools/GameBuilder/DxbcPrograms.h"
+#include "Tools/DxbcAssembler/DxbcAssembler.h"
+#include "Tools/DxbcAssembler/DxbcPrograms.h"
 
 #include <benchmark/benchmark.h>
 

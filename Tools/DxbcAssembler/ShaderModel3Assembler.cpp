@@ -1,6 +1,7 @@
-#include "Tools/GameBuilder/ShaderModel3Assembler.h"
+#include "Tools/DxbcAssembler/ShaderModel3Assembler.h"
 
-#include "Tools/GameBuilder/D3D9ShaderTokens.h"
+#include "Tools/DxbcAssembler/AssemblerText.h"
+#include "Tools/DxbcAssembler/D3D9ShaderTokens.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,26 +10,8 @@
 // Named apart from the DXBC assembler's helpers, which share its unity batch.
 namespace ShaderModel3Text
 {
-std::string Trim(const std::string& text)
-{
-    const size_t begin = text.find_first_not_of(" \t\r");
-    if (begin == std::string::npos)
-        return "";
-    const size_t end = text.find_last_not_of(" \t\r");
-    return text.substr(begin, end - begin + 1);
-}
-
-std::vector<std::string> SplitOperands(const std::string& text)
-{
-    std::vector<std::string> parts;
-    std::stringstream in(text);
-    std::string part;
-    while (std::getline(in, part, ','))
-        parts.push_back(Trim(part));
-    if (parts.size() == 1 && parts[0].empty())
-        parts.clear();
-    return parts;
-}
+using AssemblerText::SplitOperands;
+using AssemblerText::Trim;
 
 bool ParseNumber(const std::string& text, uint32_t* value)
 {

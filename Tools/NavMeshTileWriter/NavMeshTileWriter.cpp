@@ -1,4 +1,4 @@
-#include "Tools/GameBuilder/NavMeshTileWriter.h"
+#include "Tools/NavMeshTileWriter/NavMeshTileWriter.h"
 
 #include "Runtime/Navigation/NavMeshTileFormat.h"
 

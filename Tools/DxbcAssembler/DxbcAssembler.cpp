@@ -1,5 +1,6 @@
-#include "Tools/GameBuilder/DxbcAssembler.h"
+#include "Tools/DxbcAssembler/DxbcAssembler.h"
 
+#include "Tools/DxbcAssembler/AssemblerText.h"
 #include "Runtime/Core/Utilities/MD5.h"
 
 #include <cstddef>
@@ -108,38 +109,8 @@ struct Program
     std::vector<uint32_t> tokens;
 };
 
-std::string Trim(const std::string& text)
-{
-    const size_t begin = text.find_first_not_of(" \t\r");
-    if (begin == std::string::npos)
-        return "";
-    const size_t end = text.find_last_not_of(" \t\r");
-    return text.substr(begin, end - begin + 1);
-}
-
-std::vector<std::string> SplitOperands(const std::string& text)
-{
-    std::vector<std::string> parts;
-    int depth = 0;
-    std::string current;
-    for (char c : text)
-    {
-        if (c == '(')
-            ++depth;
-        if (c == ')')
-            --depth;
-        if (c == ',' && depth == 0)
-        {
-            parts.push_back(Trim(current));
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    if (!Trim(current).empty())
-        parts.push_back(Trim(current));
-    return parts;
-}
+using AssemblerText::SplitOperands;
+using AssemblerText::Trim;
 
 bool ComponentIndex(char c, uint32_t* index)
 {

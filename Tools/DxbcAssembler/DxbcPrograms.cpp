@@ -1,7 +1,7 @@
 // The texts of the DXBC assembler's programs that the tests, the builder and
 // the Direct3D devices share, and the functions that put the variants together.
 
-#include "Tools/GameBuilder/DxbcPrograms.h"
+#include "Tools/DxbcAssembler/DxbcPrograms.h"
 
 #include <algorithm>
 #include <cstdint>
