@@ -1,6 +1,7 @@
 // Recording from the input drivers into sounds, and the optional WAV capture
 // of the output.
 #include "Compat/AudioKit/AudioKitInternal.h"
+#include "Runtime/Core/Utilities/NameValueList.h"
 
 namespace AudioKit
 {
@@ -161,21 +162,15 @@ std::vector<RecordDriverForTests> RecordDrivers()
     const char* text = std::getenv("QUELT_AUDIO_RECORD_DRIVERS");
     if (text == nullptr)
         return drivers;
-    std::string all(text);
-    size_t start = 0;
-    while (start < all.size() && drivers.size() < 16)
+    for (const NameValueItem& item : SplitNameValueList(text))
     {
-        size_t end = all.find(';', start);
-        if (end == std::string::npos)
-            end = all.size();
-        const std::string item = all.substr(start, end - start);
-        start = end + 1;
-        const size_t eq = item.rfind('=');
+        if (drivers.size() >= 16)
+            break;
         RecordDriverForTests d;
-        d.name = item.substr(0, eq);
-        if (eq != std::string::npos)
+        d.name = item.name;
+        if (item.hasValue)
         {
-            const double f = std::atof(item.c_str() + eq + 1);
+            const double f = std::atof(item.value.c_str());
             if (f > 0.0 && f < 24000.0)
                 d.sineFrequency = float(f);
         }

@@ -1,5 +1,7 @@
 #include "Compat/AudioKit/SoundFiles.h"
 
+#include "Runtime/Core/Utilities/ByteOrder.h"
+
 #include <sndfile.h>
 #include <vorbis/vorbisfile.h>
 
@@ -62,11 +64,6 @@ sf_count_t WaveMemoryTell(void* user)
     return static_cast<WaveMemory*>(user)->at;
 }
 
-uint32_t WaveRead32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 // A chunk (the data chunk included) that says it runs past the end of the
 // file is a damaged file, whatever a tolerant reader would make of it.
 bool WaveChunksFitTheFile(const std::vector<uint8_t>& bytes)
@@ -74,7 +71,7 @@ bool WaveChunksFitTheFile(const std::vector<uint8_t>& bytes)
     size_t at = 12;
     while (bytes.size() - at >= 8)
     {
-        const uint32_t size = WaveRead32(&bytes[at + 4]);
+        const uint32_t size = GetLittle32(&bytes[at + 4]);
         const size_t body = at + 8;
         if (size > bytes.size() - body)
             return false;

@@ -617,6 +617,225 @@ View<I, D>* NewView(const std::shared_ptr<Core>& core, Heap& heap, const char* n
     FinishView(view, resource, record, desc.Format, firstMip, mipCount, firstSlice, sliceCount);
     return view;
 }
+
+// Where a view starts and what it spans, and the resource dimension its view
+// dimension needs.
+struct ViewSpan
+{
+    UINT firstMip = 0, mips = 1, firstSlice = 0, slices = 1;
+    D3D11_RESOURCE_DIMENSION needs = D3D11_RESOURCE_DIMENSION_TEXTURE2D;
+};
+
+// The start every view creation shares: *out cleared, the given description
+// taken, and the resource's record; a refusal for a resource of another
+// device.
+template <typename D, typename I>
+HRESULT BeginView(const char* call, ID3D11Resource* resource, const D* given, I** out, D& desc, ResourceBase*& record)
+{
+    if (out != nullptr)
+        *out = nullptr;
+    if (given != nullptr)
+        desc = *given;
+    record = GetResource(resource);
+    return record != nullptr ? S_OK : Refuse(call, "no resource of this device");
+}
+
+// A view dimension of the layer and the one Direct3D 12 gives it.
+template <typename Layer, typename D12> struct DimensionPair
+{
+    Layer layer;
+    D12 d12;
+};
+
+// The dimensions of the single-mip views (render target, depth stencil,
+// unordered access) that SingleMipLayout reads: kNAME for the layer's
+// D3D11_kind_DIMENSION_TEXTURENAME. A kind without multisampled or volume
+// views leaves those out; kBuffers, a kind that also views buffers.
+#define QUELT_VIEW_DIMENSION(kind, name)                                                                               \
+    static constexpr DimensionPair<D3D11_##kind##_DIMENSION, D3D12_##kind##_DIMENSION> k##name                         \
+    {                                                                                                                  \
+        D3D11_##kind##_DIMENSION_TEXTURE##name, D3D12_##kind##_DIMENSION_TEXTURE##name                                 \
+    }
+#define QUELT_PLAIN_VIEW_DIMENSIONS(kind)                                                                              \
+    QUELT_VIEW_DIMENSION(kind, 1D);                                                                                    \
+    QUELT_VIEW_DIMENSION(kind, 1DARRAY);                                                                               \
+    QUELT_VIEW_DIMENSION(kind, 2D);                                                                                    \
+    QUELT_VIEW_DIMENSION(kind, 2DARRAY)
+struct RtvDimensions
+{
+    static constexpr bool kBuffers = true;
+    QUELT_PLAIN_VIEW_DIMENSIONS(RTV);
+    QUELT_VIEW_DIMENSION(RTV, 2DMS);
+    QUELT_VIEW_DIMENSION(RTV, 2DMSARRAY);
+    QUELT_VIEW_DIMENSION(RTV, 3D);
+};
+struct DsvDimensions
+{
+    QUELT_PLAIN_VIEW_DIMENSIONS(DSV);
+    QUELT_VIEW_DIMENSION(DSV, 2DMS);
+    QUELT_VIEW_DIMENSION(DSV, 2DMSARRAY);
+};
+struct UavDimensions
+{
+    static constexpr bool kBuffers = true;
+    QUELT_PLAIN_VIEW_DIMENSIONS(UAV);
+    QUELT_VIEW_DIMENSION(UAV, 3D);
+};
+#undef QUELT_PLAIN_VIEW_DIMENSIONS
+#undef QUELT_VIEW_DIMENSION
+
+// The texture layouts of a single-mip view of kind K: its mip, its slices and
+// the resource dimension it needs, and the Direct3D 12 description. S_FALSE
+// for a view dimension that is none of them (the caller's buffer or unknown
+// ones), a refusal for a multisampled view of a single-sampled texture.
+template <typename K, typename D11, typename D12>
+HRESULT SingleMipLayout(const char* call, const ResourceInfo& info, const D11& desc, D12& d12, ViewSpan& span)
+{
+    auto is = [&](const auto& pair)
+    {
+        if (desc.ViewDimension != pair.layer)
+            return false;
+        d12.ViewDimension = pair.d12;
+        return true;
+    };
+    if (is(K::k1D))
+    {
+        span.needs = D3D11_RESOURCE_DIMENSION_TEXTURE1D;
+        span.firstMip = d12.Texture1D.MipSlice = desc.Texture1D.MipSlice;
+        return S_OK;
+    }
+    if (is(K::k1DARRAY))
+    {
+        span.needs = D3D11_RESOURCE_DIMENSION_TEXTURE1D;
+        span.firstMip = d12.Texture1DArray.MipSlice = desc.Texture1DArray.MipSlice;
+        span.firstSlice = d12.Texture1DArray.FirstArraySlice = desc.Texture1DArray.FirstArraySlice;
+        span.slices = d12.Texture1DArray.ArraySize = desc.Texture1DArray.ArraySize;
+        return S_OK;
+    }
+    if (is(K::k2D))
+    {
+        span.firstMip = d12.Texture2D.MipSlice = desc.Texture2D.MipSlice;
+        return S_OK;
+    }
+    if (is(K::k2DARRAY))
+    {
+        span.firstMip = d12.Texture2DArray.MipSlice = desc.Texture2DArray.MipSlice;
+        span.firstSlice = d12.Texture2DArray.FirstArraySlice = desc.Texture2DArray.FirstArraySlice;
+        span.slices = d12.Texture2DArray.ArraySize = desc.Texture2DArray.ArraySize;
+        return S_OK;
+    }
+    if constexpr (requires { K::k2DMS; })
+    {
+        if (is(K::k2DMS) || is(K::k2DMSARRAY))
+        {
+            if (info.samples <= 1)
+                return Refuse(call, "a multisampled view of a single-sampled texture");
+            if (desc.ViewDimension == K::k2DMSARRAY.layer)
+            {
+                span.firstSlice = d12.Texture2DMSArray.FirstArraySlice = desc.Texture2DMSArray.FirstArraySlice;
+                span.slices = d12.Texture2DMSArray.ArraySize = desc.Texture2DMSArray.ArraySize;
+            }
+            return S_OK;
+        }
+    }
+    if constexpr (requires { K::k3D; })
+    {
+        if (is(K::k3D))
+        {
+            span.needs = D3D11_RESOURCE_DIMENSION_TEXTURE3D;
+            const UINT mip = span.firstMip = d12.Texture3D.MipSlice = desc.Texture3D.MipSlice;
+            span.firstSlice = d12.Texture3D.FirstWSlice = desc.Texture3D.FirstWSlice;
+            span.slices = desc.Texture3D.WSize == UINT(-1)
+                              ? info.MipDepth(mip) - std::min(span.firstSlice, info.MipDepth(mip))
+                              : desc.Texture3D.WSize;
+            d12.Texture3D.WSize = span.slices;
+            return S_OK;
+        }
+    }
+    return S_FALSE;
+}
+
+// The description a single-mip view of kind K takes where none is given:
+// the whole texture at its first mip.
+template <typename K, typename D> void DefaultSingleMipDesc(const ResourceInfo& info, D& desc)
+{
+    desc.Format = info.format;
+    const bool array = DefaultIsArray(info);
+    auto dimension = [&]
+    {
+        if (info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE1D)
+            return (array ? K::k1DARRAY : K::k1D).layer;
+        if constexpr (requires { K::k3D; })
+            if (info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D)
+                return K::k3D.layer;
+        if constexpr (requires { K::k2DMS; })
+            if (info.samples > 1)
+                return (array ? K::k2DMSARRAY : K::k2DMS).layer;
+        return (array ? K::k2DARRAY : K::k2D).layer;
+    };
+    desc.ViewDimension = dimension();
+    if constexpr (requires { K::k3D; })
+        if (desc.ViewDimension == K::k3D.layer)
+        {
+            desc.Texture3D = {0, 0, info.depth};
+            return;
+        }
+    if constexpr (requires { K::k2DMS; })
+        if (desc.ViewDimension == K::k2DMSARRAY.layer)
+        {
+            desc.Texture2DMSArray = {0, info.arraySize};
+            return;
+        }
+    desc.Texture2DArray = {0, 0, info.arraySize};
+}
+
+// The start of a single-mip view of kind K: BeginView, then the default
+// description where none is given (a buffer needs one given).
+template <typename K, typename D, typename I>
+HRESULT BeginSingleMipView(const char* call, ID3D11Resource* resource, const D* given, I** out, D& desc,
+                           ResourceBase*& record)
+{
+    const HRESULT begun = BeginView(call, resource, given, out, desc, record);
+    if (FAILED(begun) || given != nullptr)
+        return begun;
+    if constexpr (requires { K::kBuffers; })
+        if (record->info.dimension == D3D11_RESOURCE_DIMENSION_BUFFER)
+            return Refuse(call, "a buffer view needs a description");
+    DefaultSingleMipDesc<K>(record->info, desc);
+    return S_OK;
+}
+
+// The end every view creation shares: the resource dimension the view needs,
+// the shared checks, then a view holding a descriptor of `heap` that `fill`
+// makes the Direct3D 12 view of; one it fails is given back whole. S_FALSE
+// without an out pointer: the caller only asks whether the view would be
+// made.
+template <typename I, typename D, typename Heap, typename Fill>
+HRESULT MakeView(const char* call, const std::shared_ptr<Core>& core, Heap& heap, const char* name,
+                 ID3D11Resource* resource, ResourceBase*& record, const D& desc, UINT bindFlag, DXGI_FORMAT checkFormat,
+                 const ViewSpan& span, I** out, Fill fill)
+{
+    if (record->info.dimension != span.needs)
+        return Refuse(call, "a view dimension of another kind of resource");
+    HRESULT hr = CheckView(call, resource, bindFlag, checkFormat, span.firstMip, span.mips, span.firstSlice,
+                           span.slices, &record);
+    if (FAILED(hr))
+        return hr;
+    if (out == nullptr)
+        return S_FALSE;
+    View<I, D>* view =
+        NewView<I>(core, heap, name, desc, resource, record, span.firstMip, span.mips, span.firstSlice, span.slices);
+    if (view == nullptr)
+        return NoDescriptor(call);
+    hr = fill(*view);
+    if (FAILED(hr))
+    {
+        view->Release();
+        return hr;
+    }
+    *out = view;
+    return S_OK;
+}
 } // namespace
 
 ViewBase* GetView(IUnknown* view)
@@ -628,18 +847,12 @@ HRESULT CreateSrv(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
                   const D3D11_SHADER_RESOURCE_VIEW_DESC* given, ID3D11ShaderResourceView** out)
 {
     const char* call = "CreateShaderResourceView";
-    if (out != nullptr)
-        *out = nullptr;
-    ResourceBase* record = GetResource(resource);
-    if (record == nullptr)
-        return Refuse(call, "no resource of this device");
-    const ResourceInfo& info = record->info;
     D3D11_SHADER_RESOURCE_VIEW_DESC desc{};
-    if (given != nullptr)
-    {
-        desc = *given;
-    }
-    else
+    ResourceBase* record = nullptr;
+    if (const HRESULT begun = BeginView(call, resource, given, out, desc, record); FAILED(begun))
+        return begun;
+    const ResourceInfo& info = record->info;
+    if (given == nullptr)
     {
         if (info.dimension == D3D11_RESOURCE_DIMENSION_BUFFER)
             return Refuse(call, "a buffer view needs a description");
@@ -668,19 +881,28 @@ HRESULT CreateSrv(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
     d12.Format = desc.Format;
     d12.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
     DXGI_FORMAT checkFormat = desc.Format;
-    UINT firstMip = 0, mips = 1, firstSlice = 0, slices = 1;
-    auto mipRange = [&](UINT most, UINT count)
+    ViewSpan span;
+    // The mips of `from` (all from the first for a count of -1) into `to`,
+    // and for an array its slices too.
+    auto mipRange = [&](const auto& from, auto& to)
     {
-        firstMip = most;
-        mips = count == UINT(-1) ? (most < info.mipLevels ? info.mipLevels - most : 0) : count;
+        const UINT most = from.MostDetailedMip;
+        span.firstMip = to.MostDetailedMip = most;
+        span.mips = from.MipLevels == UINT(-1) ? (most < info.mipLevels ? info.mipLevels - most : 0) : from.MipLevels;
+        to.MipLevels = span.mips;
     };
-    D3D11_RESOURCE_DIMENSION needs = D3D11_RESOURCE_DIMENSION_TEXTURE2D;
+    auto arrayRange = [&](const auto& from, auto& to)
+    {
+        mipRange(from, to);
+        span.firstSlice = to.FirstArraySlice = from.FirstArraySlice;
+        span.slices = to.ArraySize = from.ArraySize;
+    };
     switch (desc.ViewDimension)
     {
     case D3D11_SRV_DIMENSION_BUFFER:
     case D3D11_SRV_DIMENSION_BUFFEREX:
     {
-        needs = D3D11_RESOURCE_DIMENSION_BUFFER;
+        span.needs = D3D11_RESOURCE_DIMENSION_BUFFER;
         d12.ViewDimension = D3D12_SRV_DIMENSION_BUFFER;
         const bool ex = desc.ViewDimension == D3D11_SRV_DIMENSION_BUFFEREX;
         d12.Buffer.FirstElement = ex ? desc.BufferEx.FirstElement : desc.Buffer.FirstElement;
@@ -704,38 +926,22 @@ HRESULT CreateSrv(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
         break;
     }
     case D3D11_SRV_DIMENSION_TEXTURE1D:
-        needs = D3D11_RESOURCE_DIMENSION_TEXTURE1D;
+        span.needs = D3D11_RESOURCE_DIMENSION_TEXTURE1D;
         d12.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE1D;
-        mipRange(desc.Texture1D.MostDetailedMip, desc.Texture1D.MipLevels);
-        d12.Texture1D.MostDetailedMip = firstMip;
-        d12.Texture1D.MipLevels = mips;
+        mipRange(desc.Texture1D, d12.Texture1D);
         break;
     case D3D11_SRV_DIMENSION_TEXTURE1DARRAY:
-        needs = D3D11_RESOURCE_DIMENSION_TEXTURE1D;
+        span.needs = D3D11_RESOURCE_DIMENSION_TEXTURE1D;
         d12.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE1DARRAY;
-        mipRange(desc.Texture1DArray.MostDetailedMip, desc.Texture1DArray.MipLevels);
-        firstSlice = desc.Texture1DArray.FirstArraySlice;
-        slices = desc.Texture1DArray.ArraySize;
-        d12.Texture1DArray.MostDetailedMip = firstMip;
-        d12.Texture1DArray.MipLevels = mips;
-        d12.Texture1DArray.FirstArraySlice = firstSlice;
-        d12.Texture1DArray.ArraySize = slices;
+        arrayRange(desc.Texture1DArray, d12.Texture1DArray);
         break;
     case D3D11_SRV_DIMENSION_TEXTURE2D:
         d12.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
-        mipRange(desc.Texture2D.MostDetailedMip, desc.Texture2D.MipLevels);
-        d12.Texture2D.MostDetailedMip = firstMip;
-        d12.Texture2D.MipLevels = mips;
+        mipRange(desc.Texture2D, d12.Texture2D);
         break;
     case D3D11_SRV_DIMENSION_TEXTURE2DARRAY:
         d12.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2DARRAY;
-        mipRange(desc.Texture2DArray.MostDetailedMip, desc.Texture2DArray.MipLevels);
-        firstSlice = desc.Texture2DArray.FirstArraySlice;
-        slices = desc.Texture2DArray.ArraySize;
-        d12.Texture2DArray.MostDetailedMip = firstMip;
-        d12.Texture2DArray.MipLevels = mips;
-        d12.Texture2DArray.FirstArraySlice = firstSlice;
-        d12.Texture2DArray.ArraySize = slices;
+        arrayRange(desc.Texture2DArray, d12.Texture2DArray);
         break;
     case D3D11_SRV_DIMENSION_TEXTURE2DMS:
         d12.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2DMS;
@@ -746,17 +952,15 @@ HRESULT CreateSrv(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
         d12.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2DMSARRAY;
         if (info.samples <= 1)
             return Refuse(call, "a multisampled view of a single-sampled texture");
-        firstSlice = desc.Texture2DMSArray.FirstArraySlice;
-        slices = desc.Texture2DMSArray.ArraySize;
-        d12.Texture2DMSArray.FirstArraySlice = firstSlice;
-        d12.Texture2DMSArray.ArraySize = slices;
+        span.firstSlice = desc.Texture2DMSArray.FirstArraySlice;
+        span.slices = desc.Texture2DMSArray.ArraySize;
+        d12.Texture2DMSArray.FirstArraySlice = span.firstSlice;
+        d12.Texture2DMSArray.ArraySize = span.slices;
         break;
     case D3D11_SRV_DIMENSION_TEXTURE3D:
-        needs = D3D11_RESOURCE_DIMENSION_TEXTURE3D;
+        span.needs = D3D11_RESOURCE_DIMENSION_TEXTURE3D;
         d12.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE3D;
-        mipRange(desc.Texture3D.MostDetailedMip, desc.Texture3D.MipLevels);
-        d12.Texture3D.MostDetailedMip = firstMip;
-        d12.Texture3D.MipLevels = mips;
+        mipRange(desc.Texture3D, d12.Texture3D);
         break;
     case D3D11_SRV_DIMENSION_TEXTURECUBE:
     case D3D11_SRV_DIMENSION_TEXTURECUBEARRAY:
@@ -766,300 +970,122 @@ HRESULT CreateSrv(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
         const bool array = desc.ViewDimension == D3D11_SRV_DIMENSION_TEXTURECUBEARRAY;
         if (array)
         {
-            mipRange(desc.TextureCubeArray.MostDetailedMip, desc.TextureCubeArray.MipLevels);
-            firstSlice = desc.TextureCubeArray.First2DArrayFace;
-            slices = desc.TextureCubeArray.NumCubes * 6;
+            mipRange(desc.TextureCubeArray, d12.TextureCubeArray);
+            span.firstSlice = desc.TextureCubeArray.First2DArrayFace;
+            span.slices = desc.TextureCubeArray.NumCubes * 6;
             d12.ViewDimension = D3D12_SRV_DIMENSION_TEXTURECUBEARRAY;
-            d12.TextureCubeArray.MostDetailedMip = firstMip;
-            d12.TextureCubeArray.MipLevels = mips;
-            d12.TextureCubeArray.First2DArrayFace = firstSlice;
+            d12.TextureCubeArray.First2DArrayFace = span.firstSlice;
             d12.TextureCubeArray.NumCubes = desc.TextureCubeArray.NumCubes;
         }
         else
         {
-            mipRange(desc.TextureCube.MostDetailedMip, desc.TextureCube.MipLevels);
-            slices = 6;
+            mipRange(desc.TextureCube, d12.TextureCube);
+            span.slices = 6;
             d12.ViewDimension = D3D12_SRV_DIMENSION_TEXTURECUBE;
-            d12.TextureCube.MostDetailedMip = firstMip;
-            d12.TextureCube.MipLevels = mips;
         }
         break;
     }
     default:
         return Refuse(call, "an unknown view dimension");
     }
-    if (info.dimension != needs)
-        return Refuse(call, "a view dimension of another kind of resource");
-    HRESULT hr =
-        CheckView(call, resource, D3D11_BIND_SHADER_RESOURCE, checkFormat, firstMip, mips, firstSlice, slices, &record);
-    if (FAILED(hr))
-        return hr;
-    if (out == nullptr)
-        return S_FALSE;
-    auto* view = NewView<ID3D11ShaderResourceView>(core, core->views, "ShaderResourceView", desc, resource, record,
-                                                   firstMip, mips, firstSlice, slices);
-    if (view == nullptr)
-        return NoDescriptor(call);
-    core->device->CreateShaderResourceView(record->resource, &d12, view->Handle());
-    *out = view;
-    return S_OK;
+    return MakeView(call, core, core->views, "ShaderResourceView", resource, record, desc, D3D11_BIND_SHADER_RESOURCE,
+                    checkFormat, span, out,
+                    [&](auto& view) -> HRESULT
+                    {
+                        core->device->CreateShaderResourceView(record->resource, &d12, view.Handle());
+                        return S_OK;
+                    });
 }
 
 HRESULT CreateRtv(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
                   const D3D11_RENDER_TARGET_VIEW_DESC* given, ID3D11RenderTargetView** out)
 {
     const char* call = "CreateRenderTargetView";
-    if (out != nullptr)
-        *out = nullptr;
-    ResourceBase* record = GetResource(resource);
-    if (record == nullptr)
-        return Refuse(call, "no resource of this device");
-    const ResourceInfo& info = record->info;
     D3D11_RENDER_TARGET_VIEW_DESC desc{};
-    if (given != nullptr)
-    {
-        desc = *given;
-    }
-    else
-    {
-        desc.Format = info.format;
-        const bool array = DefaultIsArray(info);
-        if (info.dimension == D3D11_RESOURCE_DIMENSION_BUFFER)
-            return Refuse(call, "a buffer view needs a description");
-        if (info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE1D)
-            desc.ViewDimension = array ? D3D11_RTV_DIMENSION_TEXTURE1DARRAY : D3D11_RTV_DIMENSION_TEXTURE1D;
-        else if (info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D)
-            desc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE3D;
-        else if (info.samples > 1)
-            desc.ViewDimension = array ? D3D11_RTV_DIMENSION_TEXTURE2DMSARRAY : D3D11_RTV_DIMENSION_TEXTURE2DMS;
-        else
-            desc.ViewDimension = array ? D3D11_RTV_DIMENSION_TEXTURE2DARRAY : D3D11_RTV_DIMENSION_TEXTURE2D;
-        if (desc.ViewDimension == D3D11_RTV_DIMENSION_TEXTURE3D)
-            desc.Texture3D = {0, 0, info.depth};
-        else if (desc.ViewDimension == D3D11_RTV_DIMENSION_TEXTURE2DMSARRAY)
-            desc.Texture2DMSArray = {0, info.arraySize};
-        else
-            desc.Texture2DArray = {0, 0, info.arraySize};
-    }
+    ResourceBase* record = nullptr;
+    if (const HRESULT begun = BeginSingleMipView<RtvDimensions>(call, resource, given, out, desc, record);
+        FAILED(begun))
+        return begun;
+    const ResourceInfo& info = record->info;
     D3D12_RENDER_TARGET_VIEW_DESC d12{};
     d12.Format = desc.Format;
-    UINT mip = 0, firstSlice = 0, slices = 1;
-    D3D11_RESOURCE_DIMENSION needs = D3D11_RESOURCE_DIMENSION_TEXTURE2D;
-    switch (desc.ViewDimension)
-    {
-    case D3D11_RTV_DIMENSION_TEXTURE1D:
-        needs = D3D11_RESOURCE_DIMENSION_TEXTURE1D;
-        d12.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE1D;
-        mip = d12.Texture1D.MipSlice = desc.Texture1D.MipSlice;
-        break;
-    case D3D11_RTV_DIMENSION_TEXTURE1DARRAY:
-        needs = D3D11_RESOURCE_DIMENSION_TEXTURE1D;
-        d12.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE1DARRAY;
-        mip = d12.Texture1DArray.MipSlice = desc.Texture1DArray.MipSlice;
-        firstSlice = d12.Texture1DArray.FirstArraySlice = desc.Texture1DArray.FirstArraySlice;
-        slices = d12.Texture1DArray.ArraySize = desc.Texture1DArray.ArraySize;
-        break;
-    case D3D11_RTV_DIMENSION_TEXTURE2D:
-        d12.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2D;
-        mip = d12.Texture2D.MipSlice = desc.Texture2D.MipSlice;
-        break;
-    case D3D11_RTV_DIMENSION_TEXTURE2DARRAY:
-        d12.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2DARRAY;
-        mip = d12.Texture2DArray.MipSlice = desc.Texture2DArray.MipSlice;
-        firstSlice = d12.Texture2DArray.FirstArraySlice = desc.Texture2DArray.FirstArraySlice;
-        slices = d12.Texture2DArray.ArraySize = desc.Texture2DArray.ArraySize;
-        break;
-    case D3D11_RTV_DIMENSION_TEXTURE2DMS:
-        if (info.samples <= 1)
-            return Refuse(call, "a multisampled view of a single-sampled texture");
-        d12.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2DMS;
-        break;
-    case D3D11_RTV_DIMENSION_TEXTURE2DMSARRAY:
-        if (info.samples <= 1)
-            return Refuse(call, "a multisampled view of a single-sampled texture");
-        d12.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2DMSARRAY;
-        firstSlice = d12.Texture2DMSArray.FirstArraySlice = desc.Texture2DMSArray.FirstArraySlice;
-        slices = d12.Texture2DMSArray.ArraySize = desc.Texture2DMSArray.ArraySize;
-        break;
-    case D3D11_RTV_DIMENSION_TEXTURE3D:
-        needs = D3D11_RESOURCE_DIMENSION_TEXTURE3D;
-        d12.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE3D;
-        mip = d12.Texture3D.MipSlice = desc.Texture3D.MipSlice;
-        firstSlice = d12.Texture3D.FirstWSlice = desc.Texture3D.FirstWSlice;
-        slices = desc.Texture3D.WSize == UINT(-1) ? info.MipDepth(mip) - std::min(firstSlice, info.MipDepth(mip))
-                                                  : desc.Texture3D.WSize;
-        d12.Texture3D.WSize = slices;
-        break;
-    default:
+    ViewSpan span;
+    const HRESULT layout = SingleMipLayout<RtvDimensions>(call, info, desc, d12, span);
+    if (FAILED(layout))
+        return layout;
+    if (layout == S_FALSE)
         return Refuse(call, "an unknown or buffer view dimension");
-    }
-    if (info.dimension != needs)
-        return Refuse(call, "a view dimension of another kind of resource");
-    if (slices == UINT(-1) && info.dimension != D3D11_RESOURCE_DIMENSION_TEXTURE3D)
-        slices = info.arraySize > firstSlice ? info.arraySize - firstSlice : 0;
-    HRESULT hr = CheckView(call, resource, D3D11_BIND_RENDER_TARGET, desc.Format, mip, 1, firstSlice, slices, &record);
-    if (FAILED(hr))
-        return hr;
-    if (out == nullptr)
-        return S_FALSE;
-    auto* view = NewView<ID3D11RenderTargetView>(core, core->rtv, "RenderTargetView", desc, resource, record, mip, 1,
-                                                 firstSlice, slices);
-    if (view == nullptr)
-        return NoDescriptor(call);
-    core->device->CreateRenderTargetView(record->resource, &d12, view->Handle());
-    *out = view;
-    return S_OK;
+    if (span.slices == UINT(-1) && info.dimension != D3D11_RESOURCE_DIMENSION_TEXTURE3D)
+        span.slices = info.arraySize > span.firstSlice ? info.arraySize - span.firstSlice : 0;
+    return MakeView(call, core, core->rtv, "RenderTargetView", resource, record, desc, D3D11_BIND_RENDER_TARGET,
+                    desc.Format, span, out,
+                    [&](auto& view) -> HRESULT
+                    {
+                        core->device->CreateRenderTargetView(record->resource, &d12, view.Handle());
+                        return S_OK;
+                    });
 }
 
 HRESULT CreateDsv(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
                   const D3D11_DEPTH_STENCIL_VIEW_DESC* given, ID3D11DepthStencilView** out)
 {
     const char* call = "CreateDepthStencilView";
-    if (out != nullptr)
-        *out = nullptr;
-    ResourceBase* record = GetResource(resource);
-    if (record == nullptr)
-        return Refuse(call, "no resource of this device");
-    const ResourceInfo& info = record->info;
     D3D11_DEPTH_STENCIL_VIEW_DESC desc{};
-    if (given != nullptr)
-    {
-        desc = *given;
-    }
-    else
-    {
-        desc.Format = info.format;
-        const bool array = DefaultIsArray(info);
-        if (info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE1D)
-            desc.ViewDimension = array ? D3D11_DSV_DIMENSION_TEXTURE1DARRAY : D3D11_DSV_DIMENSION_TEXTURE1D;
-        else if (info.samples > 1)
-            desc.ViewDimension = array ? D3D11_DSV_DIMENSION_TEXTURE2DMSARRAY : D3D11_DSV_DIMENSION_TEXTURE2DMS;
-        else
-            desc.ViewDimension = array ? D3D11_DSV_DIMENSION_TEXTURE2DARRAY : D3D11_DSV_DIMENSION_TEXTURE2D;
-        if (desc.ViewDimension == D3D11_DSV_DIMENSION_TEXTURE2DMSARRAY)
-            desc.Texture2DMSArray = {0, info.arraySize};
-        else
-            desc.Texture2DArray = {0, 0, info.arraySize};
-    }
+    ResourceBase* record = nullptr;
+    if (const HRESULT begun = BeginSingleMipView<DsvDimensions>(call, resource, given, out, desc, record);
+        FAILED(begun))
+        return begun;
+    const ResourceInfo& info = record->info;
     FormatInfo f;
     if (!GetFormatInfo(desc.Format, &f) || !f.depth)
         return Refuse(call, "a depth-stencil view needs a depth format");
     D3D12_DEPTH_STENCIL_VIEW_DESC d12{};
     d12.Format = desc.Format;
     d12.Flags = static_cast<D3D12_DSV_FLAGS>(desc.Flags & (D3D11_DSV_READ_ONLY_DEPTH | D3D11_DSV_READ_ONLY_STENCIL));
-    UINT mip = 0, firstSlice = 0, slices = 1;
-    D3D11_RESOURCE_DIMENSION needs = D3D11_RESOURCE_DIMENSION_TEXTURE2D;
-    switch (desc.ViewDimension)
-    {
-    case D3D11_DSV_DIMENSION_TEXTURE1D:
-        needs = D3D11_RESOURCE_DIMENSION_TEXTURE1D;
-        d12.ViewDimension = D3D12_DSV_DIMENSION_TEXTURE1D;
-        mip = d12.Texture1D.MipSlice = desc.Texture1D.MipSlice;
-        break;
-    case D3D11_DSV_DIMENSION_TEXTURE1DARRAY:
-        needs = D3D11_RESOURCE_DIMENSION_TEXTURE1D;
-        d12.ViewDimension = D3D12_DSV_DIMENSION_TEXTURE1DARRAY;
-        mip = d12.Texture1DArray.MipSlice = desc.Texture1DArray.MipSlice;
-        firstSlice = d12.Texture1DArray.FirstArraySlice = desc.Texture1DArray.FirstArraySlice;
-        slices = d12.Texture1DArray.ArraySize = desc.Texture1DArray.ArraySize;
-        break;
-    case D3D11_DSV_DIMENSION_TEXTURE2D:
-        d12.ViewDimension = D3D12_DSV_DIMENSION_TEXTURE2D;
-        mip = d12.Texture2D.MipSlice = desc.Texture2D.MipSlice;
-        break;
-    case D3D11_DSV_DIMENSION_TEXTURE2DARRAY:
-        d12.ViewDimension = D3D12_DSV_DIMENSION_TEXTURE2DARRAY;
-        mip = d12.Texture2DArray.MipSlice = desc.Texture2DArray.MipSlice;
-        firstSlice = d12.Texture2DArray.FirstArraySlice = desc.Texture2DArray.FirstArraySlice;
-        slices = d12.Texture2DArray.ArraySize = desc.Texture2DArray.ArraySize;
-        break;
-    case D3D11_DSV_DIMENSION_TEXTURE2DMS:
-        if (info.samples <= 1)
-            return Refuse(call, "a multisampled view of a single-sampled texture");
-        d12.ViewDimension = D3D12_DSV_DIMENSION_TEXTURE2DMS;
-        break;
-    case D3D11_DSV_DIMENSION_TEXTURE2DMSARRAY:
-        if (info.samples <= 1)
-            return Refuse(call, "a multisampled view of a single-sampled texture");
-        d12.ViewDimension = D3D12_DSV_DIMENSION_TEXTURE2DMSARRAY;
-        firstSlice = d12.Texture2DMSArray.FirstArraySlice = desc.Texture2DMSArray.FirstArraySlice;
-        slices = d12.Texture2DMSArray.ArraySize = desc.Texture2DMSArray.ArraySize;
-        break;
-    default:
+    ViewSpan span;
+    const HRESULT layout = SingleMipLayout<DsvDimensions>(call, info, desc, d12, span);
+    if (FAILED(layout))
+        return layout;
+    if (layout == S_FALSE)
         return Refuse(call, "an unknown view dimension");
-    }
-    if (info.dimension != needs)
-        return Refuse(call, "a view dimension of another kind of resource");
-    HRESULT hr = CheckView(call, resource, D3D11_BIND_DEPTH_STENCIL, desc.Format, mip, 1, firstSlice, slices, &record);
-    if (FAILED(hr))
-        return hr;
-    if (out == nullptr)
-        return S_FALSE;
-    auto* view = NewView<ID3D11DepthStencilView>(core, core->dsv, "DepthStencilView", desc, resource, record, mip, 1,
-                                                 firstSlice, slices);
-    if (view == nullptr)
-        return NoDescriptor(call);
-    core->device->CreateDepthStencilView(record->resource, &d12, view->Handle());
-    const D3D12_DSV_FLAGS readOnly = D3D12_DSV_FLAGS(D3D12_DSV_FLAG_READ_ONLY_DEPTH | D3D12_DSV_FLAG_READ_ONLY_STENCIL);
-    view->readOnlyDepth = (d12.Flags & readOnly) == readOnly;
-    if (!view->readOnlyDepth)
-    {
-        const UINT index = core->dsv.Allocate();
-        if (index == UINT32_MAX)
-        {
-            view->Release();
-            return NoDescriptor(call);
-        }
-        view->readOnlyDescriptor = index;
-        d12.Flags = readOnly;
-        core->device->CreateDepthStencilView(record->resource, &d12, view->ReadOnlyHandle());
-    }
-    *out = view;
-    return S_OK;
+    return MakeView(call, core, core->dsv, "DepthStencilView", resource, record, desc, D3D11_BIND_DEPTH_STENCIL,
+                    desc.Format, span, out,
+                    [&](auto& view) -> HRESULT
+                    {
+                        core->device->CreateDepthStencilView(record->resource, &d12, view.Handle());
+                        const D3D12_DSV_FLAGS readOnly =
+                            D3D12_DSV_FLAGS(D3D12_DSV_FLAG_READ_ONLY_DEPTH | D3D12_DSV_FLAG_READ_ONLY_STENCIL);
+                        view.readOnlyDepth = (d12.Flags & readOnly) == readOnly;
+                        if (view.readOnlyDepth)
+                            return S_OK;
+                        const UINT index = core->dsv.Allocate();
+                        if (index == UINT32_MAX)
+                            return NoDescriptor(call);
+                        view.readOnlyDescriptor = index;
+                        d12.Flags = readOnly;
+                        core->device->CreateDepthStencilView(record->resource, &d12, view.ReadOnlyHandle());
+                        return S_OK;
+                    });
 }
 
 HRESULT CreateUav(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
                   const D3D11_UNORDERED_ACCESS_VIEW_DESC* given, ID3D11UnorderedAccessView** out)
 {
     const char* call = "CreateUnorderedAccessView";
-    if (out != nullptr)
-        *out = nullptr;
-    ResourceBase* record = GetResource(resource);
-    if (record == nullptr)
-        return Refuse(call, "no resource of this device");
-    const ResourceInfo& info = record->info;
     D3D11_UNORDERED_ACCESS_VIEW_DESC desc{};
-    if (given != nullptr)
-    {
-        desc = *given;
-    }
-    else
-    {
-        if (info.dimension == D3D11_RESOURCE_DIMENSION_BUFFER)
-            return Refuse(call, "a buffer view needs a description");
-        desc.Format = info.format;
-        const bool array = DefaultIsArray(info);
-        if (info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE1D)
-            desc.ViewDimension = array ? D3D11_UAV_DIMENSION_TEXTURE1DARRAY : D3D11_UAV_DIMENSION_TEXTURE1D;
-        else if (info.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D)
-            desc.ViewDimension = D3D11_UAV_DIMENSION_TEXTURE3D;
-        else
-            desc.ViewDimension = array ? D3D11_UAV_DIMENSION_TEXTURE2DARRAY : D3D11_UAV_DIMENSION_TEXTURE2D;
-        if (desc.ViewDimension == D3D11_UAV_DIMENSION_TEXTURE3D)
-            desc.Texture3D = {0, 0, info.depth};
-        else
-            desc.Texture2DArray = {0, 0, info.arraySize};
-    }
+    ResourceBase* record = nullptr;
+    if (const HRESULT begun = BeginSingleMipView<UavDimensions>(call, resource, given, out, desc, record);
+        FAILED(begun))
+        return begun;
+    const ResourceInfo& info = record->info;
     D3D12_UNORDERED_ACCESS_VIEW_DESC d12{};
     d12.Format = desc.Format;
     DXGI_FORMAT checkFormat = desc.Format;
     bool counted = false;
-    UINT mip = 0, firstSlice = 0, slices = 1;
-    D3D11_RESOURCE_DIMENSION needs = D3D11_RESOURCE_DIMENSION_TEXTURE2D;
-    switch (desc.ViewDimension)
+    ViewSpan span;
+    if (desc.ViewDimension == D3D11_UAV_DIMENSION_BUFFER)
     {
-    case D3D11_UAV_DIMENSION_BUFFER:
-        needs = D3D11_RESOURCE_DIMENSION_BUFFER;
+        span.needs = D3D11_RESOURCE_DIMENSION_BUFFER;
         d12.ViewDimension = D3D12_UAV_DIMENSION_BUFFER;
         d12.Buffer.FirstElement = desc.Buffer.FirstElement;
         d12.Buffer.NumElements = desc.Buffer.NumElements;
@@ -1080,66 +1106,24 @@ HRESULT CreateUav(const std::shared_ptr<Core>& core, ID3D11Resource* resource,
         {
             d12.Buffer.StructureByteStride = info.stride;
         }
-        break;
-    case D3D11_UAV_DIMENSION_TEXTURE1D:
-        needs = D3D11_RESOURCE_DIMENSION_TEXTURE1D;
-        d12.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE1D;
-        mip = d12.Texture1D.MipSlice = desc.Texture1D.MipSlice;
-        break;
-    case D3D11_UAV_DIMENSION_TEXTURE1DARRAY:
-        needs = D3D11_RESOURCE_DIMENSION_TEXTURE1D;
-        d12.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE1DARRAY;
-        mip = d12.Texture1DArray.MipSlice = desc.Texture1DArray.MipSlice;
-        firstSlice = d12.Texture1DArray.FirstArraySlice = desc.Texture1DArray.FirstArraySlice;
-        slices = d12.Texture1DArray.ArraySize = desc.Texture1DArray.ArraySize;
-        break;
-    case D3D11_UAV_DIMENSION_TEXTURE2D:
-        d12.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE2D;
-        mip = d12.Texture2D.MipSlice = desc.Texture2D.MipSlice;
-        break;
-    case D3D11_UAV_DIMENSION_TEXTURE2DARRAY:
-        d12.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE2DARRAY;
-        mip = d12.Texture2DArray.MipSlice = desc.Texture2DArray.MipSlice;
-        firstSlice = d12.Texture2DArray.FirstArraySlice = desc.Texture2DArray.FirstArraySlice;
-        slices = d12.Texture2DArray.ArraySize = desc.Texture2DArray.ArraySize;
-        break;
-    case D3D11_UAV_DIMENSION_TEXTURE3D:
-        needs = D3D11_RESOURCE_DIMENSION_TEXTURE3D;
-        d12.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE3D;
-        mip = d12.Texture3D.MipSlice = desc.Texture3D.MipSlice;
-        firstSlice = d12.Texture3D.FirstWSlice = desc.Texture3D.FirstWSlice;
-        slices = desc.Texture3D.WSize == UINT(-1) ? info.MipDepth(mip) - std::min(firstSlice, info.MipDepth(mip))
-                                                  : desc.Texture3D.WSize;
-        d12.Texture3D.WSize = slices;
-        break;
-    default:
-        return Refuse(call, "an unknown view dimension");
     }
-    if (info.dimension != needs)
-        return Refuse(call, "a view dimension of another kind of resource");
-    if (slices == UINT(-1) && info.dimension != D3D11_RESOURCE_DIMENSION_TEXTURE3D)
-        slices = info.arraySize > firstSlice ? info.arraySize - firstSlice : 0;
-    HRESULT hr =
-        CheckView(call, resource, D3D11_BIND_UNORDERED_ACCESS, checkFormat, mip, 1, firstSlice, slices, &record);
-    if (FAILED(hr))
-        return hr;
-    if (out == nullptr)
-        return S_FALSE;
-    ID3D12Resource* counter = counted ? CreateUavCounter(*core) : nullptr;
-    if (counted && counter == nullptr)
-        return E_OUTOFMEMORY;
-    auto* view = NewView<ID3D11UnorderedAccessView>(core, core->views, "UnorderedAccessView", desc, resource, record,
-                                                    mip, 1, firstSlice, slices);
-    if (view == nullptr)
+    else if (const HRESULT layout = SingleMipLayout<UavDimensions>(call, info, desc, d12, span); layout != S_OK)
     {
-        if (counter != nullptr)
-            core->ReleaseLater(counter);
-        return NoDescriptor(call);
+        return FAILED(layout) ? layout : Refuse(call, "an unknown view dimension");
     }
-    view->counter = counter;
-    core->device->CreateUnorderedAccessView(record->resource, counter, &d12, view->Handle());
-    *out = view;
-    return S_OK;
+    if (span.slices == UINT(-1) && info.dimension != D3D11_RESOURCE_DIMENSION_TEXTURE3D)
+        span.slices = info.arraySize > span.firstSlice ? info.arraySize - span.firstSlice : 0;
+    return MakeView(call, core, core->views, "UnorderedAccessView", resource, record, desc, D3D11_BIND_UNORDERED_ACCESS,
+                    checkFormat, span, out,
+                    [&](auto& view) -> HRESULT
+                    {
+                        ID3D12Resource* counter = counted ? CreateUavCounter(*core) : nullptr;
+                        if (counted && counter == nullptr)
+                            return E_OUTOFMEMORY;
+                        view.counter = counter;
+                        core->device->CreateUnorderedAccessView(record->resource, counter, &d12, view.Handle());
+                        return S_OK;
+                    });
 }
 
 // ---- Samplers ----

@@ -1,5 +1,6 @@
 #include "Compat/DXGI/DXGISwapChainVulkan.h"
 
+#include "Compat/DXGI/DXGIInterfaces.h"
 #include "Compat/DXGI/DXGILayoutFacts.h"
 #include "Compat/DXGI/DXGIXlibSurface.h"
 
@@ -15,11 +16,6 @@ namespace
 {
 constexpr UINT kDxgiSwapChainBuffers = 3;
 
-bool SameSwapChainIid(REFIID a, REFIID b)
-{
-    return std::memcmp(&a, &b, sizeof(IID)) == 0;
-}
-
 class DxgiVulkanSwapChain final : public IDXGISwapChain3
 {
 public:
@@ -28,14 +24,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
-        if (out == nullptr)
-            return E_POINTER;
-        *out = nullptr;
-        if (!SameSwapChainIid(iid, IID_IDXGISwapChain3) && !SameSwapChainIid(iid, IidOf<IUnknown>()))
-            return E_NOINTERFACE;
-        AddRef();
-        *out = static_cast<IDXGISwapChain3*>(this);
-        return S_OK;
+        return QueryOwnInterface<IDXGISwapChain3>(this, iid, out, {&IID_IDXGISwapChain3});
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++m_References; }
     ULONG STDMETHODCALLTYPE Release() override

@@ -1,5 +1,6 @@
 #include "Compat/DXGI/DXGIVulkan.h"
 
+#include "Compat/DXGI/DXGIInterfaces.h"
 #include "Compat/DXGI/DXGILayoutFacts.h"
 
 #include <vkd3d_utils.h>
@@ -20,11 +21,6 @@ namespace
 {
 constexpr HRESULT kNotFound = DXGI_ERROR_NOT_FOUND_VK;
 std::atomic<int> gLive{0};
-
-bool SameIid(REFIID a, REFIID b)
-{
-    return std::memcmp(&a, &b, sizeof(IID)) == 0;
-}
 
 // One reference count per object, deleted at zero, as COM objects are.
 template <typename Interface> class Counted : public Interface
@@ -51,14 +47,7 @@ public:
     explicit Output(const DxgiOutputFacts& facts) : m_Facts(facts) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
-        if (out == nullptr)
-            return E_POINTER;
-        *out = nullptr;
-        if (!SameIid(iid, IID_IDXGIOutput) && !SameIid(iid, IidOf<IUnknown>()))
-            return E_NOINTERFACE;
-        AddRef();
-        *out = static_cast<IDXGIOutput*>(this);
-        return S_OK;
+        return QueryOwnInterface<IDXGIOutput>(this, iid, out, {&IID_IDXGIOutput});
     }
     HRESULT STDMETHODCALLTYPE GetDesc(DXGI_OUTPUT_DESC* desc) override
     {
@@ -101,14 +90,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
-        if (out == nullptr)
-            return E_POINTER;
-        *out = nullptr;
-        if (!SameIid(iid, IID_IDXGIAdapter3) && !SameIid(iid, IID_IDXGIAdapter) && !SameIid(iid, IidOf<IUnknown>()))
-            return E_NOINTERFACE;
-        AddRef();
-        *out = static_cast<IDXGIAdapter3*>(this);
-        return S_OK;
+        return QueryOwnInterface<IDXGIAdapter3>(this, iid, out, {&IID_IDXGIAdapter3, &IID_IDXGIAdapter});
     }
     HRESULT STDMETHODCALLTYPE EnumOutputs(UINT output, IDXGIOutput** out) override
     {
@@ -182,14 +164,7 @@ public:
     ~Factory() override { vkd3d_instance_decref(m_Instance); }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
-        if (out == nullptr)
-            return E_POINTER;
-        *out = nullptr;
-        if (!SameIid(iid, IID_IDXGIFactory4) && !SameIid(iid, IidOf<IUnknown>()))
-            return E_NOINTERFACE;
-        AddRef();
-        *out = static_cast<IDXGIFactory4*>(this);
-        return S_OK;
+        return QueryOwnInterface<IDXGIFactory4>(this, iid, out, {&IID_IDXGIFactory4});
     }
     HRESULT STDMETHODCALLTYPE EnumAdapters(UINT adapter, IDXGIAdapter** out) override
     {

@@ -1,5 +1,7 @@
 #include "Compat/DirectShow/DirectShow.h"
 
+#include "Runtime/Core/Utilities/NameValueList.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -78,22 +80,16 @@ std::vector<std::shared_ptr<CameraSlot>> DirectShowSlots()
     {
         gDirectShowSlotsRead = true;
         const char* text = std::getenv("QUELT_FAKE_CAMERAS");
-        std::string all = text ? text : "";
-        size_t start = 0;
-        while (start < all.size() && gDirectShowSlots.size() < 32)
+        for (const NameValueItem& item : SplitNameValueList(text ? text : ""))
         {
-            size_t end = all.find(';', start);
-            if (end == std::string::npos)
-                end = all.size();
-            const std::string item = all.substr(start, end - start);
-            start = end + 1;
-            const size_t eq = item.rfind('=');
+            if (gDirectShowSlots.size() >= 32)
+                break;
             long w = 640, h = 480;
-            if (eq != std::string::npos && std::sscanf(item.c_str() + eq + 1, "%ldx%ld", &w, &h) != 2)
+            if (item.hasValue && std::sscanf(item.value.c_str(), "%ldx%ld", &w, &h) != 2)
                 continue;
             if (w < 160 || h < 120 || w > kDirectShowMaxSide || h > kDirectShowMaxSide)
                 continue;
-            const std::string name = item.substr(0, eq);
+            const std::string& name = item.name;
             if (!name.empty())
                 gDirectShowSlots.push_back(DirectShowSlotFor(MakeFakeCamera(name, LONG(w), LONG(h))));
         }

@@ -37,6 +37,16 @@ const char* kReceiveViewIDBatch = "__RPCReceiveViewIDBatch";
 constexpr unsigned short kDefaultTesterPort = 10737;
 constexpr unsigned short kDefaultFacilitatorPort = 50005;
 constexpr unsigned short kDefaultProxyPort = 10746;
+
+// Starting a new session ends the old one first, waiting this long for its
+// last packets (the disconnect notices among them) to leave.
+constexpr int kRestartDisconnectMs = 200;
+
+// The results of starting a session, as the scripts' NetworkConnectionError
+// reads them.
+constexpr int kCreateSocketOrThreadFailure = -2;
+constexpr int kIncorrectParameters = -3;
+constexpr int kEmptyConnectTarget = -4;
 } // namespace
 
 // The three log functions gated by "m_DebugLevel".
@@ -194,13 +204,13 @@ bool NetworkManager::StartPeer(int connections, int listenPort)
 
 int NetworkManager::InitializeServer(int connections, int listenPort, bool useNat)
 {
-    Disconnect(200, false);
+    Disconnect(kRestartDisconnectMs, false);
     m_MaxConnections = connections;
     m_DoNAT = useNat;
     if (connections < 0 || !StartPeer(connections + 2, listenPort))
     {
         ErrorString("Failed to initialize network interface. Is the listen port already in use?");
-        return -2;
+        return kCreateSocketOrThreadFailure;
     }
     m_Peer->SetMaximumIncomingConnections(static_cast<unsigned short>(connections));
     m_PlayerID = 0;
@@ -229,11 +239,11 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
 int NetworkManager::ConnectToSingleIP(const std::string& host, int remotePort, int listenPort,
                                       const std::string& password)
 {
-    Disconnect(200, true);
+    Disconnect(kRestartDisconnectMs, true);
     if (!StartPeer(2, listenPort))
     {
         ErrorString("Failed to initialize network connection before connecting.");
-        return -2;
+        return kCreateSocketOrThreadFailure;
     }
     return ConnectDirect(host, remotePort, password);
 }
@@ -250,12 +260,12 @@ int NetworkManager::ConnectDirect(const std::string& host, int remotePort, const
         if (remotePort < 0 || remotePort > 65535 || !server.FromString(host))
         {
             ErrorString(Format("Could not parse the server address %s", host.c_str()).c_str());
-            return -2;
+            return kCreateSocketOrThreadFailure;
         }
         if (!ConnectToProxy())
         {
             ErrorString(Format("Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str()).c_str());
-            return -2;
+            return kCreateSocketOrThreadFailure;
         }
         NetworkLogInfo(Format("Sent connect request to proxy at %s\n", m_ProxyAddress.ToString().c_str()));
         server.port = static_cast<unsigned short>(remotePort);
@@ -271,7 +281,7 @@ int NetworkManager::ConnectDirect(const std::string& host, int remotePort, const
     {
         ErrorString("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing "
                     "connections.");
-        return -3;
+        return kIncorrectParameters;
     }
     NetworkLogInfo(std::string("Running as client. No player ID set yet."));
     return 0;
@@ -285,7 +295,7 @@ int NetworkManager::ConnectToIPs(const std::vector<std::string>& hosts, int remo
     if (hosts.empty())
     {
         ErrorString("Empty host IP list given in Connect\n");
-        return -4;
+        return kEmptyConnectTarget;
     }
     if (!password.empty())
         m_ServerPassword = password;
@@ -297,7 +307,7 @@ int NetworkManager::ConnectToIPs(const std::vector<std::string>& hosts, int remo
         if (!m_Peer->IsActive() && !StartPeer(2, listenPort))
         {
             ErrorString("Failed to initialize network connection before connecting.");
-            return -2;
+            return kCreateSocketOrThreadFailure;
         }
         if (remotePort >= 0 && remotePort <= 65535)
         {
@@ -718,19 +728,19 @@ int NetworkManager::ConnectToGuid(const std::string& guidText, const std::string
         guid.g = 0;
     if (!m_DoNAT)
         SetUseNat(true);
-    Disconnect(200, true);
+    Disconnect(kRestartDisconnectMs, true);
     m_DoNAT = true;
     m_Punchthrough.Attach(m_Peer);
     if (!StartPeer(2, 0))
     {
         ErrorString("Failed to initialize network connection before connecting.");
-        return -2;
+        return kCreateSocketOrThreadFailure;
     }
     if (!ConnectToFacilitator())
     {
         ErrorString(
             Format("Failed to connect to NAT facilitator at %s\n", m_FacilitatorAddress.ToString().c_str()).c_str());
-        return -2;
+        return kCreateSocketOrThreadFailure;
     }
     NetworkLogInfo(Format("Sent connect request to facilitator at %s\n", m_FacilitatorAddress.ToString().c_str()));
     if (!password.empty())

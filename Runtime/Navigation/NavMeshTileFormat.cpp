@@ -1,29 +1,14 @@
 #include "Runtime/Navigation/NavMeshTileFormat.h"
 
+#include "Runtime/Core/Utilities/ByteOrder.h"
+
 #include <cmath>
 #include <cstring>
-#include <utility>
 
 namespace
 {
 constexpr uint32_t kSwappedMagic = 0x56414E44u;
 constexpr uint32_t kSwappedVersion = 0x10000000u;
-
-void Swap16(unsigned char* p)
-{
-    std::swap(p[0], p[1]);
-}
-void Swap32(unsigned char* p)
-{
-    std::swap(p[0], p[3]);
-    std::swap(p[1], p[2]);
-}
-uint32_t Read32(const unsigned char* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 } // namespace
 
 bool ComputeNavMeshTileLayout(const NavMeshTileHeader& h, NavMeshTileLayout& layout)
@@ -45,14 +30,14 @@ bool dtNavMeshHeaderSwapEndian(unsigned char* data, int dataSize)
 {
     if (!data || dataSize < int(sizeof(NavMeshTileHeader)))
         return false;
-    const uint32_t magic = Read32(data);
-    const uint32_t version = Read32(data + 4);
+    const uint32_t magic = GetNative32(data);
+    const uint32_t version = GetNative32(data + 4);
     const bool native = magic == kNavMeshMagic && version == uint32_t(kNavMeshVersion);
     const bool swapped = magic == kSwappedMagic && version == kSwappedVersion;
     if (!native && !swapped)
         return false;
     for (int offset = 0; offset < int(sizeof(NavMeshTileHeader)); offset += 4)
-        Swap32(data + offset);
+        Reverse32(data + offset);
     return true;
 }
 
@@ -70,34 +55,34 @@ bool dtNavMeshDataSwapEndian(unsigned char* data, int dataSize)
 
     unsigned char* p = data + layout.verts;
     for (int64_t i = 0; i < int64_t(header.vertCount) * 3; ++i, p += 4)
-        Swap32(p);
+        Reverse32(p);
     p = data + layout.polys;
     for (int i = 0; i < header.polyCount; ++i, p += sizeof(NavMeshPoly))
     {
         for (int k = 0; k < 2 * kNavMeshVertsPerPoly; ++k)
-            Swap16(p + 2 * k);
-        Swap32(p + 24);
+            Reverse16(p + 2 * k);
+        Reverse32(p + 24);
     }
     p = data + layout.detailMeshes;
     for (int i = 0; i < header.detailMeshCount; ++i, p += sizeof(NavMeshDetailMesh))
     {
-        Swap32(p);
-        Swap32(p + 4);
-        Swap16(p + 8);
-        Swap16(p + 10);
+        Reverse32(p);
+        Reverse32(p + 4);
+        Reverse16(p + 8);
+        Reverse16(p + 10);
     }
     p = data + layout.detailVerts;
     for (int64_t i = 0; i < int64_t(header.detailVertCount) * 3; ++i, p += 4)
-        Swap32(p);
+        Reverse32(p);
     p = data + layout.detailTris;
     for (int64_t i = 0; i < int64_t(header.detailTriCount) * 4; ++i, p += 2)
-        Swap16(p);
+        Reverse16(p);
     p = data + layout.bvTree;
     for (int i = 0; i < header.bvNodeCount; ++i, p += sizeof(NavMeshBVNode))
     {
         for (int k = 0; k < 6; ++k)
-            Swap16(p + 2 * k);
-        Swap32(p + 12);
+            Reverse16(p + 2 * k);
+        Reverse32(p + 12);
     }
     return true;
 }

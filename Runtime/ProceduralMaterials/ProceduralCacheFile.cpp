@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/ByteOrder.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Player/Caching/Cache.h"
 #include "Runtime/Player/Caching/CachingManager.h"
@@ -21,25 +22,6 @@
 namespace
 {
 const uint32_t kProceduralCacheLimit = 2147483647u;
-
-void PutU16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void PutU32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-uint16_t GetU16(const uint8_t* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
-uint32_t GetU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 // Only a regular file is read (a FIFO or a device could block); opening
 // never waits for a writer. -1 when it is not one.
@@ -103,9 +85,9 @@ bool ReadHeader(int fd, off_t length, uint8_t header[kProceduralCacheHeaderSize]
 {
     if (length < off_t(kProceduralCacheHeaderSize) || !ReadAt(fd, header, kProceduralCacheHeaderSize, 0))
         return false;
-    if (GetU32(header) != kProceduralCacheMagic)
+    if (GetLittle32(header) != kProceduralCacheMagic)
         return false;
-    const uint32_t packed = GetU32(header + 12);
+    const uint32_t packed = GetLittle32(header + 12);
     return uint64_t(length) == uint64_t(packed) + kProceduralCacheHeaderSize;
 }
 } // namespace
@@ -168,15 +150,15 @@ bool WriteProceduralCacheFile(const char* path, const OutputTextureBuffer& buffe
         return false;
     }
     uint8_t header[kProceduralCacheHeaderSize];
-    PutU32(header, kProceduralCacheMagic);
-    PutU16(header + 4, buffer.width);
-    PutU16(header + 6, buffer.height);
+    PutLittle32(header, kProceduralCacheMagic);
+    PutLittle16(header + 4, buffer.width);
+    PutLittle16(header + 6, buffer.height);
     header[8] = buffer.pixelFormat;
     header[9] = buffer.channelOrder;
     header[10] = buffer.mipCount;
     header[11] = 0;
-    PutU32(header + 12, uint32_t(packedSize));
-    PutU32(header + 16, uint32_t(unpacked));
+    PutLittle32(header + 12, uint32_t(packedSize));
+    PutLittle32(header + 16, uint32_t(unpacked));
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     bool written = fd >= 0 && WriteAll(fd, header, sizeof(header)) && WriteAll(fd, packed, size_t(packedSize));
     if (fd >= 0 && ::close(fd) != 0)
@@ -210,10 +192,10 @@ bool LoadProceduralCacheFile(const char* path, int textureFormat, OutputTextureB
         return false;
     uint8_t header[kProceduralCacheHeaderSize] = {};
     bool ok = ReadHeader(fd, length, header);
-    const uint32_t packed = GetU32(header + 12), unpacked = GetU32(header + 16);
+    const uint32_t packed = GetLittle32(header + 12), unpacked = GetLittle32(header + 16);
     OutputTextureBuffer loaded;
-    loaded.width = GetU16(header + 4);
-    loaded.height = GetU16(header + 6);
+    loaded.width = GetLittle16(header + 4);
+    loaded.height = GetLittle16(header + 6);
     loaded.pixelFormat = header[8];
     loaded.channelOrder = header[9];
     loaded.mipCount = header[10];

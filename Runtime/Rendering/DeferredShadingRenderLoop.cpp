@@ -192,6 +192,12 @@ uint32_t GetGBufferStencilReference(bool bakedLighting, bool beyondShadowDistanc
     return reference;
 }
 
+void GrowReceiverBounds(MinMaxAABB& bounds, const AABB& box)
+{
+    bounds.Encapsulate(box.GetMin());
+    bounds.Encapsulate(box.GetMax());
+}
+
 namespace
 {
 // Render path group of the deferred sub-shaders.
@@ -238,12 +244,6 @@ struct GBufferBatchKey
                CompareLODFade(lodFade, o.lodFade);
     }
 };
-
-void GrowReceiverBounds(MinMaxAABB& bounds, const AABB& box)
-{
-    bounds.Encapsulate(box.GetMin());
-    bounds.Encapsulate(box.GetMax());
-}
 } // namespace
 
 int RenderGBufferPass(const DeferredPassState& state, RenderTexture* cameraTarget, const LightLayerStencilMap& map,

@@ -61,8 +61,12 @@ bool IsBeyondShadowDistance(float distanceAlongView, const Matrix4x4f& worldToCa
 // 128, plus 64 without baked lighting, plus 32 beyond the shadow distance,
 // plus the layer's stencil bit when it has one (layerBit -1: none).
 uint32_t GetGBufferStencilReference(bool bakedLighting, bool beyondShadowDistance, int layerBit);
+// Grows the shadow receivers' bounds, for a record the loop leaves to the
+// forward path, to take in its world box.
+void GrowReceiverBounds(MinMaxAABB& bounds, const AABB& box);
 
 class ActiveLights;
+struct AABB;
 struct MinMaxAABB;
 struct ShaderPassContext;
 

@@ -100,12 +100,6 @@ const ShaderLang::SubShader* PrePassSubShader(RenderObjectData& object)
     object.subShaderIndex = uint16_t(sub) & RenderObjectData::kNoSubShader;
     return &runtime->GetSubShader(sub);
 }
-
-void GrowPrePassBounds(MinMaxAABB& bounds, const AABB& box)
-{
-    bounds.Encapsulate(box.GetMin());
-    bounds.Encapsulate(box.GetMax());
-}
 } // namespace
 
 bool CompareRenderObjectsPrePass(const RenderObjectData& a, const RenderObjectData& b, bool frontToBack)
@@ -188,7 +182,7 @@ RenderTexture* RenderNormalsSpecPass(const DeferredPassState& state, RenderTextu
             leftovers.push_back(object);
             if (receives)
             {
-                GrowPrePassBounds(receiverBounds, node.transformInfo.worldAABB);
+                GrowReceiverBounds(receiverBounds, node.transformInfo.worldAABB);
                 leftoverReceivesShadows = true;
             }
             continue;
@@ -231,7 +225,7 @@ RenderTexture* RenderNormalsSpecPass(const DeferredPassState& state, RenderTextu
                 forceSetup = false;
             }
             if (receives)
-                GrowPrePassBounds(receiverBounds, node.transformInfo.worldAABB);
+                GrowReceiverBounds(receiverBounds, node.transformInfo.worldAABB);
             if (channels != nullptr)
                 batcher.AddVisibleNode(renderer, node, object.subsetIndex, *channels);
         }

@@ -50,6 +50,11 @@ TransportEvent* EventOf(TimerItem& item)
 
 // A round-trip sample's weight in the smoothed estimate.
 constexpr double kRttSampleWeight = 0.125;
+// The send interval grows by an eighth while the peer reports drops above the
+// thresholds and shrinks by an eighth while it reports fewer: gentle steps,
+// so that the rate settles rather than swings.
+constexpr double kSendIntervalGrowth = 1.125;
+constexpr double kSendIntervalShrink = 0.875;
 } // namespace
 
 TimerItem& HostSocketCore::ItemOf(TransportEvent* event)
@@ -494,13 +499,13 @@ void HostSocketCore::HandlePing(ConnectionRecord& c, PacketBuffer* buffer, uint3
     uint32_t interval;
     if (c.peerOverflowRate > config.m_OverflowDropThreshold || c.peerNetworkRate > config.m_NetworkDropThreshold)
     {
-        interval = uint32_t(double(c.sendInterval) * 1.125);
+        interval = uint32_t(double(c.sendInterval) * kSendIntervalGrowth);
         if (interval == c.sendInterval)
             interval = c.sendInterval * 2;
     }
     else
     {
-        interval = uint32_t(double(c.sendInterval) * 0.875);
+        interval = uint32_t(double(c.sendInterval) * kSendIntervalShrink);
         if (interval < config.m_MinUpdateTimeout)
             interval = config.m_MinUpdateTimeout;
     }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Audio/FSB5/FSBVorbis.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/ByteOrder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,13 +34,6 @@ std::list<std::shared_ptr<FSB5Codec::SharedHeaders>>& SharedList()
     return list;
 }
 
-uint32_t Get32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
 constexpr int kStepTable[89] = {
     7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
     31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
@@ -52,7 +46,7 @@ constexpr int kIndexTable[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 // One channel's 36 bytes into 64 frames written every `stride` values.
 int DecodeIMAChannel(const uint8_t* header, const uint8_t* codes, bool stereoGroups, int16_t* out, int stride)
 {
-    int predictor = int16_t(uint16_t(header[0] | header[1] << 8));
+    int predictor = int16_t(GetLittle16(header));
     int index = header[2];
     if (index > 88)
         return ERR_FILE_BAD;
@@ -320,8 +314,7 @@ int FSB5Codec::Open(CodecState& file, uint32_t mode, const CreateSoundExInfo* in
         if (at > limit || limit - at < 8)
             return fail(ERR_FILE_BAD);
         m_BankHeaderOffsets.push_back(at);
-        uint64_t word;
-        std::memcpy(&word, &raw[at], 8);
+        const uint64_t word = GetLittle64(&raw[at]);
         Sample sample{i, at, {}, kChannelsByIndex[(word >> 5) & 3]};
         at += 8;
         bool more = (word & 1) != 0;
@@ -329,7 +322,7 @@ int FSB5Codec::Open(CodecState& file, uint32_t mode, const CreateSoundExInfo* in
         {
             if (limit - at < 4)
                 return fail(ERR_FILE_BAD);
-            const uint32_t chunkWord = Get32(&raw[at]);
+            const uint32_t chunkWord = GetLittle32(&raw[at]);
             const uint32_t size = (chunkWord >> 1) & 0xFFFFFF;
             const uint32_t type = chunkWord >> 25;
             more = (chunkWord & 1) != 0;
@@ -366,15 +359,15 @@ int FSB5Codec::Open(CodecState& file, uint32_t mode, const CreateSoundExInfo* in
                 {
                     if (chunk.size < 8)
                         return fail(ERR_INTERNAL);
-                    id = Get32(data);
+                    id = GetLittle32(data);
                     result = FSBVorbisRegisterSetup(sample.channels, rate, id, nullptr, 0);
                 }
                 else
                 {
                     if (chunk.size < 16)
                         return fail(ERR_INTERNAL);
-                    id = Get32(data + 4);
-                    const uint32_t offset = Get32(data + 8), size = Get32(data + 12);
+                    id = GetLittle32(data + 4);
+                    const uint32_t offset = GetLittle32(data + 8), size = GetLittle32(data + 12);
                     if (size == 0)
                         continue;
                     if (offset > chunk.size - 16 || size > chunk.size - 16 - offset)
@@ -464,9 +457,7 @@ void FSB5Codec::Close()
 
 uint64_t FSB5Codec::Word(const Sample& sample) const
 {
-    uint64_t word;
-    std::memcpy(&word, &(*m_Raw)[sample.headerOffset], 8);
-    return word;
+    return GetLittle64(&(*m_Raw)[sample.headerOffset]);
 }
 
 uint32_t FSB5Codec::ByteLength(const Sample& sample) const
@@ -474,8 +465,7 @@ uint32_t FSB5Codec::ByteLength(const Sample& sample) const
     const uint32_t own = uint32_t(((Word(sample) >> 7) & ((1u << 27) - 1)) * 32);
     if (size_t(sample.bankIndex) + 1 < m_BankHeaderOffsets.size())
     {
-        uint64_t next;
-        std::memcpy(&next, &(*m_Raw)[m_BankHeaderOffsets[size_t(sample.bankIndex) + 1]], 8);
+        const uint64_t next = GetLittle64(&(*m_Raw)[m_BankHeaderOffsets[size_t(sample.bankIndex) + 1]]);
         return uint32_t(((next >> 7) & ((1u << 27) - 1)) * 32) - own;
     }
     return m_Header.dataSize - own;
@@ -492,7 +482,7 @@ int FSB5Codec::SampleRate(const Sample& sample, int* rate) const
     int value = index < 11 ? kRates[index] : 0;
     for (const Chunk& chunk : sample.chunks)
         if (chunk.type == 2 && chunk.size == 4)
-            value = int(Get32(&(*m_Raw)[chunk.offset]));
+            value = int(GetLittle32(&(*m_Raw)[chunk.offset]));
     *rate = value;
     return value > 0 ? OK : ERR_INTERNAL;
 }
@@ -508,7 +498,7 @@ int FSB5Codec::GetWaveFormat(int index, CodecWaveFormat& format) const
     if (m_NameTable >= 0)
     {
         const size_t table = size_t(m_NameTable);
-        const uint32_t offset = Get32(&raw[table + 4 * size_t(sample.bankIndex)]);
+        const uint32_t offset = GetLittle32(&raw[table + 4 * size_t(sample.bankIndex)]);
         if (offset < m_Header.nameTableSize)
         {
             const size_t length = strnlen(reinterpret_cast<const char*>(&raw[table + offset]),
@@ -529,8 +519,8 @@ int FSB5Codec::GetWaveFormat(int index, CodecWaveFormat& format) const
     {
         if (chunk.type == 3)
         {
-            format.loopstart = int(Get32(&raw[chunk.offset]));
-            format.loopend = int(Get32(&raw[chunk.offset + 4]));
+            format.loopstart = int(GetLittle32(&raw[chunk.offset]));
+            format.loopend = int(GetLittle32(&raw[chunk.offset + 4]));
         }
         else if (chunk.type == 8)
         {
@@ -637,16 +627,16 @@ int FSB5Codec::SetPosition(int index, unsigned position, unsigned unit)
                 const uint8_t* data = &(*m_Raw)[chunk.offset];
                 if (m_Header.vorbisLayout != 0)
                 {
-                    id = Get32(data);
+                    id = GetLittle32(data);
                     table = data + 8;
                     entries = (chunk.size - 8) / 8;
                 }
                 else
                 {
-                    id = Get32(data + 4);
+                    id = GetLittle32(data + 4);
                     table = data + 16;
                     // The table has no count: what lies before the setup.
-                    const uint32_t offset = Get32(data + 8), size = Get32(data + 12);
+                    const uint32_t offset = GetLittle32(data + 8), size = GetLittle32(data + 12);
                     entries = (size != 0 ? std::min(offset, chunk.size - 16) : chunk.size - 16) / 8;
                 }
             }
@@ -800,11 +790,11 @@ std::vector<FSB5SyncPoint> FSB5Codec::GetSyncPoints(int index) const
         if (chunk.type == 4)
             for (uint32_t at = 0; at + 260 <= chunk.size; at += 260)
                 points.push_back(
-                    {Get32(data + at), std::string(reinterpret_cast<const char*>(data + at + 4),
-                                                   strnlen(reinterpret_cast<const char*>(data + at + 4), 256))});
+                    {GetLittle32(data + at), std::string(reinterpret_cast<const char*>(data + at + 4),
+                                                         strnlen(reinterpret_cast<const char*>(data + at + 4), 256))});
         else if (chunk.type == 5)
             for (uint32_t at = 0; at + 4 <= chunk.size; at += 4)
-                points.push_back({Get32(data + at), std::string()});
+                points.push_back({GetLittle32(data + at), std::string()});
     }
     return points;
 }

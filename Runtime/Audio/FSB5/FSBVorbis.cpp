@@ -1,5 +1,7 @@
 #include "Runtime/Audio/FSB5/FSBVorbis.h"
 
+#include "Runtime/Core/Utilities/ByteOrder.h"
+
 #include <vorbis/codec.h>
 
 #include <algorithm>
@@ -311,9 +313,8 @@ int FSBVorbisDecoder::SetPosition(CodecState& file, unsigned target)
     if (target > unsigned(m_Rate) && m_SeekEntries > 0)
     {
         const unsigned entry = std::min(target / unsigned(m_Rate) - 1, m_SeekEntries - 1);
-        uint32_t position, byteOffset;
-        std::memcpy(&position, m_SeekTable + 8 * size_t(entry), 4);
-        std::memcpy(&byteOffset, m_SeekTable + 8 * size_t(entry) + 4, 4);
+        const uint32_t position = GetLittle32(m_SeekTable + 8 * size_t(entry));
+        const uint32_t byteOffset = GetLittle32(m_SeekTable + 8 * size_t(entry) + 4);
         if (position <= target && byteOffset < m_DataEnd - m_DataStart)
         {
             count = position;

@@ -97,3 +97,26 @@ inline void AppendBig32(std::vector<uint8_t>& out, uint32_t v)
     out.resize(at + 4);
     PutBig32(out.data() + at, v);
 }
+inline void AppendLittle32(std::vector<uint8_t>& out, uint32_t v)
+{
+    const size_t at = out.size();
+    out.resize(at + 4);
+    PutLittle32(out.data() + at, v);
+}
+
+// For formats written in the order of the machine that wrote them: a word in
+// this machine's order, and a word's bytes reversed in place.
+inline uint32_t GetNative32(const uint8_t* p)
+{
+    return byte_order_detail::Get<uint32_t, std::endian::native>(p);
+}
+inline void Reverse16(uint8_t* p)
+{
+    byte_order_detail::Put<uint16_t, std::endian::native>(
+        p, byte_order_detail::Swap(byte_order_detail::Get<uint16_t, std::endian::native>(p)));
+}
+inline void Reverse32(uint8_t* p)
+{
+    byte_order_detail::Put<uint32_t, std::endian::native>(
+        p, byte_order_detail::Swap(byte_order_detail::Get<uint32_t, std::endian::native>(p)));
+}

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/ByteOrder.h"
 #include "Runtime/Core/Utilities/Rand.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -25,17 +26,6 @@
 
 namespace ClusterFrameStateBytes
 {
-void PutU32(std::vector<uint8_t>& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(value >> (8 * i)));
-}
-
-uint32_t GetU32(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
-
 // One manager's live state as the streamed writer lays it out.
 template <class Manager> void WritePart(Manager* manager, std::vector<uint8_t>& out)
 {
@@ -48,7 +38,7 @@ template <class Manager> void WritePart(Manager* manager, std::vector<uint8_t>& 
         manager->VirtualTransferState(writer);
         writer.GetCachedWriter().FinishWriting();
     }
-    PutU32(out, uint32_t(data.size()));
+    AppendLittle32(out, uint32_t(data.size()));
     out.insert(out.end(), data.begin(), data.end());
 }
 
@@ -118,13 +108,13 @@ std::vector<uint8_t> MakeClusterMessage(const std::string& secret, uint8_t kind,
     using namespace ClusterFrameStateBytes;
     std::vector<uint8_t> message;
     message.reserve(kClusterHeaderBytes + length + kClusterTagBytes);
-    PutU32(message, kClusterMessageMagic);
+    AppendLittle32(message, kClusterMessageMagic);
     message.push_back(kClusterProtocolVersion);
     message.push_back(kind);
     message.push_back(0);
     message.push_back(0);
-    PutU32(message, frame);
-    PutU32(message, uint32_t(length));
+    AppendLittle32(message, frame);
+    AppendLittle32(message, uint32_t(length));
     if (length != 0)
         message.insert(message.end(), payload, payload + length);
     const size_t signedBytes = message.size();
@@ -140,13 +130,13 @@ bool ParseClusterMessage(const std::string& secret, const uint8_t* bytes, size_t
     fault = nullptr;
     if (bytes == nullptr || size < kClusterHeaderBytes + kClusterTagBytes)
         fault = "shorter than its header and tag";
-    else if (GetU32(bytes) != kClusterMessageMagic)
+    else if (GetLittle32(bytes) != kClusterMessageMagic)
         fault = "not a cluster message";
     else if (bytes[4] != kClusterProtocolVersion)
         fault = "another protocol version";
     else if (bytes[5] < kClusterMessageStart || bytes[5] > kClusterMessageHello || bytes[6] != 0 || bytes[7] != 0)
         fault = "an unknown kind";
-    else if (GetU32(bytes + 12) != size - kClusterHeaderBytes - kClusterTagBytes)
+    else if (GetLittle32(bytes + 12) != size - kClusterHeaderBytes - kClusterTagBytes)
         fault = "its length is not the bytes it came with";
     else
     {
@@ -158,8 +148,8 @@ bool ParseClusterMessage(const std::string& secret, const uint8_t* bytes, size_t
     if (fault != nullptr)
         return false;
     out.kind = bytes[5];
-    out.frame = GetU32(bytes + 8);
-    out.length = GetU32(bytes + 12);
+    out.frame = GetLittle32(bytes + 8);
+    out.length = GetLittle32(bytes + 12);
     return true;
 }
 
@@ -209,7 +199,7 @@ bool WriteClusterFrameState(const ClusterFrameParts& parts, const std::string& s
     const uint32_t seed = parts.rand != nullptr ? parts.rand->GetSeed() : 0;
     if (parts.rand != nullptr)
         parts.rand->SetSeed(seed);
-    PutU32(payload, seed);
+    AppendLittle32(payload, seed);
     WritePart(parts.input, payload);
     WritePart(parts.time, payload);
     WritePart(parts.clusterInput, payload);
@@ -243,7 +233,7 @@ bool ReadClusterFrameState(const ClusterFrameParts& parts, const uint8_t* payloa
             fault = "it ends before a part's length";
             break;
         }
-        const uint32_t length = GetU32(payload + at);
+        const uint32_t length = GetLittle32(payload + at);
         at += 4;
         if (length > size - at)
         {
@@ -280,6 +270,6 @@ bool ReadClusterFrameState(const ClusterFrameParts& parts, const uint8_t* payloa
         return false;
     }
     if (parts.rand != nullptr)
-        parts.rand->SetSeed(GetU32(payload));
+        parts.rand->SetSeed(GetLittle32(payload));
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/EnumMapGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLES/GLEntryPointsGLES.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLFunctionsGLES.h"
 
 #include <cstdio>
@@ -19,31 +20,6 @@ const GLuint kDeletedName = GLuint(-1);
 bool IsESLevelGL(GfxDeviceLevelGL level)
 {
     return level >= kGfxLevelES2 && level <= kGfxLevelES31AEP;
-}
-
-const char* StatusName(GLenum status)
-{
-    switch (status)
-    {
-    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT:
-        return "INCOMPLETE_ATTACHMENT";
-    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT:
-        return "INCOMPLETE_MISSING_ATTACHMENT";
-    case GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS_EXT:
-        return "INCOMPLETE_DIMENSIONS";
-    case GL_FRAMEBUFFER_INCOMPLETE_FORMATS_EXT:
-        return "INCOMPLETE_FORMATS";
-    case GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER:
-        return "INCOMPLETE_DRAW_BUFFER";
-    case GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER:
-        return "INCOMPLETE_READ_BUFFER";
-    case GL_FRAMEBUFFER_UNSUPPORTED:
-        return "UNSUPPORTED";
-    case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE:
-        return "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
-    default:
-        return "unknown error";
-    }
 }
 
 const char* AttachmentTypeName(GLint type)
@@ -93,7 +69,7 @@ std::string GLFunctionsGLES::DescribeFramebufferStatus(GLuint framebuffer, GLenu
 {
     char line[160];
     std::snprintf(line, sizeof(line), "OPENGL ERROR, framebuffer fail: %s\nDetailed description:\n",
-                  StatusName(status));
+                  GetFramebufferStatusNameGL(status));
     std::string report = line;
     const bool dsa = GetGraphicsCaps().gl.hasDirectStateAccess && glGetNamedFramebufferAttachmentParameteriv;
     auto query = [&](GLenum attachment, GLenum name)

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/OpenGL/GLES/ProgramBinaryCacheGLES.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/ByteOrder.h"
 #include "Runtime/Core/Utilities/GuardedFiles.h"
 #include "Runtime/Core/Utilities/MD5.h"
 #include "Runtime/GfxDevice/OpenGL/GLES/GLFunctionsGLES.h"
@@ -49,15 +50,9 @@ void CloseFolder()
     folder = CacheFolder();
 }
 
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-
 void PutString(std::vector<uint8_t>& out, const std::string& s)
 {
-    PutU32(out, uint32_t(s.size()));
+    AppendLittle32(out, uint32_t(s.size()));
     out.insert(out.end(), s.begin(), s.end());
 }
 
@@ -77,8 +72,7 @@ struct Reader
     {
         if (bytes.size() - at < 4)
             return false;
-        v = uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
-            uint32_t(bytes[at + 3]) << 24;
+        v = GetLittle32(bytes.data() + at);
         at += 4;
         return true;
     }
@@ -188,12 +182,12 @@ std::vector<uint8_t> EncodeProgramBinaryGLES(const ProgramBinaryDriverGLES& driv
                                              const uint8_t* binary, size_t size)
 {
     std::vector<uint8_t> out(kMagic, kMagic + 4);
-    PutU32(out, kVersion);
+    AppendLittle32(out, kVersion);
     PutString(out, driver.vendor);
     PutString(out, driver.renderer);
     PutString(out, driver.version);
-    PutU32(out, format);
-    PutU32(out, uint32_t(size));
+    AppendLittle32(out, format);
+    AppendLittle32(out, uint32_t(size));
     uint8_t digest[16];
     Digest(binary, size, digest);
     out.insert(out.end(), digest, digest + 16);
