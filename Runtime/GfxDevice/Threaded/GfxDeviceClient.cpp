@@ -1233,24 +1233,15 @@ void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceHandle handle)
 
 bool GfxDeviceClient::CreateColorSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags)
 {
-    GfxClientRenderSurface* record = static_cast<GfxClientRenderSurface*>(surface);
-    if (!m_Serialize)
-    {
-        if (record->real == nullptr)
-            return false;
-        std::memcpy(record->real, static_cast<RenderSurfaceBase*>(record), sizeof(RenderSurfaceBase));
-        return m_RealDevice->CreateColorSurfacePlatform(record->real, createFlags);
-    }
-    // The worker marks a failure in the record (flag 0x40); the caller sees
-    // it on the surface's first use.
-    WriteCommand(kGfxCmd_CreateColorSurfacePlatform);
-    WritePointer(record);
-    WriteU32(createFlags);
-    Publish();
-    return true;
+    return CreateSurfacePlatform(surface, createFlags, true);
 }
 
 bool GfxDeviceClient::CreateDepthSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags)
+{
+    return CreateSurfacePlatform(surface, createFlags, false);
+}
+
+bool GfxDeviceClient::CreateSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags, bool color)
 {
     GfxClientRenderSurface* record = static_cast<GfxClientRenderSurface*>(surface);
     if (!m_Serialize)
@@ -1258,9 +1249,12 @@ bool GfxDeviceClient::CreateDepthSurfacePlatform(RenderSurfaceBase* surface, uin
         if (record->real == nullptr)
             return false;
         std::memcpy(record->real, static_cast<RenderSurfaceBase*>(record), sizeof(RenderSurfaceBase));
-        return m_RealDevice->CreateDepthSurfacePlatform(record->real, createFlags);
+        return color ? m_RealDevice->CreateColorSurfacePlatform(record->real, createFlags)
+                     : m_RealDevice->CreateDepthSurfacePlatform(record->real, createFlags);
     }
-    WriteCommand(kGfxCmd_CreateDepthSurfacePlatform);
+    // The worker marks a failure in the record (flag 0x40); the caller sees
+    // it on the surface's first use.
+    WriteCommand(color ? kGfxCmd_CreateColorSurfacePlatform : kGfxCmd_CreateDepthSurfacePlatform);
     WritePointer(record);
     WriteU32(createFlags);
     Publish();
