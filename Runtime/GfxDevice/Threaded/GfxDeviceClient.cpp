@@ -1,6 +1,6 @@
 // The device client's life: made beside its worker, given its real device,
 // torn down; and the making of a client device.
-#include "Runtime/GfxDevice/Threaded/GfxDeviceClientInternal.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -43,12 +43,7 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t flags)
         QUELT_NEW(CrossThreadRingBuffer, kMemGfxThread)(CrossThreadRingBuffer::kModeGrowable, 0);
     m_CurrentContext = &m_StreamContexts[0];
     m_CurrentStream = m_CurrentContext->stream;
-    m_WorldMatrix = Matrix4x4f::identity;
-    m_ProjectionMatrix = Matrix4x4f::identity;
-    m_WorldViewMatrix = Matrix4x4f::identity;
-    m_BuiltinParamValues.GetMatrixParam(kShaderMatView) = Matrix4x4f::identity;
-    m_BuiltinParamValues.GetMatrixParam(kShaderMatProj) = Matrix4x4f::identity;
-    m_BuiltinParamValues.GetMatrixParam(kClientMatViewProj) = Matrix4x4f::identity;
+    ResetMatrices();
     if (!(flags & kGfxCreateClientWithoutDevice))
         m_Worker = QUELT_NEW(GfxDeviceWorker, kMemGfxThread)(kGfxMaxDisplayListDepth, m_StreamContexts[0].stream);
 

@@ -306,6 +306,8 @@ private:
     // the command.
     bool CreateSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags, bool color);
     void CreateDefaultStates();
+    // The world, view and projection matrices back to identity.
+    void ResetMatrices();
     template <class Record, class Desc, class Map>
     Record* FindOrCreateState(Map& map, const Desc& desc, uint32_t command, bool& created);
 

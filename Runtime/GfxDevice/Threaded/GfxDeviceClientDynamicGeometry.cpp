@@ -17,15 +17,7 @@ void GfxDeviceClient::WriteDynamicChunkRelease(const DynamicGeometryChunkHandle&
                                                const void* vertices, const uint16_t* indices)
 {
     WriteCommand(kGfxCmd_DynamicGeometryChunkRelease);
-    struct
-    {
-        uint32_t stride;
-        uint32_t vertexCount;
-        uint32_t indexCount;
-        uint32_t topology;
-        DynamicGeometryChunkHandle chunk;
-    } header = {stride, vertexCount, indexCount, uint32_t(topology), handle};
-    static_assert(sizeof(header) == 40, "the chunk release record");
+    const GfxDynamicChunkReleaseRecord header = {stride, vertexCount, indexCount, uint32_t(topology), handle};
     WriteBlock(&header, sizeof(header), 8);
     if (vertexCount != 0)
         m_CurrentStream->WriteStreamingData(vertices, vertexCount * stride, 4, kGfxStreamChunkSize);

@@ -1,11 +1,7 @@
 #pragma once
-// What the device client's sources share: the matrix it keeps beside the
-// view and the projection, and the hand-over of the real device to this
-// thread.
+// What the device client's sources share: the hand-over of the real device
+// to this thread.
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
-
-// The built-in view-projection matrix ("quelt_MatrixVP").
-constexpr BuiltinShaderMatrixParam kClientMatViewProj = BuiltinShaderMatrixParam(2);
 
 template <class F> auto GfxDeviceClient::WithRealDevice(F f)
 {

@@ -10,6 +10,9 @@
 
 namespace
 {
+// The built-in view-projection matrix ("quelt_MatrixVP").
+const BuiltinShaderMatrixParam kMatViewProj = BuiltinShaderMatrixParam(2);
+
 struct ClearPayload
 {
     uint32_t flags;
@@ -33,15 +36,20 @@ bool IsDefaultBlend(const GfxBlendState& s)
 }
 } // namespace
 
-void GfxDeviceClient::InvalidateState()
+void GfxDeviceClient::ResetMatrices()
 {
-    GfxDevice::InvalidateState();
     m_WorldMatrix = Matrix4x4f::identity;
     m_ProjectionMatrix = Matrix4x4f::identity;
     m_WorldViewMatrix = Matrix4x4f::identity;
     m_BuiltinParamValues.GetMatrixParam(kShaderMatView) = Matrix4x4f::identity;
     m_BuiltinParamValues.GetMatrixParam(kShaderMatProj) = Matrix4x4f::identity;
-    m_BuiltinParamValues.GetMatrixParam(kClientMatViewProj) = Matrix4x4f::identity;
+    m_BuiltinParamValues.GetMatrixParam(kMatViewProj) = Matrix4x4f::identity;
+}
+
+void GfxDeviceClient::InvalidateState()
+{
+    GfxDevice::InvalidateState();
+    ResetMatrices();
     m_MatrixDirtyFlags = 7;
     if (!m_Serialize)
         return m_RealDevice->InvalidateState();
@@ -258,7 +266,7 @@ void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
     m_MatrixDirtyFlags |= 3;
     m_BuiltinParamValues.GetMatrixParam(kShaderMatView) = matrix;
     MultiplyMatrices4x4(m_BuiltinParamValues.GetMatrixParam(kShaderMatProj), matrix,
-                        m_BuiltinParamValues.GetMatrixParam(kClientMatViewProj));
+                        m_BuiltinParamValues.GetMatrixParam(kMatViewProj));
     m_WorldMatrix = Matrix4x4f::identity;
     if (!m_Serialize)
         return m_RealDevice->SetViewMatrix(matrix);
@@ -277,7 +285,7 @@ void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
                                                       m_InvertProjectionMatrix);
     // Also when the view came first: the view-projection would be stale.
     MultiplyMatrices4x4(device, m_BuiltinParamValues.GetMatrixParam(kShaderMatView),
-                        m_BuiltinParamValues.GetMatrixParam(kClientMatViewProj));
+                        m_BuiltinParamValues.GetMatrixParam(kMatViewProj));
     if (!m_Serialize)
         return m_RealDevice->SetProjectionMatrix(matrix);
     WriteCommand(kGfxCmd_SetProjectionMatrix);
