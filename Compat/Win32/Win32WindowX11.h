@@ -1,7 +1,8 @@
 #pragma once
 // The Xlib side of the window stand-in: one connection, its windows and the
-// events read from it. Only Win32Window.cpp calls these; they keep Xlib's
-// names out of every other source. Thread-safe (the connection is made for
+// events read from it. Only the window stand-in (Win32Window.cpp and
+// Win32WindowQueue.cpp) calls these; they keep Xlib's names out of every
+// other source. Thread-safe (the connection is made for
 // threads).
 
 #include <cstdint>

@@ -150,19 +150,22 @@ MonoObject* NewManagedCollision2D(const Collision2DView& view)
     return collision;
 }
 
+std::vector<Physics2DInternalCallRow>
+JoinPhysics2DInternalCalls(std::initializer_list<const Physics2DInternalCallRow*> tables)
+{
+    std::vector<Physics2DInternalCallRow> all;
+    for (const Physics2DInternalCallRow* table : tables)
+        for (const Physics2DInternalCallRow* row = table; row->name != nullptr; ++row)
+            all.push_back(*row);
+    all.push_back(Physics2DInternalCallRow{nullptr, nullptr});
+    return all;
+}
+
 const Physics2DInternalCallRow* GetPhysics2DInternalCalls()
 {
-    static const std::vector<Physics2DInternalCallRow> rows = []
-    {
-        std::vector<Physics2DInternalCallRow> all;
-        for (const Physics2DInternalCallRow* table :
-             {kInternalCalls, GetPhysics2DQueryInternalCalls(), GetCollider2DInternalCalls(),
-              GetRigidbody2DInternalCalls(), GetCollider2DPropertyInternalCalls(), GetJoint2DInternalCalls()})
-            for (const Physics2DInternalCallRow* row = table; row->name != nullptr; ++row)
-                all.push_back(*row);
-        all.push_back(Physics2DInternalCallRow{nullptr, nullptr});
-        return all;
-    }();
+    static const std::vector<Physics2DInternalCallRow> rows = JoinPhysics2DInternalCalls(
+        {kInternalCalls, GetPhysics2DQueryInternalCalls(), GetCollider2DInternalCalls(), GetRigidbody2DInternalCalls(),
+         GetCollider2DPropertyInternalCalls(), GetJoint2DInternalCalls()});
     return rows.data();
 }
 

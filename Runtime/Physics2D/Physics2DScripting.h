@@ -5,6 +5,9 @@
 
 #include "Runtime/Physics2D/ContactTracker2D.h"
 
+#include <initializer_list>
+#include <vector>
+
 typedef struct _MonoClass MonoClass;
 
 struct Physics2DClassCache
@@ -28,6 +31,10 @@ struct Physics2DInternalCallRow
 };
 // Ends with a row of nulls: every call the module registers.
 const Physics2DInternalCallRow* GetPhysics2DInternalCalls();
+// The rows of the tables (each ending with a row of nulls) in order, and a
+// row of nulls.
+std::vector<Physics2DInternalCallRow>
+JoinPhysics2DInternalCalls(std::initializer_list<const Physics2DInternalCallRow*> tables);
 // The static Physics2D calls of settings, filtering and queries.
 const Physics2DInternalCallRow* GetPhysics2DQueryInternalCalls();
 // The collider calls of the attached body, shapes, points and paths.

@@ -85,6 +85,18 @@ template <class Record, class Device> Device* RealState(const Device* state)
     return state != nullptr ? reinterpret_cast<const Record*>(state)->real : nullptr;
 }
 
+// The release of a dynamic geometry chunk as the stream carries it; its
+// vertices and indices follow as streamed data.
+struct GfxDynamicChunkReleaseRecord
+{
+    uint32_t stride;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+    uint32_t topology;
+    DynamicGeometryChunkHandle chunk;
+};
+static_assert(sizeof(GfxDynamicChunkReleaseRecord) == 40, "the chunk release record");
+
 // The draw of a dynamic geometry chunk as the stream carries it.
 struct GfxDynamicChunkDrawRecord
 {

@@ -302,7 +302,12 @@ private:
     template <class F> auto WithRealDevice(F f);
     RenderSurfaceHandle RealHandleOrBackBuffer(RenderSurfaceHandle handle, bool color) const;
     void MarkUnboundSurfaces(const GfxRenderTargetSetup& setup);
+    // Both kinds of surface are made the same way but for the real call and
+    // the command.
+    bool CreateSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags, bool color);
     void CreateDefaultStates();
+    // The world, view and projection matrices back to identity.
+    void ResetMatrices();
     template <class Record, class Desc, class Map>
     Record* FindOrCreateState(Map& map, const Desc& desc, uint32_t command, bool& created);
 

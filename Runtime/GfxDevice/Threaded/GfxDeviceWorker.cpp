@@ -897,14 +897,7 @@ bool GfxDeviceWorker::RunCommand(CrossThreadRingBuffer& s)
     }
     case kGfxCmd_DynamicGeometryChunkRelease:
     {
-        struct
-        {
-            uint32_t stride;
-            uint32_t vertexCount;
-            uint32_t indexCount;
-            uint32_t topology;
-            DynamicGeometryChunkHandle chunk;
-        } p = ReadRecord<decltype(p)>(s, 8);
+        const GfxDynamicChunkReleaseRecord p = ReadRecord<GfxDynamicChunkReleaseRecord>(s, 8);
         DynamicGeometryBuffer* buffer = device.GetDynamicGeometryBuffer();
         DynamicGeometryChunkHandle real;
         const bool got = buffer != nullptr &&
