@@ -260,8 +260,10 @@ static inline size_t HashSortedKey(uint32_t index, int size, int style, size_t s
 
 void Font::RebuildSortedIndex() const
 {
+    // At most a quarter full: a probe past the first slot is a mispredicted
+    // compare, dearer than the 16 bytes a slot costs.
     size_t slots = 16;
-    while (slots < m_SortedCharacterRects.size() * 2)
+    while (slots < m_SortedCharacterRects.size() * 4)
         slots *= 2;
     m_SortedIndex.assign(slots, SortedSlot{0, 0, 0, 0});
     const size_t mask = slots - 1;
