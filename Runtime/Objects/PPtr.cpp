@@ -38,7 +38,9 @@ bool FirstDereferenceOfWrongClass(int instanceID, int classID)
 }
 } // namespace
 
-Object* PPtrBase::Dereference(int instanceID)
+namespace
+{
+inline Object* Resolve(int instanceID)
 {
     if (instanceID == 0)
         return nullptr;
@@ -47,13 +49,11 @@ Object* PPtrBase::Dereference(int instanceID)
     return ReadObjectFromPersistentManager(instanceID);
 }
 
-Object* PPtrBase::DereferenceOfClass(int instanceID, int classID)
+// Kept out of line so that the common path (an object of the field's class)
+// saves no registers for the report.
+[[gnu::noinline, gnu::cold]] Object* CheckedOfOtherClass(Object* object, int instanceID, int actual, int classID)
 {
-    Object* object = Dereference(instanceID);
-    if (object == nullptr)
-        return nullptr;
-    const int actual = object->GetClassID();
-    if (actual == classID || Object::IsDerivedFromClassID(actual, classID) || ClassMayStandFor(actual, classID))
+    if (ClassMayStandFor(actual, classID))
         return object;
     if (FirstDereferenceOfWrongClass(instanceID, classID))
         ErrorStringObject(Format("A reference to the %s '%s' (instance ID %d) is used as %s %s: it reads as null.",
@@ -62,6 +62,23 @@ Object* PPtrBase::DereferenceOfClass(int instanceID, int classID)
                               .c_str(),
                           instanceID);
     return nullptr;
+}
+} // namespace
+
+Object* PPtrBase::Dereference(int instanceID)
+{
+    return Resolve(instanceID);
+}
+
+Object* PPtrBase::DereferenceOfClass(int instanceID, int classID)
+{
+    Object* object = Resolve(instanceID);
+    if (object == nullptr)
+        return nullptr;
+    const int actual = object->GetClassID();
+    if (actual == classID || Object::IsDerivedFromClassID(actual, classID))
+        return object;
+    return CheckedOfOtherClass(object, instanceID, actual, classID);
 }
 
 int GetReferencedClassID(int instanceID)

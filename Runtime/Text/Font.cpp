@@ -15,6 +15,7 @@
 #include "Runtime/Textures/Texture2D.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <type_traits>
 
@@ -248,23 +249,28 @@ inline void Font::NormalizeRequest(uint32_t& character, int& size, int& style) c
     }
 }
 
-static inline size_t HashSortedKey(uint32_t index, int size, int style)
+// The first slot of a key in an index of 2^bits slots: the product's top
+// bits, which the nearby characters of one size and style (the usual keys)
+// spread over the table where its middle bits cluster them.
+static inline size_t HashSortedKey(uint32_t index, int size, int style, size_t slots)
 {
     const uint64_t h = (uint64_t(index) << 20) ^ (uint64_t(uint32_t(size)) << 4) ^ uint64_t(uint32_t(style));
-    return size_t((h * 0x9E3779B97F4A7C15ull) >> 32);
+    return size_t((h * 0x9E3779B97F4A7C15ull) >> (64 - std::countr_zero(slots)));
 }
 
 void Font::RebuildSortedIndex() const
 {
+    // At most a quarter full: a probe past the first slot is a mispredicted
+    // compare, dearer than the 16 bytes a slot costs.
     size_t slots = 16;
-    while (slots < m_SortedCharacterRects.size() * 2)
+    while (slots < m_SortedCharacterRects.size() * 4)
         slots *= 2;
     m_SortedIndex.assign(slots, SortedSlot{0, 0, 0, 0});
     const size_t mask = slots - 1;
     for (size_t i = 0; i < m_SortedCharacterRects.size(); ++i)
     {
         const CharacterInfo& r = m_SortedCharacterRects[i];
-        size_t at = HashSortedKey(r.index, r.size, r.style) & mask;
+        size_t at = HashSortedKey(r.index, r.size, r.style, slots);
         while (m_SortedIndex[at].position != 0)
             at = (at + 1) & mask;
         m_SortedIndex[at] = SortedSlot{r.index, r.size, uint32_t(r.style), uint32_t(i + 1)};
@@ -281,7 +287,7 @@ inline const CharacterInfo* Font::FindSorted(uint32_t index, int size, int style
         RebuildSortedIndex();
     }
     const size_t mask = m_SortedIndex.size() - 1;
-    for (size_t at = HashSortedKey(index, size, style) & mask;; at = (at + 1) & mask)
+    for (size_t at = HashSortedKey(index, size, style, m_SortedIndex.size());; at = (at + 1) & mask)
     {
         const SortedSlot& slot = m_SortedIndex[at];
         if (slot.index == index && slot.size == size && slot.style == uint32_t(style) && slot.position != 0)
