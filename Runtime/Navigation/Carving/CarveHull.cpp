@@ -166,16 +166,7 @@ void CarveSidePlanes(const std::vector<CarvePoint2D>& hull, std::vector<CarvePla
     {
         const CarvePoint2D& a = hull[i];
         const CarvePoint2D& b = hull[i + 1 == n ? 0 : i + 1];
-        float nx = -(b.z - a.z), nz = b.x - a.x;
-        const float len = std::sqrt(nx * nx + nz * nz);
-        if (len > 1e-5f)
-        {
-            nx /= len;
-            nz /= len;
-        }
-        else
-            nx = nz = 0;
-        planes.push_back({Vector3f(nx, 0, nz), -(nx * a.x + nz * a.z)});
+        planes.push_back(CarveEdgePlane(a.x, a.z, b.x, b.z));
     }
 }
 

@@ -355,16 +355,7 @@ void BuildCarvedDetailMeshes(std::vector<CarveDetailMesh*>& table, const CarveMe
         {
             const Vector3f& a = mesh.vertices[poly.verts[k]];
             const Vector3f& b = mesh.vertices[poly.verts[(k + 1) % poly.vertCount]];
-            float nx = -(b.z - a.z), nz = b.x - a.x;
-            const float len = std::sqrt(nx * nx + nz * nz);
-            if (len > 1e-5f)
-            {
-                nx /= len;
-                nz /= len;
-            }
-            else
-                nx = nz = 0;
-            planes.push_back({Vector3f(nx, 0, nz), -(nx * a.x + nz * a.z)});
+            planes.push_back(CarveEdgePlane(a.x, a.z, b.x, b.z));
             lo = Vector3f(std::min(lo.x, a.x), std::min(lo.y, a.y), std::min(lo.z, a.z));
             hi = Vector3f(std::max(hi.x, a.x), std::max(hi.y, a.y), std::max(hi.z, a.z));
         }
