@@ -5,8 +5,12 @@
 // One GET of 100 MB into a buffer handler beside one libcurl easy handle
 // that drops the bytes, as "curl -o /dev/null" does; aim: at most 1.5.
 // The same GET into a script handler with a 64 KiB buffer, pumped by frames
-// at 60 a second as the player does, beside the buffer handler; aim: at
-// most 2.
+// at 60 a second as the player does, beside the buffer handler pumped by the
+// same frames (a game sees either finish only at a frame); aim: at most 2.
+// Against the buffer handler waited on without frames it swung 1.7 to 3.4
+// between runs: the script's data reaches it once a frame, at most 16 MiB
+// queued, so 100 MB takes seven frames or more whatever the loopback's pace,
+// while the unpaced buffer handler took 35 to 100 ms with the machine's load.
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Web/DownloadHandlerScript.h"
 #include "Runtime/Web/QueltWebRequest.h"
@@ -122,7 +126,22 @@ size_t DropBytes(char*, size_t size, size_t count, void*)
     return size * count;
 }
 
-bool GetLargeThroughEngine(const std::string& url)
+// Frames at 60 a second, each pumping the requests as the player's frame
+// does, until `operation` is done.
+void PumpFramesUntilDone(WebRequestAsyncOperation* operation)
+{
+    const auto frame = std::chrono::microseconds(16667);
+    auto next = std::chrono::steady_clock::now();
+    while (!operation->IsDone())
+    {
+        UpdateWebRequests();
+        next += frame;
+        std::this_thread::sleep_until(next);
+    }
+    UpdateWebRequests();
+}
+
+bool GetLargeThroughEngineAt(const std::string& url, bool frames)
 {
     QueltWebRequest* request = CreateWebRequest();
     request->SetUrl(url);
@@ -130,6 +149,8 @@ bool GetLargeThroughEngine(const std::string& url)
     request->SetDownloadHandler(buffer);
     buffer->Release();
     WebRequestAsyncOperation* operation = request->Begin();
+    if (frames)
+        PumpFramesUntilDone(operation);
     while (!operation->IsDone())
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     const bool ok = request->GetDownloadHandler()->GetDataSize() == kLargeBodySize;
@@ -137,6 +158,16 @@ bool GetLargeThroughEngine(const std::string& url)
     operation->Release();
     request->Destroy();
     return ok;
+}
+
+bool GetLargeThroughEngine(const std::string& url)
+{
+    return GetLargeThroughEngineAt(url, false);
+}
+
+bool GetLargeThroughEngineAtFrames(const std::string& url)
+{
+    return GetLargeThroughEngineAt(url, true);
 }
 
 bool GetLargeThroughCurl(const std::string& url)
@@ -213,15 +244,7 @@ bool GetLargeThroughScriptHandler(const std::string& url)
     AddBoundScriptHandler(handler);
     request->SetDownloadHandler(handler);
     WebRequestAsyncOperation* operation = request->Begin();
-    const auto frame = std::chrono::microseconds(16667);
-    auto next = std::chrono::steady_clock::now();
-    while (!operation->IsDone())
-    {
-        UpdateWebRequests();
-        next += frame;
-        std::this_thread::sleep_until(next);
-    }
-    UpdateWebRequests();
+    PumpFramesUntilDone(operation);
     const bool ok = sink->received == kLargeBodySize;
     RemoveBoundScriptHandler(handler);
     handler->Release();
@@ -232,8 +255,8 @@ bool GetLargeThroughScriptHandler(const std::string& url)
 
 void BM_WebRequestLargeDownloadScriptVersusBuffer(benchmark::State& state)
 {
-    LargeDownloadBeside(state, &GetLargeThroughScriptHandler, &GetLargeThroughEngine, "the buffer handler, no frames",
-                        2.0);
+    LargeDownloadBeside(state, &GetLargeThroughScriptHandler, &GetLargeThroughEngineAtFrames,
+                        "the buffer handler, the same frames", 2.0);
 }
 BENCHMARK(BM_WebRequestLargeDownloadScriptVersusBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
