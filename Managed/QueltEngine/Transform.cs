@@ -264,19 +264,13 @@ namespace QueltEngine
         // In its own space a transform moves along its rotated axes (its scale
         // does not stretch the step); relative to another transform, along that
         // one's axes, and along the world's when that one is null.
+        // position += TransformDirection(translation), straight through the
+        // internal calls: the runtime copies the vectors at every inlined call
+        // (here too, so the space's overload comes to this one and not the
+        // other way) and does not inline the position's setter.
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
-        public void Translate(Vector3 translation) { Translate(translation, Space.Self); }
-        [MethodImpl(MethodImplOptions.AggressiveInlining)]
-        public void Translate(Vector3 translation, Space relativeTo)
+        public void Translate(Vector3 translation)
         {
-            if (relativeTo == Space.World)
-            {
-                position += translation;
-                return;
-            }
-            // position += TransformDirection(translation), straight through
-            // the internal calls: the runtime copies the vectors at every
-            // inlined call and does not inline the position's setter.
             Vector3 p, d;
             INTERNAL_get_position(out p);
             INTERNAL_CALL_TransformDirection(this, ref translation, out d);
@@ -285,7 +279,15 @@ namespace QueltEngine
             p.z += d.z;
             INTERNAL_set_position(ref p);
         }
-        public void Translate(float x, float y, float z) { Translate(new Vector3(x, y, z), Space.Self); }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public void Translate(Vector3 translation, Space relativeTo)
+        {
+            if (relativeTo == Space.World)
+                position += translation;
+            else
+                Translate(translation);
+        }
+        public void Translate(float x, float y, float z) { Translate(new Vector3(x, y, z)); }
         public void Translate(float x, float y, float z, Space relativeTo)
         {
             Translate(new Vector3(x, y, z), relativeTo);

@@ -17,6 +17,7 @@ void ApplyGradient(const MinMaxGradient& g, const ParticleArrays& p, ColorRGBA32
     // Raw pointers: the byte stores into colours could alias the arrays'
     // own members and force a reload per particle.
     const uint32_t* seeds = p.seed.data();
+    const OptimizedGradientSampler maxAt(maxBaked), minAt(minBaked);
     switch (g.minMaxState)
     {
     case kMMGColor:
@@ -25,7 +26,7 @@ void ApplyGradient(const MinMaxGradient& g, const ParticleArrays& p, ColorRGBA32
         break;
     case kMMGGradient:
         for (size_t q = first; q < end; ++q)
-            colors[q] = ModulateColor(colors[q], EvaluateOptimizedGradient(maxBaked, tOf(q)));
+            colors[q] = ModulateColor(colors[q], maxAt(tOf(q)));
         break;
     case kMMGRandomBetweenTwoColors:
         for (size_t q = first; q < end; ++q)
@@ -36,9 +37,7 @@ void ApplyGradient(const MinMaxGradient& g, const ParticleArrays& p, ColorRGBA32
         for (size_t q = first; q < end; ++q)
         {
             const float t = tOf(q);
-            const ColorRGBA32 c =
-                BlendColorBytes(EvaluateOptimizedGradient(minBaked, t), EvaluateOptimizedGradient(maxBaked, t),
-                                GetParticleRandomByte(seeds[q], offset));
+            const ColorRGBA32 c = BlendColorBytes(minAt(t), maxAt(t), GetParticleRandomByte(seeds[q], offset));
             colors[q] = ModulateColor(colors[q], c);
         }
         break;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 
 namespace
@@ -231,6 +232,52 @@ TEST(ClampVelocityModuleTest, LimitsTheSpeedWithDampening)
     }
     EXPECT_NEAR(ClampVelocityModule::DampenFactor(0.5f, 1.0f / 60), half, 1e-5f);
     EXPECT_EQ(ClampVelocityModule::DampenFactor(1.0f, 0.01f), 1.0f);
+}
+
+// The magnitude mode runs four particles at a time with the rest one by
+// one: every particle of a long range, whichever lane it falls in, must get
+// the bits it gets alone, for each kind of limit.
+TEST(ClampVelocityModuleTest, ARangeLimitsEachParticleAsAlone)
+{
+    ClampVelocityModule constant = MagnitudeLimit(2.0f, 0.5f);
+    ClampVelocityModule curve;
+    SetCurveKeys(curve.magnitude.maxCurve, {{0.0f, 3.0f}, {0.5f, 0.5f}, {1.0f, 2.0f}});
+    curve.magnitude.scalar = 1.0f;
+    curve.magnitude.SetState(kMMCCurve);
+    curve.dampen = 0.8f;
+    curve.CheckConsistency();
+    ClampVelocityModule between = curve;
+    FlatCurves(between.magnitude, 0.5f, 4.0f, kMMCTwoCurves);
+    between.CheckConsistency();
+    const Vector3f velocities[] = {{3, 4, 0}, {0, 0, 0},      {-7, 2, 0.5f}, {0, 0.000001f, 0},  {1e-6f, -1e-6f, 0},
+                                   {0, 1, 0}, {-0.0f, 0, -9}, {20, -30, 40}, {0.2f, 0.1f, -0.3f}};
+    const size_t n = 23, first = 2;
+    for (const ClampVelocityModule* m : {&constant, &curve, &between})
+    {
+        ParticleMainSettings settings;
+        ParticleSystemState state;
+        ParticleArrays range, alone;
+        for (ParticleArrays* p : {&range, &alone})
+        {
+            FillParticles(*p, n);
+            for (size_t i = 0; i < n; ++i)
+            {
+                p->velocity[i] = velocities[i % 9] * float(1 + i / 9);
+                p->animatedVelocity[i] = i % 4 == 1 ? Vector3f(0, 10, -1) : Vector3f(0, 0, 0);
+                p->agePercent[i] = float(i * 97 % 100);
+            }
+        }
+        m->Update(settings, state, range, first, n, 0.03f);
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (i >= first)
+                m->Update(settings, state, alone, i, i + 1, 0.03f);
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_EQ(std::bit_cast<uint32_t>(range.velocity[i][axis]),
+                          std::bit_cast<uint32_t>(alone.velocity[i][axis]))
+                    << "particle " << i << " axis " << axis;
+        }
+    }
 }
 
 TEST(ClampVelocityModuleTest, SeparateAxesLimitInTheirSpaceAndKeepSigns)

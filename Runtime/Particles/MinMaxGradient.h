@@ -38,6 +38,40 @@ inline ColorRGBA32 BlendColorBytes(ColorRGBA32 lo, ColorRGBA32 hi, uint32_t b)
 // opaque white.
 ColorRGBA32 EvaluateOptimizedGradient(const OptimizedGradient& gradient, float t);
 
+// EvaluateOptimizedGradient with the record's sample count and end times
+// read once, inlined into the per-particle loops.
+class OptimizedGradientSampler
+{
+public:
+    explicit OptimizedGradientSampler(const OptimizedGradient& g)
+        : m_Gradient(g), m_Count(g.m_SampleCount < 16u ? g.m_SampleCount : 16u),
+          m_First(m_Count < 2 ? 0 : g.m_Times[0]), m_Last(m_Count < 2 ? 0 : g.m_Times[m_Count - 1])
+    {
+    }
+
+    ColorRGBA32 operator()(float t) const
+    {
+        if (m_Count < 2)
+            return ColorRGBA32(0xFFFFFFFFu);
+        // Written so that a NaN time takes 0.
+        t = t >= 0.0f ? (t > 1.0f ? 1.0f : t) : 0.0f;
+        uint32_t k = uint32_t(t * 65535.0f + 0.5f);
+        k = k < m_First ? m_First : (k > m_Last ? m_Last : k);
+        const uint32_t* times = m_Gradient.m_Times;
+        for (uint32_t i = 1; i < m_Count; ++i)
+            if (times[i] >= k)
+            {
+                const uint32_t w = ((k - times[i - 1]) * m_Gradient.m_Factors[i]) >> 16;
+                return ColorRGBA32(BlendColorBytes(m_Gradient.m_Colors[i - 1], m_Gradient.m_Colors[i], w));
+            }
+        return ColorRGBA32(m_Gradient.m_Colors[m_Count - 1]);
+    }
+
+private:
+    const OptimizedGradient& m_Gradient;
+    uint32_t m_Count, m_First, m_Last;
+};
+
 // Each channel of c times (g's channel + 1), shifted right by 8.
 // Four 16-bit lanes at once (255 x 256 fits one): the colour modules call
 // this for every particle.

@@ -68,16 +68,22 @@ SheetCorners TileCorners(const ParticleCameraFrame& f, int t)
     return c;
 }
 
-// Colour, texture coordinates and tangents of one quad's four vertices.
-void WriteQuadAttributes(const ParticleCameraFrame& f, const ParticleRenderArrays& arrays, size_t i,
-                         ParticleQuadVertex* v)
+// Colour, texture coordinates and tangents of one quad's four vertices;
+// sheetFrames is null unless a sheet is active. Inlined into every kernel
+// so that the plain corners are stored as constants.
+__attribute__((always_inline)) inline void WriteQuadAttributes(const ParticleCameraFrame& f, ColorRGBA32 color,
+                                                               const float* sheetFrames, size_t i,
+                                                               ParticleQuadVertex* v)
 {
-    const ColorRGBA32 color = arrays.colors[i];
+    // As one word: byte by byte, the four copies get packed into a vector
+    // through the stack, a stalled store-to-load forward per particle.
+    std::uint32_t word;
+    std::memcpy(&word, &color, sizeof word);
     for (int k = 0; k < 4; ++k)
-        v[k].color = color;
-    if (f.SheetActive() && arrays.sheetFrames != nullptr)
+        std::memcpy(static_cast<void*>(&v[k].color), &word, sizeof word);
+    if (sheetFrames != nullptr)
     {
-        const float frame = arrays.sheetFrames[i] * f.sheetTileCount;
+        const float frame = sheetFrames[i] * f.sheetTileCount;
         const int t = int(frame);
         const float blend = frame - float(t);
         const SheetCorners a = TileCorners(f, t), b = TileCorners(f, t + 1);
@@ -158,12 +164,16 @@ void RunKernel(const KernelContext& c, ParticleQuadVertex* out, size_t first, si
     constexpr bool kUniform = Rotation == kRotation3DUniform || Rotation == kRotation2DUniform;
     const Vector3f uniformA = c.m.y - c.m.x, uniformB = c.m.x + c.m.y;
     const Vector3f unitA = Normalized(uniformA), unitB = Normalized(uniformB);
+    const Vector3f* positions = p.position.data();
+    const float* sizes = c.a.sizes;
+    const ColorRGBA32* colors = c.a.colors;
+    const float* sheetFrames = f.SheetActive() ? c.a.sheetFrames : nullptr;
     for (size_t i = first; i < end; ++i, out += 4)
     {
-        const Vector3f& position = p.position[i];
+        const Vector3f& position = positions[i];
         const Vector3f centre = toWorld.MultiplyPoint3(position);
         const float z = depthRow.x * position.x + depthRow.y * position.y + depthRow.z * position.z + depthRow.w;
-        const float size = c.a.sizes[i];
+        const float size = sizes[i];
         const float lo = z * minSlope + minOffset;
         const float hi = z * maxSlope + maxOffset;
         float h = 0.0f;
@@ -173,7 +183,7 @@ void RunKernel(const KernelContext& c, ParticleQuadVertex* out, size_t first, si
             if (hi >= 0.0f)
                 h = std::min(h, hi * 0.5f);
         }
-        WriteQuadAttributes(f, c.a, i, out);
+        WriteQuadAttributes(f, colors[i], sheetFrames, i, out);
         if constexpr (Mode == kKernelBillboard)
         {
             Vector3f a = uniformA, b = uniformB;

@@ -32,6 +32,14 @@
 // the collector once a step, so both loops are store-to-load bound and the
 // ratio follows the forwards on a's chain: four against one. Measured again
 // (3 and 5 repetitions): 2.85-2.94.
+// On a quiet machine with the present runtime (interleaved, pinned to one
+// core, 3 x 3 repetitions): 1.20-1.21. The float loop no longer polls and
+// is 22 instructions bound by its three loop-carried forwards; the vector
+// loop is 63, of them 18 field copies (six vectors through stack slots:
+// each operand, the product's result and the sum back into a), and bound
+// by their number. Writing the sum into the second operand instead of the
+// first (the same operand order, so the same bits) measured the same, 1.20.
+// What is left is the runtime's copying of structs, not the operators' work.
 #include "Runtime/Mono/TestAssembliesForBenchmarks.h"
 #include "Runtime/Mono/ScriptingMethodInvoker.h"
 #include "Tests/Benchmark/BenchmarkPeer.h"

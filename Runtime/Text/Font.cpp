@@ -249,13 +249,13 @@ inline void Font::NormalizeRequest(uint32_t& character, int& size, int& style) c
     }
 }
 
-// The first slot of a key in an index of 2^bits slots: the product's top
-// bits, which the nearby characters of one size and style (the usual keys)
-// spread over the table where its middle bits cluster them.
-static inline size_t HashSortedKey(uint32_t index, int size, int style, size_t slots)
+// The first slot of a key in an index of 2^bits slots (shift 64 - bits):
+// the product's top bits, which the nearby characters of one size and style
+// (the usual keys) spread over the table where its middle bits cluster them.
+static inline size_t HashSortedKey(uint32_t index, int size, int style, uint32_t shift)
 {
     const uint64_t h = (uint64_t(index) << 20) ^ (uint64_t(uint32_t(size)) << 4) ^ uint64_t(uint32_t(style));
-    return size_t((h * 0x9E3779B97F4A7C15ull) >> (64 - std::countr_zero(slots)));
+    return size_t((h * 0x9E3779B97F4A7C15ull) >> shift);
 }
 
 void Font::RebuildSortedIndex() const
@@ -266,11 +266,12 @@ void Font::RebuildSortedIndex() const
     while (slots < m_SortedCharacterRects.size() * 4)
         slots *= 2;
     m_SortedIndex.assign(slots, SortedSlot{0, 0, 0, 0});
+    m_SortedIndexShift = uint32_t(64 - std::countr_zero(slots));
     const size_t mask = slots - 1;
     for (size_t i = 0; i < m_SortedCharacterRects.size(); ++i)
     {
         const CharacterInfo& r = m_SortedCharacterRects[i];
-        size_t at = HashSortedKey(r.index, r.size, r.style, slots);
+        size_t at = HashSortedKey(r.index, r.size, r.style, m_SortedIndexShift);
         while (m_SortedIndex[at].position != 0)
             at = (at + 1) & mask;
         m_SortedIndex[at] = SortedSlot{r.index, r.size, uint32_t(r.style), uint32_t(i + 1)};
@@ -287,7 +288,7 @@ inline const CharacterInfo* Font::FindSorted(uint32_t index, int size, int style
         RebuildSortedIndex();
     }
     const size_t mask = m_SortedIndex.size() - 1;
-    for (size_t at = HashSortedKey(index, size, style, m_SortedIndex.size());; at = (at + 1) & mask)
+    for (size_t at = HashSortedKey(index, size, style, m_SortedIndexShift);; at = (at + 1) & mask)
     {
         const SortedSlot& slot = m_SortedIndex[at];
         if (slot.index == index && slot.size == size && slot.style == uint32_t(style) && slot.position != 0)
@@ -354,24 +355,23 @@ bool Font::HasCharacterInTexture(uint32_t character, int size, int style)
 {
     NormalizeRequest(character, size, style);
     const uint32_t index = character - uint32_t(m_AsciiStartOffset);
-    if (index < 256 && size == 0 && style == 0)
+    CharacterInfo* record = nullptr;
+    // One test for index < 256 with size and style 0: the mix of keys in
+    // a text makes it a coin toss, and three branches missed cost more.
+    if (((index >> 8) | uint32_t(size) | uint32_t(style)) == 0)
     {
         CharacterInfo& slot = m_AsciiCharacterRects[index];
         // A dynamic font has made every filled slot, even a glyph it could
         // not produce (advance 0): asking again would pack it again.
-        const bool present = IsDynamic() ? slot.index != 0xFFFFFFFFu : slot.advance != 0.0f;
-        if (present)
-        {
-            slot.lastUsedFrame = GetFontFrameCount();
-            return true;
-        }
+        if (IsDynamic() ? slot.index != 0xFFFFFFFFu : slot.advance != 0.0f)
+            record = &slot;
     }
-    if (CharacterInfo* record = FindSortedForStamp(index, size, style))
-    {
-        record->lastUsedFrame = GetFontFrameCount();
-        return true;
-    }
-    return false;
+    if (record == nullptr)
+        record = FindSortedForStamp(index, size, style);
+    if (record == nullptr)
+        return false;
+    record->lastUsedFrame = GetFontFrameCount();
+    return true;
 }
 
 bool Font::HasCharacter(uint32_t character, int size, int style)

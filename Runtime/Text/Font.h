@@ -156,9 +156,9 @@ public:
     std::vector<CharacterInfo> m_CharacterRects;
     std::vector<CharacterInfo> m_SortedCharacterRects;
     // An open-addressing index over m_SortedCharacterRects (keys and
-    // positions),
-    // remade on the first search after the list changed: a cached glyph is
-    // one hash probe away, as the ASCII table's are one access.
+    // positions), remade on the first search after the list changed: a
+    // cached glyph is one hash probe away, as the ASCII table's are one
+    // access. m_SortedIndexShift takes a key's hash to its first slot.
     struct SortedSlot
     {
         uint32_t index;
@@ -168,6 +168,7 @@ public:
     };
     mutable std::vector<SortedSlot> m_SortedIndex;
     mutable bool m_SortedIndexStale = true;
+    mutable uint32_t m_SortedIndexShift = 64;
     std::vector<CharacterInfo> m_AsciiCharacterRects;
     dynamic_array<char> m_FontData;
     std::vector<QueltStr> m_FontNames;
