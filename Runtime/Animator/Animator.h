@@ -274,6 +274,17 @@ public:
     static void EvaluationJob(Animator* animator);
     void RootMotionPass();
     static void PrefetchRootMotionPass(const Animator* animator);
+    // A worker's share of a plain animator's root-motion pass (the root's
+    // values written without their change notice), for a batch where no
+    // script runs between the evaluation and the pass and no animator's
+    // root lies under another's; false (nothing done) where the pass is
+    // left whole to the main thread.
+    bool RootPassJob();
+    // The main thread's rest of a pass RootPassJob took: the change notice
+    // and what the avatar keeps of the root.
+    void FinishRootPass();
+    // What the avatar keeps of the root after the pass.
+    void KeepRootInAvatar(const Transform& transform);
     void ApplyBuiltinRootMotion();
     void MatchTarget(const Vector3f& matchPosition, const Quaternionf& matchRotation, int targetBodyPart,
                      const Vector3f& positionWeights, float rotationWeight, float startNormalizedTime,
@@ -569,10 +580,16 @@ private:
     // evaluates on the workers; false (nothing done) when one does not.
     // Only for a batch that FlatSweepJobs shares, whose animators had
     // their OnAnimatorMove handler noted (NoteFastMoveHandler) just before.
-    static bool SweepFlatOnWorkers(const std::vector<Animator*>& work);
+    // rootPass: the batch's root-motion passes may go with the sweep
+    // (RootPassJob) if every animator keeps to its record.
+    static bool SweepFlatOnWorkers(const std::vector<Animator*>& work, bool rootPass);
     // What a job may not ask the game object: whether a script handles
-    // OnAnimatorMove, for an animator whose record carries motion.
-    void NoteFastMoveHandler();
+    // OnAnimatorMove, for an animator whose record carries motion. True
+    // when its root-motion pass runs no script and applies no motion.
+    bool NoteFastMoveHandler();
+    // Whether an ancestor of the root has an animator (a worker's, read
+    // only).
+    bool RootUnderAnimator();
     // The records' step plan of one animator (a worker's, read only).
     uint8_t FlatPlan() const;
     static void FlatPlanJob(void* userData, unsigned index);
@@ -584,6 +601,10 @@ private:
     int8_t m_FastMoveHandled = -1;
     // This frame's evaluation is the record's (batch update only).
     bool m_FlatFrame = false;
+    // This frame's root-motion pass went with the sweep (RootPassJob); the
+    // root's values were written there.
+    bool m_RootPassInJob = false;
+    bool m_RootWrittenInJob = false;
     // Bumped by every rebuilt evaluation context; a shape found wanting is
     // not looked at again in the same epoch.
     uint32_t m_FastEpoch = 0;
