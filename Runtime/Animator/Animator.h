@@ -123,6 +123,9 @@ struct AnimatorControllerState
     // The transform the bindings' root values belong to (the avatar root
     // at binding time): the root motion pass writes them, not the write job.
     Transform* boundRoot = nullptr;
+    // Whether the bindings write a transform other than that root (none
+    // appears before the next binding).
+    bool writesBelowRoot = false;
     animator::AnimationSet* animationSet = nullptr;
     animator::AnimationSetMemory* animationSetMemory = nullptr;
     // The current values sit in the avatar output (made through the avatar
@@ -294,6 +297,8 @@ public:
     static void BodyPrePassJob(Animator* animator);
     static void SolveJob(Animator* animator);
     static void WriteJob(Animator* animator);
+    // Whether WriteJob writes anything for it.
+    bool WriteJobWrites() const;
     bool SampleClip(AnimationClip& clip, float time);
     // The world-space skeleton pose or null; ownsResult tells whether the
     // caller frees it.

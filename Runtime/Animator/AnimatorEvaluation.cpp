@@ -754,6 +754,13 @@ void Animator::SolveJob(Animator* animator)
     AvatarWriteSkeletonPose(*state.constant, *state.input, *state.output, *state.memory, *state.workspace);
 }
 
+bool Animator::WriteJobWrites() const
+{
+    const AnimatorAvatarState& state = m_AvatarState;
+    return !m_HasTransformHierarchy || m_ControllerState.writesBelowRoot ||
+           (state.constant && AvatarHasHuman(*state.constant));
+}
+
 void Animator::WriteJob(Animator* animator)
 {
     AnimatorAvatarState& state = animator->m_AvatarState;

@@ -660,10 +660,18 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
     }
 
     {
+        // A root-only animator's values went with its root-motion pass:
+        // nothing for the group.
         std::vector<Animator*> stillBound;
         for (Animator* animator : written)
-            if (animator->IsBound())
+        {
+            if (!animator->IsBound())
+                continue;
+            if (animator->WriteJobWrites())
                 stillBound.push_back(animator);
+            else
+                animator->m_AvatarState.write = false;
+        }
         AnimatorRunGroup(stillBound, &AnimatorWriteJobFunc);
     }
 
