@@ -581,9 +581,12 @@ size_t Animator::FlatSweepJobs(size_t animators)
 {
     if (!JobQueueExists())
         return 0;
-    const size_t jobs =
-        std::min(animators / std::max<size_t>(gFlatAnimatorsPerJob, 1), (size_t(GetJobQueueThreadCount()) + 1) * 4);
-    return jobs >= 2 ? jobs : 0;
+    const size_t perJob = std::max<size_t>(gFlatAnimatorsPerJob, 1);
+    if (animators / perJob < 2)
+        return 0;
+    // Once shared, in slices of a quarter of that: the last threads to
+    // finish keep the others waiting less.
+    return std::min(animators / std::max<size_t>(perJob / 4, 1), (size_t(GetJobQueueThreadCount()) + 1) * 4);
 }
 
 bool Animator::SweepFlatOnWorkers(const std::vector<Animator*>& work, bool rootPass)
