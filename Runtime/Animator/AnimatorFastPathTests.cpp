@@ -810,14 +810,12 @@ TEST_F(AnimatorFastPathTest, RootPassesOnWorkersSendTheGraphsChangeMessages)
     constexpr int kFrames = 12;
     constexpr int kMany = 24;
     Quelt::CleanupMessageHandlers();
-    Object::InitializeAllClasses();
-    Quelt::InitializeMessageIdentifiers();
-    Animator::InitializeClass();
-    AnimatorController::InitializeClass();
-    AnimatorOverrideController::InitializeClass();
-    Quelt::RegisterMessageHandler(RootWatcherForTests::GetClassIDStatic(), kTransformChanged,
-                                  &RootWatcherForTests::OnChanged, kMessageParameterInt);
-    Quelt::InitializeMessageHandlers();
+    InitializeAnimatorClassesForTests(
+        []
+        {
+            Quelt::RegisterMessageHandler(RootWatcherForTests::GetClassIDStatic(), kTransformChanged,
+                                          &RootWatcherForTests::OnChanged, kMessageParameterInt);
+        });
     CreateJobQueueWithWorkers(4);
     const size_t perJob = SetAnimatorFlatAnimatorsPerJob(8);
     m_RootCurves = true;
