@@ -404,6 +404,12 @@ bool Animator::BindControllerState()
         return false;
     state.writesFloats = state.genericBindings->floatTargetCount != 0;
     state.writesObjects = state.genericBindings->objectTargetCount != 0;
+    state.writesBelowRoot = false;
+    for (uint64_t k = 0; k < state.genericBindings->transformTargetCount; ++k)
+    {
+        const Object* target = state.genericBindings->transformTargets[k].targetObject;
+        state.writesBelowRoot = state.writesBelowRoot || (target != nullptr && target != &root);
+    }
 
     // The animation set and its sampling memory.
     const ControllerBindingConstant* setConstant = state.bindingSet->constant;
@@ -464,6 +470,7 @@ void Animator::FreeControllerState()
     state.writesFloats = false;
     state.writesObjects = false;
     state.boundRoot = nullptr;
+    state.writesBelowRoot = false;
     state.animationSet = nullptr;
     state.animationSetMemory = nullptr;
     state.values = nullptr;

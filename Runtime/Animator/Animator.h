@@ -123,6 +123,9 @@ struct AnimatorControllerState
     // The transform the bindings' root values belong to (the avatar root
     // at binding time): the root motion pass writes them, not the write job.
     Transform* boundRoot = nullptr;
+    // Whether the bindings write a transform other than that root (none
+    // appears before the next binding).
+    bool writesBelowRoot = false;
     animator::AnimationSet* animationSet = nullptr;
     animator::AnimationSetMemory* animationSetMemory = nullptr;
     // The current values sit in the avatar output (made through the avatar
@@ -274,6 +277,17 @@ public:
     static void EvaluationJob(Animator* animator);
     void RootMotionPass();
     static void PrefetchRootMotionPass(const Animator* animator);
+    // A worker's share of a plain animator's root-motion pass (the root's
+    // values written without their change notice), for a batch where no
+    // script runs between the evaluation and the pass and no animator's
+    // root lies under another's; false (nothing done) where the pass is
+    // left whole to the main thread.
+    bool RootPassJob();
+    // The main thread's rest of a pass RootPassJob took: the change notice
+    // and what the avatar keeps of the root.
+    void FinishRootPass();
+    // What the avatar keeps of the root after the pass.
+    void KeepRootInAvatar(const Transform& transform);
     void ApplyBuiltinRootMotion();
     void MatchTarget(const Vector3f& matchPosition, const Quaternionf& matchRotation, int targetBodyPart,
                      const Vector3f& positionWeights, float rotationWeight, float startNormalizedTime,
@@ -283,6 +297,8 @@ public:
     static void BodyPrePassJob(Animator* animator);
     static void SolveJob(Animator* animator);
     static void WriteJob(Animator* animator);
+    // Whether WriteJob writes anything for it.
+    bool WriteJobWrites() const;
     bool SampleClip(AnimationClip& clip, float time);
     // The world-space skeleton pose or null; ownsResult tells whether the
     // caller frees it.
@@ -569,10 +585,16 @@ private:
     // evaluates on the workers; false (nothing done) when one does not.
     // Only for a batch that FlatSweepJobs shares, whose animators had
     // their OnAnimatorMove handler noted (NoteFastMoveHandler) just before.
-    static bool SweepFlatOnWorkers(const std::vector<Animator*>& work);
+    // rootPass: the batch's root-motion passes may go with the sweep
+    // (RootPassJob) if every animator keeps to its record.
+    static bool SweepFlatOnWorkers(const std::vector<Animator*>& work, bool rootPass);
     // What a job may not ask the game object: whether a script handles
-    // OnAnimatorMove, for an animator whose record carries motion.
-    void NoteFastMoveHandler();
+    // OnAnimatorMove, for an animator whose record carries motion. True
+    // when its root-motion pass runs no script and applies no motion.
+    bool NoteFastMoveHandler();
+    // Whether an ancestor of the root has an animator (a worker's, read
+    // only).
+    bool RootUnderAnimator();
     // The records' step plan of one animator (a worker's, read only).
     uint8_t FlatPlan() const;
     static void FlatPlanJob(void* userData, unsigned index);
@@ -584,6 +606,10 @@ private:
     int8_t m_FastMoveHandled = -1;
     // This frame's evaluation is the record's (batch update only).
     bool m_FlatFrame = false;
+    // This frame's root-motion pass went with the sweep (RootPassJob); the
+    // root's values were written there.
+    bool m_RootPassInJob = false;
+    bool m_RootWrittenInJob = false;
     // Bumped by every rebuilt evaluation context; a shape found wanting is
     // not looked at again in the same epoch.
     uint32_t m_FastEpoch = 0;

@@ -635,13 +635,55 @@ void Animator::RootMotionPass()
                 ApplyBuiltinRootMotion();
             writeRootValues();
         }
-        if (IsBound() && m_AvatarState.memory)
-        {
-            m_AvatarState.memory->m_AvatarX.t = AnimatorEvalToFloat4(transform.GetPosition());
-            m_AvatarState.memory->m_AvatarX.q = AnimatorEvalToFloat4(transform.GetRotation());
-        }
+        KeepRootInAvatar(transform);
     }
     m_Flags &= ~uint32_t(kRootMotionPass);
+}
+
+void Animator::KeepRootInAvatar(const Transform& transform)
+{
+    if (IsBound() && m_AvatarState.memory)
+    {
+        m_AvatarState.memory->m_AvatarX.t = AnimatorEvalToFloat4(transform.GetPosition());
+        m_AvatarState.memory->m_AvatarX.q = AnimatorEvalToFloat4(transform.GetRotation());
+    }
+}
+
+bool Animator::RootPassJob()
+{
+    m_RootPassInJob = false;
+    m_RootWrittenInJob = false;
+    // The stage of the animator's own playable only: another's may be
+    // another worker's (and a list still to gather is the main thread's).
+    const ControllerPlayableList& playables = m_ControllerPlayables;
+    if (!IsBound() || playables.size() != 1 || playables[0] != m_ControllerPlayable)
+        return false;
+    // The pass of a flat frame without root motion applied and without
+    // OnAnimatorMove (the sweep's conditions): the root's values, then what
+    // the avatar keeps of the root, which waits for the change notice.
+    const AnimatorControllerState& controller = m_ControllerState;
+    const ValueArray* values = AnimatorEvalValues(m_AvatarState, controller);
+    if (controller.genericBindings && values && RootHasValuesToWrite(*controller.genericBindings, false))
+    {
+        WriteRootTransformValuesWithoutNotification(*controller.genericBindings, *values, GetComponent<Transform>(),
+                                                    false);
+        m_RootWrittenInJob = true;
+    }
+    if (m_ControllerPlayable)
+        m_ControllerPlayable->AdvanceActivationStage();
+    m_RootPassInJob = true;
+    return true;
+}
+
+void Animator::FinishRootPass()
+{
+    m_Flags |= kRootMotionPass;
+    Transform& transform = GetComponent<Transform>();
+    if (m_RootWrittenInJob)
+        transform.SendTransformChangedToModifiedTransforms();
+    KeepRootInAvatar(transform);
+    m_Flags &= ~uint32_t(kRootMotionPass);
+    m_RootPassInJob = false;
 }
 
 void Animator::PrefetchRootMotionPass(const Animator* animator)
@@ -710,6 +752,13 @@ void Animator::SolveJob(Animator* animator)
     state.workspace->m_IKPass = !state.firstIKPass;
     AvatarEvaluateIK(*state.constant, *state.input, *state.output, *state.memory, *state.workspace, false);
     AvatarWriteSkeletonPose(*state.constant, *state.input, *state.output, *state.memory, *state.workspace);
+}
+
+bool Animator::WriteJobWrites() const
+{
+    const AnimatorAvatarState& state = m_AvatarState;
+    return !m_HasTransformHierarchy || m_ControllerState.writesBelowRoot ||
+           (state.constant && AvatarHasHuman(*state.constant));
 }
 
 void Animator::WriteJob(Animator* animator)

@@ -477,10 +477,19 @@ bool Animator::FastMotionFits(const AnimatorFastRecord& record) const
     return !const_cast<Animator*>(this)->GetGameObject().WillHandleMessage(kAnimatorMove);
 }
 
-void Animator::NoteFastMoveHandler()
+bool Animator::NoteFastMoveHandler()
 {
-    m_FastMoveHandled = int8_t(m_FastRecord && m_FastRecordMotion && !m_ApplyRootMotion &&
-                               GetGameObject().WillHandleMessage(kAnimatorMove));
+    const bool handled = !m_ApplyRootMotion && GetGameObject().WillHandleMessage(kAnimatorMove);
+    m_FastMoveHandled = int8_t(m_FastRecord && m_FastRecordMotion && handled);
+    return !m_ApplyRootMotion && !handled;
+}
+
+bool Animator::RootUnderAnimator()
+{
+    for (const Transform* t = GetComponent<Transform>().GetParent(); t != nullptr; t = t->GetParent())
+        if (const Quelt::GameObject* go = t->GetGameObjectPtr(); go && go->QueryComponent<Animator>())
+            return true;
+    return false;
 }
 
 namespace
@@ -490,6 +499,7 @@ namespace
 // records' move to another core and back cost more than the steps).
 size_t gFlatAnimatorsPerJob = 512;
 uint64_t gFlatSweepCount = 0;
+uint64_t gFlatRootPassCount = 0;
 
 enum FlatPlanKind : uint8_t
 {
@@ -501,7 +511,14 @@ enum FlatPlanKind : uint8_t
     kFlatAgain,
     // The graph's: the batch's own sweep decides.
     kFlatGeneric,
+    // Beside the plan: the root lies under another animator's.
+    kFlatUnderAnimator = 0x80,
 };
+
+uint8_t FlatPlanKindOf(uint8_t plan)
+{
+    return plan & uint8_t(~kFlatUnderAnimator);
+}
 
 struct FlatSweepData
 {
@@ -509,6 +526,7 @@ struct FlatSweepData
     uint8_t* plans;
     size_t count;
     size_t perJob;
+    bool rootPass;
 };
 } // namespace
 
@@ -533,6 +551,8 @@ void Animator::FlatPlanJob(void* userData, unsigned index)
     {
         Animator& animator = *data.animators[i];
         data.plans[i] = animator.FlatPlan();
+        if (data.rootPass && animator.RootUnderAnimator())
+            data.plans[i] |= kFlatUnderAnimator;
         animator.m_FastMoveHandled = -1;
     }
 }
@@ -543,7 +563,7 @@ void Animator::FlatSweepJob(void* userData, unsigned index)
     const size_t end = std::min(data.count, (index + 1) * data.perJob);
     for (size_t i = index * data.perJob; i < end; ++i)
     {
-        const uint8_t plan = data.plans[i];
+        const uint8_t plan = FlatPlanKindOf(data.plans[i]);
         if (plan == kFlatNothing)
             continue;
         Animator& animator = *data.animators[i];
@@ -552,6 +572,8 @@ void Animator::FlatSweepJob(void* userData, unsigned index)
             animator.FastStep(delta);
         animator.m_FlatFrame = true;
         FastEvaluateJob(&animator);
+        if (data.rootPass)
+            animator.RootPassJob();
     }
 }
 
@@ -559,27 +581,40 @@ size_t Animator::FlatSweepJobs(size_t animators)
 {
     if (!JobQueueExists())
         return 0;
-    const size_t jobs =
-        std::min(animators / std::max<size_t>(gFlatAnimatorsPerJob, 1), (size_t(GetJobQueueThreadCount()) + 1) * 4);
-    return jobs >= 2 ? jobs : 0;
+    const size_t perJob = std::max<size_t>(gFlatAnimatorsPerJob, 1);
+    if (animators / perJob < 2)
+        return 0;
+    // Once shared, in slices of a quarter of that: the last threads to
+    // finish keep the others waiting less.
+    return std::min(animators / std::max<size_t>(perJob / 4, 1), (size_t(GetJobQueueThreadCount()) + 1) * 4);
 }
 
-bool Animator::SweepFlatOnWorkers(const std::vector<Animator*>& work)
+bool Animator::SweepFlatOnWorkers(const std::vector<Animator*>& work, bool rootPass)
 {
     const size_t jobs = FlatSweepJobs(work.size());
     std::vector<uint8_t> plans(work.size());
-    FlatSweepData data{work.data(), plans.data(), work.size(), (work.size() + jobs - 1) / jobs};
+    FlatSweepData data{work.data(), plans.data(), work.size(), (work.size() + jobs - 1) / jobs, rootPass};
     const unsigned slices = unsigned((work.size() + data.perJob - 1) / data.perJob);
     // Nothing between the two groups runs a script or touches a record:
     // the plans still hold when the steps run.
     JobGroupID fence;
     ScheduleJobForEachWithFence(fence, &FlatPlanJob, &data, slices);
     WaitForJobGroupAndClear(fence);
-    if (std::find(plans.begin(), plans.end(), uint8_t(kFlatGeneric)) != plans.end())
-        return false;
+    for (const uint8_t plan : plans)
+    {
+        if (FlatPlanKindOf(plan) == kFlatGeneric)
+            return false;
+        // One evaluated by its graph fires its events and state messages
+        // (scripts) before the passes; a root under another animator's
+        // reads that one's root in its pass. Either would see the others'
+        // roots written early: the passes stay the main thread's.
+        if (FlatPlanKindOf(plan) == kFlatNothing || (plan & kFlatUnderAnimator))
+            data.rootPass = false;
+    }
     ScheduleJobForEachWithFence(fence, &FlatSweepJob, &data, slices);
     WaitForJobGroupAndClear(fence);
     ++gFlatSweepCount;
+    gFlatRootPassCount += data.rootPass ? 1 : 0;
     return true;
 }
 
@@ -593,6 +628,11 @@ size_t SetAnimatorFlatAnimatorsPerJob(size_t animators)
 uint64_t GetAnimatorFlatSweepCount()
 {
     return gFlatSweepCount;
+}
+
+uint64_t GetAnimatorFlatRootPassCount()
+{
+    return gFlatRootPassCount;
 }
 
 void Animator::ComputeFastMotion()

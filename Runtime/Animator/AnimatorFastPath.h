@@ -18,3 +18,5 @@ bool IsAnimatorFastPathEnabled();
 size_t SetAnimatorFlatAnimatorsPerJob(size_t animators);
 // The batches swept on the workers so far (main thread).
 uint64_t GetAnimatorFlatSweepCount();
+// Of those, the ones whose root-motion passes went with the sweep.
+uint64_t GetAnimatorFlatRootPassCount();

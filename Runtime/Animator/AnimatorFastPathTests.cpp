@@ -34,12 +34,35 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
+
+// Logs the transform-change messages its game object gets, with the
+// world position then (a renderer or collider reads it there).
+class RootWatcherForTests : public Quelt::Component
+{
+    QUELT_DECLARE_OBJECT_CLASS(RootWatcherForTests, Quelt::Component, ClassIDType(310), "RootWatcherForTests")
+public:
+    RootWatcherForTests(MemLabelIdentifier label, ObjectCreationMode mode) : Quelt::Component(label, mode) {}
+    static void OnChanged(Object* receiver, int, MessageData& data)
+    {
+        Quelt::GameObject& go = static_cast<RootWatcherForTests*>(receiver)->GetGameObject();
+        const auto it = std::find(rigs.begin(), rigs.end(), &go);
+        log.push_back(uint32_t(it - rigs.begin()));
+        log.push_back(uint32_t(data.GetInt()));
+        const Vector3f p = go.GetComponent<Transform>().GetPosition();
+        for (float x : {p.x, p.y, p.z})
+            log.push_back(std::bit_cast<uint32_t>(x));
+    }
+    inline static std::vector<Quelt::GameObject*> rigs;
+    inline static std::vector<uint32_t> log;
+};
+QUELT_REGISTER_CORE_CLASS(RootWatcherForTests, nullptr, nullptr, nullptr);
 
 namespace animator_fast_path_tests
 {
@@ -258,6 +281,8 @@ protected:
                 cubes.push_back(&cube);
                 animators.push_back(animator);
             }
+            if (m_ArrangeRigs)
+                m_ArrangeRigs(rigs);
             run.frames.resize(size_t(rigCount));
             for (int frame = 1; frame <= frames; ++frame)
             {
@@ -270,8 +295,9 @@ protected:
                     run.frames[size_t(r)].push_back(Record(
                         *animators[size_t(r)], (m_RootCurves ? rigs : cubes)[size_t(r)]->GetComponent<Transform>()));
             }
-            for (Quelt::GameObject* rig : rigs)
-                DestroyObjectHighLevel(rig);
+            // The last first: a rig may hold the next ones.
+            for (auto it = rigs.rbegin(); it != rigs.rend(); ++it)
+                DestroyObjectHighLevel(*it);
             GetDirectorManager().RunPass(2);
             for (auto it = objects.rbegin(); it != objects.rend(); ++it)
                 DestroySingleObject(*it);
@@ -370,6 +396,8 @@ protected:
     // the start.
     bool m_RootCurves = false;
     bool m_ApplyRootMotion = false;
+    // Called on the new rigs before the first frame.
+    std::function<void(std::vector<Quelt::GameObject*>&)> m_ArrangeRigs;
     AnimationBlobAllocator m_Blob;
     Parameters m_Parameters;
     AnimatorController* m_Alternative = nullptr;
@@ -766,6 +794,67 @@ TEST_F(AnimatorFastPathTest, FlatStepsOnWorkersMatchTheGraph)
         EXPECT_GT(swept, uint64_t(kFrames / 2));
         EXPECT_LT(swept, uint64_t(kFrames));
     }
+    SetAnimatorFlatAnimatorsPerJob(perJob);
+    DestroyJobQueue();
+}
+
+// The root-motion passes of a batch swept on the workers write the roots
+// there, the change messages following in the batch's order on the main
+// thread: what each root's components hear, and the world position they
+// read then, stays the graph's. A rig under another's reads that rig's
+// root in its own pass: those batches keep the whole passes in order.
+TEST_F(AnimatorFastPathTest, RootPassesOnWorkersSendTheGraphsChangeMessages)
+{
+    if (JobQueueExists())
+        GTEST_SKIP() << "a job queue of another size runs already";
+    constexpr int kFrames = 12;
+    constexpr int kMany = 24;
+    Quelt::CleanupMessageHandlers();
+    InitializeAnimatorClassesForTests(
+        []
+        {
+            Quelt::RegisterMessageHandler(RootWatcherForTests::GetClassIDStatic(), kTransformChanged,
+                                          &RootWatcherForTests::OnChanged, kMessageParameterInt);
+        });
+    CreateJobQueueWithWorkers(4);
+    const size_t perJob = SetAnimatorFlatAnimatorsPerJob(8);
+    m_RootCurves = true;
+    struct Case
+    {
+        const char* name;
+        bool nested;
+    };
+    for (const Case& c : {Case{"side by side", false}, Case{"each rig under the last", true}})
+    {
+        SCOPED_TRACE(c.name);
+        m_ArrangeRigs = [&c](std::vector<Quelt::GameObject*>& rigs)
+        {
+            for (size_t r = 0; r < rigs.size(); ++r)
+            {
+                QueltStr error;
+                EXPECT_NE(AddComponentByName(*rigs[r], "RootWatcherForTests", &error), nullptr) << error.c_str();
+                if (c.nested && r > 0)
+                    rigs[r]->GetComponent<Transform>().SetParent(&rigs[r - 1]->GetComponent<Transform>(),
+                                                                 Transform::kSetParentKeepLocal);
+            }
+            RootWatcherForTests::rigs = rigs;
+            RootWatcherForTests::log.clear();
+        };
+        const uint64_t before = GetAnimatorFlatRootPassCount();
+        const Run flat = Play(true, kFrames, ControllerShape(), DriveParameters, false, kMany);
+        const uint64_t inJobs = GetAnimatorFlatRootPassCount() - before;
+        const std::vector<uint32_t> flatLog = RootWatcherForTests::log;
+        const Run graph = Play(false, kFrames, ControllerShape(), DriveParameters, false, kMany);
+        ExpectSame(flat, graph, c.name);
+        EXPECT_FALSE(flatLog.empty());
+        EXPECT_EQ(flatLog, RootWatcherForTests::log);
+        if (c.nested)
+            EXPECT_EQ(inJobs, 0u);
+        else
+            EXPECT_GT(inJobs, uint64_t(kFrames / 2));
+    }
+    m_ArrangeRigs = nullptr;
+    RootWatcherForTests::rigs.clear();
     SetAnimatorFlatAnimatorsPerJob(perJob);
     DestroyJobQueue();
 }

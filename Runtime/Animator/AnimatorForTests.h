@@ -16,6 +16,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 
+#include <functional>
 #include <vector>
 
 namespace animator::testing
@@ -23,7 +24,9 @@ namespace animator::testing
 // What an Animator test sets up before its first object: the object model,
 // the animator classes and the message handlers that carry their notices,
 // and the animation set binding hooks that the module's set-up installs.
-inline void InitializeAnimatorClassesForTests()
+// registerHandlers adds a test's own handlers to the table before it is
+// built.
+inline void InitializeAnimatorClassesForTests(const std::function<void()>& registerHandlers = {})
 {
     EnsureObjectModelForTests();
     Object::InitializeAllClasses();
@@ -31,6 +34,8 @@ inline void InitializeAnimatorClassesForTests()
     Animator::InitializeClass();
     AnimatorController::InitializeClass();
     AnimatorOverrideController::InitializeClass();
+    if (registerHandlers)
+        registerHandlers();
     Quelt::InitializeMessageHandlers();
     InstallAnimationSetBindingsHooks();
 }

@@ -397,6 +397,7 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
                 continue;
             animator->m_BatchStamp = stamp;
             animator->m_FlatFrame = false;
+            animator->m_RootPassInJob = false;
             animator->BindSourcePlayable(source);
             const bool culled = (!animator->GetEnabled() && !forced) || !animator->Prepare() ||
                                 (animator->m_CullingMode == kCullCompletely &&
@@ -406,11 +407,20 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
 
         // A large batch may step its plain animators on the workers.
         const bool sweepOnWorkers = !forced && IsAnimatorFastPathEnabled() && FlatSweepJobs(work.size()) != 0;
+        // The root-motion passes may go with the sweep where none runs a
+        // script or applies motion and no animator sitting out steps its
+        // state machines (behaviours) before them.
+        bool rootPassInJobs = sweepOnWorkers;
+        for (Animator* animator : entered)
+        {
+            const AnimatorControllerPlayable* own = animator->m_ControllerPlayable;
+            rootPassInJobs = rootPassInJobs && !(own && own->IsStepDeferred() && own->HasPendingStep());
+        }
         for (Animator* animator : work)
         {
             AnimatorAvatarState& state = animator->m_AvatarState;
             if (sweepOnWorkers)
-                animator->NoteFastMoveHandler();
+                rootPassInJobs = animator->NoteFastMoveHandler() && rootPassInJobs;
             float delta = animator->GetAnimatorDeltaTime(graphDelta);
             if (AnimatorPlaybackDriven(*animator))
             {
@@ -459,7 +469,7 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
             if (watch.IsAlive() && animator->m_ControllerPlayable == own)
                 own->AllocateBindingsRecursive(animator->m_EvaluationContext);
         };
-        const bool swept = sweepOnWorkers && SweepFlatOnWorkers(work);
+        const bool swept = sweepOnWorkers && SweepFlatOnWorkers(work, rootPassInJobs);
         for (size_t w = 0; !swept && w < work.size(); ++w)
         {
             Animator* animator = work[w];
@@ -543,6 +553,11 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
             if (w + 4 < work.size())
                 Animator::PrefetchRootMotionPass(work[w + 4]);
             Animator* animator = work[w];
+            if (animator->m_RootPassInJob)
+            {
+                animator->FinishRootPass();
+                continue;
+            }
             if (!animator->IsBound())
                 continue;
             animator->RootMotionPass();
@@ -645,10 +660,18 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
     }
 
     {
+        // A root-only animator's values went with its root-motion pass:
+        // nothing for the group.
         std::vector<Animator*> stillBound;
         for (Animator* animator : written)
-            if (animator->IsBound())
+        {
+            if (!animator->IsBound())
+                continue;
+            if (animator->WriteJobWrites())
                 stillBound.push_back(animator);
+            else
+                animator->m_AvatarState.write = false;
+        }
         AnimatorRunGroup(stillBound, &AnimatorWriteJobFunc);
     }
 

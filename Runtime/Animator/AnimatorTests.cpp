@@ -463,14 +463,13 @@ TEST_F(AnimatorTest, OnAnimatorMoveComesAfterEveryAnimatorOfTheBatchIsEvaluatedW
         SCOPED_TRACE(c.name);
         // The animator classes' set-up with the handler added.
         Quelt::CleanupMessageHandlers();
-        Object::InitializeAllClasses();
-        Quelt::InitializeMessageIdentifiers();
-        Animator::InitializeClass();
-        AnimatorController::InitializeClass();
-        AnimatorOverrideController::InitializeClass();
-        if (c.handled)
-            Quelt::RegisterMessageHandler(ClassID(Transform), kAnimatorMove, &AnimatorTestRecordWatchedDelta, 0);
-        Quelt::InitializeMessageHandlers();
+        InitializeAnimatorClassesForTests(
+            [&c]
+            {
+                if (c.handled)
+                    Quelt::RegisterMessageHandler(ClassID(Transform), kAnimatorMove, &AnimatorTestRecordWatchedDelta,
+                                                  0);
+            });
         // Made after the handler, so that their game objects know of it.
         Animator* animators[2] = {};
         for (Animator*& animator : animators)

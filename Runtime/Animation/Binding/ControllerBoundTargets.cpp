@@ -620,6 +620,13 @@ void WriteTransformValues(const ControllerBoundTargets& targets, const ValueArra
 void WriteRootTransformValues(const ControllerBoundTargets& targets, const ValueArray& values, Transform& root,
                               bool skipPositionAndRotation)
 {
+    WriteRootTransformValuesWithoutNotification(targets, values, root, skipPositionAndRotation);
+    root.SendTransformChangedToModifiedTransforms();
+}
+
+void WriteRootTransformValuesWithoutNotification(const ControllerBoundTargets& targets, const ValueArray& values,
+                                                 Transform& root, bool skipPositionAndRotation)
+{
     BoundGenericProperty target;
     target.targetObject = &root;
     if (!skipPositionAndRotation)
@@ -631,7 +638,6 @@ void WriteRootTransformValues(const ControllerBoundTargets& targets, const Value
     }
     target.kind = kBindScale;
     BoundTargetsWriteOne(targets, target, values, -1, -1, targets.rootScaleIndex);
-    root.SendTransformChangedToModifiedTransforms();
 }
 
 bool RootHasValuesToWrite(const ControllerBoundTargets& targets, bool skipPositionAndRotation)

@@ -78,6 +78,10 @@ void WriteBoundObjectReferences(const ControllerBoundTargets& targets, const Val
 void WriteTransformValues(const ControllerBoundTargets& targets, const ValueArray& values, const Transform* skip);
 void WriteRootTransformValues(const ControllerBoundTargets& targets, const ValueArray& values, Transform& root,
                               bool skipPositionAndRotation);
+// The same writes, their change notice left pending (any thread, for a root
+// nothing else touches meanwhile).
+void WriteRootTransformValuesWithoutNotification(const ControllerBoundTargets& targets, const ValueArray& values,
+                                                 Transform& root, bool skipPositionAndRotation);
 bool RootHasValuesToWrite(const ControllerBoundTargets& targets, bool skipPositionAndRotation);
 void SendPendingTransformChanges(Transform& transform);
 void DestroyControllerBoundTargets(ControllerBoundTargets* targets, AnimationAllocator& allocator);
