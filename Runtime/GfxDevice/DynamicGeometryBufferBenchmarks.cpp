@@ -14,11 +14,15 @@
 // stores (44% of that function); it now copies field by field, which took
 // the function from 15% to 6% of the run but moved the ratio within its
 // noise only (pinned, in turns: 11.5 to 14.8 before, 12.5 to 13.5 after).
-// The rest is the buffer's prescribed steps, none above 12%: getting the
-// chunk 12%, the map 10%, placing memory 9%, the release 9%, the draw 9%,
-// ending the chunk 8%, the unmap 8%, the quads' conversion 8%, the chunk's
-// draw 6%. Aim 14: what those steps allow, pinned to one core; unpinned
-// runs, moved between cores, measure 15 to 19.
+// The stand-in's map and unmap checked each buffer's type through its
+// virtual table; they now know the two buffers mapped last (the two, 18% of
+// the run before, 13% after). The rest is the buffer's prescribed steps,
+// none above 12%: the release 11%, getting the chunk 11%, placing memory
+// 9%, ending the chunk 8%, the draw 8%, the quads' conversion 8%, the
+// chunk's draw 7%. The engine's time stays near 2.3 ms a frame; the ratio
+// swings with the peer's (memcpy of 5.4 MB, bound by the shared cache):
+// 11.4 to 14.6 pinned to one core in quiet turns, 15 to 19 at others.
+// Aim 14: what those steps allow pinned to one core.
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
