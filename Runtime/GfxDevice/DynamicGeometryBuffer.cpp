@@ -463,14 +463,17 @@ void ChunkedDynamicGeometryBuffer::DrawChunkImpl(const DynamicGeometryChunkInfo&
     if (chunk.vertexBuffer == nullptr || stride == 0)
         return;
     // Field by field: the caller stored the range a field at a time, and one
-    // wide load of it would wait for all those stores to drain.
+    // wide load of it waits for all those stores to drain. Read through a
+    // volatile view, since the compiler otherwise joins the field copies into
+    // one 16-byte load (perf: 44% of this function, 6% of a quad frame).
+    const volatile DrawBuffersRange& fields = range;
     DrawBuffersRange draw;
-    draw.topology = range.topology;
-    draw.firstIndexByte = range.firstIndexByte;
-    draw.indexCount = range.indexCount;
-    draw.baseVertex = range.baseVertex;
-    draw.firstVertex = range.firstVertex;
-    draw.vertexCount = range.vertexCount;
+    draw.topology = fields.topology;
+    draw.firstIndexByte = fields.firstIndexByte;
+    draw.indexCount = fields.indexCount;
+    draw.baseVertex = fields.baseVertex;
+    draw.firstVertex = fields.firstVertex;
+    draw.vertexCount = fields.vertexCount;
     // The chunk's place in the shared buffer, in whole vertices, comes before
     // the caller's own first vertex. Offsets below 4 GiB divide in 32 bits.
     const size_t vertexByteOffset = chunk.vertexByteOffset;

@@ -280,8 +280,18 @@ public:
 private:
     // Write helpers over the current stream; each field is reserved on its
     // own, since a reservation may wait or wrap.
-    void WriteCommand(uint32_t id);
-    void WriteU32(uint32_t value);
+    // Inline: every command starts with them.
+    void WriteCommand(uint32_t id)
+    {
+        if (id >= kGfxCmdFirst && id <= kGfxCmdLast)
+            ++m_WrittenCounts[id - kGfxCmdFirst];
+        WriteU32(id);
+    }
+    void WriteU32(uint32_t value)
+    {
+        if (void* p = m_CurrentStream->GetWritePointer(4, 4))
+            std::memcpy(p, &value, 4);
+    }
     void WriteF32(float value);
     void WritePointer(const void* pointer);
     void WriteBlock(const void* bytes, uint32_t size, uint32_t alignment = 4);

@@ -7,6 +7,12 @@
 // channel assignments) into a stream that another core reads: the aim is
 // bound by that copy. What a threaded frame must match is a real device's
 // direct frame: BM_ThreadedClientDrawsOnGLVsDirectGL (OpenGL) has aim 1.
+// The 19 MB of a round pass an 8 MB stream, so the worker's pace bounds the
+// client's too. Pinned to two cores, in turns: 21.2 to 28.2 while the
+// client copied its draw header through the stack and the worker cleared
+// eight stream slots a draw, 14.2 to 14.9 since. Of the client's time now,
+// the world matrix takes about 40%, most of it the first read of the caller's
+// matrix, which waits for this loop's own 4-byte store into it.
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceSelection.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"

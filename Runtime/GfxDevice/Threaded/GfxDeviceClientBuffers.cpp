@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -173,16 +174,18 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
     };
     static_assert(sizeof(ChannelAssigns) <= 40, "channel assignments fit the draw record");
     static_assert(sizeof(Header) % 4 == 0, "the draw record keeps the stream's 4-byte steps");
-    // Filled in place: a draw is the hot path, and fixed sizes copy inline.
-    if (void* p = m_CurrentStream->GetWritePointer(sizeof(Header), 8))
+    static_assert(offsetof(Header, rangeCount) == offsetof(Header, streamCount) + 4, "the counts are stored together");
+    // Stored field by field straight into the stream. A header built on the
+    // stack and then copied whole was read back in 16-byte loads across its
+    // narrower field stores, and each such load waited for those stores to
+    // drain (perf: 70% of the draw's time).
+    if (uint8_t* p = static_cast<uint8_t*>(m_CurrentStream->GetWritePointer(sizeof(Header), 8)))
     {
-        Header header;
-        header.index = indexBuffer;
-        header.streamCount = uint32_t(streamCount);
-        header.rangeCount = uint32_t(rangeCount);
-        header.declaration = declaration;
-        std::memcpy(header.channels, &channels, sizeof(ChannelAssigns));
-        std::memcpy(p, &header, sizeof(header));
+        const uint32_t counts[2] = {uint32_t(streamCount), uint32_t(rangeCount)};
+        std::memcpy(p + offsetof(Header, index), &indexBuffer, sizeof(indexBuffer));
+        std::memcpy(p + offsetof(Header, streamCount), counts, sizeof(counts));
+        std::memcpy(p + offsetof(Header, declaration), &declaration, sizeof(declaration));
+        std::memcpy(p + offsetof(Header, channels), &channels, sizeof(ChannelAssigns));
     }
     if (streamCount == 1)
         WriteFixed(streams[0], 8);

@@ -8,19 +8,6 @@
 #include <cstdint>
 #include <cstring>
 
-void GfxDeviceClient::WriteCommand(uint32_t id)
-{
-    if (id >= kGfxCmdFirst && id <= kGfxCmdLast)
-        ++m_WrittenCounts[id - kGfxCmdFirst];
-    WriteU32(id);
-}
-
-void GfxDeviceClient::WriteU32(uint32_t value)
-{
-    if (void* p = m_CurrentStream->GetWritePointer(4, 4))
-        std::memcpy(p, &value, 4);
-}
-
 void GfxDeviceClient::WriteF32(float value)
 {
     if (void* p = m_CurrentStream->GetWritePointer(4, 4))

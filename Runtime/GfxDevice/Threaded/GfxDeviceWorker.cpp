@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <thread>
 
 namespace
@@ -21,7 +22,8 @@ namespace
 std::atomic<uint32_t> gLastGfxCommand{0};
 
 // Readers of the fields the client wrote, in the same sizes and alignments.
-uint32_t ReadU32(CrossThreadRingBuffer& s)
+// Inlined: every command reads its id through it.
+[[gnu::always_inline]] inline uint32_t ReadU32(CrossThreadRingBuffer& s)
 {
     uint32_t value = 0;
     if (const void* p = s.GetReadPointer(4, 4))
@@ -377,7 +379,12 @@ bool GfxDeviceWorker::RunCommand(CrossThreadRingBuffer& s)
         device.SetSRGBWrite(ReadU32(s) != 0);
         break;
     case kGfxCmd_SetWorldMatrix:
-        device.SetWorldMatrix(ReadRecord<Matrix4x4f>(s));
+        // Read in place: one matrix a draw, and the bytes stay until the next
+        // publish of the read position.
+        if (const void* p = s.GetReadPointer(sizeof(Matrix4x4f)))
+            device.SetWorldMatrix(*static_cast<const Matrix4x4f*>(p));
+        else
+            device.SetWorldMatrix(Matrix4x4f());
         break;
     case kGfxCmd_SetViewMatrix:
         device.SetViewMatrix(ReadRecord<Matrix4x4f>(s));
@@ -875,14 +882,18 @@ bool GfxDeviceWorker::RunCommand(CrossThreadRingBuffer& s)
             VertexDeclaration* declaration;
             uint8_t channels[sizeof(ChannelAssigns)];
         } p = ReadRecord<decltype(p)>(s, 8);
-        VertexStreamSource streams[8];
+        // Only the streams the draw has are filled: clearing all eight cost
+        // the worker more than the rest of the draw.
+        alignas(VertexStreamSource) unsigned char storage[8 * sizeof(VertexStreamSource)];
+        VertexStreamSource* streams = reinterpret_cast<VertexStreamSource*>(storage);
         const uint32_t count = p.streamCount < 8 ? p.streamCount : 8;
         if (p.streamCount > 0)
         {
             const VertexStreamSource* written = static_cast<const VertexStreamSource*>(
                 s.GetReadPointer(p.streamCount * uint32_t(sizeof(VertexStreamSource)), 8));
-            for (uint32_t i = 0; written != nullptr && i < count; ++i)
-                streams[i] = VertexStreamSource{RealBuffer(written[i].buffer), written[i].stride};
+            for (uint32_t i = 0; i < count; ++i)
+                new (&streams[i]) VertexStreamSource{written != nullptr ? RealBuffer(written[i].buffer) : nullptr,
+                                                     written != nullptr ? written[i].stride : 0u};
         }
         const DrawBuffersRange* ranges =
             p.rangeCount > 0

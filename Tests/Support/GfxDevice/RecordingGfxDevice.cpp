@@ -462,9 +462,22 @@ void RecordingGfxDevice::UpdateRecordingBuffer(GfxBuffer* buffer, int usageMode,
         own->Update(GfxBufferUsage(usageMode), target, size, data);
 }
 
+RecordingGfxBuffer* RecordingGfxDevice::OwnMappedBuffer(GfxBuffer* buffer)
+{
+    if (buffer != nullptr && (buffer == m_KnownMapped[0] || buffer == m_KnownMapped[1]))
+        return static_cast<RecordingGfxBuffer*>(buffer);
+    RecordingGfxBuffer* own = AsRecordingBuffer(buffer);
+    if (own != nullptr)
+    {
+        m_KnownMapped[m_NextKnownMapped] = own;
+        m_NextKnownMapped ^= 1;
+    }
+    return own;
+}
+
 void* RecordingGfxDevice::MapRecordingBuffer(GfxBuffer* buffer, size_t offset, size_t size)
 {
-    RecordingGfxBuffer* own = AsRecordingBuffer(buffer);
+    RecordingGfxBuffer* own = OwnMappedBuffer(buffer);
     if (own == nullptr || m_BufferMappingFails)
         return nullptr;
     return own->Map(offset, size);
@@ -472,7 +485,7 @@ void* RecordingGfxDevice::MapRecordingBuffer(GfxBuffer* buffer, size_t offset, s
 
 void RecordingGfxDevice::UnmapRecordingBuffer(GfxBuffer* buffer, size_t)
 {
-    if (RecordingGfxBuffer* own = AsRecordingBuffer(buffer))
+    if (RecordingGfxBuffer* own = OwnMappedBuffer(buffer))
         own->Unmap();
 }
 
@@ -485,6 +498,9 @@ void RecordingGfxDevice::DeleteRecordingBuffer(GfxBuffer* buffer)
     if (found == m_Buffers.end())
         return;
     m_Buffers.erase(found);
+    for (RecordingGfxBuffer*& known : m_KnownMapped)
+        if (known == own)
+            known = nullptr;
     UnregisterBuffer(own);
     QUELT_DELETE(own, kMemGfxDevice);
 }

@@ -468,6 +468,8 @@ private:
     void* NewStateObject();
     GfxBuffer* NewBuffer(GfxBufferKind kind);
     void UpdateRecordingBuffer(GfxBuffer* buffer, int usageMode, int target, size_t size, const void* data);
+    // Our own record of a buffer being mapped or unmapped, or null.
+    RecordingGfxBuffer* OwnMappedBuffer(GfxBuffer* buffer);
     void* MapRecordingBuffer(GfxBuffer* buffer, size_t offset, size_t size);
     void UnmapRecordingBuffer(GfxBuffer* buffer, size_t bytesWritten);
     void DeleteRecordingBuffer(GfxBuffer* buffer);
@@ -496,6 +498,11 @@ private:
 
     int m_NextBufferId = 0;
     std::vector<RecordingGfxBuffer*> m_Buffers;
+    // The two buffers mapped last, known to be ours: a frame of chunks maps
+    // its vertex and index buffers in turn, and the type check's chain of
+    // loads cost a fifth of each map and unmap.
+    RecordingGfxBuffer* m_KnownMapped[2] = {nullptr, nullptr};
+    int m_NextKnownMapped = 0;
     int m_NextSurfaceId = 0;
     std::vector<RenderSurfaceBase*> m_Surfaces;
     std::vector<std::unique_ptr<uint64_t>> m_StateObjects;
