@@ -124,7 +124,13 @@
 // against 1.65 (1.63-1.67), the invoke path 1.09 (1.09-1.14) against 1.17
 // (1.10-1.18); with four memory-streaming workers on other cores 14.8
 // (13.7-15.0) against 15.0 (14.5-15.2). The hints at 10,000 behaviours
-// (a threshold of 1,024) read 17.7-17.8 against 14.5-15.1.
+// (a threshold of 1,024) read 17.7-17.8 against 14.5-15.1. Then the
+// per-frame slot call forced inline into Update (left alone, the compiler
+// kept it a call with a frame of its own): 6 rounds each, pinned at load
+// 12, this row 13.8 (13.5-13.9) against 15.3 (15.1-15.6), the native
+// entries row 1.42 (1.39-1.46) against 1.63 (1.52-1.65), the invoke path
+// 1.11 (1.08-1.13) against 1.10 (1.09-1.16), the whole player no
+// different (its frame waits on memory).
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"
