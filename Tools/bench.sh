@@ -82,7 +82,13 @@ done
 # (nine runs at load 17 to 58): frames 9.2 to 10.5 ms over a floor of 1.43
 # to 1.46 ms, 6.4 to 7.2; before the move the row's behaviours did only the
 # arithmetic (7.4 to 7.7 over the arithmetic alone, see
-# UpdateBehavioursBenchmarks.cpp).
+# UpdateBehavioursBenchmarks.cpp). Sampled again (frames 8.0-9.6 ms, 10.6 to
+# 11.8): the game object's component list 16%, the position's get 16%, the
+# transform's wrapper 9%, against 8% for the whole native-to-managed update
+# path (walk, checks, the runtime's entry); the walk's hints now fetch those
+# lines of each behaviour's transform ahead too: interleaved, old and new
+# player in turn, pinned, load 6-8, frames 4.1-5.3 ms, ratio 5.0 to 6.5,
+# against 8.3-9.7 ms, 10.7 to 11.8.
 # Every game plays with preferences, saves and caches of its own, made anew
 # for each run: what one run (or any game played on this machine before)
 # stored, a window size or a quality level, never changes how the next one

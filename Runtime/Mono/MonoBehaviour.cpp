@@ -43,8 +43,10 @@ bool StillBound(ScriptingObjectPtr instance, const MonoBehaviour* behaviour)
 }
 
 // MonoBehaviour::CallSlotMethod, inline in the per-frame path: with many
-// behaviours each call's own cost counts beside the managed call.
-inline void CallSlot(MonoBehaviour& behaviour, int slot)
+// behaviours each call's own cost counts beside the managed call. Forced:
+// left to the compiler, it stays a call of its own, with its own frame
+// and saved registers on every behaviour's every frame.
+[[gnu::always_inline]] inline void CallSlot(MonoBehaviour& behaviour, int slot)
 {
     const ScriptingMethodMono method = behaviour.GetMethod(slot);
     Quelt::GameObject* go = behaviour.GetGameObjectPtr();

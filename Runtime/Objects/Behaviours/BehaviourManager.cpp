@@ -3,6 +3,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
 
 #include <cstdint>
 
@@ -77,11 +78,15 @@ inline void BehaviourListPrefetch(const void* object, uintptr_t offset = 0)
 // live nodes are also fetched a stage per step (the node after next; the
 // next behaviour's object; that one's game object and instance), which
 // covers the steps the hints missed. A call reads the first two lines of
-// the behaviour and, of its game object, only the line of the active state.
-// Only reads; the lists are not changed.
+// the behaviour and, of its game object, only the line of the active state;
+// the script's Update then most often reads its transform (the game
+// object's component list, the transform's wrapper and pose), which the
+// hints fetch too: with 100,000 behaviours those lines were most of the
+// frame's waiting. Only reads; the lists are not changed.
 const size_t kFetchDistance = 16;
 // Below this many nodes what a walk reads stays in the caches from frame to
-// frame, and writing and fetching the hints would only cost.
+// frame, and writing and fetching the hints, or even fetching the next
+// nodes a step or two ahead, would only cost.
 const size_t kHintedLength = 16384;
 
 inline void FetchAhead(BehaviourList& waiting)
@@ -120,6 +125,45 @@ template <class Hints> inline void FetchHinted(const Hints& hints, size_t step)
         BehaviourListPrefetch(reinterpret_cast<const void*>(hint.activeState));
     if (hint.instance != 0)
         BehaviourListPrefetch(reinterpret_cast<const void*>(hint.instance));
+    if (hint.gameObject != 0)
+        BehaviourListPrefetch(reinterpret_cast<const void*>(hint.gameObject));
+    if (hint.components != 0)
+        BehaviourListPrefetch(reinterpret_cast<const void*>(hint.components));
+    if (hint.transform != 0)
+    {
+        for (uintptr_t line = hint.transform & ~uintptr_t(63); line <= hint.transformParent; line += 64)
+            BehaviourListPrefetch(reinterpret_cast<const void*>(line));
+    }
+    if (hint.transformWrapper != 0)
+        BehaviourListPrefetch(reinterpret_cast<const void*>(hint.transformWrapper));
+}
+
+// The hint of one step, read before the call (which may destroy the
+// behaviour). The lines it reads were fetched from the last walk's hint.
+inline BehaviourWalkHint MakeStepHint(const BehaviourListNode& node, const Behaviour& behaviour)
+{
+    BehaviourWalkHint hint = {reinterpret_cast<uintptr_t>(&node),
+                              reinterpret_cast<uintptr_t>(&behaviour),
+                              0,
+                              reinterpret_cast<uintptr_t>(behaviour.GetCachedScriptingObject()),
+                              0,
+                              0,
+                              0,
+                              0,
+                              0};
+    const Quelt::GameObject* gameObject = behaviour.GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return hint;
+    hint.activeState = reinterpret_cast<uintptr_t>(gameObject->GetActiveStateAddress());
+    hint.gameObject = reinterpret_cast<uintptr_t>(gameObject);
+    hint.components = reinterpret_cast<uintptr_t>(gameObject->GetComponentContainerInternal().data());
+    if (Transform* transform = static_cast<Transform*>(gameObject->QueryComponentTransformPtr()))
+    {
+        hint.transform = reinterpret_cast<uintptr_t>(transform);
+        hint.transformParent = reinterpret_cast<uintptr_t>(&transform->GetParentPtrInternal());
+        hint.transformWrapper = reinterpret_cast<uintptr_t>(transform->GetCachedScriptingObject());
+    }
+    return hint;
 }
 } // namespace
 
@@ -148,21 +192,16 @@ template <void (Behaviour::*Call)()> void BaseBehaviourManager::CommonTick()
         {
             BehaviourListNode& node = waiting.front();
             lists->active.push_back(node);
-            FetchAhead(waiting);
             if (!hinted)
             {
                 ++step;
                 (node.GetData()->*Call)();
                 continue;
             }
+            FetchAhead(waiting);
             FetchHinted(lists->hints, step + kFetchDistance);
-            // Read before the call, which may destroy the behaviour.
             Behaviour* behaviour = node.GetData();
-            const Quelt::GameObject* gameObject = behaviour->GetGameObjectPtr();
-            const Lists::StepHint hint = {
-                reinterpret_cast<uintptr_t>(&node), reinterpret_cast<uintptr_t>(behaviour),
-                gameObject != nullptr ? reinterpret_cast<uintptr_t>(gameObject->GetActiveStateAddress()) : 0,
-                reinterpret_cast<uintptr_t>(behaviour->GetCachedScriptingObject())};
+            const Lists::StepHint hint = MakeStepHint(node, *behaviour);
             if (step < lists->hints.size())
                 lists->hints[step] = hint;
             else

@@ -19,6 +19,27 @@ class Behaviour;
 typedef ListNode<Behaviour> BehaviourListNode;
 typedef List<BehaviourListNode> BehaviourList;
 
+// What a walk over a long list met at one step: the addresses that the next
+// walk fetches well ahead, since the list itself can only be followed one
+// node at a time. Hints only: never dereferenced, so a stale entry costs a
+// useless fetch.
+struct BehaviourWalkHint
+{
+    uintptr_t node;
+    uintptr_t behaviour;
+    uintptr_t activeState;
+    uintptr_t instance;
+    // What a script's Update most often reads next: its game object's
+    // component list, its transform's lines from the first to the one of its
+    // parent pointer (what reading or setting its position touches), and
+    // the transform's wrapper.
+    uintptr_t gameObject;
+    uintptr_t components;
+    uintptr_t transform;
+    uintptr_t transformParent;
+    uintptr_t transformWrapper;
+};
+
 class BaseBehaviourManager
 {
 public:
@@ -47,16 +68,8 @@ protected:
         BehaviourList active;
         BehaviourList pending;
         // What the last walk met at each step, in its order: the addresses
-        // that the next walk fetches well ahead, since the list itself can
-        // only be followed one node at a time. Hints only: never
-        // dereferenced, so a stale entry costs a useless fetch.
-        struct StepHint
-        {
-            uintptr_t node;
-            uintptr_t behaviour;
-            uintptr_t activeState;
-            uintptr_t instance;
-        };
+        // that the next walk fetches well ahead (BehaviourWalkHint).
+        typedef BehaviourWalkHint StepHint;
         std::vector<StepHint, stl_allocator<StepHint, kMemNewDelete, 16>> hints;
         // Nodes the last walk called.
         size_t lastLength = 0;

@@ -4,6 +4,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Serialization/Transfer/MemoryCacheReader.h"
 #include "Runtime/Serialization/Transfer/MemoryCacheWriter.h"
 #include "Runtime/Serialization/Transfer/ProxyTransfer.h"
@@ -335,6 +336,44 @@ TEST_F(BehaviourTest, LongListsChangingBetweenTicksCallWhatIsLinked)
     }
     EXPECT_EQ(Tick(), expected());
     EXPECT_EQ(Tick(), expected());
+}
+
+// The walk over a long list reads each game object's component list and
+// transform ahead of its call: transforms taken away and freed by a call
+// are never read again, and every linked behaviour is still called.
+TEST_F(BehaviourTest, LongListsWhoseTransformsGoDuringATickCallWhatIsLinked)
+{
+    const int kCount = 20000;
+    std::vector<Quelt::Component*> transforms;
+    CallLog all;
+    RecordingBehaviour* first = nullptr;
+    for (int i = 0; i < kCount; ++i)
+    {
+        RecordingBehaviour* b = Make(("b" + std::to_string(i)).c_str(), 0);
+        first = first != nullptr ? first : b;
+        Object* transform = Object::Produce(ClassID(Transform), 0, kMemBaseObject, kCreateObjectDefault);
+        transforms.push_back(static_cast<Quelt::Component*>(transform));
+        Quelt::GameObject::AddComponentInternal(b->GetGameObject(), transforms.back());
+        all.push_back(b->label + ".Update");
+    }
+    auto destroyTransform = [&transforms](size_t i)
+    {
+        Quelt::GameObject::RemoveComponentFromGameObjectInternal(*transforms[i]);
+        DestroySingleObject(transforms[i]);
+        transforms[i] = nullptr;
+    };
+    EXPECT_EQ(Tick(), all);
+    first->onCall = [&]
+    {
+        for (size_t i = 1; i < transforms.size(); i += 2)
+            destroyTransform(i);
+    };
+    EXPECT_EQ(Tick(), all);
+    first->onCall = nullptr;
+    EXPECT_EQ(Tick(), all);
+    for (size_t i = 0; i < transforms.size(); i += 2)
+        destroyTransform(i);
+    EXPECT_EQ(Tick(), all);
 }
 
 TEST_F(BehaviourTest, DeactivatingAGameObjectDuringATickSkipsItsBehaviour)
