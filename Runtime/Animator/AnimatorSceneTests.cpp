@@ -434,10 +434,13 @@ TEST_F(AnimatorSceneTest, RootOnlyWalksGiveEveryFrameOfFullWalks)
     EXPECT_EQ(full.back().state, 30);
 }
 // A scene's unload takes time in proportion to its animators: 20,000 that
-// play go in well under a second, in at most 3 times what 10,000 take
-// (each clean-up searched the director's lists once: 20,000 took 2.7 s,
-// 4 times 10,000's time and more). The best of two rounds of each, so that
-// a busy machine's pause in one does not decide. The ones left keep playing.
+// play go in well under a second, in at most twice the linear 4 times what
+// 5,000 take (each clean-up searched the director's lists once: 20,000 took
+// 2.7 s, 4 times 10,000's time and more, so 16 times 5,000's). Four times as
+// many, so that a busy machine's or the allocator's unevenness (under the
+// address sanitizer 10,000 against 20,000 measured up to 3 times) stays far
+// from the quadratic ratio. The best of two rounds of each, so that a pause
+// in one does not decide. The ones left keep playing.
 TEST_F(AnimatorSceneTest, UnloadingAnimatorsTakesTimeInProportionToTheirNumber)
 {
     MakeClip("Move", "Cube", 10.0f);
@@ -468,15 +471,15 @@ TEST_F(AnimatorSceneTest, UnloadingAnimatorsTakesTimeInProportionToTheirNumber)
         EXPECT_EQ(GetDirectorManager().GetFrameTimePlayers().size(), 1u);
         return seconds;
     };
-    double half = 1e9, whole = 1e9;
+    double quarter = 1e9, whole = 1e9;
     for (int round = 0; round < 2; ++round)
     {
-        half = std::min(half, unload(10000));
+        quarter = std::min(quarter, unload(5000));
         whole = std::min(whole, unload(20000));
     }
     // Two seconds, for a machine whose two cores other work keeps busy.
-    EXPECT_LT(whole, 2.0) << "10,000 took " << half << " s";
-    EXPECT_LT(whole, 3.0 * half) << "10,000 took " << half << " s";
+    EXPECT_LT(whole, 2.0) << "5,000 took " << quarter << " s";
+    EXPECT_LT(whole, 8.0 * quarter) << "5,000 took " << quarter << " s";
     // The fixture's own animator still plays after its neighbours went.
     const float before = Cube().GetLocalPosition().x;
     RunFrames(3);
