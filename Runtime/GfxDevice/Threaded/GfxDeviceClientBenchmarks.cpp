@@ -13,6 +13,11 @@
 // eight stream slots a draw, 14.2 to 14.9 since. Of the client's time now,
 // the world matrix takes about 40%, most of it the first read of the caller's
 // matrix, which waits for this loop's own 4-byte store into it.
+// The ratio is the median of the iterations' ratios. It follows where the
+// two threads run more than anything of ours: on this 15-processor virtual
+// machine, pinned to processors 11 and 12 it reads 5.6, to 12 and 13 14 to
+// 15, to 5 and 6 25.9, to one processor 17, and unpinned 25 to 29 (the
+// stream's lines cross between the cores at the host's cost).
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceSelection.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
@@ -87,10 +92,10 @@ void BM_ThreadedClientDraws(benchmark::State& state)
         auto peer = [&] { directMesh.Draw(); };
         for (auto _ : state)
         {
-            seconds.engine += bench::Seconds(threaded);
+            const double threadedSeconds = bench::Seconds(threaded);
             // The worker catches up outside the measured time.
             client->FinishRendering();
-            seconds.peer += bench::Seconds(peer);
+            seconds.Add(threadedSeconds, bench::Seconds(peer));
             benchmark::ClobberMemory();
         }
         bench::ReportRatio(state, seconds, "direct null device", 20);
