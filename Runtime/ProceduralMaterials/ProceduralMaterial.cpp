@@ -220,10 +220,14 @@ void ProceduralMaterial::CleanupClass()
 {
     Texture::SetProceduralReloadHook(nullptr);
     Quelt::Material::SetProceduralInstanceHook(nullptr);
-    if (GetSubstanceSystem() == gOwnSubstanceSystem)
-        SetSubstanceSystem(nullptr);
+    // Destroyed while still the installed system: a request its shutdown
+    // drops (a link finished on its thread at quit, not yet integrated)
+    // releases its kit handle through it, which it could not with none set.
+    const bool installed = GetSubstanceSystem() == gOwnSubstanceSystem;
     QUELT_DELETE(gOwnSubstanceSystem, kMemSubstance);
     gOwnSubstanceSystem = nullptr;
+    if (installed)
+        SetSubstanceSystem(nullptr);
 }
 
 ProceduralMaterial::ProceduralMaterial(MemLabelIdentifier label, ObjectCreationMode mode) : Material(label, mode) {}
