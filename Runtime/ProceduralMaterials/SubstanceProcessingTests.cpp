@@ -295,3 +295,85 @@ TEST(SubstanceProcessingReports, ErrorsOfTheThreadAreLoggedOnTheMainThreadWithTh
     SetSubstanceSystem(previous);
 }
 } // namespace SubstanceProcessingTesting
+
+namespace SubstanceProcessingTesting
+{
+// Gives each request a link with a (fake) kit handle of its own and counts
+// the handles released, in a counter that outlives the system.
+class HandleCountingSubstanceSystem : public SubstanceProcessingSystem
+{
+public:
+    explicit HandleCountingSubstanceSystem(std::atomic<int>& released) : m_Released(released) {}
+    ~HandleCountingSubstanceSystem() override
+    {
+        // As the kit's system does: handles go while the override is here.
+        StopThread();
+        DiscardQueuedCommands();
+    }
+    std::atomic<int> linkedRequests{0};
+
+protected:
+    void LinkRequests(std::vector<ProceduralMaterialData*>& requests) override
+    {
+        for (ProceduralMaterialData* request : requests)
+        {
+            LinkedSubstance* link = QUELT_NEW(LinkedSubstance, kMemSubstance)();
+            link->handle = &m_Handle;
+            request->SetLinkedSubstance(link);
+            ProceduralMaterialData holder;
+            holder.linked = link;
+        }
+        linkedRequests.fetch_add(int(requests.size()));
+    }
+    void ReleaseKitHandle(void* handle) override
+    {
+        if (handle == &m_Handle)
+            m_Released.fetch_add(1);
+    }
+
+private:
+    std::atomic<int>& m_Released;
+    int m_Handle = 0;
+};
+
+// A link the thread finished at quit, not yet taken in by the main thread,
+// is dropped by the system's shutdown; destroyed while still installed, the
+// system is the one its request's release reaches, so the handle goes.
+TEST(SubstanceProcessingShutdown, ALinkDroppedAtShutdownReleasesItsHandleThroughTheInstalledSystem)
+{
+    EnsureObjectModelForTests();
+    std::atomic<int> released{0};
+    HandleCountingSubstanceSystem* system = new HandleCountingSubstanceSystem(released);
+    SubstanceSystem* previous = SetSubstanceSystem(system);
+    ProceduralMaterial* material = static_cast<ProceduralMaterial*>(
+        Object::Produce(ClassID(ProceduralMaterial), 0, kMemBaseObject, kCreateObjectDefault));
+    SubstanceInput rough;
+    rough.name = "Rough";
+    material->GetInputs().push_back(rough);
+    ProceduralTexture* texture = static_cast<ProceduralTexture*>(
+        Object::Produce(ClassID(ProceduralTexture), 0, kMemBaseObject, kCreateObjectDefault));
+    texture->GetOutputFields().format = 1;
+    texture->AwakeFromLoad(kAwakeDefault);
+    material->GetTextures().push_back(PPtr<ProceduralTexture>(texture));
+    SubstanceArchive* archive = static_cast<SubstanceArchive*>(
+        Object::Produce(ClassID(SubstanceArchive), 0, kMemBaseObject, kCreateObjectDefault));
+    material->GetSubstancePackage() = PPtr<SubstanceArchive>(archive);
+    material->SetLoadingBehavior(kProceduralDoNothing);
+    material->AwakeFromLoad(kAwakeDefault);
+    ASSERT_FALSE(material->HasFlag(kProceduralBroken));
+    system->QueueLink(*material);
+    // Hands the link to the thread; no later update takes its answer in.
+    system->Update(true);
+    const auto start = std::chrono::steady_clock::now();
+    while (system->linkedRequests.load() == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+        std::this_thread::yield();
+    ASSERT_EQ(system->linkedRequests.load(), 1);
+    delete system;
+    SetSubstanceSystem(previous);
+    EXPECT_EQ(released.load(), 1);
+    EXPECT_EQ(material->GetData().linked, nullptr);
+    DestroySingleObject(material);
+    DestroySingleObject(texture);
+    DestroySingleObject(archive);
+}
+} // namespace SubstanceProcessingTesting
