@@ -131,6 +131,12 @@
 // entries row 1.42 (1.39-1.46) against 1.63 (1.52-1.65), the invoke path
 // 1.11 (1.08-1.13) against 1.10 (1.09-1.16), the whole player no
 // different (its frame waits on memory).
+// Run after the wrapper rows of this executable (their 100,000 game objects
+// made first) this row reads 19.3-20.4, not 12.4-13.9: 68% of the slot
+// call's samples are then the load of the game object's active state. So
+// the next nodes are fetched ahead at every length again: after the
+// wrapper rows 17.4-18.4, alone 13.8-14.5 (three rounds each, in turns,
+// on 13 processors). The aim is missed in the executable's whole run.
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntimeForTests.h"

@@ -85,8 +85,10 @@ inline void BehaviourListPrefetch(const void* object, uintptr_t offset = 0)
 // frame's waiting. Only reads; the lists are not changed.
 const size_t kFetchDistance = 16;
 // Below this many nodes what a walk reads stays in the caches from frame to
-// frame, and writing and fetching the hints, or even fetching the next
-// nodes a step or two ahead, would only cost.
+// frame, and writing and fetching the hints would only cost. The next nodes
+// are still fetched a step or two ahead: on a heap that other objects share
+// (10,000 behaviours made after 100,000 game objects) that took a tenth off
+// the walk, against a twentieth it costs when everything is in the caches.
 const size_t kHintedLength = 16384;
 
 inline void FetchAhead(BehaviourList& waiting)
@@ -192,13 +194,13 @@ template <void (Behaviour::*Call)()> void BaseBehaviourManager::CommonTick()
         {
             BehaviourListNode& node = waiting.front();
             lists->active.push_back(node);
+            FetchAhead(waiting);
             if (!hinted)
             {
                 ++step;
                 (node.GetData()->*Call)();
                 continue;
             }
-            FetchAhead(waiting);
             FetchHinted(lists->hints, step + kFetchDistance);
             Behaviour* behaviour = node.GetData();
             const Lists::StepHint hint = MakeStepHint(node, *behaviour);
