@@ -1106,7 +1106,8 @@ TEST_F(BuildCommandTest, ScriptsNamedLikeEngineClassesAndAssetFields)
          "fields.look: refers to the asset \"Missing\", but the game has no Material of that name"},
         {R"({"look": {"name": "Red"}})", "fields.look.name: is no key of an asset reference"},
         {R"({"look": {"asset": 3}})", "fields.look.asset: expects a string (asset name)"},
-        {R"({"spot": {"asset": "Cube.fbx"}})", "fields.spot: refers to an asset, but a QueltEngine.Transform field"},
+        {R"({"spot": {"asset": "Cube.fbx"}})",
+         "fields.spot: refers to the asset \"Cube.fbx\", but the game has no prefab"},
         {R"({"count": {"asset": "Cube.fbx"}})", "fields.count: expects an integer"},
     };
     for (const auto& c : cases)
