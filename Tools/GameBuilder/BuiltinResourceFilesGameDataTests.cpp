@@ -1,5 +1,6 @@
 #include "Tools/GameBuilder/BuiltinResourceFiles.h"
 
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
@@ -17,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace
@@ -189,4 +192,59 @@ TEST_F(BuiltinResourceFilesTest, TheDefaultFontIsDynamicOverDejaVuSansWithItsTex
     ASSERT_NE(material->GetShader(), nullptr);
     EXPECT_STREQ(material->GetShader()->GetName(), "GUI/Text Shader");
     EXPECT_EQ(material->GetTexture(ShaderLang::FastPropertyName("_MainTex")), texture);
+}
+
+// Every mesh row of the built-in table is placed with its shape: the older
+// names as the "New-" ones CreatePrimitive uses. Counts and extents worked
+// out from the shapes: a sphere of 16 rings by 24 segments (17 x 25
+// vertices, the seam doubled), a cylinder's side (2 x 25) and two caps (a
+// centre and 25 each), a 10 x 10 grid (11 x 11), the cube's 6 faces of 4, an
+// icosahedron (12) and its twice-split sphere (12 + 30 + 120), a pyramid of
+// 6 separate triangles.
+TEST_F(BuiltinResourceFilesTest, EveryBuiltinMeshRowHasItsShape)
+{
+    const struct
+    {
+        const char* name;
+        size_t vertices;
+        Vector3f extents;
+    } expected[] = {
+        {"Cube.fbx", 24, {0.5f, 0.5f, 0.5f}},    {"Quad.fbx", 4, {0.5f, 0.5f, 0}},
+        {"Sphere.fbx", 425, {0.5f, 0.5f, 0.5f}}, {"New-Sphere.fbx", 425, {0.5f, 0.5f, 0.5f}},
+        {"Capsule.fbx", 425, {0.5f, 1, 0.5f}},   {"New-Capsule.fbx", 425, {0.5f, 1, 0.5f}},
+        {"Cylinder.fbx", 102, {0.5f, 1, 0.5f}},  {"New-Cylinder.fbx", 102, {0.5f, 1, 0.5f}},
+        {"Plane.fbx", 121, {5, 0, 5}},           {"New-Plane.fbx", 121, {5, 0, 5}},
+        {"icosahedron.fbx", 12, {0, 0, 0}},      {"icosphere.fbx", 162, {0, 0, 0}},
+        {"pyramid.fbx", 18, {1, 1, 0.5f}},
+    };
+    GameBuilder builder;
+    const std::vector<Object*> placed = PlaceBuiltinResourceFiles(builder);
+    size_t count = 0;
+    const BuiltinResourceRow* table = BuiltinResourceManager::GetDefaultTable(count);
+    size_t meshRows = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (table[i].classID != ClassID(Mesh))
+            continue;
+        ++meshRows;
+        SCOPED_TRACE(table[i].name);
+        const Mesh* mesh = nullptr;
+        for (const Object* object : placed)
+            if (object->GetClassID() == ClassID(Mesh) && std::string(object->GetName()) == table[i].name)
+                mesh = static_cast<const Mesh*>(object);
+        ASSERT_NE(mesh, nullptr);
+        const auto* e = std::find_if(std::begin(expected), std::end(expected),
+                                     [&](const auto& c) { return std::string(c.name) == table[i].name; });
+        ASSERT_NE(e, std::end(expected)) << "a mesh row this test does not know";
+        EXPECT_EQ(mesh->GetVertexCount(), e->vertices);
+        EXPECT_GT(mesh->GetIndexBuffer().size(), 0u);
+        // The light volumes are checked by their own tests; the primitives
+        // here by their extents.
+        if (e->extents.x > 0)
+        {
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR(mesh->GetBounds().GetExtent()[axis], e->extents[axis], 1e-5f) << axis;
+        }
+    }
+    EXPECT_EQ(meshRows, std::size(expected));
 }
