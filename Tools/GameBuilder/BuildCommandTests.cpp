@@ -1121,3 +1121,61 @@ TEST_F(BuildCommandTest, ScriptsNamedLikeEngineClassesAndAssetFields)
 }
 #endif
 } // namespace
+
+namespace
+{
+// A 16-bit mono RIFF WAVE of a few samples, as a sound editor saves one.
+void WriteShortWave(const std::string& path)
+{
+    const int16_t samples[] = {0, 12000, -12000, 6000, -6000, 0, 3000, -3000};
+    const uint32_t dataBytes = sizeof(samples), rate = 22050, byteRate = rate * 2;
+    const uint32_t riffBytes = 36 + dataBytes, formatBytes = 16;
+    const uint16_t pcm = 1, channels = 1, blockAlign = 2, bits = 16;
+    std::ofstream out(path, std::ios::binary);
+    out.write("RIFF", 4).write(reinterpret_cast<const char*>(&riffBytes), 4).write("WAVEfmt ", 8);
+    out.write(reinterpret_cast<const char*>(&formatBytes), 4).write(reinterpret_cast<const char*>(&pcm), 2);
+    out.write(reinterpret_cast<const char*>(&channels), 2).write(reinterpret_cast<const char*>(&rate), 4);
+    out.write(reinterpret_cast<const char*>(&byteRate), 4).write(reinterpret_cast<const char*>(&blockAlign), 2);
+    out.write(reinterpret_cast<const char*>(&bits), 2).write("data", 4);
+    out.write(reinterpret_cast<const char*>(&dataBytes), 4).write(reinterpret_cast<const char*>(samples), dataBytes);
+}
+} // namespace
+
+// Every resource file a build writes beside its files is its own: a game
+// with a sound (its bank in "resources.assets.resource") and a streamed
+// texture (its pixels in "resources.assets.resS") builds again into its
+// output, silently; a file of the user's of either suffix, beside no file of
+// the build, still keeps the folder.
+TEST_F(BuildCommandTest, AGameWithASoundAndAStreamedTextureBuildsAgainIntoItsOutput)
+{
+    WriteShortWave(m_Folder / "beep.wav");
+    WriteBlackPng(m_Folder / "dark.png", 8, 8, 0);
+    Write("game.json", R"({
+      "assets": [{"name": "Beep", "class": "AudioClip", "file": "beep.wav"},
+                 {"name": "Dark", "class": "Texture2D", "image": "dark.png", "streamed": true}],
+      "scenes": [{"name": "Room", "objects": [{"name": "Speaker", "components": [{"class": "AudioSource",
+                  "fields": {"m_audioClip": {"asset": "Beep"}}}]}]}]
+    })");
+    for (int build = 0; build < 2; ++build)
+    {
+        SCOPED_TRACE(build);
+        const CommandRun run = Build();
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, "");
+        for (const char* file : {"resources.assets.resource", "resources.assets.resS"})
+            EXPECT_TRUE(fs::is_regular_file(fs::path(m_Folder / "Game_Data") / file)) << file;
+    }
+    for (const char* entry : {"notes.txt", "Music.resource", "notes.resS", "Resources/extra.resource"})
+    {
+        SCOPED_TRACE(entry);
+        Write(std::string("Game_Data/") + entry, "precious");
+        const CommandRun run = BuildInProcess();
+        EXPECT_EQ(run.code, 1);
+        EXPECT_TRUE(Mentions(run.err, std::string("(it holds \"") + entry + "\", which the builder does not write)"))
+            << run.err;
+        EXPECT_EQ(TestFolder::ReadText(m_Folder / (std::string("Game_Data/") + entry)), "precious");
+        fs::remove(m_Folder / (std::string("Game_Data/") + entry));
+    }
+    EXPECT_EQ(BuildInProcess().code, 0);
+}
