@@ -1179,3 +1179,30 @@ TEST_F(BuildCommandTest, AGameWithASoundAndAStreamedTextureBuildsAgainIntoItsOut
     }
     EXPECT_EQ(BuildInProcess().code, 0);
 }
+
+#if !defined(QUELT_THREAD_SANITIZER)
+// A script whose field initialiser reaches System.Core (LINQ) makes the
+// builder's managed runtime open that assembly, and the scripting manager's
+// loader note on it ("Platform assembly: ... (this message is harmless)")
+// stays out of the build's output, which is empty for a good build; a
+// script error is still printed.
+TEST_F(BuildCommandTest, AScriptThatLoadsSystemCoreAtBuildTimeBuildsSilently)
+{
+    Write("Deck.cs", "using System.Linq;\nusing QueltEngine;\npublic class Deck : MonoBehaviour\n{\n"
+                     "    public int[] cards = Enumerable.Range(0, 4).ToArray();\n}\n");
+    Write("game.json", R"({"scripts": ["Deck.cs"],
+        "scenes": [{"name": "S", "objects": [{"name": "A", "components": [{"class": "Deck"}]}]}]})");
+    CommandRun run = Build();
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+
+    Write("Deck.cs", "using System.Linq;\nusing QueltEngine;\npublic class Deck : MonoBehaviour\n{\n"
+                     "    public int[] cards = Enumerable.Range(0, 4).ToArray();\n"
+                     "    public Deck() { throw new System.InvalidOperationException(\"no cards\"); }\n}\n");
+    run = Build();
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(Mentions(run.err, "the constructor of Deck raised System.InvalidOperationException")) << run.err;
+    EXPECT_FALSE(Mentions(run.out + run.err, "this message is harmless")) << run.out << run.err;
+}
+#endif
