@@ -1,6 +1,7 @@
 #include "Tools/GameBuilder/BuiltinResourceFiles.h"
 
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
@@ -15,12 +16,15 @@
 #include "Tools/GameBuilder/DemoGame.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/GameDataTestFixture.h"
+#include "Tools/GameBuilder/ShaderWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <regex>
 #include <string>
 
 namespace
@@ -247,4 +251,70 @@ TEST_F(BuiltinResourceFilesTest, EveryBuiltinMeshRowHasItsShape)
         }
     }
     EXPECT_EQ(meshRows, std::size(expected));
+}
+
+// docs/GameBuilder.md lists every built-in resource a description may name
+// with {"asset": NAME}, by class in the order the builder places them (a
+// shader also by the name its text declares): the list between its two
+// markers must be what the builder places, so that it can not drift. On a
+// difference the test prints the list as it should stand.
+TEST_F(BuiltinResourceFilesTest, TheDocsListEveryBuiltinResourceADescriptionMayName)
+{
+    GameBuilder builder;
+    const std::vector<Object*> placed = PlaceBuiltinResourceFiles(builder);
+    std::vector<std::string> classes;
+    std::map<std::string, std::vector<std::string>> names;
+    for (const Object* object : placed)
+    {
+        // Script assets and the GUI skin's behaviour are no description's.
+        if (object->GetClassID() == ClassID(MonoScript) || object->GetClassID() == ClassID(MonoBehaviour))
+            continue;
+        const std::string className = object->GetClassName();
+        if (names.find(className) == names.end())
+            classes.push_back(className);
+        const NamedObject* found = dynamic_cast<const NamedObject*>(object);
+        ASSERT_NE(found, nullptr) << className;
+        const NamedObject& named = *found;
+        std::string entry = std::string("`\"") + named.NamedObject::GetName() + "\"`";
+        if (const Shader* shader = dynamic_cast<const Shader*>(object))
+            if (shader->GetDefinedName() != named.NamedObject::GetName())
+                entry += std::string(" (`\"") + shader->GetDefinedName().c_str() + "\"`)";
+        names[className].push_back(entry);
+    }
+    std::string expected;
+    for (const std::string& className : classes)
+    {
+        expected += "- `" + className + "`: ";
+        for (size_t i = 0; i < names[className].size(); ++i)
+            expected += (i == 0 ? "" : ", ") + names[className][i];
+        expected += "\n";
+    }
+
+    std::ifstream page(std::string(QUELT_SOURCE_DIR) + "/docs/GameBuilder.md");
+    ASSERT_TRUE(page.good());
+    const std::string text{std::istreambuf_iterator<char>(page), std::istreambuf_iterator<char>()};
+    const std::string begin = "<!-- built-in resources: begin -->\n", end = "<!-- built-in resources: end -->";
+    const size_t from = text.find(begin), to = text.find(end);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    ASSERT_LT(from, to);
+    EXPECT_EQ(text.substr(from + begin.size(), to - from - begin.size()), expected) << "the list as it stands:\n"
+                                                                                    << expected;
+}
+
+// Every team shader file the docs' Shader row offers a description is one
+// the builder writes.
+TEST(BuilderDocs, TheShaderRowNamesShadersTheTeamWrote)
+{
+    std::ifstream page(std::string(QUELT_SOURCE_DIR) + "/docs/GameBuilder.md");
+    std::string row;
+    for (std::string line; std::getline(page, line);)
+        if (line.rfind("| `Shader` |", 0) == 0)
+            row = line;
+    ASSERT_NE(row, "");
+    size_t named = 0;
+    const std::regex shaderFile("`\"([^\"`]+\\.shader)\"`");
+    for (std::sregex_iterator it(row.begin(), row.end(), shaderFile), end; it != end; ++it, ++named)
+        EXPECT_NE(TeamMadeShaderText((*it)[1].str().c_str()), nullptr) << (*it)[1].str();
+    EXPECT_GE(named, 5u);
 }
