@@ -1181,6 +1181,49 @@ TEST_F(BuildCommandTest, AGameWithASoundAndAStreamedTextureBuildsAgainIntoItsOut
 }
 
 #if !defined(QUELT_THREAD_SANITIZER)
+// A prefab field names a prefab whose root has the field's class: a name of
+// no prefab, an asset of another class, or a root without the component or
+// script is refused with the field's path.
+TEST_F(BuildCommandTest, PrefabFieldsNameAPrefabWhoseRootHasTheFieldsClass)
+{
+    Write("Holder.cs", "using QueltEngine;\npublic class Holder : MonoBehaviour\n{\n"
+                       "    public GameObject prefab;\n    public Rigidbody body;\n    public Holder other;\n"
+                       "    public Transform[] places;\n}\n");
+    const std::string start = R"({"scripts": ["Holder.cs"],
+        "assets": [{"name": "Notes", "class": "TextAsset", "text": "hi"}],
+        "prefabs": [{"objects": [{"name": "Crate", "components": [{"class": "BoxCollider"}]}]}],
+        "scenes": [{"name": "S", "objects": [{"name": "A", "components": [{"class": "Holder", "fields": )";
+    const struct
+    {
+        const char* fields;
+        const char* fault; // empty: built
+    } cases[] = {
+        {R"({"prefab": {"asset": "crate"}, "places": [{"asset": "Crate"}, null]})", ""},
+        {R"({"prefab": {"asset": "Barrel"}})",
+         "fields.prefab: refers to the asset \"Barrel\", but the game has no prefab of that name"},
+        {R"({"prefab": {"asset": "Notes"}})",
+         "fields.prefab: refers to the asset \"Notes\", but the game has no prefab of that name"},
+        {R"({"body": {"asset": "Crate"}})", "fields.body: refers to the prefab \"Crate\", which has no Rigidbody"},
+        {R"({"other": {"asset": "Crate"}})", "fields.other: refers to the prefab \"Crate\", which has no Holder"},
+        {R"({"places": [{"asset": "Crate"}, {"asset": "Cube.fbx"}]})",
+         "fields.places[1]: refers to the asset \"Cube.fbx\", but the game has no prefab of that name"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fields);
+        Write("game.json", start + c.fields + "}]}]}]}");
+        const CommandRun run = Build();
+        if (*c.fault == 0)
+        {
+            EXPECT_EQ(run.code, 0) << run.err;
+            EXPECT_EQ(run.err, "");
+            continue;
+        }
+        EXPECT_EQ(run.code, 1);
+        EXPECT_TRUE(Mentions(run.err, std::string("$.scenes[0].objects[0].components[0].") + c.fault)) << run.err;
+    }
+}
+
 // A script whose field initialiser reaches System.Core (LINQ) makes the
 // builder's managed runtime open that assembly, and the scripting manager's
 // loader note on it ("Platform assembly: ... (this message is harmless)")

@@ -24,6 +24,7 @@ def expected():
         "field.ball": "Ball",
         "field.crate": "Crate",
         "field.ball_script_is_the_ball_root": True,
+        "field.ball_transform_is_the_ball_root": True,
         "field.pickups": 3,
         "field.pickup0_is_the_ball": True,
         "field.pickup1": "Crate",

@@ -10,6 +10,7 @@ public class Spawner : MonoBehaviour
     public GameObject ball;
     public BoxCollider crate;
     public Ball ballScript;
+    public Transform ballTransform;
     public GameObject[] pickups;
     public List<Collider> colliders;
     public Transform target;
@@ -19,6 +20,7 @@ public class Spawner : MonoBehaviour
         Check.Text("field.ball", ball == null ? "null" : ball.name);
         Check.Text("field.crate", crate == null ? "null" : crate.gameObject.name);
         Check.That("field.ball_script_is_the_ball_root", ballScript != null && ballScript.gameObject == ball);
+        Check.That("field.ball_transform_is_the_ball_root", ballTransform == ball.transform);
         Check.That("field.pickups", pickups.Length);
         Check.That("field.pickup0_is_the_ball", pickups[0] == ball);
         Check.Text("field.pickup1", pickups[1].name);
