@@ -112,7 +112,7 @@ Object& WriteDescriptionAudioClip(GameBuilder& builder, const rapidjson::Value& 
             FailDescription(path + "." + key, "expects true or false");
         return value->GetBool();
     };
-    const std::string resourceFile = std::string(kDescriptionAssetsFile) + ".resource";
+    const std::string resourceFile = GameBuilder::ResourceFileName(kDescriptionAssetsFile, GameBuilder::kSoundBanks);
     uint32_t offset = 0;
     if (!builder.AppendResourceData(resourceFile.c_str(), written.data(), written.size(), offset))
         FailDescription(path, "the resource file " + resourceFile + " would pass 4 GiB");

@@ -62,12 +62,15 @@ bool EndsWith(const std::string& text, const std::string& end)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// A serialized file of the build, or the resource file beside one.
+// A serialized file of the build, or a resource file of any kind beside one.
 bool IsSerializedOrResourceFile(const std::string& path, bool (*isSerialized)(const std::string&))
 {
-    const std::string resource = TextureResourceFileName("");
-    if (EndsWith(path, resource))
-        return isSerialized(path.substr(0, path.size() - resource.size()));
+    for (int kind = 0; kind < GameBuilder::kResourceFileKindCount; ++kind)
+    {
+        const std::string suffix = GameBuilder::ResourceFileName("", GameBuilder::ResourceFileKind(kind));
+        if (EndsWith(path, suffix) && isSerialized(path.substr(0, path.size() - suffix.size())))
+            return true;
+    }
     return isSerialized(path);
 }
 

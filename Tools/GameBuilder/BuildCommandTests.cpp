@@ -1106,7 +1106,8 @@ TEST_F(BuildCommandTest, ScriptsNamedLikeEngineClassesAndAssetFields)
          "fields.look: refers to the asset \"Missing\", but the game has no Material of that name"},
         {R"({"look": {"name": "Red"}})", "fields.look.name: is no key of an asset reference"},
         {R"({"look": {"asset": 3}})", "fields.look.asset: expects a string (asset name)"},
-        {R"({"spot": {"asset": "Cube.fbx"}})", "fields.spot: refers to an asset, but a QueltEngine.Transform field"},
+        {R"({"spot": {"asset": "Cube.fbx"}})",
+         "fields.spot: refers to the asset \"Cube.fbx\", but the game has no prefab"},
         {R"({"count": {"asset": "Cube.fbx"}})", "fields.count: expects an integer"},
     };
     for (const auto& c : cases)
@@ -1120,3 +1121,131 @@ TEST_F(BuildCommandTest, ScriptsNamedLikeEngineClassesAndAssetFields)
 }
 #endif
 } // namespace
+
+namespace
+{
+// A 16-bit mono RIFF WAVE of a few samples, as a sound editor saves one.
+void WriteShortWave(const std::string& path)
+{
+    const int16_t samples[] = {0, 12000, -12000, 6000, -6000, 0, 3000, -3000};
+    const uint32_t dataBytes = sizeof(samples), rate = 22050, byteRate = rate * 2;
+    const uint32_t riffBytes = 36 + dataBytes, formatBytes = 16;
+    const uint16_t pcm = 1, channels = 1, blockAlign = 2, bits = 16;
+    std::ofstream out(path, std::ios::binary);
+    out.write("RIFF", 4).write(reinterpret_cast<const char*>(&riffBytes), 4).write("WAVEfmt ", 8);
+    out.write(reinterpret_cast<const char*>(&formatBytes), 4).write(reinterpret_cast<const char*>(&pcm), 2);
+    out.write(reinterpret_cast<const char*>(&channels), 2).write(reinterpret_cast<const char*>(&rate), 4);
+    out.write(reinterpret_cast<const char*>(&byteRate), 4).write(reinterpret_cast<const char*>(&blockAlign), 2);
+    out.write(reinterpret_cast<const char*>(&bits), 2).write("data", 4);
+    out.write(reinterpret_cast<const char*>(&dataBytes), 4).write(reinterpret_cast<const char*>(samples), dataBytes);
+}
+} // namespace
+
+// Every resource file a build writes beside its files is its own: a game
+// with a sound (its bank in "resources.assets.resource") and a streamed
+// texture (its pixels in "resources.assets.resS") builds again into its
+// output, silently; a file of the user's of either suffix, beside no file of
+// the build, still keeps the folder.
+TEST_F(BuildCommandTest, AGameWithASoundAndAStreamedTextureBuildsAgainIntoItsOutput)
+{
+    WriteShortWave(m_Folder / "beep.wav");
+    WriteBlackPng(m_Folder / "dark.png", 8, 8, 0);
+    Write("game.json", R"({
+      "assets": [{"name": "Beep", "class": "AudioClip", "file": "beep.wav"},
+                 {"name": "Dark", "class": "Texture2D", "image": "dark.png", "streamed": true}],
+      "scenes": [{"name": "Room", "objects": [{"name": "Speaker", "components": [{"class": "AudioSource",
+                  "fields": {"m_audioClip": {"asset": "Beep"}}}]}]}]
+    })");
+    for (int build = 0; build < 2; ++build)
+    {
+        SCOPED_TRACE(build);
+        const CommandRun run = Build();
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, "");
+        for (const char* file : {"resources.assets.resource", "resources.assets.resS"})
+            EXPECT_TRUE(fs::is_regular_file(fs::path(m_Folder / "Game_Data") / file)) << file;
+    }
+    for (const char* entry : {"notes.txt", "Music.resource", "notes.resS", "Resources/extra.resource"})
+    {
+        SCOPED_TRACE(entry);
+        Write(std::string("Game_Data/") + entry, "precious");
+        const CommandRun run = BuildInProcess();
+        EXPECT_EQ(run.code, 1);
+        EXPECT_TRUE(Mentions(run.err, std::string("(it holds \"") + entry + "\", which the builder does not write)"))
+            << run.err;
+        EXPECT_EQ(TestFolder::ReadText(m_Folder / (std::string("Game_Data/") + entry)), "precious");
+        fs::remove(m_Folder / (std::string("Game_Data/") + entry));
+    }
+    EXPECT_EQ(BuildInProcess().code, 0);
+}
+
+#if !defined(QUELT_THREAD_SANITIZER)
+// A prefab field names a prefab whose root has the field's class: a name of
+// no prefab, an asset of another class, or a root without the component or
+// script is refused with the field's path.
+TEST_F(BuildCommandTest, PrefabFieldsNameAPrefabWhoseRootHasTheFieldsClass)
+{
+    Write("Holder.cs", "using QueltEngine;\npublic class Holder : MonoBehaviour\n{\n"
+                       "    public GameObject prefab;\n    public Rigidbody body;\n    public Holder other;\n"
+                       "    public Transform[] places;\n}\n");
+    const std::string start = R"({"scripts": ["Holder.cs"],
+        "assets": [{"name": "Notes", "class": "TextAsset", "text": "hi"}],
+        "prefabs": [{"objects": [{"name": "Crate", "components": [{"class": "BoxCollider"}]}]}],
+        "scenes": [{"name": "S", "objects": [{"name": "A", "components": [{"class": "Holder", "fields": )";
+    const struct
+    {
+        const char* fields;
+        const char* fault; // empty: built
+    } cases[] = {
+        {R"({"prefab": {"asset": "crate"}, "places": [{"asset": "Crate"}, null]})", ""},
+        {R"({"prefab": {"asset": "Barrel"}})",
+         "fields.prefab: refers to the asset \"Barrel\", but the game has no prefab of that name"},
+        {R"({"prefab": {"asset": "Notes"}})",
+         "fields.prefab: refers to the asset \"Notes\", but the game has no prefab of that name"},
+        {R"({"body": {"asset": "Crate"}})", "fields.body: refers to the prefab \"Crate\", which has no Rigidbody"},
+        {R"({"other": {"asset": "Crate"}})", "fields.other: refers to the prefab \"Crate\", which has no Holder"},
+        {R"({"places": [{"asset": "Crate"}, {"asset": "Cube.fbx"}]})",
+         "fields.places[1]: refers to the asset \"Cube.fbx\", but the game has no prefab of that name"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fields);
+        Write("game.json", start + c.fields + "}]}]}]}");
+        const CommandRun run = Build();
+        if (*c.fault == 0)
+        {
+            EXPECT_EQ(run.code, 0) << run.err;
+            EXPECT_EQ(run.err, "");
+            continue;
+        }
+        EXPECT_EQ(run.code, 1);
+        EXPECT_TRUE(Mentions(run.err, std::string("$.scenes[0].objects[0].components[0].") + c.fault)) << run.err;
+    }
+}
+
+// A script whose field initialiser reaches System.Core (LINQ) makes the
+// builder's managed runtime open that assembly, and the scripting manager's
+// loader note on it ("Platform assembly: ... (this message is harmless)")
+// stays out of the build's output, which is empty for a good build; a
+// script error is still printed.
+TEST_F(BuildCommandTest, AScriptThatLoadsSystemCoreAtBuildTimeBuildsSilently)
+{
+    Write("Deck.cs", "using System.Linq;\nusing QueltEngine;\npublic class Deck : MonoBehaviour\n{\n"
+                     "    public int[] cards = Enumerable.Range(0, 4).ToArray();\n}\n");
+    Write("game.json", R"({"scripts": ["Deck.cs"],
+        "scenes": [{"name": "S", "objects": [{"name": "A", "components": [{"class": "Deck"}]}]}]})");
+    CommandRun run = Build();
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+
+    Write("Deck.cs", "using System.Linq;\nusing QueltEngine;\npublic class Deck : MonoBehaviour\n{\n"
+                     "    public int[] cards = Enumerable.Range(0, 4).ToArray();\n"
+                     "    public Deck() { throw new System.InvalidOperationException(\"no cards\"); }\n}\n");
+    run = Build();
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(Mentions(run.err, "the constructor of Deck raised System.InvalidOperationException")) << run.err;
+    EXPECT_FALSE(Mentions(run.out + run.err, "this message is harmless")) << run.out << run.err;
+}
+#endif

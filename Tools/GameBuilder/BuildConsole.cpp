@@ -15,6 +15,9 @@ std::string DropBuildTimeConsoleLines(const std::string& text)
         std::regex(R"(^Using default runtime: v[\d.]+$)"),
         std::regex(R"(^Begin MonoManager ReloadAssembly$)"),
         std::regex(R"(^- Completed reload, in +[\d.]+ seconds$)"),
+        // The managed runtime's loader asks us of each assembly it opens
+        // whether it is one of the platform's.
+        std::regex(R"(^(Platform|Non platform) assembly: .* \(this message is harmless\)$)"),
     };
     // Warnings of the engine's components that a build always meets: its
     // script behaviours resolve no class, and its agents find no navigation

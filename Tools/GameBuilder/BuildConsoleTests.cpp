@@ -24,7 +24,9 @@ TEST(BuildConsole, DropsOnlyTheLinesEveryBuildPrints)
          "Mono config path = '/out/x/Mono/x86_64/etc'\n"
          "WARNING: The requested runtime version \"v2.0.50727\" is unavailable.\n"
          "Using default runtime: v4.0.30319\nBegin MonoManager ReloadAssembly\n"
-         "- Completed reload, in  0.003 seconds\n" +
+         "- Completed reload, in  0.003 seconds\n"
+         "Platform assembly: /out/.G.building-1-abc/Managed/System.Core.dll (this message is harmless)\n"
+         "Non platform assembly: /out/.G.building-1-abc/Managed/Assembly-CSharp.dll (this message is harmless)\n" +
              missing + noMesh + missing,
          ""},
         {"other lines stay",
@@ -36,6 +38,10 @@ TEST(BuildConsole, DropsOnlyTheLinesEveryBuildPrints)
         {"an agent too far from a mesh is no build-time line",
          "Failed to create agent because it is not close enough to the NavMesh\n",
          "Failed to create agent because it is not close enough to the NavMesh\n"},
+        {"an assembly that fails to load stays",
+         "Platform assembly: /m/System.Core.dll (this message is harmless)\n"
+         "Loading script assembly \"/m/Assembly-CSharp.dll\" failed!\n",
+         "Loading script assembly \"/m/Assembly-CSharp.dll\" failed!\n"},
         {"no newline at the end", "last words", "last words"},
         {"lines that only begin like one", "Mono path[0] = '/a' and more\nBegin MonoManager ReloadAssembly now\n",
          "Mono path[0] = '/a' and more\nBegin MonoManager ReloadAssembly now\n"},

@@ -102,8 +102,14 @@ std::vector<Object*> PlaceBuiltinResourceFiles(GameBuilder& builder)
         Object* object = nullptr;
         if (shaderText != nullptr)
             object = CreateTeamMadeShaderAsset(builder, table[i].name);
-        else if (table[i].classID == ClassID(Mesh) && MakeBuiltinMeshGeometry(table[i].name, primitive))
+        else if (table[i].classID == ClassID(Mesh))
+        {
+            // A mesh row without a shape is left out: a description naming
+            // it is refused with its path, where an empty mesh drew nothing.
+            if (!MakeBuiltinMeshGeometry(table[i].name, primitive))
+                continue;
             object = &CreateMesh(builder, table[i].name, primitive);
+        }
         else if (table[i].classID == ClassID(Texture2D))
         {
             std::string error;

@@ -2,7 +2,8 @@
 // The built-in resource files a game ships in its data folder:
 // "Resources/quelt default resources", holding an object for every row of
 // the built-in table whose class this player has (at the row's local
-// identifier, named after the row), and "Resources/quelt_builtin_extra",
+// identifier, named after the row; of the shaders those the team wrote, of
+// the meshes those with a shape), and "Resources/quelt_builtin_extra",
 // holding the team's shaders that are found by name alone (cubemap
 // blending and filtering).
 // Other files refer to the default resources by the path name the player

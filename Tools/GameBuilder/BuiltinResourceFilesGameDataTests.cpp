@@ -1,5 +1,7 @@
 #include "Tools/GameBuilder/BuiltinResourceFiles.h"
 
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
@@ -14,10 +16,15 @@
 #include "Tools/GameBuilder/DemoGame.h"
 #include "Tools/GameBuilder/GameBuilder.h"
 #include "Tools/GameBuilder/GameDataTestFixture.h"
+#include "Tools/GameBuilder/ShaderWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
 #include <string>
 
 namespace
@@ -189,4 +196,125 @@ TEST_F(BuiltinResourceFilesTest, TheDefaultFontIsDynamicOverDejaVuSansWithItsTex
     ASSERT_NE(material->GetShader(), nullptr);
     EXPECT_STREQ(material->GetShader()->GetName(), "GUI/Text Shader");
     EXPECT_EQ(material->GetTexture(ShaderLang::FastPropertyName("_MainTex")), texture);
+}
+
+// Every mesh row of the built-in table is placed with its shape: the older
+// names as the "New-" ones CreatePrimitive uses. Counts and extents worked
+// out from the shapes: a sphere of 16 rings by 24 segments (17 x 25
+// vertices, the seam doubled), a cylinder's side (2 x 25) and two caps (a
+// centre and 25 each), a 10 x 10 grid (11 x 11), the cube's 6 faces of 4, an
+// icosahedron (12) and its twice-split sphere (12 + 30 + 120), a pyramid of
+// 6 separate triangles.
+TEST_F(BuiltinResourceFilesTest, EveryBuiltinMeshRowHasItsShape)
+{
+    const struct
+    {
+        const char* name;
+        size_t vertices;
+        Vector3f extents;
+    } expected[] = {
+        {"Cube.fbx", 24, {0.5f, 0.5f, 0.5f}},    {"Quad.fbx", 4, {0.5f, 0.5f, 0}},
+        {"Sphere.fbx", 425, {0.5f, 0.5f, 0.5f}}, {"New-Sphere.fbx", 425, {0.5f, 0.5f, 0.5f}},
+        {"Capsule.fbx", 425, {0.5f, 1, 0.5f}},   {"New-Capsule.fbx", 425, {0.5f, 1, 0.5f}},
+        {"Cylinder.fbx", 102, {0.5f, 1, 0.5f}},  {"New-Cylinder.fbx", 102, {0.5f, 1, 0.5f}},
+        {"Plane.fbx", 121, {5, 0, 5}},           {"New-Plane.fbx", 121, {5, 0, 5}},
+        {"icosahedron.fbx", 12, {0, 0, 0}},      {"icosphere.fbx", 162, {0, 0, 0}},
+        {"pyramid.fbx", 18, {1, 1, 0.5f}},
+    };
+    GameBuilder builder;
+    const std::vector<Object*> placed = PlaceBuiltinResourceFiles(builder);
+    size_t count = 0;
+    const BuiltinResourceRow* table = BuiltinResourceManager::GetDefaultTable(count);
+    size_t meshRows = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (table[i].classID != ClassID(Mesh))
+            continue;
+        ++meshRows;
+        SCOPED_TRACE(table[i].name);
+        const Mesh* mesh = nullptr;
+        for (const Object* object : placed)
+            if (object->GetClassID() == ClassID(Mesh) && std::string(object->GetName()) == table[i].name)
+                mesh = static_cast<const Mesh*>(object);
+        ASSERT_NE(mesh, nullptr);
+        const auto* e = std::find_if(std::begin(expected), std::end(expected),
+                                     [&](const auto& c) { return std::string(c.name) == table[i].name; });
+        ASSERT_NE(e, std::end(expected)) << "a mesh row this test does not know";
+        EXPECT_EQ(mesh->GetVertexCount(), e->vertices);
+        EXPECT_GT(mesh->GetIndexBuffer().size(), 0u);
+        // The light volumes are checked by their own tests; the primitives
+        // here by their extents.
+        if (e->extents.x > 0)
+        {
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR(mesh->GetBounds().GetExtent()[axis], e->extents[axis], 1e-5f) << axis;
+        }
+    }
+    EXPECT_EQ(meshRows, std::size(expected));
+}
+
+// docs/GameBuilder.md lists every built-in resource a description may name
+// with {"asset": NAME}, by class in the order the builder places them (a
+// shader also by the name its text declares): the list between its two
+// markers must be what the builder places, so that it can not drift. On a
+// difference the test prints the list as it should stand.
+TEST_F(BuiltinResourceFilesTest, TheDocsListEveryBuiltinResourceADescriptionMayName)
+{
+    GameBuilder builder;
+    const std::vector<Object*> placed = PlaceBuiltinResourceFiles(builder);
+    std::vector<std::string> classes;
+    std::map<std::string, std::vector<std::string>> names;
+    for (const Object* object : placed)
+    {
+        // Script assets and the GUI skin's behaviour are no description's.
+        if (object->GetClassID() == ClassID(MonoScript) || object->GetClassID() == ClassID(MonoBehaviour))
+            continue;
+        const std::string className = object->GetClassName();
+        if (names.find(className) == names.end())
+            classes.push_back(className);
+        const NamedObject* found = dynamic_cast<const NamedObject*>(object);
+        ASSERT_NE(found, nullptr) << className;
+        const NamedObject& named = *found;
+        std::string entry = std::string("`\"") + named.NamedObject::GetName() + "\"`";
+        if (const Shader* shader = dynamic_cast<const Shader*>(object))
+            if (shader->GetDefinedName() != named.NamedObject::GetName())
+                entry += std::string(" (`\"") + shader->GetDefinedName().c_str() + "\"`)";
+        names[className].push_back(entry);
+    }
+    std::string expected;
+    for (const std::string& className : classes)
+    {
+        expected += "- `" + className + "`: ";
+        for (size_t i = 0; i < names[className].size(); ++i)
+            expected += (i == 0 ? "" : ", ") + names[className][i];
+        expected += "\n";
+    }
+
+    std::ifstream page(std::string(QUELT_SOURCE_DIR) + "/docs/GameBuilder.md");
+    ASSERT_TRUE(page.good());
+    const std::string text{std::istreambuf_iterator<char>(page), std::istreambuf_iterator<char>()};
+    const std::string begin = "<!-- built-in resources: begin -->\n", end = "<!-- built-in resources: end -->";
+    const size_t from = text.find(begin), to = text.find(end);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    ASSERT_LT(from, to);
+    EXPECT_EQ(text.substr(from + begin.size(), to - from - begin.size()), expected) << "the list as it stands:\n"
+                                                                                    << expected;
+}
+
+// Every team shader file the docs' Shader row offers a description is one
+// the builder writes.
+TEST(BuilderDocs, TheShaderRowNamesShadersTheTeamWrote)
+{
+    std::ifstream page(std::string(QUELT_SOURCE_DIR) + "/docs/GameBuilder.md");
+    std::string row;
+    for (std::string line; std::getline(page, line);)
+        if (line.rfind("| `Shader` |", 0) == 0)
+            row = line;
+    ASSERT_NE(row, "");
+    size_t named = 0;
+    const std::regex shaderFile("`\"([^\"`]+\\.shader)\"`");
+    for (std::sregex_iterator it(row.begin(), row.end(), shaderFile), end; it != end; ++it, ++named)
+        EXPECT_NE(TeamMadeShaderText((*it)[1].str().c_str()), nullptr) << (*it)[1].str();
+    EXPECT_GE(named, 5u);
 }

@@ -16,6 +16,7 @@
 #include "Tools/GameBuilder/OutputFolder.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace
 {
@@ -304,6 +305,13 @@ bool GameBuilder::WriteDataFolder(const char* folder, QueltStr* error)
         }
     }
     return true;
+}
+
+std::string GameBuilder::ResourceFileName(const std::string& holdingFile, ResourceFileKind kind)
+{
+    static const char* const kSuffixes[] = {".resS", ".resource"};
+    static_assert(std::size(kSuffixes) == kResourceFileKindCount, "a suffix for every kind of resource file");
+    return holdingFile + kSuffixes[kind];
 }
 
 bool GameBuilder::AppendResourceData(const char* fileName, const void* bytes, size_t size, uint32_t& offset)

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -36,6 +37,17 @@ public:
     static constexpr const char* kProductName = "Quelt Game";
     static QueltStr SceneFileName(int index);        // "level<index>"
     static QueltStr SharedAssetsFileName(int index); // "sharedassets<index>.assets"
+    // The resource files kept beside a serialized file, by what they hold:
+    // "<file>.resS" a texture's pixels, "<file>.resource" sound banks. Every
+    // writer names its file through ResourceFileName, and the build command
+    // knows a data folder's files by the same table.
+    enum ResourceFileKind
+    {
+        kTexturePixels,
+        kSoundBanks,
+        kResourceFileKindCount
+    };
+    static std::string ResourceFileName(const std::string& holdingFile, ResourceFileKind kind);
 
     GameBuilder();
     ~GameBuilder();

@@ -377,7 +377,11 @@ MeshGeometry MakeLightPyramidGeometry()
 
 bool MakeBuiltinMeshGeometry(const char* name, MeshGeometry& out)
 {
-    const std::string n = name != nullptr ? name : "";
+    std::string n = name != nullptr ? name : "";
+    // The older rows of the table name the same shapes as the "New-" ones
+    // that CreatePrimitive uses.
+    if (n == "Sphere.fbx" || n == "Capsule.fbx" || n == "Cylinder.fbx" || n == "Plane.fbx")
+        n = "New-" + n;
     out = MeshGeometry();
     if (n == "Cube.fbx")
     {

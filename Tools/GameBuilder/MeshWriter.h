@@ -49,7 +49,9 @@ Mesh& CreateMeshOfKind(GameBuilder& builder, MeshKind kind, uint8_t compression)
 
 // The team-made geometry of a built-in primitive mesh by its resource name
 // ("Cube.fbx", "New-Sphere.fbx", "New-Capsule.fbx", "New-Cylinder.fbx",
-// "New-Plane.fbx", "Quad.fbx"); false for any other name. Unit cube, sphere
+// "New-Plane.fbx", "Quad.fbx", and the older "Sphere.fbx", "Capsule.fbx",
+// "Cylinder.fbx", "Plane.fbx" of the same shapes); false for any other
+// name. Unit cube, sphere
 // of diameter 1, capsule and cylinder 2 high and 1 across along Y, a 10 x 10
 // plane facing +Y and a unit quad facing -Z, all around the origin. The light
 // volumes: "icosahedron.fbx" and the finer "icosphere.fbx" cover the unit

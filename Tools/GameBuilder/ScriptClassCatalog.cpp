@@ -677,7 +677,8 @@ private:
     }
 
     // {"asset": NAME}: an asset of the game (the description's, or a built-in
-    // resource) of the field's engine class.
+    // resource) of the field's engine class; for a field of GameObject, of a
+    // component or of a script class, a prefab by its root's name.
     void StoreAssetReference(MonoClass* klass, void* storage, const rapidjson::Value& value, const std::string& path)
     {
         const rapidjson::Value* name = nullptr;
@@ -696,14 +697,29 @@ private:
         const std::string className = gMono.mono_class_get_name(klass);
         const int classID =
             gMono.mono_class_get_image(klass) == m_Engine ? Object::StringToClassID(className.c_str()) : -1;
-        if (classID < 0 || Object::IsDerivedFromClassID(classID, ClassID(Component)) ||
-            (Object::IsDerivedFromClassID(ClassID(GameObject), classID) && classID != ClassID(Object)))
+        if (IsScriptClass(klass) || classID == ClassID(GameObject) ||
+            (classID >= 0 && Object::IsDerivedFromClassID(classID, ClassID(Component))))
+        {
+            Object* root = m_FindAsset ? m_FindAsset(assetName, ClassID(GameObject)) : nullptr;
+            if (root == nullptr || !root->IsDerivedFrom(ClassID(GameObject)))
+                Fail(path, "refers to the asset " + DescriptionQuoted(assetName) +
+                               ", but the game has no prefab of that name");
+            return StoreObjectOrPart(klass, storage, static_cast<Quelt::GameObject&>(*root),
+                                     "the prefab " + DescriptionQuoted(assetName), path);
+        }
+        if (classID < 0 || (Object::IsDerivedFromClassID(ClassID(GameObject), classID) && classID != ClassID(Object)))
             Fail(path, "refers to an asset, but a " + ManagedClassName(klass) + " field holds no asset");
         Object* asset = m_FindAsset ? m_FindAsset(assetName, classID) : nullptr;
         if (asset == nullptr || !asset->IsDerivedFrom(classID))
             Fail(path, "refers to the asset " + DescriptionQuoted(assetName) + ", but the game has no " + className +
                            " of that name");
         StoreReference(storage, WrapperFor(*asset, klass, path));
+    }
+
+    bool IsScriptClass(MonoClass* klass) const
+    {
+        return m_Behaviour != nullptr && gMono.mono_class_get_image(klass) != m_Engine &&
+               gMono.mono_class_is_subclass_of(klass, m_Behaviour, false);
     }
 
     // References name a game object of the scene by its name path; the
@@ -721,30 +737,38 @@ private:
         Quelt::GameObject* target = find ? find(namePath) : nullptr;
         if (target == nullptr)
             Fail(path, "refers to " + DescriptionQuoted(namePath) + ", which is no game object of the scene");
+        StoreObjectOrPart(klass, storage, *target, DescriptionQuoted(namePath), path);
+    }
+
+    // The game object itself, or the part of it the field's class picks: a
+    // script class's first behaviour whose instance is one, or the engine
+    // component of that class.
+    void StoreObjectOrPart(MonoClass* klass, void* storage, Quelt::GameObject& target, const std::string& named,
+                           const std::string& path)
+    {
         const std::string className = gMono.mono_class_get_name(klass);
         const bool engineClass = gMono.mono_class_get_image(klass) == m_Engine;
         if (engineClass && (className == "GameObject" || className == "Object"))
-            return StoreReference(storage, WrapperFor(*target, klass, path));
-        // A script class: the first behaviour of the object whose instance is one.
+            return StoreReference(storage, WrapperFor(target, klass, path));
         if (m_Behaviour != nullptr &&
             (klass == m_Behaviour || gMono.mono_class_is_subclass_of(klass, m_Behaviour, false)))
         {
-            for (int i = 0; i < target->GetComponentCount(); ++i)
+            for (int i = 0; i < target.GetComponentCount(); ++i)
             {
-                Object& component = target->GetComponentAtIndex(i);
+                Object& component = target.GetComponentAtIndex(i);
                 MonoObject* instance = component.GetCachedScriptingObject();
                 if (component.GetClassID() == ClassID(MonoBehaviour) && instance != nullptr &&
                     gMono.mono_class_is_subclass_of(gMono.mono_object_get_class(instance), klass, false))
                     return StoreReference(storage, instance);
             }
-            Fail(path, "refers to " + DescriptionQuoted(namePath) + ", which has no " + ManagedClassName(klass));
+            Fail(path, "refers to " + named + ", which has no " + ManagedClassName(klass));
         }
         const int classID = engineClass ? Object::StringToClassID(className.c_str()) : -1;
         if (classID < 0 || !Object::IsDerivedFromClassID(classID, ClassID(Component)))
             Fail(path, "refers to a " + ManagedClassName(klass) + ", which a game object of the scene can not be");
-        Object* component = target->QueryComponentImplementation(classID);
+        Object* component = target.QueryComponentImplementation(classID);
         if (component == nullptr)
-            Fail(path, "refers to " + DescriptionQuoted(namePath) + ", which has no " + className);
+            Fail(path, "refers to " + named + ", which has no " + className);
         StoreReference(storage, WrapperFor(*component, klass, path));
     }
 

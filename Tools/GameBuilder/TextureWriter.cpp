@@ -233,7 +233,7 @@ Texture3D* CreateTexture3DFromImages(GameBuilder& builder, const std::vector<Rgb
 
 std::string TextureResourceFileName(const std::string& holdingFile)
 {
-    return holdingFile + ".resS";
+    return GameBuilder::ResourceFileName(holdingFile, GameBuilder::kTexturePixels);
 }
 
 bool StreamTexturePixels(GameBuilder& builder, Texture2D& texture, const char* holdingFile, std::string* error)
