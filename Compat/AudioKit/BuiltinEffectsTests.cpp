@@ -263,3 +263,67 @@ TEST(BuiltinEffects, AtTheLowestCutoffTheLowPassPassesAConstantWholeAndTheHighPa
             EXPECT_NEAR(y.back(), high ? 0.0f : 0.5f, 1e-3f) << high << " " << q;
         }
 }
+
+// A 1000 Hz tone of 0.9 that runs on while a script retunes a section: the
+// output after the change stays within 3% of the tone's steady amplitude
+// through the old or the new section, or of what the new section makes of
+// the tone started at the change, and ends at the new one's. The direct form
+// peaked at many times the tone.
+TEST(BuiltinEffects, ASectionRetunedWhileAToneRunsStaysWithinItsSteadyAmplitudes)
+{
+    struct Case
+    {
+        bool high;
+        float fromCutoff, fromQ, toCutoff, toQ;
+    };
+    const Case cases[] = {
+        {true, 5000, 1, 10, 1},    {true, 22000, 1, 10, 1},  {true, 10, 1, 22000, 1},  {true, 5000, 1, 5000, 10},
+        {true, 1200, 1, 900, 1},   {false, 22000, 1, 10, 1}, {false, 10, 1, 22000, 1}, {false, 1000, 10, 1000, 1},
+        {false, 5000, 1, 3000, 1}, {false, 900, 1, 1200, 1},
+    };
+    const auto gain = [](bool high, double cutoff, double q)
+    {
+        const double w0 = 2 * kPi * std::min(cutoff, 0.49 * 48000.0) / 48000.0, c = std::cos(w0),
+                     a = std::sin(w0) / (2 * q);
+        const double b0 = high ? (1 + c) / 2 : (1 - c) / 2, b1 = high ? -(1 + c) : 1 - c;
+        const std::complex<double> z = std::polar(1.0, -2 * kPi * 1000.0 / 48000.0);
+        return std::abs((b0 + b1 * z + b0 * z * z) / ((1 + a) - 2 * c * z + (1 - a) * z * z));
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.high ? "high-pass " : "low-pass ") + std::to_string(c.fromCutoff) + " Hz Q " +
+                     std::to_string(c.fromQ) + " to " + std::to_string(c.toCutoff) + " Hz Q " + std::to_string(c.toQ));
+        auto effect = CreateBuiltinEffect(c.high ? DSP_TYPE_HIGHPASS : DSP_TYPE_LOWPASS);
+        effect->SetParameter(0, c.fromCutoff);
+        effect->SetParameter(1, c.fromQ);
+        std::vector<float> x(48000);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = float(0.9 * std::sin(2 * kPi * 1000.0 * double(i) / 48000.0));
+        std::vector<float> y(x.size());
+        const size_t change = 24000 + 100; // mid-period, mid-block
+        for (size_t at = 0; at < x.size(); at += 256)
+        {
+            if (at <= change && change < at + 256)
+            {
+                effect->SetParameter(0, c.toCutoff);
+                effect->SetParameter(1, c.toQ);
+            }
+            effect->Process(x.data() + at, y.data() + at, unsigned(std::min<size_t>(256, x.size() - at)), 1, 48000);
+        }
+        const double from = 0.9 * gain(c.high, c.fromCutoff, c.fromQ), to = 0.9 * gain(c.high, c.toCutoff, c.toQ);
+        float after = 0.0f, last = 0.0f;
+        for (size_t i = change; i < y.size(); ++i)
+            after = std::max(after, std::fabs(y[i]));
+        for (size_t i = y.size() - 4800; i < y.size(); ++i)
+            last = std::max(last, std::fabs(y[i]));
+        auto started = CreateBuiltinEffect(c.high ? DSP_TYPE_HIGHPASS : DSP_TYPE_LOWPASS);
+        started->SetParameter(0, c.toCutoff);
+        started->SetParameter(1, c.toQ);
+        float switchOn = 0.0f;
+        for (float v : Render(*started, std::vector<float>(x.begin() + long(change), x.end())))
+            switchOn = std::max(switchOn, std::fabs(v));
+        EXPECT_LE(after, 1.03 * std::max({from, to, double(switchOn)}) + 1e-3)
+            << "steady " << from << " before, " << to << " after, " << switchOn << " started at the change";
+        EXPECT_NEAR(last, to, 0.01 * to + 1e-4);
+    }
+}
