@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs every command the README shows in a ```sh block, from the repository
 # root, and checks that each ends as the README says: exit code 0 unless a
-# comment line after it says "# exit code N", and every text that a
+# comment line after it says "# exit code N", every text that a
 # "# output shows "TEXT"" line names in its output (standard output and
-# error together). Other comment lines are for the reader. A block of
+# error together), and none that a "# output lacks "TEXT"" line names.
+# Other comment lines are for the reader. A block of
 # another language right after a line "`PATH`:" must be that file as it
 # stands.
 #   Tools/check-readme.sh [--after-tests] [--only REGEX] [--scratch] [README]
@@ -49,13 +50,13 @@ if [ "$scratch" -eq 1 ]; then
   done
 fi
 
-# The commands, one a line: CODE, TEXTS and COMMAND between record
+# The commands, one a line: CODE, TEXTS, LACKS and COMMAND between record
 # separators (no white space, so that an empty field stays a field), TEXTS
-# joined by unit separators.
+# and LACKS joined by unit separators.
 awk '
   function flush() {
-    if (command != "") printf "%s\036%s\036%s\n", code, texts, command
-    command = ""; code = 0; texts = ""
+    if (command != "") printf "%s\036%s\036%s\036%s\n", code, texts, lacks, command
+    command = ""; code = 0; texts = ""; lacks = ""
   }
   /^```sh[[:space:]]*$/ { inside = 1; next }
   inside && /^```/ { flush(); inside = 0; next }
@@ -70,6 +71,14 @@ awk '
     sub(/"[[:space:]]*$/, "", text)
     gsub(/\\"/, "\"", text)
     texts = texts (texts == "" ? "" : "\037") text
+    next
+  }
+  /^[[:space:]]*#[[:space:]]*output lacks "/ {
+    text = $0
+    sub(/^[[:space:]]*#[[:space:]]*output lacks "/, "", text)
+    sub(/"[[:space:]]*$/, "", text)
+    gsub(/\\"/, "\"", text)
+    lacks = lacks (lacks == "" ? "" : "\037") text
     next
   }
   /^[[:space:]]*#/ { next }
@@ -109,7 +118,7 @@ for shown in "$work"/shown.*.path; do
   fi
 done
 
-while IFS=$'\036' read -r code texts command; do
+while IFS=$'\036' read -r code texts lacks command; do
   if [ -n "$only" ] && ! [[ "$command" =~ $only ]]; then
     continue
   fi
@@ -127,6 +136,12 @@ while IFS=$'\036' read -r code texts command; do
     IFS=$'\037' read -r -a wanted <<<"$texts"
     for text in "${wanted[@]}"; do
       grep -qF -- "$text" "$out" || { problem="its output does not show \"$text\""; break; }
+    done
+  fi
+  if [ -z "$problem" ] && [ -n "$lacks" ]; then
+    IFS=$'\037' read -r -a unwanted <<<"$lacks"
+    for text in "${unwanted[@]}"; do
+      ! grep -qF -- "$text" "$out" || { problem="its output shows \"$text\""; break; }
     done
   fi
   if [ -z "$problem" ]; then

@@ -772,12 +772,18 @@ Result System::createSound(const char* nameOrData, uint32_t mode, CreateSoundExI
             snd->channels = info->numchannels;
             snd->frequency = float(info->defaultfrequency);
             snd->read = info->pcmreadcallback;
+            snd->setPosition = info->pcmsetposcallback;
             uint64_t bytes = info->length;
             if (snd->stream || info->length == 0xFFFFFFFFu)
             {
+                // The buffer is refilled as the mix plays it; a length other
+                // than "endless" is the stream's, which ends or loops there.
                 snd->endless = info->length == 0xFFFFFFFFu;
+                const uint64_t frameBytes = uint64_t(BytesPerSample(snd->format)) * snd->channels;
+                if (!snd->endless)
+                    snd->streamFrames = info->length / frameBytes;
                 const unsigned decode = info->decodebuffersize ? info->decodebuffersize : 400;
-                bytes = uint64_t(decode) * BytesPerSample(snd->format) * snd->channels;
+                bytes = uint64_t(decode) * frameBytes;
                 snd->stream = true;
             }
             if (bytes > kMaxSoundBytes)
@@ -890,6 +896,9 @@ Result System::playSound(int, Sound* sound, bool paused, Channel** channel)
         c->inUse = true;
         ++s->playingChannels;
         c->sound = snd;
+        // A stream of known length plays from its start each time.
+        if (snd->streamFrames != 0 && snd->playing == 0)
+            snd->SeekStream(0);
         c->paused = paused;
         c->frequency = snd->frequency;
         c->loop = (snd->mode & MODE_LOOP_NORMAL) != 0;

@@ -129,6 +129,15 @@ Result Channel::setPosition(unsigned position, int unit)
         return ERR_INVALID_PARAM;
     if (frames >= double(c->sound->frames) && !c->sound->stream)
         return ERR_INVALID_PARAM;
+    if (c->sound->streamFrames != 0)
+    {
+        // A stream of known length is read again from there.
+        if (frames >= double(c->sound->streamFrames))
+            return ERR_INVALID_PARAM;
+        c->sound->SeekStream(uint64_t(frames));
+        c->position = 0.0;
+        return OK;
+    }
     c->position = std::floor(frames);
     return OK;
 }
@@ -137,7 +146,8 @@ Result Channel::getPosition(unsigned* position, int unit)
 {
     KIT_FAULT("Channel::getPosition");
     CHANNEL_LOCK(c);
-    *position = unit == TIMEUNIT_MS ? unsigned(c->position * 1000.0 / c->sound->frequency) : unsigned(c->position);
+    const double at = c->position + double(c->sound->bufferStart);
+    *position = unit == TIMEUNIT_MS ? unsigned(at * 1000.0 / c->sound->frequency) : unsigned(at);
     return OK;
 }
 

@@ -244,14 +244,17 @@ Result Sound::getLength(unsigned* length, int unit)
     SoundImpl* snd = Impl(this);
     if (snd->openState != OPENSTATE_READY)
         return ERR_NOTREADY;
+    const uint64_t frames = snd->streamFrames != 0 ? snd->streamFrames : snd->frames;
     if (snd->endless)
         *length = 0xFFFFFFFFu;
     else if (unit == TIMEUNIT_PCM)
-        *length = snd->frames;
+        *length = unsigned(frames);
     else if (unit == TIMEUNIT_MS)
-        *length = unsigned(double(snd->frames) * 1000.0 / double(snd->frequency));
+        *length = unsigned(double(frames) * 1000.0 / double(snd->frequency));
     else if (unit == TIMEUNIT_PCMBYTES)
-        *length = unsigned(snd->data.size());
+        *length = snd->streamFrames != 0
+                      ? unsigned(frames * uint64_t(BytesPerSample(snd->format)) * uint64_t(snd->channels))
+                      : unsigned(snd->data.size());
     else
         return ERR_INVALID_PARAM;
     return OK;

@@ -190,6 +190,14 @@ struct SoundImpl : Sound
     bool stream = false;
     bool endless = false;
     PCMReadCallback read = nullptr;
+    PCMSetPosCallback setPosition = nullptr;
+    // A user stream of known length: its frames in all (0 for any other
+    // sound, whose buffer is the whole sound), the stream's frame the buffer
+    // begins at, and whether a channel has played from the buffer since it
+    // was read.
+    uint64_t streamFrames = 0;
+    uint64_t bufferStart = 0;
+    bool bufferPlayed = false;
     int playing = 0;
     std::string name;
     std::vector<SoundImpl*> subSounds; // owned: a bank's samples
@@ -215,6 +223,28 @@ struct SoundImpl : Sound
                 std::fill(data.begin(), data.end(), uint8_t(0));
             Convert();
         }
+    }
+    // The frames of the buffer that belong to the stream: all of it but for
+    // the last piece of a stream of known length.
+    unsigned BufferEnd() const
+    {
+        if (streamFrames == 0)
+            return frames;
+        const uint64_t left = streamFrames > bufferStart ? streamFrames - bufferStart : 0;
+        return unsigned(std::min<uint64_t>(frames, left));
+    }
+    // Puts a stream of known length at a frame: the reader is told where
+    // and refills the buffer, unless the buffer already holds that frame
+    // unplayed.
+    void SeekStream(uint64_t frame)
+    {
+        if (frame == bufferStart && !bufferPlayed)
+            return;
+        bufferStart = frame;
+        bufferPlayed = false;
+        if (setPosition != nullptr)
+            setPosition(this, 0, unsigned(frame), TIMEUNIT_PCM);
+        Refill();
     }
 };
 

@@ -120,14 +120,45 @@ void SystemImpl::RenderChannel(ChannelImpl& c, float* out, unsigned frames, int 
         sendGain = gain * renderGain * std::pow(10.0f, float(c.reverb.room) / 2000.0f);
     float* send = sendGain != 0.0f && render ? reverbSend.data() : nullptr;
     const bool loops = c.loop || sound->endless;
-    const unsigned loopEnd =
+    unsigned loopEnd =
         sound->loopEnd > sound->loopStart && sound->loopEnd <= sound->frames ? sound->loopEnd : sound->frames;
+    if (sound->streamFrames != 0)
+        loopEnd = sound->BufferEnd();
+    sound->bufferPlayed = true;
     unsigned i = begin;
     while (i < end)
     {
         if (c.position >= double(loopEnd) || (c.position >= double(sound->frames)))
         {
-            if (sound->stream && sound->read != nullptr)
+            if (sound->stream && sound->read != nullptr && sound->streamFrames != 0)
+            {
+                // A stream of known length: the next buffer, or at its end
+                // the start again when looping, else the channel's end.
+                c.position -= double(loopEnd);
+                const uint64_t next = sound->bufferStart + loopEnd;
+                if (next < sound->streamFrames)
+                {
+                    sound->bufferStart = next;
+                    sound->Refill();
+                }
+                else if (c.loop)
+                {
+                    sound->SeekStream(0);
+                }
+                else
+                {
+                    EndChannel(c);
+                    return;
+                }
+                sound->bufferPlayed = true;
+                loopEnd = sound->BufferEnd();
+                if (loopEnd == 0)
+                {
+                    EndChannel(c);
+                    return;
+                }
+            }
+            else if (sound->stream && sound->read != nullptr)
             {
                 c.position -= double(sound->frames);
                 sound->Refill();

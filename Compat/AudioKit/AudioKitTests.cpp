@@ -1156,3 +1156,96 @@ TEST(KitClock, TheNoSoundClockFollowsRealTimeAtAnyFrameRate)
         system->release();
     }
 }
+
+namespace
+{
+// A user stream's reader: each sample is the stream's frame number plus one
+// (so that silence is told from the first frame), counted from the last
+// position the kit set.
+struct CountingStream
+{
+    static inline uint64_t next = 0;
+    static inline int reads = 0;
+    static inline std::vector<unsigned> positions;
+    static int Read(Sound*, void* data, unsigned length)
+    {
+        ++reads;
+        float* out = static_cast<float*>(data);
+        for (unsigned i = 0; i < length / 4; ++i)
+            out[i] = float(++next);
+        return OK;
+    }
+    static int SetPosition(Sound*, int, unsigned position, int)
+    {
+        positions.push_back(position);
+        next = position;
+        return OK;
+    }
+};
+} // namespace
+
+// A user stream of known length plays that length whole, reading its buffer
+// again as the mix needs it, then ends or, looping, starts again from 0; its
+// length is the stream's, not its buffer's.
+TEST_F(KitTest, AUserStreamOfKnownLengthPlaysItsWholeLengthThenEndsOrLoops)
+{
+    const unsigned kFrames = 1000; // two buffers of 400 and a last one of 200
+    for (const bool loop : {false, true})
+    {
+        SCOPED_TRACE(loop ? "looping" : "once");
+        CountingStream::next = 0;
+        CountingStream::reads = 0;
+        CountingStream::positions.clear();
+        CreateSoundExInfo info{};
+        info.cbsize = sizeof info;
+        info.length = kFrames * 4;
+        info.numchannels = 1;
+        info.defaultfrequency = kRate;
+        info.format = FORMAT_PCMFLOAT;
+        info.pcmreadcallback = &CountingStream::Read;
+        info.pcmsetposcallback = &CountingStream::SetPosition;
+        Sound* sound = nullptr;
+        ASSERT_EQ(system->createSound(nullptr, MODE_OPENUSER | MODE_CREATESTREAM | MODE_SOFTWARE, &info, &sound), OK);
+        unsigned length = 0;
+        ASSERT_EQ(sound->getLength(&length, TIMEUNIT_PCM), OK);
+        EXPECT_EQ(length, kFrames);
+        ASSERT_EQ(sound->getLength(&length, TIMEUNIT_MS), OK);
+        EXPECT_EQ(length, kFrames * 1000u / kRate);
+        EXPECT_EQ(CountingStream::reads, 1);
+        Channel* channel = nullptr;
+        ASSERT_EQ(system->playSound(-1, sound, true, &channel), OK);
+        ASSERT_EQ(channel->setMode(loop ? MODE_LOOP_NORMAL : MODE_LOOP_OFF), OK);
+        ASSERT_EQ(channel->setPaused(false), OK);
+        std::vector<float> left;
+        for (int b = 0; b < 12; ++b) // 3072 frames
+        {
+            ASSERT_EQ(system->update(), OK);
+            const std::vector<float> out = Block();
+            for (size_t i = 0; i < out.size(); i += 2)
+                left.push_back(out[i]);
+        }
+        for (unsigned i = 0; i < left.size(); ++i)
+        {
+            const float expected = !loop && i >= kFrames ? 0.0f : float(i % kFrames + 1);
+            ASSERT_EQ(left[i], expected) << i;
+        }
+        // Three buffers a pass: the first read when made and two more in
+        // the first pass; each of the three starts again at 0 (frames 1000,
+        // 2000 and 3000) reads one, and the two whole passes two more each.
+        if (loop)
+        {
+            EXPECT_EQ(CountingStream::reads, 1 + 2 + 3 + 2 * 2);
+            EXPECT_EQ(CountingStream::positions, (std::vector<unsigned>{0, 0, 0}));
+        }
+        else
+        {
+            EXPECT_EQ(CountingStream::reads, 3);
+            EXPECT_TRUE(CountingStream::positions.empty());
+            bool playing = true;
+            system->update();
+            EXPECT_FALSE(channel->isPlaying(&playing) == OK && playing);
+        }
+        system->update();
+        sound->release();
+    }
+}

@@ -41,6 +41,17 @@ const DSPParameterDesc kReverb[] = {
 
 constexpr int kMaxChannels = 8;
 
+// The section as a state-variable filter of two trapezoidal integrators:
+// the transfer function of the direct form's coefficients, but its state is
+// what the integrators hold, which stays meaningful when the coefficients
+// change a little (a cutoff that follows the distance frame by frame). The
+// direct form's history, carried into new coefficients (a cutoff dropped
+// from 5000 to 10 Hz), rang at many times the input. A change of more than
+// an octave of cutoff or a factor of two of resonance would still leave the
+// integrators far from the new filter's (the low-pass state of a 5000 Hz
+// section follows the signal; at 10 Hz it should hold its mean): then the
+// new section starts at rest and the old one, running on with its own
+// state, fades into it over the block.
 class Biquad : public BuiltinEffect
 {
 public:
@@ -48,41 +59,124 @@ public:
     void Reset() override { std::fill(std::begin(m_State), std::end(m_State), 0.0f); }
     void Process(const float* in, float* out, unsigned frames, int channels, int rate) override
     {
+        bool fade = false;
+        Section old = m_Section;
+        float oldState[kMaxChannels * 2];
         if (m_Dirty || rate != m_Rate)
         {
-            BiquadCoefficients(m_Type == DSP_TYPE_HIGHPASS, m_Values[0], m_Values[1], rate, m_C);
+            const Section next = Tune(m_Values[0], m_Values[1], rate);
+            fade = m_Rate != 0 && (Apart(next.g, old.g) || Apart(next.k, old.k));
+            if (fade)
+            {
+                std::copy(std::begin(m_State), std::end(m_State), oldState);
+                Reset();
+            }
+            m_Section = next;
             m_Rate = rate;
             m_Dirty = false;
         }
-        const float b0 = m_C[0], b1 = m_C[1], b2 = m_C[2], a1 = m_C[3], a2 = m_C[4];
-        const int used = std::min(channels, kMaxChannels);
-        for (int ch = 0; ch < used; ++ch)
+        const bool high = m_Type == DSP_TYPE_HIGHPASS;
+        (high ? Run<true> : Run<false>)(m_Section, m_State, in, out, frames, channels);
+        if (!fade || frames == 0)
+            return;
+        m_Faded.resize(size_t(frames) * size_t(channels));
+        (high ? Run<true> : Run<false>)(old, oldState, in, m_Faded.data(), frames, channels);
+        for (unsigned n = 0; n < frames; ++n)
         {
-            // Direct form I: the last two inputs and outputs per channel.
-            float* h = &m_State[ch * 4];
-            float x1 = h[0], x2 = h[1], y1 = h[2], y2 = h[3];
+            const float t = float(n + 1) / float(frames);
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const size_t i = size_t(n) * size_t(channels) + size_t(ch);
+                out[i] = m_Faded[i] + (out[i] - m_Faded[i]) * t;
+            }
+        }
+    }
+
+private:
+    struct Section
+    {
+        float g = 0.0f, k = 1.0f, a1 = 1.0f, a2 = 0.0f, a3 = 0.0f;
+    };
+
+    static Section Tune(float cutoff, float q, int rate)
+    {
+        const double fs = rate > 0 ? double(rate) : 48000.0;
+        const double f = std::min(double(cutoff), 0.49 * fs);
+        const double g = std::tan(3.14159265358979323846 * f / fs);
+        const double k = 1.0 / double(q);
+        const double a1 = 1.0 / (1.0 + g * (g + k));
+        Section s;
+        s.g = float(g);
+        s.k = float(k);
+        s.a1 = float(a1);
+        s.a2 = float(g * a1);
+        s.a3 = float(g * g * a1);
+        return s;
+    }
+
+    // More than a factor of two between two positive values.
+    static bool Apart(float a, float b) { return a > 2.0f * b || b > 2.0f * a; }
+
+    // One step of the integrators, regrouped so that the chain from one
+    // sample to the next stays short; each integrator still adds its
+    // increment to its own state (s2 is the low-pass output's, whose small
+    // steps at low cutoffs a product with 1 - a3 would round away):
+    //   s1' = (2 a1 - 1) s1 + 2 a2 (v0 - s2)
+    //   s2' = s2 + 2 a2 s1 + 2 a3 (v0 - s2)
+    // The outputs are the integrators' means: low = (s2 + s2') / 2, high =
+    // v0 - k (s1 + s1') / 2 - (s2 + s2') / 2.
+    template <bool kHigh> static float Step(float v0, float& s1, float& s2, float m1, float n1, float n3, float k)
+    {
+        const float d = v0 - s2;
+        const float t1 = m1 * s1 + n1 * d;
+        const float t2 = s2 + (n1 * s1 + n3 * d);
+        const float low = 0.5f * (s2 + t2);
+        const float y = kHigh ? v0 - 0.5f * (k * (s1 + t1)) - low : low;
+        s1 = t1;
+        s2 = t2;
+        return y;
+    }
+
+    template <bool kHigh>
+    static void Run(const Section& section, float* state, const float* in, float* out, unsigned frames, int channels)
+    {
+        const float k = section.k, m1 = 2.0f * section.a1 - 1.0f, n1 = 2.0f * section.a2, n3 = 2.0f * section.a3;
+        const int used = std::min(channels, kMaxChannels);
+        int ch = 0;
+        // Two channels at once: their chains run side by side.
+        for (; ch + 1 < used; ch += 2)
+        {
+            float s1a = state[ch * 2], s2a = state[ch * 2 + 1];
+            float s1b = state[ch * 2 + 2], s2b = state[ch * 2 + 3];
             const float* __restrict x = in + ch;
             float* __restrict y = out + ch;
             for (unsigned n = 0; n < frames; ++n, x += channels, y += channels)
             {
-                const float xn = *x;
-                const float yn = b0 * xn + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-                x2 = x1;
-                x1 = xn;
-                y2 = y1;
-                y1 = yn;
-                *y = yn;
+                y[0] = Step<kHigh>(x[0], s1a, s2a, m1, n1, n3, k);
+                y[1] = Step<kHigh>(x[1], s1b, s2b, m1, n1, n3, k);
             }
-            h[0] = x1, h[1] = x2, h[2] = y1, h[3] = y2;
+            state[ch * 2] = s1a, state[ch * 2 + 1] = s2a;
+            state[ch * 2 + 2] = s1b, state[ch * 2 + 3] = s2b;
         }
-        for (int ch = used; ch < channels; ++ch)
+        for (; ch < used; ++ch)
+        {
+            float s1 = state[ch * 2], s2 = state[ch * 2 + 1];
+            const float* __restrict x = in + ch;
+            float* __restrict y = out + ch;
+            for (unsigned n = 0; n < frames; ++n, x += channels, y += channels)
+                *y = Step<kHigh>(*x, s1, s2, m1, n1, n3, k);
+            state[ch * 2] = s1, state[ch * 2 + 1] = s2;
+        }
+        for (ch = used; ch < channels; ++ch)
             for (unsigned n = 0; n < frames; ++n)
                 out[size_t(n) * channels + ch] = in[size_t(n) * channels + ch];
     }
 
-private:
-    float m_C[5] = {1, 0, 0, 0, 0};
-    float m_State[kMaxChannels * 4] = {};
+    Section m_Section;
+    // The two integrators' states per channel.
+    float m_State[kMaxChannels * 2] = {};
+    // The old section's output over a block that fades it out.
+    std::vector<float> m_Faded;
 };
 
 // A circular line of frames x channels, read back by whole frames.

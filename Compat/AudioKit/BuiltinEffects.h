@@ -8,8 +8,11 @@
 // below 0.49 fs), a = sin(w) / (2 Q), c = cos(w):
 //   low-pass   b0 = b2 = (1 - c) / 2, b1 = 1 - c
 //   high-pass  b0 = b2 = (1 + c) / 2, b1 = -(1 + c)
-//   a0 = 1 + a, a1 = -2 c, a2 = 1 - a; all divided by a0;
-//   y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2].
+//   a0 = 1 + a, a1 = -2 c, a2 = 1 - a; all divided by a0: the transfer
+//   function (b0 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2). It is
+//   computed as a state-variable filter of two trapezoidal integrators (g =
+//   tan(w / 2), k = 1 / Q), the same function, whose state stays bounded
+//   when a script changes the cutoff or the resonance while it rings.
 // Echo (type 6; 0 delay ms, 1 decay, 2 max channels (unused), 3 dry, 4 wet):
 //   D = round(delay fs / 1000) frames; line[n] = x[n] + decay line[n-D];
 //   y[n] = dry x[n] + wet line[n-D] (the line starts silent).

@@ -170,3 +170,160 @@ TEST(BuiltinEffects, TheKitClampsParametersOfItsUnitsAndRunsThemInTheirGroup)
     SetSimulatedDriversForTests(-1);
     SetBlockPerUpdateForTests(false);
 }
+
+namespace
+{
+// Two plays of a click through one unit, as a source plays it twice: the
+// first with the unit's parameters as they were, the second after a script
+// changed one of them. The click (0.9 for 1 ms) comes at the start of each
+// play; the plays are `gap` frames apart. Returns the peak of the second
+// play's output, in blocks of 256 frames.
+float PeakOfTheSecondPlay(BuiltinEffect& effect, int index, float to, size_t gap)
+{
+    const size_t click = 48;
+    std::vector<float> first(gap, 0.0f), second(48000, 0.0f);
+    std::fill(first.begin(), first.begin() + long(std::min(click, gap)), 0.9f);
+    std::fill(second.begin(), second.begin() + long(click), 0.9f);
+    Render(effect, first);
+    effect.SetParameter(index, to);
+    float peak = 0.0f;
+    for (float v : Render(effect, second))
+        peak = std::max(peak, std::fabs(v));
+    return peak;
+}
+} // namespace
+
+// A parameter that a script changes between two plays never makes a unit
+// ring beyond what it makes of the same two plays with the old value kept
+// or with the new value all along, or of the second click alone (within
+// 2%, where the first play still sounds), nor, for a high-pass cutoff,
+// beyond the click's 0.9: what the unit kept from the first play is carried
+// so that it stays bounded. The direct form rang at up to 5.5 times that.
+TEST(BuiltinEffects, AParameterChangedBetweenTwoPlaysKeepsTheOutputBounded)
+{
+    struct Case
+    {
+        const char* name;
+        int type, index;
+        float from, to;
+    };
+    const Case cases[] = {
+        {"high-pass cutoff 5000 to 10 Hz", DSP_TYPE_HIGHPASS, 0, 5000, 10},
+        {"high-pass cutoff 22000 to 10 Hz", DSP_TYPE_HIGHPASS, 0, 22000, 10},
+        {"high-pass cutoff 10 to 22000 Hz", DSP_TYPE_HIGHPASS, 0, 10, 22000},
+        {"high-pass resonance 1 to 10", DSP_TYPE_HIGHPASS, 1, 1, 10},
+        {"low-pass cutoff 22000 to 10 Hz", DSP_TYPE_LOWPASS, 0, 22000, 10},
+        {"low-pass cutoff 10 to 22000 Hz", DSP_TYPE_LOWPASS, 0, 10, 22000},
+        {"low-pass cutoff 5000 to 100 Hz", DSP_TYPE_LOWPASS, 0, 5000, 100},
+        {"low-pass resonance 10 to 1", DSP_TYPE_LOWPASS, 1, 10, 1},
+        {"echo delay 500 to 1 ms", DSP_TYPE_ECHO, 0, 500, 1},
+        {"echo decay 0 to 1", DSP_TYPE_ECHO, 1, 0, 1},
+        {"distortion level 0 to 0.99", DSP_TYPE_DISTORTION, 0, 0, 0.99f},
+        {"chorus delay 100 to 0 ms", DSP_TYPE_CHORUS, 4, 100, 0},
+        {"chorus depth 0 to 1", DSP_TYPE_CHORUS, 6, 0, 1},
+        {"reverb decay time 0.1 to 20 s", DSP_TYPE_SFXREVERB, 3, 0.1f, 20},
+        {"reverb room -10000 to 0 mB", DSP_TYPE_SFXREVERB, 1, -10000, 0},
+    };
+    for (const Case& c : cases)
+        for (size_t gap : {size_t(24), size_t(256), size_t(1000), size_t(24000)})
+        {
+            SCOPED_TRACE(std::string(c.name) + ", plays " + std::to_string(gap) + " frames apart");
+            const auto peakOf = [&](float from, float to)
+            {
+                auto effect = CreateBuiltinEffect(c.type);
+                effect->SetParameter(c.index, from);
+                return PeakOfTheSecondPlay(*effect, c.index, to, gap);
+            };
+            const float changed = peakOf(c.from, c.to);
+            const float kept = peakOf(c.from, c.from), fresh = peakOf(c.to, c.to);
+            auto single = CreateBuiltinEffect(c.type);
+            single->SetParameter(c.index, c.to);
+            const float alone = PeakOfTheSecondPlay(*single, c.index, c.to, 0);
+            EXPECT_TRUE(std::isfinite(changed));
+            EXPECT_LE(changed, 1.02f * std::max({0.9f, kept, fresh, alone}))
+                << "kept " << kept << ", fresh " << fresh << ", alone " << alone;
+            if (c.type == DSP_TYPE_HIGHPASS && c.index == 0)
+            {
+                EXPECT_LE(changed, 0.9f + 1e-3f);
+            }
+        }
+}
+
+// At the lowest cutoff the integrators' small steps still add up: a low-pass
+// passes a constant whole and a high-pass removes it, after two seconds.
+TEST(BuiltinEffects, AtTheLowestCutoffTheLowPassPassesAConstantWholeAndTheHighPassNone)
+{
+    for (bool high : {false, true})
+        for (float q : {1.0f, 10.0f})
+        {
+            auto effect = CreateBuiltinEffect(high ? DSP_TYPE_HIGHPASS : DSP_TYPE_LOWPASS);
+            effect->SetParameter(0, 10.0f);
+            effect->SetParameter(1, q);
+            const std::vector<float> y = Render(*effect, std::vector<float>(96000, 0.5f));
+            EXPECT_NEAR(y.back(), high ? 0.0f : 0.5f, 1e-3f) << high << " " << q;
+        }
+}
+
+// A 1000 Hz tone of 0.9 that runs on while a script retunes a section: the
+// output after the change stays within 3% of the tone's steady amplitude
+// through the old or the new section, or of what the new section makes of
+// the tone started at the change, and ends at the new one's. The direct form
+// peaked at many times the tone.
+TEST(BuiltinEffects, ASectionRetunedWhileAToneRunsStaysWithinItsSteadyAmplitudes)
+{
+    struct Case
+    {
+        bool high;
+        float fromCutoff, fromQ, toCutoff, toQ;
+    };
+    const Case cases[] = {
+        {true, 5000, 1, 10, 1},    {true, 22000, 1, 10, 1},  {true, 10, 1, 22000, 1},  {true, 5000, 1, 5000, 10},
+        {true, 1200, 1, 900, 1},   {false, 22000, 1, 10, 1}, {false, 10, 1, 22000, 1}, {false, 1000, 10, 1000, 1},
+        {false, 5000, 1, 3000, 1}, {false, 900, 1, 1200, 1},
+    };
+    const auto gain = [](bool high, double cutoff, double q)
+    {
+        const double w0 = 2 * kPi * std::min(cutoff, 0.49 * 48000.0) / 48000.0, c = std::cos(w0),
+                     a = std::sin(w0) / (2 * q);
+        const double b0 = high ? (1 + c) / 2 : (1 - c) / 2, b1 = high ? -(1 + c) : 1 - c;
+        const std::complex<double> z = std::polar(1.0, -2 * kPi * 1000.0 / 48000.0);
+        return std::abs((b0 + b1 * z + b0 * z * z) / ((1 + a) - 2 * c * z + (1 - a) * z * z));
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.high ? "high-pass " : "low-pass ") + std::to_string(c.fromCutoff) + " Hz Q " +
+                     std::to_string(c.fromQ) + " to " + std::to_string(c.toCutoff) + " Hz Q " + std::to_string(c.toQ));
+        auto effect = CreateBuiltinEffect(c.high ? DSP_TYPE_HIGHPASS : DSP_TYPE_LOWPASS);
+        effect->SetParameter(0, c.fromCutoff);
+        effect->SetParameter(1, c.fromQ);
+        std::vector<float> x(48000);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = float(0.9 * std::sin(2 * kPi * 1000.0 * double(i) / 48000.0));
+        std::vector<float> y(x.size());
+        const size_t change = 24000 + 100; // mid-period, mid-block
+        for (size_t at = 0; at < x.size(); at += 256)
+        {
+            if (at <= change && change < at + 256)
+            {
+                effect->SetParameter(0, c.toCutoff);
+                effect->SetParameter(1, c.toQ);
+            }
+            effect->Process(x.data() + at, y.data() + at, unsigned(std::min<size_t>(256, x.size() - at)), 1, 48000);
+        }
+        const double from = 0.9 * gain(c.high, c.fromCutoff, c.fromQ), to = 0.9 * gain(c.high, c.toCutoff, c.toQ);
+        float after = 0.0f, last = 0.0f;
+        for (size_t i = change; i < y.size(); ++i)
+            after = std::max(after, std::fabs(y[i]));
+        for (size_t i = y.size() - 4800; i < y.size(); ++i)
+            last = std::max(last, std::fabs(y[i]));
+        auto started = CreateBuiltinEffect(c.high ? DSP_TYPE_HIGHPASS : DSP_TYPE_LOWPASS);
+        started->SetParameter(0, c.toCutoff);
+        started->SetParameter(1, c.toQ);
+        float switchOn = 0.0f;
+        for (float v : Render(*started, std::vector<float>(x.begin() + long(change), x.end())))
+            switchOn = std::max(switchOn, std::fabs(v));
+        EXPECT_LE(after, 1.03 * std::max({from, to, double(switchOn)}) + 1e-3)
+            << "steady " << from << " before, " << to << " after, " << switchOn << " started at the change";
+        EXPECT_NEAR(last, to, 0.01 * to + 1e-4);
+    }
+}

@@ -307,6 +307,11 @@ GfxDevice* CreateGfxDevice(uint32_t flags)
         AddFatalErrorDetails("%s", kGfxDeviceCreationFailedMessage);
         return nullptr;
     }
+    // The back-end's own lines say why in its words; this one says what
+    // came of it, so that a fallback can not pass for the forced device.
+    if (IsRendererInTable(forced) && device->GetRenderer() != forced)
+        printf_console("GfxDevice: the forced %s device could not be made; %s plays instead\n",
+                       GetDeviceTypeName(forced), GetDeviceTypeName(device->GetRenderer()));
     FinishGfxDeviceCreation(device, flags);
     return device;
 }

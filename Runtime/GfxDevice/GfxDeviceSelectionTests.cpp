@@ -294,6 +294,61 @@ TEST_F(GfxDeviceSelectionTest, AForcedRendererIsNamedOnTheConsole)
     }
 }
 
+// A forced renderer that can not be made says so in one line that names
+// the device made instead; one that is made says nothing of the kind.
+TEST_F(GfxDeviceSelectionTest, AForcedRendererThatFallsBackNamesTheDeviceMadeInstead)
+{
+    const struct
+    {
+        const char* option;
+        const std::vector<int32_t>* list;
+        std::vector<int> working;
+        const char* line; // nullptr: no fallback line
+    } cases[] = {
+        {"force-d3d12",
+         &kListCoreThenNull,
+         {17, 4},
+         "GfxDevice: the forced Direct3D 12 device could not be made; OpenGL Core plays instead\n"},
+        {"force-d3d11",
+         &kListCoreThenNull,
+         {4},
+         "GfxDevice: the forced Direct3D 11 device could not be made; Null plays instead\n"},
+        {"force-d3d9",
+         &kListEmpty,
+         {2},
+         "GfxDevice: the forced Direct3D 9 device could not be made; Direct3D 11 plays instead\n"},
+        {"force-opengl",
+         &kListCoreThenNull,
+         {17},
+         "GfxDevice: the forced OpenGL device could not be made; OpenGL Core plays instead\n"},
+        {"force-d3d12", &kListCoreThenNull, {18, 17}, nullptr},
+        {"force-glcore", &kListNull, {17, 4}, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.option);
+        TearDown();
+        SetUp();
+        SetArguments({c.option});
+        ParseGfxDeviceArgs();
+        gBuildSettingsAPIs = c.list;
+        gWorkingRenderers = c.working;
+        ::testing::internal::CaptureStdout();
+        GfxDevice* device = CreateGfxDevice(0);
+        const std::string output = ::testing::internal::GetCapturedStdout();
+        ASSERT_NE(device, nullptr);
+        if (c.line != nullptr)
+        {
+            EXPECT_NE(output.find(c.line), std::string::npos) << output;
+            EXPECT_EQ(output.find("could not be made"), output.rfind("could not be made")) << output;
+        }
+        else
+        {
+            EXPECT_EQ(output.find("could not be made"), std::string::npos) << output;
+        }
+    }
+}
+
 TEST_F(GfxDeviceSelectionTest, WithoutOptionsNothingIsForced)
 {
     SetArguments({"batchmode", "force-d3d9-reference"});

@@ -81,10 +81,19 @@ QueltStr FindUnreadableDataFolder(QueltStr& reason)
         for (const char* name : {"globalgamemanagers", "data.quelt3d"})
         {
             const QueltStr path = JoinPath(candidate, name);
-            if (stat(path.c_str(), &st) != 0 && errno != ENOENT)
+            if (stat(path.c_str(), &st) != 0)
             {
+                if (errno == ENOENT)
+                    continue;
                 reason = std::strerror(errno);
                 return candidate;
+            }
+            // There but no file (a folder in its place): that file is what
+            // can not be read, not the folder.
+            if (!S_ISREG(st.st_mode))
+            {
+                reason = std::strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+                return path;
             }
         }
     }

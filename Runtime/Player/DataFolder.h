@@ -15,7 +15,8 @@ QueltStr FindDataFolderBeside(const QueltStr& applicationPath);
 // Holds a file "globalgamemanagers" or, failing that, "data.quelt3d".
 bool IsPlayerDataFolder(const QueltStr& folder);
 // The first candidate of the search that is there but cannot be looked
-// into (no permission, or a file in its place), with the system's reason;
+// into (no permission, or a file in its place), or the manager file inside
+// one that is no file (a folder in its place), with the system's reason;
 // empty when there is none. Tells a missing data folder from an unreadable
 // one.
 QueltStr FindUnreadableDataFolder(QueltStr& reason);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 const char* const QueltWebRequest::kUserAgent = "QueltPlayer/5.3.1p2 (QueltWebRequest/1.0, libcurl/7.38.0-DEV)";
@@ -285,6 +286,8 @@ size_t WebRequestHeaderCallback(char* bytes, size_t size, size_t count, void* us
 }
 } // namespace
 
+static_assert(sizeof(WebRequestTransport::curlError) >= CURL_ERROR_SIZE, "libcurl's error buffer size");
+
 struct WebRequestJob
 {
     static int32_t Perform(QueltWebRequest& request, WebResponse& response);
@@ -316,6 +319,8 @@ int32_t WebRequestJob::Perform(QueltWebRequest& request, WebResponse& response)
     curl_easy_setopt(easy, CURLOPT_USERAGENT, QueltWebRequest::kUserAgent);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WebRequestHeaderCallback);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    t.curlError[0] = '\0';
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.curlError);
 
     if (t.headerList != nullptr)
     {
@@ -379,6 +384,9 @@ int32_t WebRequestJob::Perform(QueltWebRequest& request, WebResponse& response)
         return t.download->GetReceiveError();
     if (t.headers.TooLarge(easy, code))
         return kWebErrorHeaderTooLarge;
+    // The one weird reply that WWW names in libcurl's words gets its own code.
+    if (code == CURLE_WEIRD_SERVER_REPLY && std::strcmp(t.curlError, "Header without colon") == 0)
+        return kWebErrorHeaderWithoutColon;
     return MapCurlResult(code);
 }
 

@@ -54,6 +54,8 @@ struct WebRequestTransport
     // Whether this transfer told the handler its length from the headers.
     bool lengthAnnounced = false;
     WebHeaderWatch headers;
+    // libcurl's words on the last failure, to tell its weird replies apart.
+    char curlError[256] = {};
 };
 
 class QueltWebRequest

@@ -818,3 +818,26 @@ TEST_F(QueltWebRequestTest, WebRequestsAndWWWGoThroughTheSameProxy)
         targets.push_back(r.target);
     EXPECT_EQ(targets, (std::vector<std::string>{"http://quelt.invalid/request", "http://quelt.invalid/www"}));
 }
+
+// libcurl refuses a response with a header line that has no colon; both
+// script APIs name that, the web request with a code of its own.
+TEST_F(QueltWebRequestTest, AHeaderLineWithoutAColonIsNamedByBothAPIs)
+{
+    WebTestServer server([](const WebTestServer::Request&, WebTestServer::Connection& c)
+                         { c.Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nno colon here\r\n\r\nok"); });
+    QueltWebRequest* request = Make(server.Url("/nocolon"));
+    Run(request);
+    EXPECT_EQ(request->GetState(), kWebRequestStateFailed);
+    EXPECT_EQ(request->GetError(), kWebErrorHeaderWithoutColon);
+    EXPECT_STREQ(GetWebRequestErrorText(request->GetError()), "Header without colon");
+    request->Destroy();
+
+    WWWCurl* www = CreateWWW(server.Url("/nocolon").c_str(), nullptr, -1, {});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!www->IsDone() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(www->IsDone());
+    ASSERT_NE(www->GetError(), nullptr);
+    EXPECT_STREQ(www->GetError(), "Header without colon");
+    www->Release();
+}

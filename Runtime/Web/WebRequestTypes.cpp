@@ -46,8 +46,9 @@ const char* const kErrorTexts[kWebErrorCount] = {
     "Response body is larger than the download limit",
     "Received data is not a valid asset bundle",
     "Response header is too large",
+    "Header without colon",
 };
-static_assert(sizeof(kErrorTexts) / sizeof(kErrorTexts[0]) == 41, "one text per web request error");
+static_assert(sizeof(kErrorTexts) / sizeof(kErrorTexts[0]) == 42, "one text per web request error");
 
 unsigned char FoldCase(unsigned char c)
 {

@@ -72,6 +72,8 @@ enum WebRequestError : int32_t
     kWebErrorNotAnAssetBundle = 39,
     // A response header line or the whole header was too large.
     kWebErrorHeaderTooLarge = 40,
+    // A response header line had no colon (libcurl refuses the response).
+    kWebErrorHeaderWithoutColon = 41,
     kWebErrorCount
 };
 

@@ -21,7 +21,8 @@ TEST(WebRequestErrors, TextsFollowTheirCodes)
     EXPECT_STREQ(GetWebRequestErrorText(38), "Response body is larger than the download limit");
     EXPECT_STREQ(GetWebRequestErrorText(39), "Received data is not a valid asset bundle");
     EXPECT_STREQ(GetWebRequestErrorText(40), "Response header is too large");
-    EXPECT_EQ(GetWebRequestErrorText(41), nullptr);
+    EXPECT_STREQ(GetWebRequestErrorText(41), "Header without colon");
+    EXPECT_EQ(GetWebRequestErrorText(42), nullptr);
     EXPECT_EQ(GetWebRequestErrorText(-1), nullptr);
 }
 

@@ -122,10 +122,64 @@ TEST(D3D12LibraryFallback, WithoutVkd3dThePlayerPlaysOnOpenGLAndDirect3D12And11F
         EXPECT_NE(asked.log.find("VertexColor started on 17"), std::string::npos)
             << "not played on the OpenGL Core device:\n"
             << asked.log;
+        EXPECT_NE(asked.log.find(std::string("GfxDevice: the forced Direct3D ") + (device.option + 10) +
+                                 " device could not be made; OpenGL Core plays instead\n"),
+                  std::string::npos)
+            << asked.log;
         ASSERT_GT(asked.shot.width, 0) << "no screenshot after the fallback; the log:\n" << asked.log;
         const ImageDifference difference = CompareImages(core.shot, asked.shot, kTolerance);
         EXPECT_TRUE(difference.Matches(kAllowedShare))
             << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance;
     }
+}
+
+// With the Vulkan driver hidden (its manifest named by VK_ICD_FILENAMES is
+// not there) vkd3d loads but makes no instance: Direct3D 12 and 11 asked
+// for fail after vkd3d's own lines, and the log says in one line which
+// device could not be made and which plays instead.
+TEST(D3D12LibraryFallback, WithTheVulkanDriverHiddenAForcedDirect3DDeviceNamesTheOneThatPlays)
+{
+    XvfbDisplay display(640, 480);
+    SKIP_WITHOUT_XVFB(display);
+    const on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, "hidden-driver");
+    ASSERT_FALSE(work.path.empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
+    const std::string built =
+        on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, QUELT_VERTEX_COLOR_GAME, QUELT_PLAYER);
+    ASSERT_TRUE(built.empty()) << built;
+    setenv("DISPLAY", display.GetName().c_str(), 1);
+    const char* previous = std::getenv("VK_ICD_FILENAMES");
+    const std::string kept = previous != nullptr ? previous : "";
+    setenv("VK_ICD_FILENAMES", (work.path / "no-driver.json").c_str(), 1);
+    for (const char* option : {"-force-d3d12", "-force-d3d11"})
+    {
+        SCOPED_TRACE(option);
+        const fs::path log = work.path / (std::string("player") + option + ".log");
+        const std::vector<std::string> arguments = {work.Player().string(),
+                                                    "-logfile",
+                                                    log.string(),
+                                                    "-screen-fullscreen",
+                                                    "0",
+                                                    "-screen-width",
+                                                    std::to_string(kWindowWidth),
+                                                    "-screen-height",
+                                                    std::to_string(kWindowHeight),
+                                                    option};
+        const int exitCode = on_screen_game::RunToEnd(arguments, on_screen_game::kScriptLineSeconds + 30.0);
+        const std::string text = on_screen_game::ReadText(log);
+        EXPECT_EQ(exitCode, 0) << text;
+        const std::string name = std::string("Direct3D ") + (option + 10);
+        EXPECT_NE(text.find("Forcing GfxDevice: " + name + "\n"), std::string::npos) << text;
+        const size_t line =
+            text.find("GfxDevice: the forced " + name + " device could not be made; OpenGL Core plays instead\n");
+        EXPECT_NE(line, std::string::npos) << text;
+        // After the back-end's own words, and no Direct3D device was made.
+        EXPECT_LT(text.find("Forcing GfxDevice: "), line) << text;
+        EXPECT_EQ(text.find("\nDirect3D:\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("VertexColor started on 17"), std::string::npos) << text;
+    }
+    if (previous != nullptr)
+        setenv("VK_ICD_FILENAMES", kept.c_str(), 1);
+    else
+        unsetenv("VK_ICD_FILENAMES");
 }
 } // namespace library_fallback

@@ -1,7 +1,8 @@
 # Copies the player next to a data folder that is there but can not be read
 # and checks that it says so (exit code 1) instead of "Data folder not found":
-# a file in the folder's place, and, where a process can lose the right to
-# read, a folder without permissions (as root the player runs as "nobody").
+# a file in the folder's place, a folder in the global managers' file's place
+# and, where a process can lose the right to read, a folder without
+# permissions (as root the player runs as "nobody").
 # Everything happens in a new folder of this run's own, in a place that
 # "nobody" can enter: a build folder may lie below one it can not (root's
 # home), and then the player could not even find its data folder.
@@ -57,6 +58,11 @@ file(MAKE_DIRECTORY ${work}/file)
 file(COPY ${PLAYER} DESTINATION ${work}/file)
 file(WRITE ${work}/file/${name}_Data "not a folder")
 expect_unreadable(${work}/file/${name}_Data "Not a directory" ${work}/file/${name} -batchmode)
+
+# A folder in the global managers' file's place: that file is named.
+file(MAKE_DIRECTORY ${work}/managers/${name}_Data/globalgamemanagers)
+file(COPY ${PLAYER} DESTINATION ${work}/managers)
+expect_unreadable(${work}/managers/${name}_Data/globalgamemanagers "Is a directory" ${work}/managers/${name} -batchmode)
 
 # A folder that holds the global managers but may not be looked into.
 file(MAKE_DIRECTORY ${work}/denied/${name}_Data)

@@ -295,6 +295,29 @@ void CloseLogFile()
     CloseLogFileLocked();
 }
 
+bool WriteBesideLogFile(const char* text)
+{
+    std::lock_guard<std::mutex> lock(LogFileLock());
+    if (gSavedStderr == -1)
+        return false;
+    // A log named "/dev/stderr" is the stream itself: once is enough.
+    struct stat saved, current;
+    if (fstat(gSavedStderr, &saved) == 0 && fstat(STDERR_FILENO, &current) == 0 && saved.st_dev == current.st_dev &&
+        saved.st_ino == current.st_ino)
+        return false;
+    fflush(stderr);
+    for (size_t done = 0, length = strlen(text); done < length;)
+    {
+        const ssize_t n = write(gSavedStderr, text + done, length - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    return true;
+}
+
 FILE* GetConsoleLogStream()
 {
     if (FILE* stream = gLogStream.load())

@@ -36,6 +36,9 @@ void StartNewLogFile();
 // the output stays on the standard output with one warning. Never blocks.
 void OpenLogFile();
 void CloseLogFile();
+// While the log file holds the standard error, writes text to the stream it
+// took over (the terminal) and returns true; else writes nothing.
+bool WriteBesideLogFile(const char* text);
 
 // The stream console output goes to; stdout until the player settings exist.
 FILE* GetConsoleLogStream();

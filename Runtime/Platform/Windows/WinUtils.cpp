@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <pthread.h>
+#include <string>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -32,6 +33,19 @@ HINSTANCE gAppInstance = nullptr;
 
 void ShowFatalErrorMessage(const char* text)
 {
+    // Once the log holds the standard error, the dialog's lines go there
+    // only; the terminal is told why as well (and so with no dialogs).
+    std::string reason = std::string(text) + "\n";
+    for (const char* d = GetFatalErrorDetails().c_str(); *d != '\0'; ++d)
+        if (*d != '\r')
+            reason += *d;
+    if (!GetFatalErrorDetails().empty())
+        reason += "\n";
+    if (!WriteBesideLogFile(reason.c_str()) && gDialogsDisabled)
+    {
+        std::fputs(reason.c_str(), stderr);
+        std::fflush(stderr);
+    }
     if (gDialogsDisabled)
         return;
     gFatalErrorMessage = text;

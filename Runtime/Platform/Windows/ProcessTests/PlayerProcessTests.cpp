@@ -483,10 +483,40 @@ TEST_F(PlayerProcessTest, StartUpFailuresShowTheirTextsAndEndWithOne)
         SCOPED_TRACE(c.name);
         fs::remove_all(m_Data);
         c.prepare(*this);
-        // A failure after the log opened shows its dialog there.
+        // A failure after the log opened shows its dialog there, and its
+        // reason on the standard error as well.
         RunResult run = RunGame(Batch());
+        EXPECT_NE(run.err.find(std::string(c.message) + "\n"), std::string::npos) << run.err;
         run.err += ReadFile(m_Data + "/output_log.txt");
         ExpectFatal(run, c.message, c.detail);
+    }
+}
+
+// Without a display a windowed start fails after the log took the standard
+// error: the terminal still reads why, and the log keeps it.
+TEST_F(PlayerProcessTest, AWindowedStartWithoutADisplayTellsTheStandardErrorWhy)
+{
+    WriteGame(GameOptions());
+    const char* kDetail = "No X display: DISPLAY is not set (start the player with -batchmode to run without one)";
+    for (const bool dialogs : {true, false})
+    {
+        SCOPED_TRACE(dialogs ? "with dialogs" : "-no-dialogs");
+        RunOptions options;
+        if (!dialogs)
+            options.arguments = {"-no-dialogs"};
+        options.environment = {{"DISPLAY", ""}};
+        const RunResult run = RunGame(options);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find(std::string("Failed to create window\n") + kDetail + "\n"), std::string::npos)
+            << run.err;
+        const std::string log = ReadFile(m_Data + "/output_log.txt");
+        EXPECT_NE(log.find(kDetail), std::string::npos) << log;
+        if (dialogs)
+        {
+            EXPECT_NE(log.find("item 1011: Failed to create window\n"), std::string::npos) << log;
+        }
+        EXPECT_EQ(run.err.find("[dialog"), std::string::npos) << run.err;
     }
 }
 
