@@ -419,3 +419,10 @@ TEST(LegacyOpenGLOnScreen, ASunsFlareLooksTheSameOnBothDevices)
 {
     ExpectTheSameScreenshotOnBothDevices(QUELT_CANVAS_FLARE_COLOURS_GAME, "CanvasFlareColours", "0");
 }
+
+// The glow game: a point light's halo, a sun's flare fading in, a projector's
+// cookie on a lit floor.
+TEST(LegacyOpenGLOnScreen, AHaloAFlareAndAProjectorLookTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_GLOW_GAME, "Glow", "0");
+}
