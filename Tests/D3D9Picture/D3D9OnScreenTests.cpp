@@ -264,13 +264,13 @@ TEST(D3D9OnScreen, TerrainLayersBentByTheirNormalMapsLightTheSameOnBothDevices)
 // edges stand half a pixel off as the scene does.
 TEST(D3D9OnScreen, CamerasOnPartsOfTheScreenAndOfATextureClearOnlyTheirPartsOnBothDevices)
 {
-    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_PARTIAL_CAMERAS_GAME, "PartialCameras", "1 cameras 7", true}, "d3d9",
-                                                  "", {});
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_PARTIAL_CAMERAS_GAME, "PartialCameras", "1 cameras 7", true},
+                                                  "d3d9", "", {});
 }
 
 // The samples are resolved before the quad samples the texture.
 TEST(D3D9OnScreen, AMultisampledRenderTextureOnAQuadLooksTheSameOnBothDevices)
 {
-    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_MULTISAMPLED_TEXTURE_GAME, "Multisampled", "1 samples 4", true},
-                                                  "d3d9", "", {});
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne(
+        {QUELT_MULTISAMPLED_TEXTURE_GAME, "Multisampled", "1 samples 4", true}, "d3d9", "", {});
 }

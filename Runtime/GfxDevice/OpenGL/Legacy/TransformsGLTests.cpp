@@ -192,19 +192,20 @@ TEST_F(TransformsGLTest, BeforeDrawCallUploadsTheWholeTransformWhereTheProgramAs
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-const char kModelViewProgram[] = "#version 120\n"
-                                 "#ifdef VERTEX\n"
-                                 "uniform mat4 glstate_matrix_modelview0;\n"
-                                 "uniform mat4 glstate_matrix_transpose_modelview0;\n"
-                                 "uniform mat4 glstate_matrix_invtrans_modelview0;\n"
-                                 "void main() {\n"
-                                 "  gl_Position = glstate_matrix_invtrans_modelview0 * (\n"
-                                 "      glstate_matrix_transpose_modelview0 * (glstate_matrix_modelview0 * gl_Vertex));\n"
-                                 "}\n"
-                                 "#endif\n"
-                                 "#ifdef FRAGMENT\n"
-                                 "void main() { gl_FragColor = vec4(1.0); }\n"
-                                 "#endif\n";
+const char kModelViewProgram[] =
+    "#version 120\n"
+    "#ifdef VERTEX\n"
+    "uniform mat4 glstate_matrix_modelview0;\n"
+    "uniform mat4 glstate_matrix_transpose_modelview0;\n"
+    "uniform mat4 glstate_matrix_invtrans_modelview0;\n"
+    "void main() {\n"
+    "  gl_Position = glstate_matrix_invtrans_modelview0 * (\n"
+    "      glstate_matrix_transpose_modelview0 * (glstate_matrix_modelview0 * gl_Vertex));\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "void main() { gl_FragColor = vec4(1.0); }\n"
+    "#endif\n";
 
 // The model-view matrix and its transposed forms (the GUI's clip shaders
 // place their vertices with the first): view x world, its transpose and the
