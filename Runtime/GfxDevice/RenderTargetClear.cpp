@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/RenderTargetClear.h"
 
 #include "Runtime/Core/Math/ColorRGBA.h"
+#include "Runtime/GfxDevice/DrawListRecorder.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Rendering/ProjectionServices.h"
@@ -40,6 +41,8 @@ void ClearRenderTargetWithQuad(uint32_t flags, const ColorRGBAf& color, float, u
         runtime->GetSubShader(0).GetPassCount() != kClearShaderPassCount)
         return;
     ShaderLang::Pass* pass = runtime->GetSubShader(0).GetPass(int(flags & kClearAll));
+    if (IsDrawListRecording())
+        NoteDrawListPass(shader->GetName(), int(flags & kClearAll));
     const ChannelAssigns* channels =
         pass->ApplyPass(pass->ComputeStateHash(nullptr, &context.properties), nullptr, context, shader);
 

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderTargetClear.h"
 #include "Runtime/Objects/ActiveColorSpace.h"
 #include "Runtime/Rendering/CameraSkybox.h"
 #include "Runtime/Rendering/RenderLoop.h"
@@ -42,7 +43,9 @@ void ClearCameraRect(Camera& camera, uint32_t flags, const ColorRGBAf& color)
     if (current != nullptr && current != camera.GetTargetTexture())
         rect = RectT<float>(0.0f, 0.0f, float(current->GetWidth()), float(current->GetHeight()));
     device.SetScissorRect(RoundRectToInt(rect));
-    device.Clear(flags, color, 1.0f, 0);
+    // Not the device's clear alone: on devices whose clear reaches the whole
+    // target (Direct3D 11) a camera covering a part draws its clear instead.
+    ClearRenderTarget(flags, color, 1.0f, 0, CreateSharedPassContext());
     device.DisableScissor();
 }
 } // namespace

@@ -9,7 +9,11 @@
 // point-lit, spot-lit and screen-space shadowed games beside it (a lit cube
 // on a lit floor under an orange point light for the add pass; under a sun
 // casting a hard shadow and a blue spot light; under two suns whose shadows
-// the player collects into a screen-space mask). Each
+// the player collects into a screen-space mask), and the games beside this
+// file: cameras on parts of the screen (a split screen, a corner, a skybox
+// clear without a skybox and a depth-only one) and on part of a render
+// texture another camera clears whole; a render texture with four samples a
+// pixel on a quad. Each
 // script asks for a screenshot at its fifth frame and quits at its twelfth.
 // The two screenshots must agree within 3 of 255 per channel on all but 1% of
 // the pixels and show more than the background; both players end by
@@ -57,10 +61,41 @@ Play PlayWith(const on_screen_game::OwnFolder& work, const std::vector<std::stri
     return on_screen_game::PlayToScreenshot(work, options, suffix, kWindowWidth, kWindowHeight);
 }
 
+// The draws of the clear shader's quad taken out (Direct3D 11 clears a
+// camera's part of its target so, where Core's clear keeps to the scissor),
+// the draws of each frame numbered again.
+std::vector<std::string> WithoutClearQuads(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> kept;
+    std::string frame;
+    int index = 0;
+    for (const std::string& line : lines)
+    {
+        const size_t draw = line.find(" draw=");
+        const size_t mesh = line.find(" mesh=");
+        if (draw == std::string::npos || mesh == std::string::npos || mesh < draw)
+        {
+            kept.push_back(line);
+            continue;
+        }
+        static const std::string kClearQuad = " mesh=none material=Hidden/Internal-Clear pass=";
+        if (line.compare(mesh, kClearQuad.size(), kClearQuad) == 0)
+            continue;
+        if (line.compare(0, draw, frame) != 0)
+        {
+            frame = line.substr(0, draw);
+            index = 0;
+        }
+        kept.push_back(frame + " draw=" + std::to_string(index++) + line.substr(mesh));
+    }
+    return kept;
+}
+
 // One game on both devices, its log lines beginning with the prefix; the
-// Direct3D 11 play with the further options given (a threading mode).
+// Direct3D 11 play with the further options given (a threading mode). With
+// `clearQuads` the Direct3D 11 play may draw clear quads besides.
 void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& prefix, const std::string& started,
-                                          const std::vector<std::string>& further = {})
+                                          const std::vector<std::string>& further = {}, bool clearQuads = false)
 {
     XvfbDisplay display(640, 480);
     SKIP_WITHOUT_XVFB(display);
@@ -115,7 +150,8 @@ void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& p
     // Both devices were asked for the same draws (mesh, material, pass and
     // render state), frame by frame.
     EXPECT_FALSE(core.draws.empty()) << "the Core device's run recorded no draw list";
-    EXPECT_EQ(draw_list::Compare(core.draws, d3d11.draws), "") << "the draw lists are in " << work.path;
+    EXPECT_EQ(draw_list::Compare(core.draws, clearQuads ? WithoutClearQuads(d3d11.draws) : d3d11.draws), "")
+        << "the draw lists are in " << work.path;
 }
 } // namespace
 
@@ -159,4 +195,29 @@ TEST(D3D11OnScreen, AShadowedSunAndASpotLightLightTheSameOnBothDevices)
 TEST(D3D11OnScreen, TwoSunsShadowsCollectedOnTheScreenLightTheSameOnBothDevices)
 {
     ExpectTheSameScreenshotOnBothDevices(QUELT_SUN_MASK_GAME, "SunMask", "2");
+}
+
+// The device as the player makes it, behind the threaded client and behind
+// the client on the calling thread.
+const std::vector<std::string> kDeviceClients[] = {{}, {"-force-gfx-mt"}, {"-force-gfx-st"}};
+
+// Each camera clears only its own part of the window or of the texture, and
+// the partial ones do so through both device clients.
+TEST(D3D11OnScreen, CamerasOnPartsOfTheScreenAndOfATextureClearOnlyTheirPartsOnBothDevices)
+{
+    for (const std::vector<std::string>& modes : kDeviceClients)
+    {
+        SCOPED_TRACE(modes.empty() ? "the device itself" : modes[0]);
+        ExpectTheSameScreenshotOnBothDevices(QUELT_PARTIAL_CAMERAS_GAME, "PartialCameras", "2 cameras 7", modes, true);
+    }
+}
+
+// The samples are resolved before the quad samples the texture.
+TEST(D3D11OnScreen, AMultisampledRenderTextureOnAQuadLooksTheSameOnBothDevices)
+{
+    for (const std::vector<std::string>& modes : kDeviceClients)
+    {
+        SCOPED_TRACE(modes.empty() ? "the device itself" : modes[0]);
+        ExpectTheSameScreenshotOnBothDevices(QUELT_MULTISAMPLED_TEXTURE_GAME, "Multisampled", "2 samples 4", modes);
+    }
 }

@@ -25,7 +25,10 @@
 // immediate-mode GUI's texture, tinted box and tinted text cut by a group)
 // and NormalMappedTerrainGame (a diffuse terrain whose two layers bend the
 // light by their normal maps and a standard one whose first layer does,
-// under a shadowed sun and a shadowed blue point light). Each
+// under a shadowed sun and a shadowed blue point light), and the partial
+// cameras game of Tests/D3D11Picture (a split screen, a corner, a skybox clear
+// and a depth-only camera on parts of the screen, a camera on part of a
+// render texture) and its multisampled render texture on a quad. Each
 // script asks for a screenshot at
 // its fifth frame and quits at its twelfth. The screenshots must agree
 // within 3 of 255 per channel on all but 1% of the pixels and show more
@@ -255,4 +258,19 @@ TEST(D3D9OnScreen, TerrainLayersBentByTheirNormalMapsLightTheSameOnBothDevices)
 {
     ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_NORMAL_MAPPED_TERRAIN_GAME, "NormalMappedTerrain", "1"},
                                                   "d3d9", "", {});
+}
+
+// Both compared at Direct3D 9's pixel centres: the cubes' and the quads'
+// edges stand half a pixel off as the scene does.
+TEST(D3D9OnScreen, CamerasOnPartsOfTheScreenAndOfATextureClearOnlyTheirPartsOnBothDevices)
+{
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_PARTIAL_CAMERAS_GAME, "PartialCameras", "1 cameras 7", true},
+                                                  "d3d9", "", {});
+}
+
+// The samples are resolved before the quad samples the texture.
+TEST(D3D9OnScreen, AMultisampledRenderTextureOnAQuadLooksTheSameOnBothDevices)
+{
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne(
+        {QUELT_MULTISAMPLED_TEXTURE_GAME, "Multisampled", "1 samples 4", true}, "d3d9", "", {});
 }

@@ -299,6 +299,47 @@ Play PlayWith(const on_screen_game::OwnFolder& work, const std::string& option)
     play.shot = DecodePicturePng(shot.string());
     return play;
 }
+
+// One more game on both devices, its log lines beginning with the prefix,
+// the two screenshots compared as the lit game's are.
+void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& prefix, const std::string& started)
+{
+    XvfbDisplay display(640, 480);
+    SKIP_WITHOUT_XVFB(display);
+    const on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, "run");
+    ASSERT_FALSE(work.path.empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
+    const std::string built = on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, game, QUELT_PLAYER);
+    ASSERT_TRUE(built.empty()) << built;
+    setenv("DISPLAY", display.GetName().c_str(), 1);
+
+    const Play core = PlayWith(work, "-force-glcore");
+    const Play legacy = PlayWith(work, "-force-opengl");
+    EXPECT_EQ(core.exitCode, 0) << core.log;
+    EXPECT_EQ(legacy.exitCode, 0) << legacy.log;
+    ASSERT_GT(core.shot.width, 0) << "no screenshot on the Core device; the log:\n" << core.log;
+    ASSERT_GT(legacy.shot.width, 0) << "no screenshot on the legacy device; the log:\n" << legacy.log;
+    std::error_code ignored;
+    fs::create_directories(QUELT_PICTURE_DIR, ignored);
+    on_screen_game::KeepPictures(legacy.shot, core.shot, QUELT_PICTURE_DIR, prefix + "-legacy-opengl-screenshot");
+
+    EXPECT_NE(legacy.log.find("Forcing GfxDevice: OpenGL\n"), std::string::npos) << legacy.log;
+    EXPECT_NE(legacy.log.find(prefix + " started on " + started), std::string::npos) << legacy.log;
+    EXPECT_NE(legacy.log.find(prefix + " quitting"), std::string::npos) << legacy.log;
+    for (const char* failure : {"GpuProgram creation error", "GLSL shader load error", "GLSL program load error",
+                                "Unrecognized vertex attribute", "OPENGL ERROR", "GLDebug: OpenGL: error",
+                                "Destroying active render texture", "Exception"})
+        EXPECT_EQ(legacy.log.find(failure), std::string::npos) << failure << " in the log:\n" << legacy.log;
+
+    EXPECT_EQ(legacy.shot.width, kWindowWidth);
+    EXPECT_EQ(legacy.shot.height, kWindowHeight);
+    EXPECT_GT(PixelsAwayFrom(core.shot, kBackground, kTolerance), size_t(kWindowWidth * kWindowHeight / 20))
+        << "the Core device's screenshot shows hardly more than the background";
+    const ImageDifference difference = CompareImages(core.shot, legacy.shot, kTolerance);
+    EXPECT_TRUE(difference.Matches(kAllowedShare))
+        << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance
+        << " (largest " << difference.largest << ", same size " << difference.sameSize << "); pictures in "
+        << QUELT_PICTURE_DIR;
+}
 } // namespace
 
 TEST(LegacyOpenGLOnScreen, TheLegacyDevicesScreenshotMatchesTheCoreDevicesOfTheSameGame)
@@ -352,4 +393,36 @@ TEST(LegacyOpenGLOnScreen, TheLegacyDevicesScreenshotMatchesTheCoreDevicesOfTheS
             EXPECT_TRUE(RectangleHasColour(play->shot, {pixel.x, pixel.y, 1, 1}, pixel.colour, kColourTolerance))
                 << (play == &core ? "Core" : "legacy") << " device, " << pixel.where << " at (" << pixel.x << ", "
                 << pixel.y << ")";
+}
+
+// A split screen, a corner, a skybox clear and a depth-only camera on parts
+// of the screen, a camera on part of a render texture: each clears its part.
+TEST(LegacyOpenGLOnScreen, CamerasOnPartsOfTheScreenAndOfATextureClearOnlyTheirPartsOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_PARTIAL_CAMERAS_GAME, "PartialCameras", "0 cameras 7");
+}
+
+TEST(LegacyOpenGLOnScreen, AMultisampledRenderTextureOnAQuadLooksTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_MULTISAMPLED_TEXTURE_GAME, "Multisampled", "0 samples 4");
+}
+
+// The immediate-mode GUI's texture, tinted box and tinted text cut by a
+// group, and a label outside it.
+TEST(LegacyOpenGLOnScreen, TheGUIsTextureBoxAndTextCutByAGroupLookTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_CLIPPED_GUI_GAME, "ClippedGUI", "0");
+}
+
+// A sun's two-coloured flare.
+TEST(LegacyOpenGLOnScreen, ASunsFlareLooksTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_CANVAS_FLARE_COLOURS_GAME, "CanvasFlareColours", "0");
+}
+
+// The glow game: a point light's halo, a sun's flare fading in, a projector's
+// cookie on a lit floor.
+TEST(LegacyOpenGLOnScreen, AHaloAFlareAndAProjectorLookTheSameOnBothDevices)
+{
+    ExpectTheSameScreenshotOnBothDevices(QUELT_GLOW_GAME, "Glow", "0");
 }

@@ -302,6 +302,8 @@ private:
     // GfxDeviceD3D11Displays.cpp.
     void PresentSecondaryDisplays();
     // The main window's back buffer (eye 0) bound again after a display's.
+    // The placeholders stand for the main window's buffers again.
+    void ForgetDisplayBackBuffers();
     void RestoreMainBackBuffer();
     void ReleaseSecondaryDisplays();
     void ReleaseDisplayTarget(DisplayTargetD3D11& target);

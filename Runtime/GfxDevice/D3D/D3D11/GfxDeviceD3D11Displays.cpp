@@ -190,10 +190,19 @@ bool GfxDeviceD3D11::SetActiveDisplay(uint32_t displayIndex)
     // viewport over it, once another display's surfaces stood for it.
     if (displayIndex == 0 && (m_Displays.empty() || m_Displays[0].swapChain == nullptr))
     {
-        RestoreMainBackBuffer();
-        if (const RenderColorSurfaceD3D11* back = m_Targets->GetCurrentBackBufferColor();
-            back != nullptr && back->width > 0 && back->height > 0)
-            SetViewport(RectT<int>(0, 0, back->width, back->height));
+        // A render texture the offscreen cameras left bound stays bound:
+        // leaving it is RenderTexture::SetActive's, which resolves its
+        // samples first; only the placeholders stop standing for a display.
+        const RenderColorSurfaceD3D11* bound = m_Targets->GetColorSurface(0);
+        if (bound != nullptr && !bound->backBuffer)
+            ForgetDisplayBackBuffers();
+        else
+        {
+            RestoreMainBackBuffer();
+            if (const RenderColorSurfaceD3D11* back = m_Targets->GetCurrentBackBufferColor();
+                back != nullptr && back->width > 0 && back->height > 0)
+                SetViewport(RectT<int>(0, 0, back->width, back->height));
+        }
         SetInvertProjectionMatrix(false);
         return true;
     }
@@ -227,7 +236,7 @@ void GfxDeviceD3D11::PresentSecondaryDisplays()
         RestoreMainBackBuffer();
 }
 
-void GfxDeviceD3D11::RestoreMainBackBuffer()
+void GfxDeviceD3D11::ForgetDisplayBackBuffers()
 {
     // A display's surfaces, bound last, stand for the back buffer until
     // forgotten: the placeholders then bind the swap chain's own views.
@@ -235,6 +244,11 @@ void GfxDeviceD3D11::RestoreMainBackBuffer()
         for (const RenderSurfaceHandle& surface : {target.color, target.depth})
             if (surface.IsValid())
                 m_Targets->ForgetBackBufferSurface(surface.object);
+}
+
+void GfxDeviceD3D11::RestoreMainBackBuffer()
+{
+    ForgetDisplayBackBuffers();
     GfxRenderTargetSetup setup;
     setup.color[0] = m_BackBufferColor;
     setup.depth = m_BackBufferDepth;

@@ -133,11 +133,21 @@ bool D3D9SecondaryDisplays::SetRenderTarget(IDirect3DDevice9* device, D3D9Textur
                                             D3D9RenderTargetState& state, int displayIndex)
 {
     const DisplayTargetD3D9* found = Get(displayIndex);
-    // Display 0 is the main window's: its back buffer again.
+    // Display 0 is the main window's: its back buffer again. A render
+    // texture the offscreen cameras left bound stays bound: leaving it is
+    // RenderTexture::SetActive's, which resolves its samples first; only the
+    // proxies stop standing for a display.
     if (displayIndex == 0 && (found == nullptr || found->swapChain == nullptr) && device != nullptr &&
         state.colorProxy != nullptr)
     {
-        BindD3D9MainBackBuffer(device, store, state);
+        const RenderSurfaceD3D9Record* bound = state.colorCount > 0 ? state.color[0] : nullptr;
+        if (bound != nullptr && !bound->backBuffer)
+        {
+            state.displayBackColor = nullptr;
+            state.displayBackDepth = nullptr;
+        }
+        else
+            BindD3D9MainBackBuffer(device, store, state);
         return true;
     }
     if (found == nullptr || found->swapChain == nullptr || device == nullptr)

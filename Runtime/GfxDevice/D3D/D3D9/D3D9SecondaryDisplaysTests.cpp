@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/D3D/D3D9/D3D9SecondaryDisplays.h"
 
 #include "Runtime/GfxDevice/D3D/D3D9/D3D9BackBufferFixtureForTests.h"
+#include "Runtime/GfxDevice/D3D/D3D9/D3D9RenderSurfaces.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -125,6 +126,41 @@ TEST_F(D3D9SecondaryDisplaysTest, AnActivatedDisplayGetsAWindowAndASwapChainItsC
     EXPECT_EQ(queueSteps, 1);
     EXPECT_EQ(m_Device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DRIVERINTERNALERROR);
     ClearD3D9ScriptForTests();
+}
+
+// The offscreen cameras leave their render texture bound when display 0 is
+// chosen: it stays bound (leaving it resolves its samples), and the proxies
+// no longer stand for the display drawn before.
+TEST_F(D3D9SecondaryDisplaysTest, DisplayZeroLeavesARenderTextureBoundAndTheProxiesToTheMainBackBuffer)
+{
+    ASSERT_NE(m_Atom, 0);
+    m_Displays.Resize(2);
+    HWND window = nullptr;
+    ASSERT_TRUE(m_Displays.Activate(m_Device, m_Store, 1, Display(640, 32, 24), 0, nullptr, &window));
+    ASSERT_TRUE(m_Displays.SetRenderTarget(m_Device, m_Store, m_State, 1));
+
+    RenderSurfaceD3D9Record target;
+    target.textureID = TextureID(9);
+    target.width = target.height = 8;
+    target.depth = 1;
+    target.samples = 1;
+    target.dim = kTexDim2D;
+    target.colorSurface = true;
+    const bool savedFormat = GetGraphicsCaps().supportsRenderTextureFormat[0];
+    GetGraphicsCaps().supportsRenderTextureFormat[0] = true;
+    const bool made = CreateD3D9ColorSurface(m_Device, m_Store, target, 0);
+    GetGraphicsCaps().supportsRenderTextureFormat[0] = savedFormat;
+    ASSERT_TRUE(made);
+    RenderSurfaceD3D9Record* own[] = {&target};
+    ASSERT_TRUE(SetD3D9RenderTargets(m_Device, m_Store, m_State, own, 1, nullptr, 0, 0, 0, false));
+    EXPECT_TRUE(m_Displays.SetRenderTarget(m_Device, m_Store, m_State, 0));
+    EXPECT_EQ(BoundTarget(), target.surface);
+    EXPECT_EQ(m_State.color[0], &target);
+    EXPECT_EQ(m_State.displayBackColor, nullptr);
+    RenderSurfaceD3D9Record* back[] = {&m_ColorProxy};
+    SetD3D9RenderTargets(m_Device, m_Store, m_State, back, 1, &m_DepthProxy, 0, -1, kD3D9TargetsForceRebind, false);
+    EXPECT_EQ(BoundTarget(), m_RealColor.surface);
+    DestroyD3D9RenderSurface(m_Device, m_Store, m_State, target);
 }
 
 TEST_F(D3D9SecondaryDisplaysTest, AResetReleasesSwapChainsAndRecoveryRemakesOnlyTheReleasedOnes)

@@ -65,6 +65,28 @@ void TransformsGL::BeforeDrawCall(GlslGpuProgramGL* program, const GpuProgramPar
         const Matrix4x4f all = m_Projection * m_View * m_World;
         program->UploadMatrix(clip, all.GetPtr(), filter);
     }
+    // The model-view ones too: the GUI's clip shaders place a vertex in the
+    // clip texture from it, and read zero without it.
+    const int view = parameters->GetPerDrawMatrix(kPerDrawObjectToViewGL).index;
+    const int transposed = parameters->GetPerDrawMatrix(kPerDrawTransposedObjectToViewGL).index;
+    const int inverseTransposed = parameters->GetPerDrawMatrix(kPerDrawInverseTransposedObjectToViewGL).index;
+    if (view >= 0 || transposed >= 0 || inverseTransposed >= 0)
+    {
+        const Matrix4x4f modelView = m_View * m_World;
+        if (view >= 0)
+            program->UploadMatrix(view, modelView.GetPtr(), filter);
+        if (transposed >= 0)
+        {
+            Matrix4x4f t = modelView;
+            program->UploadMatrix(transposed, t.Transpose().GetPtr(), filter);
+        }
+        if (inverseTransposed >= 0)
+        {
+            Matrix4x4f inverted;
+            Matrix4x4f::Invert_Full(modelView, inverted);
+            program->UploadMatrix(inverseTransposed, inverted.Transpose().GetPtr(), filter);
+        }
+    }
     const int world = parameters->GetPerDrawMatrix(kPerDrawObjectToWorldGL).index;
     if (world >= 0)
         program->UploadMatrix(world, m_World.GetPtr(), filter);

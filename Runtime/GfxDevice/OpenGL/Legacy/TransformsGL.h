@@ -1,8 +1,8 @@
 #pragma once
 // The legacy OpenGL device's transforms: world, view, projection and
 // view-projection kept here and loaded into the fixed-function matrix stack
-// (model-view mode stays current), and the per-draw world matrices a GLSL
-// program reads. Used by the thread that owns the device's context.
+// (model-view mode stays current), and the per-draw matrices a GLSL program
+// reads. Used by the thread that owns the device's context.
 
 #include "Runtime/Core/Math/Matrix4x4f.h"
 
@@ -11,8 +11,11 @@ class GpuProgramParameters;
 
 // The per-draw matrices of the device's uploads.
 const int kPerDrawObjectToClipGL = 0;
+const int kPerDrawObjectToViewGL = 1;
 const int kPerDrawObjectToWorldGL = 2;
 const int kPerDrawWorldToObjectGL = 3;
+const int kPerDrawTransposedObjectToViewGL = 4;
+const int kPerDrawInverseTransposedObjectToViewGL = 5;
 
 class TransformsGL
 {

@@ -191,4 +191,62 @@ TEST_F(TransformsGLTest, BeforeDrawCallUploadsTheWholeTransformWhereTheProgramAs
     glUseProgramObjectARB(0);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
+
+const char kModelViewProgram[] =
+    "#version 120\n"
+    "#ifdef VERTEX\n"
+    "uniform mat4 glstate_matrix_modelview0;\n"
+    "uniform mat4 glstate_matrix_transpose_modelview0;\n"
+    "uniform mat4 glstate_matrix_invtrans_modelview0;\n"
+    "void main() {\n"
+    "  gl_Position = glstate_matrix_invtrans_modelview0 * (\n"
+    "      glstate_matrix_transpose_modelview0 * (glstate_matrix_modelview0 * gl_Vertex));\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "void main() { gl_FragColor = vec4(1.0); }\n"
+    "#endif\n";
+
+// The model-view matrix and its transposed forms (the GUI's clip shaders
+// place their vertices with the first): view x world, its transpose and the
+// transpose of its inverse.
+TEST_F(TransformsGLTest, BeforeDrawCallUploadsTheModelViewMatricesWhereTheProgramAsks)
+{
+    SKIP_WITHOUT_GL();
+    GpuProgramParameters parameters;
+    ChannelAssigns channels;
+    GlslGpuProgramGL program(kModelViewProgram, parameters, channels);
+    ASSERT_TRUE(program.IsSupported());
+    const int modelView = parameters.GetPerDrawMatrix(kPerDrawObjectToViewGL).index;
+    const int transposed = parameters.GetPerDrawMatrix(kPerDrawTransposedObjectToViewGL).index;
+    const int inverseTransposed = parameters.GetPerDrawMatrix(kPerDrawInverseTransposedObjectToViewGL).index;
+    ASSERT_GE(modelView, 0);
+    ASSERT_GE(transposed, 0);
+    ASSERT_GE(inverseTransposed, 0);
+    glUseProgramObjectARB(program.GetProgramName());
+    TransformsGL transforms;
+    transforms.Reset();
+    const Matrix4x4f view = Translation(0, 0, -5) * Scale(1, 2, 1), world = Translation(1, 2, 3) * Scale(2, 4, 8);
+    transforms.SetProjectionMatrix(Scale(0.5f, 0.25f, -0.1f));
+    transforms.SetViewMatrix(view);
+    transforms.SetWorldMatrix(world);
+    transforms.BeforeDrawCall(&program, &parameters, false);
+    EXPECT_EQ(gMatrixUploads.count, 3);
+
+    const Matrix4x4f expected = view * world;
+    Matrix4x4f expectedTransposed = expected;
+    expectedTransposed.Transpose();
+    Matrix4x4f expectedInverseTransposed;
+    Matrix4x4f::Invert_Full(expected, expectedInverseTransposed);
+    expectedInverseTransposed.Transpose();
+    Matrix4x4f uploaded;
+    glGetUniformfvARB(program.GetProgramName(), modelView, uploaded.GetPtr());
+    ExpectNear(uploaded, expected, "view x world");
+    glGetUniformfvARB(program.GetProgramName(), transposed, uploaded.GetPtr());
+    ExpectNear(uploaded, expectedTransposed, "its transpose");
+    glGetUniformfvARB(program.GetProgramName(), inverseTransposed, uploaded.GetPtr());
+    ExpectNear(uploaded, expectedInverseTransposed, "its inverse, transposed");
+    glUseProgramObjectARB(0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
 } // namespace transforms_gl_tests
