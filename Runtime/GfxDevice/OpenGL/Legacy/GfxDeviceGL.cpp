@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSelection.h"
 #include "Runtime/GfxDevice/OpenGL/ContextGL.h"
 #include "Runtime/GfxDevice/OpenGL/DebugOutputGL.h"
@@ -489,6 +490,22 @@ RenderSurfaceHandle GfxDeviceGL::GetActiveRenderColorSurface(int index) const
 {
     const RenderTargetSetGL& current = m_Targets.GetCurrent();
     return index >= 0 && index < current.count ? RenderSurfaceHandle(current.color[index]) : RenderSurfaceHandle();
+}
+
+int GfxDeviceGL::GetCurrentTargetWidth() const
+{
+    const ScreenManager* screen = GetScreenManagerPtr();
+    if (m_Targets.GetCurrent().color[0] == &m_BackColorGL && screen != nullptr)
+        return screen->GetWidth();
+    return GfxDevice::GetCurrentTargetWidth();
+}
+
+int GfxDeviceGL::GetCurrentTargetHeight() const
+{
+    const ScreenManager* screen = GetScreenManagerPtr();
+    if (m_Targets.GetCurrent().color[0] == &m_BackColorGL && screen != nullptr)
+        return screen->GetHeight();
+    return GfxDevice::GetCurrentTargetHeight();
 }
 
 RenderSurfaceHandle GfxDeviceGL::GetActiveRenderDepthSurface() const

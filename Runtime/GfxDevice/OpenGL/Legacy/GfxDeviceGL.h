@@ -84,6 +84,9 @@ public:
     RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
     RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
     int GetActiveRenderTargetCount() const override;
+    // The window's surfaces keep no size of their own: the screen's is theirs.
+    int GetCurrentTargetWidth() const override;
+    int GetCurrentTargetHeight() const override;
     size_t GetRenderSurfaceSize() const override { return sizeof(RenderSurfaceGL); }
     // The create flags are the surface's format.
     bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
