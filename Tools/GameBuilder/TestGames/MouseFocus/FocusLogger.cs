@@ -1,0 +1,33 @@
+using QueltEngine;
+
+namespace MouseFocusGame
+{
+    // Logs each focus and pause message as it comes, and a line a frame with
+    // the pointer, the first button and whether a ray from the pointer hits
+    // the target: "Frame <n> pos=<x>,<y> button=<b> ray=<name>".
+    // The camera does not see layer 8, whose collider lies in front of the
+    // target and must never be hit. Escape quits.
+    public class FocusLogger : MonoBehaviour
+    {
+        void Awake()
+        {
+            GetComponent<Camera>().cullingMask = ~(1 << 8);
+        }
+
+        void OnApplicationFocus(bool focused) { Debug.Log("Focus " + focused + " frame " + Time.frameCount); }
+        void OnApplicationPause(bool paused) { Debug.Log("Pause " + paused + " frame " + Time.frameCount); }
+
+        void Update()
+        {
+            Vector3 p = Input.mousePosition;
+            RaycastHit hit;
+            string ray = Physics.Raycast(GetComponent<Camera>().ScreenPointToRay(p), out hit, 100f, ~(1 << 8))
+                             ? hit.collider.name
+                             : "none";
+            Debug.Log("Frame " + Time.frameCount + " pos=" + (int)p.x + "," + (int)p.y + " button=" +
+                      Input.GetMouseButton(0) + " ray=" + ray);
+            if (Input.GetKeyDown(KeyCode.Escape))
+                Application.Quit();
+        }
+    }
+}
