@@ -24,6 +24,9 @@ log="$work/player.log"
 
 build_game_in_work "$builder" "$description" "$player" --windowed
 
+# The pointer waits where the window opens: X then also reports the focus
+# following the pointer, which must change nothing.
+xdotool mousemove 100 100
 "$work/QueltPlayer" -logfile "$log" -screen-fullscreen 0 -screen-width 320 -screen-height 240 "${options[@]}" \
   >"$work/out.txt" 2>&1 &
 pid=$!
