@@ -4,7 +4,8 @@
 # played in a window on a private X server while xdotool moves the real
 # pointer, presses and releases the first button and moves the keyboard
 # focus away and back. A second collider lies in front of the first on a
-# layer the camera does not see: it never gets a message.
+# layer the camera does not see: it never gets a message; one that only a
+# camera drawn later sees takes the pointer where it covers the first.
 #   PlayMouseFocusGame.sh BUILDER PLAYER DESCRIPTION WORK [OPTION...]
 set -uo pipefail
 builder="$1"
@@ -66,6 +67,15 @@ on
 down
 off
 up
+# Where the top camera's collider covers the target, the top camera's hit
+# stands.
+on
+front() { xdotool mousemove --window "$window" 194 120; wait_for_frames 3; }
+front
+down
+up
+on
+off
 
 # The keyboard focus goes to the root window and comes back.
 marker=$(count_log_lines '^Focus ')
@@ -84,7 +94,14 @@ got=$(grep '^Mouse Target ' "$log" | sed 's/^Mouse Target //' | uniq | paste -sd
 want="Enter Over|Over|Down Over|Drag Over|UpAsButton Up Over|Over|Exit"
 want+="|Enter Over|Over|Exit"
 want+="|Enter Over|Over|Down Over|Drag Over|Drag Exit|Drag|Up"
+want+="|Enter Over|Over|Exit|Enter Over|Over|Exit"
 [ "$got" = "$want" ] || fail "the target's messages were
+  $got
+not
+  $want"
+got=$(grep '^Mouse Front ' "$log" | sed 's/^Mouse Front //' | uniq | paste -sd '|')
+want="Enter Over|Over|Down Over|Drag Over|UpAsButton Up Over|Over|Exit"
+[ "$got" = "$want" ] || fail "the top camera's collider's messages were
   $got
 not
   $want"
