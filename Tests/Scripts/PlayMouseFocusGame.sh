@@ -24,6 +24,21 @@ own_work_folder "$work_base"
 log="$work/player.log"
 
 build_game_in_work "$builder" "$description" "$player" --windowed
+# The player asks for mouse messages only in games whose scripts take them.
+uses_mouse_events() {
+  "$builder" dump "$1/globalgamemanagers" | sed -n 's/^ *usesOnMouseEvents (bool) = //p'
+}
+[ "$(uses_mouse_events "$work/QueltPlayer_Data")" = true ] || fail "the build settings do not ask for mouse messages"
+mkdir -p "$work/plain"
+cp "$(dirname "$description")/FocusLogger.cs" "$work/plain/"
+cat >"$work/plain/Game.json" <<'JSON'
+{"scenes": [{"name": "Start", "objects": [{"name": "Main Camera", "components": [
+   {"class": "Camera"}, {"class": "MouseFocusGame.FocusLogger"}]}]}],
+ "scripts": ["FocusLogger.cs"]}
+JSON
+"$builder" build "$work/plain/Game.json" "$work/plain/Data" >"$work/plain/build.log" 2>&1 ||
+  { cat "$work/plain/build.log"; fail "the game without mouse messages did not build"; }
+[ "$(uses_mouse_events "$work/plain/Data")" = false ] || fail "a game without mouse messages asks for them"
 
 # The pointer waits where the window opens: X then also reports the focus
 # following the pointer, which must change nothing.
