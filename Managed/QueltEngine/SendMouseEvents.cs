@@ -11,7 +11,10 @@ namespace QueltEngine
             public GameObject target;
             public Camera camera;
 
-            public bool Exists { get { return target != null && camera != null; } }
+            public bool Exists
+            {
+                get { return target != null && camera != null; }
+            }
 
             public void Send(string message)
             {
@@ -63,8 +66,8 @@ namespace QueltEngine
                     continue;
                 if (!camera.pixelRect.Contains(mousePosition))
                     continue;
-                bool covers = camera.clearFlags == CameraClearFlags.Skybox ||
-                              camera.clearFlags == CameraClearFlags.SolidColor;
+                bool covers =
+                    camera.clearFlags == CameraClearFlags.Skybox || camera.clearFlags == CameraClearFlags.SolidColor;
                 GUILayer layer = camera.GetComponent<GUILayer>();
                 if (layer != null)
                 {

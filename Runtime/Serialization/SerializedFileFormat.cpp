@@ -395,8 +395,8 @@ bool ParseBlock(MetadataReader<kSwap>& reader, const SerializedFileHeader& heade
     if (!out.objects.empty() && !out.hasTypeTrees && !options.isBuiltinResourceFile &&
         !EngineVersionMatches(out.engineVersion))
     {
-        ErrorString(Format("Invalid serialized file version. File: \"%s\". Expected version: " QUELT_ENGINE_VERSION ". Actual "
-                           "version: %s.",
+        ErrorString(Format("Invalid serialized file version. File: \"%s\". Expected version: " QUELT_ENGINE_VERSION
+                           ". Actual version: %s.",
                            options.pathName ? options.pathName : "", out.engineVersion.c_str())
                         .c_str());
         return false;
