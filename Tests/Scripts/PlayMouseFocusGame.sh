@@ -5,7 +5,8 @@
 # pointer, presses and releases the first button and moves the keyboard
 # focus away and back. A second collider lies in front of the first on a
 # layer the camera does not see: it never gets a message; one that only a
-# camera drawn later sees takes the pointer where it covers the first.
+# camera drawn later sees takes the pointer where it covers the first; a 2D
+# collider gets its own.
 #   PlayMouseFocusGame.sh BUILDER PLAYER DESCRIPTION WORK [OPTION...]
 set -uo pipefail
 builder="$1"
@@ -91,6 +92,12 @@ down
 up
 on
 off
+# A 2D collider has the pointer beside the 3D ones.
+xdotool mousemove --window "$window" 87 120
+wait_for_frames 3
+down
+up
+off
 
 # The keyboard focus goes to the root window and comes back.
 marker=$(count_log_lines '^Focus ')
@@ -117,6 +124,11 @@ not
 got=$(grep '^Mouse Front ' "$log" | sed 's/^Mouse Front //' | uniq | paste -sd '|')
 want="Enter Over|Over|Down Over|Drag Over|UpAsButton Up Over|Over|Exit"
 [ "$got" = "$want" ] || fail "the top camera's collider's messages were
+  $got
+not
+  $want"
+got=$(grep '^Mouse Flat ' "$log" | sed 's/^Mouse Flat //' | uniq | paste -sd '|')
+[ "$got" = "$want" ] || fail "the 2D collider's messages were
   $got
 not
   $want"
