@@ -135,8 +135,9 @@ not
 
 # At start one pause message and one focus message, then the focus change
 # and, as the game does not run in the background, a pause and a resume.
-# The window's own first activation may come from the X server after the
-# start-up message: a repeat of that focus line alone is folded.
+# The player shows its window, and so activates it, after the start-up
+# messages: that activation repeats the start-up focus line, which alone is
+# folded.
 got=$(grep -E '^(Focus|Pause) ' "$log" | sed 's/ frame .*//' | paste -sd '|' | sed 's/^Pause False|Focus True|Focus True|/Pause False|Focus True|/')
 want="Pause False|Focus True|Focus False|Pause True|Pause False|Focus True"
 [ "$got" = "$want" ] || fail "the focus and pause messages were
