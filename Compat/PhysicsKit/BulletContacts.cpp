@@ -72,6 +72,14 @@ btVector3 VelocityAt(const btCollisionObject* object, const btVector3& point)
 
 thread_local float gBounceThreshold = 0;
 
+namespace
+{
+// The tangential speed (metres a second) below which a contact point counts
+// as at rest, far below the 0.2 that one fiftieth of a second of gravity
+// gives a falling body.
+constexpr btScalar kRestingSlideSpeed = btScalar(0.01);
+} // namespace
+
 // Each point learns which shape of each actor it touches (Bullet's own
 // indices name compound children or triangles), then its materials.
 bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1,
@@ -84,16 +92,28 @@ bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, 
     const BMaterial* m1 = s1.material;
     if (m0 == nullptr || m1 == nullptr)
         return true;
-    cp.m_combinedFriction = Combine(m0->dynamicFriction, m1->dynamicFriction, m0->frictionCombine, m1->frictionCombine);
+    const float dynamicFriction =
+        Combine(m0->dynamicFriction, m1->dynamicFriction, m0->frictionCombine, m1->frictionCombine);
+    const float staticFriction =
+        Combine(m0->staticFriction, m1->staticFriction, m0->frictionCombine, m1->frictionCombine);
+    cp.m_combinedFriction = dynamicFriction;
     cp.m_combinedRestitution =
         Combine(m0->restitution, m1->restitution, m0->restitutionCombine, m1->restitutionCombine);
-    // Slow pairs do not bounce; a pair that does not bounce at all needs
-    // no velocities.
-    if (cp.m_combinedRestitution == 0)
+    // Only pairs that bounce or whose two frictions differ need the
+    // velocities.
+    const bool frictionsDiffer = staticFriction != dynamicFriction;
+    if (cp.m_combinedRestitution == 0 && !frictionsDiffer)
         return true;
     const btVector3 relative = VelocityAt(w0->getCollisionObject(), cp.getPositionWorldOnA()) -
                                VelocityAt(w1->getCollisionObject(), cp.getPositionWorldOnB());
-    if (std::fabs(float(relative.dot(cp.m_normalWorldOnB))) < gBounceThreshold)
+    const btScalar normalSpeed = relative.dot(cp.m_normalWorldOnB);
+    // Points are found again at the start of every step, so a point at rest
+    // there holds by static friction and a sliding one by dynamic friction.
+    if (frictionsDiffer &&
+        (relative - cp.m_normalWorldOnB * normalSpeed).length2() < kRestingSlideSpeed * kRestingSlideSpeed)
+        cp.m_combinedFriction = staticFriction;
+    // Slow pairs do not bounce.
+    if (std::fabs(float(normalSpeed)) < gBounceThreshold)
         cp.m_combinedRestitution = 0;
     return true;
 }

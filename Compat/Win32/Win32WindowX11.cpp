@@ -19,6 +19,8 @@ Display* gDisplay = nullptr;
 Atom gDeleteWindow = 0;
 Atom gProtocols = 0;
 std::set<::Window> gFocusWhenMapped;
+// The windows that have the keyboard focus, as their last focus event said.
+std::set<::Window> gFocused;
 // XInput 2's major opcode while raw motion is selected, else -1.
 int gXiOpcode = -1;
 // Whether a source device's x axis reports positions, by device id.
@@ -178,6 +180,7 @@ void Destroy(unsigned long window)
     std::lock_guard<std::mutex> lock(gMutex);
     if (gDisplay == nullptr || window == 0)
         return;
+    gFocused.erase(window);
     XDestroyWindow(gDisplay, window);
     XSync(gDisplay, False);
 }
@@ -589,11 +592,18 @@ void TakeEvents(std::vector<Event>& events)
         }
         case FocusIn:
         case FocusOut:
-            // Grabs move the focus for a moment only.
-            if (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed)
+            // Grabs move the focus for a moment only; focus moving within
+            // the window's own tree or following the pointer is no change of
+            // the window's own. A window learns each change once, as Windows
+            // activates a window once.
+            if ((event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed) &&
+                event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer)
             {
+                const bool in = event.type == FocusIn;
+                if (in ? !gFocused.insert(event.xfocus.window).second : gFocused.erase(event.xfocus.window) == 0)
+                    break;
                 Event focus = {Event::kFocus, event.xfocus.window, 0, 0};
-                focus.down = event.type == FocusIn;
+                focus.down = in;
                 events.push_back(focus);
             }
             break;

@@ -110,12 +110,6 @@ namespace QueltEngine
         static extern void INTERNAL_CALL_SetDirty(ScriptableObject self);
     }
 
-    public class SendMouseEvents
-    {
-        static void DoSendMouseEvents() {}
-        static void SetMouseMoved() {}
-    }
-
     public sealed class SerializeField : Attribute
     {
     }

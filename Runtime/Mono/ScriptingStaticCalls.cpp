@@ -32,6 +32,16 @@ public:
         invoker.Invoke(&exception);
     }
 
+    void InvokeStaticWithInt(void* method, int argument) override
+    {
+        ScriptingMethodInvoker invoker(Scripting::MakeScriptingMethod(static_cast<MonoMethod*>(method)));
+        if (!invoker.GetMethod().IsValid())
+            return;
+        invoker.Arguments().AddInt(argument);
+        ScriptingExceptionPtr exception = nullptr;
+        invoker.Invoke(&exception);
+    }
+
     int GetMaxGCGeneration() override { return Scripting::GetMaxGCGeneration(); }
     void CollectGarbage(int generation) override { Scripting::CollectGarbage(generation); }
 };

@@ -559,6 +559,72 @@ TEST_F(BulletKitTest, RestitutionCombinesByTheHigherMode)
         rubber->release();
     }
 }
+// A unit box on a 30-degree slope (tan 30 = 0.577) holds by static friction
+// while it rests and slides by dynamic friction, g (sin 30 - mu cos 30),
+// once it moves; both coefficients combine by the higher mode.
+TEST_F(BulletKitTest, StaticFrictionHoldsABoxOnASlopeAndDynamicFrictionSlowsItsSlide)
+{
+    struct Case
+    {
+        float boxStatic, boxDynamic, slopeStatic, slopeDynamic;
+        CombineMode boxMode;
+        bool rests;
+        float dynamicFriction; // combined
+    } cases[] = {
+        {0.8f, 0.2f, 0.8f, 0.2f, kCombineAverage, true, 0},
+        {0.5f, 0.2f, 0.5f, 0.2f, kCombineAverage, false, 0.2f},
+        {0.2f, 0.1f, 0.8f, 0.4f, kCombineAverage, false, 0.25f},
+        {0.2f, 0.1f, 0.8f, 0.4f, kCombineMax, true, 0},
+        {0.9f, 0.3f, 0.6f, 0.2f, kCombineMin, true, 0},
+        {0.5f, 0.5f, 0.5f, 0.5f, kCombineMultiply, false, 0.25f},
+    };
+    const float pi = 3.14159265f, angle = pi / 6, g = 9.81f;
+    const Quat tilt{0, 0, std::sin(angle / 2), std::cos(angle / 2)};
+    for (const Case& c : cases)
+    {
+        MakeScene(1);
+        Material* slopeMaterial = physics->createMaterial(c.slopeStatic, c.slopeDynamic, 0);
+        Material* boxMaterial = physics->createMaterial(c.boxStatic, c.boxDynamic, 0);
+        boxMaterial->setFrictionCombineMode(c.boxMode);
+        Actor* slope = Make(false, Vec3{0, 0, 0}, Box(20, 0.5f, 5), 0, kShapeSimulation, slopeMaterial);
+        Pose slopePose;
+        slopePose.q = tilt;
+        slope->setGlobalPose(slopePose, false);
+        scene->addActor(*slope);
+        // Resting on the slope's top face, tilted with it.
+        const Vec3 up{-std::sin(angle), std::cos(angle), 0};
+        Actor* box = Make(true, Vec3{up.x, up.y, up.z}, Box(0.5f, 0.5f, 0.5f), 0, kShapeSimulation, boxMaterial);
+        Pose boxPose;
+        boxPose.q = tilt;
+        boxPose.p = Vec3{up.x, up.y, up.z};
+        box->setGlobalPose(boxPose, false);
+        scene->addActor(*box);
+        const auto speed = [&]
+        {
+            const Vec3 v = box->getLinearVelocity();
+            return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        };
+        Step(25);
+        const float half = speed();
+        Step(25);
+        const float whole = speed();
+        if (c.rests)
+        {
+            EXPECT_LT(whole, 0.01f) << c.boxStatic << " " << c.slopeStatic << " " << int(c.boxMode);
+        }
+        else
+        {
+            // The second half second's acceleration, by hand.
+            const float want = g * (std::sin(angle) - c.dynamicFriction * std::cos(angle));
+            EXPECT_NEAR((whole - half) / 0.5f, want, 0.02f * want + 0.02f)
+                << c.boxStatic << " " << c.slopeStatic << " " << int(c.boxMode);
+        }
+        ReleaseScene();
+        slopeMaterial->release();
+        boxMaterial->release();
+    }
+}
+
 TEST_F(BulletKitTest, PairsOfARemovedActorAreLostWithTheRemovedFlags)
 {
     struct Case

@@ -121,12 +121,11 @@ void SendMouseEvents()
         gMouseEventsService = &calls;
         gMouseEventsMethod = nullptr;
         if (void* klass = calls.LookupClass("QueltEngine.dll", "QueltEngine", "SendMouseEvents"))
-            gMouseEventsMethod = calls.FindMethodByName(klass, "DoSendMouseEvents", -1);
+            gMouseEventsMethod = calls.FindMethodByName(klass, "DoSendMouseEvents", 1);
     }
-    // The managed method takes no argument yet; the mouse-event pass 1 is
-    // handed over once it does.
+    // 1: cameras that render into a texture take no mouse events.
     if (gMouseEventsMethod != nullptr)
-        calls.InvokeStatic(gMouseEventsMethod);
+        calls.InvokeStaticWithInt(gMouseEventsMethod, 1);
 }
 
 void RunFixedSteps(TimeManager* time, bool playing)

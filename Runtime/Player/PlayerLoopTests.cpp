@@ -1216,7 +1216,11 @@ public:
         LoopRecord(std::string("FindMethod ") + methodName);
         return &m_Method;
     }
-    void InvokeStatic(void* method) override { LoopRecord(method == &m_Method ? "SendMouseEvents" : "?"); }
+    void InvokeStatic(void*) override { LoopRecord("?"); }
+    void InvokeStaticWithInt(void* method, int argument) override
+    {
+        LoopRecord(method == &m_Method && argument == 1 ? "SendMouseEvents" : "?");
+    }
 
 private:
     int m_Method = 0;

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/FatalErrorDetails.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/EngineVersion.h"
 #include "Runtime/Core/Utilities/GlobalCallbacks.h"
 #include "Runtime/Core/Utilities/PathUtilities.h"
 #include "Runtime/Core/Utilities/QueltGUID.h"
@@ -42,7 +43,7 @@
 
 namespace
 {
-const char kEngineVersion[] = "5.3.1p2 (49544457ab1d)";
+const char kEngineVersion[] = QUELT_ENGINE_VERSION " (" QUELT_ENGINE_REVISION ")";
 bool gEngineGraphicsInitialized = false;
 bool gEngineThreadsStarted = false;
 

@@ -44,6 +44,7 @@ public:
         return it == methods.end() ? nullptr : const_cast<std::string*>(&*it);
     }
     void InvokeStatic(void* method) override { calls.push_back(*static_cast<std::string*>(method)); }
+    void InvokeStaticWithInt(void*, int) override { calls.push_back("?"); }
 };
 
 Manager::ClassInfo Class(int assembly, int nameSpace, const char* name, int methods, int first, bool engine)

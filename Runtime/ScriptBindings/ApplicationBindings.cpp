@@ -3,6 +3,7 @@
 #include "Compat/Win32/Win32Exceptions.h"
 #include "Runtime/Core/Logging/CommandLine.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/EngineVersion.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Mono/BindingConventions.h"
 #include "Runtime/Mono/MonoFunctions.h"
@@ -186,7 +187,7 @@ ScriptingStringPtr EmptyString()
 }
 ScriptingStringPtr get_queltVersion()
 {
-    return ScriptBindings::NewString("5.3.1p2");
+    return ScriptBindings::NewString(kQueltEngineVersion);
 }
 int GetBuildQueltVersion()
 {

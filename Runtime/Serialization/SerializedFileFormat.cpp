@@ -3,6 +3,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/CommonStrings.h"
+#include "Runtime/Core/Utilities/EngineVersion.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Serialization/Transfer/SwapEndianBytes.h"
 #include "Runtime/Serialization/Transfer/TypeTree.h"
@@ -272,7 +273,7 @@ bool EngineVersionMatches(const QueltStr& text)
     const size_t lineFeed = text.find('\n');
     if (lineFeed != QueltStr::npos)
         return text.compare(lineFeed + 1, QueltStr::npos, "2") == 0;
-    return text == "5.3.1p2";
+    return text == kQueltEngineVersion;
 }
 
 template <bool kSwap>
@@ -394,8 +395,8 @@ bool ParseBlock(MetadataReader<kSwap>& reader, const SerializedFileHeader& heade
     if (!out.objects.empty() && !out.hasTypeTrees && !options.isBuiltinResourceFile &&
         !EngineVersionMatches(out.engineVersion))
     {
-        ErrorString(Format("Invalid serialized file version. File: \"%s\". Expected version: 5.3.1p2. Actual "
-                           "version: %s.",
+        ErrorString(Format("Invalid serialized file version. File: \"%s\". Expected version: " QUELT_ENGINE_VERSION
+                           ". Actual version: %s.",
                            options.pathName ? options.pathName : "", out.engineVersion.c_str())
                         .c_str());
         return false;

@@ -1,3 +1,4 @@
+#include "Runtime/Core/Utilities/EngineVersion.h"
 #include "Runtime/Core/Utilities/StringFormat.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -72,7 +73,9 @@ TEST_F(BuildSettingsGameDataTest, BuiltSettingsLoadBackThroughTheGlobalManagers)
 }
 
 // A game meant to be seen lists OpenGL Core, then the null device for where
-// no GL context can be made.
+// no GL context can be made. Either names this player's version, which
+// the focus messages and the script API's build version follow, and lets
+// the player send mouse messages.
 TEST_F(BuildSettingsGameDataTest, BuiltGamesListTheNullDeviceUnlessMeantToBeSeen)
 {
     const struct
@@ -99,5 +102,8 @@ TEST_F(BuildSettingsGameDataTest, BuiltGamesListTheNullDeviceUnlessMeantToBeSeen
         ASSERT_TRUE(IsManagerContextAvailable(ManagerContext::kBuildSettings));
         const auto& apis = GetBuildSettings().GetGraphicsAPIs();
         EXPECT_EQ(std::vector<int32_t>(apis.begin(), apis.end()), c.apis);
+        EXPECT_EQ(GetBuildSettings().GetVersion(), kQueltEngineVersion);
+        EXPECT_GT(GetBuildSettings().GetNumericVersion(), VersionStringToNumber("2.6.1f3"));
+        EXPECT_TRUE(GetBuildSettings().GetUsesOnMouseEvents());
     }
 }

@@ -1,5 +1,6 @@
 #include "Tools/GameBuilder/GameBuilder.h"
 
+#include "Runtime/Core/Utilities/EngineVersion.h"
 #include "Runtime/Mono/MonoManagerAssemblyNames.h"
 
 #include "Runtime/Objects/ComponentRequirement.h"
@@ -167,7 +168,13 @@ std::vector<Object*> GameBuilder::CreateGlobalManagers()
                 settings.SetDisplayResolutionDialog(0);
             }
             if (classID == ClassID(BuildSettings))
-                static_cast<BuildSettings*>(manager)->SetGraphicsAPIs(GraphicsAPIsFor(m_MeantToBeSeen));
+            {
+                // The data is this player's: scripts and the focus messages
+                // follow the version the build settings name.
+                BuildSettings& settings = *static_cast<BuildSettings*>(manager);
+                settings.SetGraphicsAPIs(GraphicsAPIsFor(m_MeantToBeSeen));
+                settings.SetVersion(kQueltEngineVersion);
+            }
             SetGlobalManager(slot, *manager);
             managers[slot] = manager;
         }

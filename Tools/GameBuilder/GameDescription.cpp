@@ -262,7 +262,16 @@ public:
             scenePaths.push_back(QueltStr(("Assets/Scenes/" + sceneName + ".quelt").c_str()));
         }
         if (Object* settings = m_Managers[ManagerContext::kBuildSettings])
-            static_cast<BuildSettings*>(settings)->SetScenes(scenePaths);
+        {
+            BuildSettings& build = *static_cast<BuildSettings*>(settings);
+            build.SetScenes(scenePaths);
+            // The player asks the scripts for mouse messages each frame only
+            // when one of them takes such a message; the description may
+            // say otherwise.
+            build.SetUsesOnMouseEvents(hasScripts && m_Scripts.SomeBehaviourHasMethod(
+                                                         {"OnMouseEnter", "OnMouseOver", "OnMouseExit", "OnMouseDown",
+                                                          "OnMouseDrag", "OnMouseUp", "OnMouseUpAsButton"}));
+        }
         ApplySettings();
 
         for (rapidjson::SizeType i = 0; i < scenes->Size(); ++i)

@@ -108,6 +108,10 @@ public:
     {
         journal.push_back(*static_cast<std::string*>(method) + " with " + std::to_string(SceneRoots()) + " roots");
     }
+    void InvokeStaticWithInt(void* method, int argument) override
+    {
+        journal.push_back(*static_cast<std::string*>(method) + "(" + std::to_string(argument) + ")");
+    }
 
     static int SceneRoots()
     {

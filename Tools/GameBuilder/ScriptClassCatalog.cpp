@@ -171,6 +171,24 @@ public:
         return found;
     }
 
+    bool SomeBehaviourHasMethod(const std::vector<std::string>& names) override
+    {
+        for (const ScriptClassName& script : AllScriptClasses())
+        {
+            MonoClass* klass = static_cast<MonoClass*>(script.scriptingClass);
+            // The engine's classes declare none of a game's messages.
+            for (; klass != nullptr && klass != m_Behaviour && klass != m_ScriptableObject;
+                 klass = gMono.mono_class_get_parent(klass))
+            {
+                void* iterator = nullptr;
+                while (MonoMethod* method = gMono.mono_class_get_methods(klass, &iterator))
+                    if (std::find(names.begin(), names.end(), gMono.mono_method_get_name(method)) != names.end())
+                        return true;
+            }
+        }
+        return false;
+    }
+
     bool Find(const std::string& name, const std::string& path, ScriptClassName& found) override
     {
         MonoClass* match = nullptr;

@@ -43,6 +43,10 @@ public:
     // (deriving from QueltEngine.MonoBehaviour or ScriptableObject, neither
     // abstract nor generic), in the assembly's order; none without runtime.
     virtual std::vector<ScriptClassName> AllScriptClasses() { return {}; }
+    // Whether some script behaviour class has, itself or through a base
+    // class of the game, a method of one of the names; true without
+    // runtime, which can not tell.
+    virtual bool SomeBehaviourHasMethod(const std::vector<std::string>& /*names*/) { return true; }
     // Gives the behaviour a new managed instance of the class (nothing
     // without runtime). Throws DescriptionError at path.
     virtual void CreateInstance(MonoBehaviour& behaviour, const ScriptClassName& script, const std::string& path) = 0;

@@ -7,6 +7,7 @@
 // thread: it installs its own persistent manager while objects are written).
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Utilities/EngineVersion.h"
 #include "Runtime/Core/Utilities/QueltStr.h"
 #include "Runtime/Serialization/SerializedFileFormat.h"
 
@@ -23,7 +24,7 @@ struct SerializedFileWriteOptions
     uint32_t version = kCurrentSerializedFileVersion;
     bool bigEndian = false;
     bool typeTrees = true;
-    const char* engineVersion = "5.3.1p2";
+    const char* engineVersion = kQueltEngineVersion;
     int32_t targetPlatform = 19; // a build target this player loads
 };
 

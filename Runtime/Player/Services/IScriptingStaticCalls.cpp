@@ -8,6 +8,7 @@ public:
     void* LookupClass(const char*, const char*, const char*) override { return nullptr; }
     void* FindMethodByName(void*, const char*, int) override { return nullptr; }
     void InvokeStatic(void*) override {}
+    void InvokeStaticWithInt(void*, int) override {}
 };
 
 NullScriptingStaticCalls gNullCalls;

@@ -18,6 +18,8 @@ public:
     // Calls the method without target or arguments. A managed exception is
     // logged with instance ID 0 and goes no further.
     virtual void InvokeStatic(void* method) = 0;
+    // The same with one int argument.
+    virtual void InvokeStaticWithInt(void* method, int argument) = 0;
     // A collection of the managed heap up to that generation; without a
     // runtime there is nothing to collect.
     virtual int GetMaxGCGeneration() { return 0; }

@@ -44,6 +44,7 @@ public:
     void* LookupClass(const char*, const char*, const char*) override { return nullptr; }
     void* FindMethodByName(void*, const char*, int) override { return nullptr; }
     void InvokeStatic(void*) override {}
+    void InvokeStaticWithInt(void*, int) override {}
     int GetMaxGCGeneration() override { return 2; }
     void CollectGarbage(int generation) override { gSteps.push_back("collect " + std::to_string(generation)); }
 };
