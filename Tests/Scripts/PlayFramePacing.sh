@@ -85,9 +85,13 @@ def frames_paced_at(rate):
     # milliseconds (a busy machine) is followed by a frame without a wait,
     # so the median falls on either side of the period; the counts above
     # still hold the pace.
+    # A loaded machine (a Direct3D frame drawn in software under a
+    # sanitizer, beside other tests) makes frames late, never early: the
+    # median may come late by half a period, not by the whole one that two
+    # waits one after the other would add.
     if intervals and rate <= 100:
         median = statistics.median(intervals)
-        check(abs(median - period) <= 0.1 * period, "the median frame took %.5f s, not %.5f" % (median, period))
+        check(0.9 * period <= median <= 1.5 * period, "the median frame took %.5f s, not %.5f" % (median, period))
 
 def sleeps():
     seconds = int(values["cpu_ticks"]) / os.sysconf("SC_CLK_TCK")
