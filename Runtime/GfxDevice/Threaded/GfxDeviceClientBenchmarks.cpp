@@ -112,18 +112,26 @@ void BM_ThreadedClientDraws(benchmark::State& state)
 }
 BENCHMARK(BM_ThreadedClientDraws)->Unit(benchmark::kMillisecond);
 
-// A frame of 1,000 lit cubes of one material, as the batch renderer sends
-// them (two dynamic batches of 500, each mesh followed by the hand-back of
-// its shared data), through the threaded client against the same frame on
-// the device alone. Both sides are a device that counts its calls and has
-// the shared chunked geometry buffers of the Direct3D back-ends, so the
-// meshes are really transformed into chunks. The threaded frame is timed up
-// to the worker's end of it (FinishRendering), since the player's frame
-// waits for that at its present; the main thread only copies a 180-byte
-// record a mesh, and the worker transforms what the direct device does.
+// Frames of 1,000 lit cubes of one mesh and material, as the batch renderer
+// sends them (two dynamic batches of 500, each followed by the hand-back of
+// the mesh's shared data), through the threaded client against the same
+// frames on the device alone. Both sides are a device that counts its calls
+// and has the chunked geometry buffers of the Direct3D back-ends, so the
+// meshes are really transformed into chunks. Ten frames run back to back
+// and the threaded run is timed up to the worker's end of them
+// (FinishRendering): the player's frames overlap with the worker's, each
+// waiting only for the present before it. The main thread copies a
+// 180-byte record a mesh; the worker transforms what the direct device does
+// (perf: the transform 31.7% of the samples on each side; the worker's
+// reads and read publishing 7%, the client's records 3%).
 // While the batch calls handed the device over to the calling thread, each
-// mesh cost two thread switches: 50 to 120 times the direct frame.
+// mesh cost two thread switches: 238 times the direct frame (one frame a
+// run). Queued, one frame a run read 4.1, dominated by the two wake-ups of
+// a frame; ten frames a run 1.24 to 1.6 at loads of 40 to 56 on this
+// 15-processor machine, where the worker's core is often taken: the
+// sampled work of the two sides is the same.
 constexpr int kBatchCubes = 1000;
+constexpr int kBatchFrames = 10;
 constexpr int kCubesPerBatch = 500;
 constexpr uint32_t kCubeVertices = 24;
 constexpr uint32_t kCubeIndices = 36;
@@ -194,12 +202,19 @@ struct BatchedCube
             {
                 device.DynamicBatchMesh(matrices[size_t(i)], &data, 0, kCubeVertices, indices.data(), kCubeIndices,
                                         0);
-                shared->AddRef();
-                device.ReleaseSharedVertexData(shared);
             }
+            shared->AddRef();
+            device.ReleaseSharedVertexData(shared);
             device.EndDynamicBatching(0);
         }
         device.EndDynamicGeometryFrame(AdvanceDynamicGeometryFrame());
+    }
+    // The player's frames overlap with the worker's: a frame waits only for
+    // the present before it, so a run of frames ends with one catch-up.
+    void Frames(GfxDevice& device)
+    {
+        for (int frame = 0; frame < kBatchFrames; ++frame)
+            Frame(device);
         device.FinishRendering();
     }
 
@@ -218,14 +233,14 @@ void BM_ThreadedClientDynamicBatches(benchmark::State& state)
     GfxDevice* direct = MakeBatchingDevice();
     {
         BatchedCube cube;
-        auto threaded = [&] { cube.Frame(*client); };
-        auto peer = [&] { cube.Frame(*direct); };
+        auto threaded = [&] { cube.Frames(*client); };
+        auto peer = [&] { cube.Frames(*direct); };
         // The chunks' buffers are made in the first frames.
         threaded();
         peer();
         const bench::BesideSeconds seconds = bench::TimeBeside(state, threaded, peer);
         bench::ReportRatio(state, seconds, "direct device", 1.2);
-        state.SetItemsProcessed(int64_t(state.iterations()) * kBatchCubes);
+        state.SetItemsProcessed(int64_t(state.iterations()) * kBatchCubes * kBatchFrames);
         if (cube.shared->GetRefCount() != 1)
             state.SkipWithError("a mesh's shared data was not handed back");
     }
