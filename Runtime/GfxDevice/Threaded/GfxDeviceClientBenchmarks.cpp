@@ -200,8 +200,7 @@ struct BatchedCube
                                         size_t(kCubesPerBatch) * kCubeIndices, kPrimitiveTriangles);
             for (int i = first; i < first + kCubesPerBatch; ++i)
             {
-                device.DynamicBatchMesh(matrices[size_t(i)], &data, 0, kCubeVertices, indices.data(), kCubeIndices,
-                                        0);
+                device.DynamicBatchMesh(matrices[size_t(i)], &data, 0, kCubeVertices, indices.data(), kCubeIndices, 0);
             }
             shared->AddRef();
             device.ReleaseSharedVertexData(shared);
