@@ -318,10 +318,16 @@ private:
             device.DynamicBatchMesh(*item.matrix, &data, sub.firstVertex, sub.vertexCount, indices, sub.indexCount,
                                     int(flags));
             // A threaded device copies the vertices later: it keeps the
-            // block alive until then.
-            SharedMeshData* shared = const_cast<SharedMeshData*>(item.shared);
-            shared->AddRef();
-            device.ReleaseSharedVertexData(shared);
+            // block alive until then. One reference covers a run of meshes
+            // of the same block, since it goes after all of them: a count
+            // taken here and dropped on the worker for every mesh moved its
+            // line between the two cores at each mesh.
+            if (i + 1 == end || m_Items[i + 1].shared != item.shared)
+            {
+                SharedMeshData* shared = const_cast<SharedMeshData*>(item.shared);
+                shared->AddRef();
+                device.ReleaseSharedVertexData(shared);
+            }
         }
         if (begun)
             device.EndDynamicBatching(0);

@@ -390,6 +390,25 @@ D3D12UploadPage* D3D12DeviceCore::AcquireUploadPage(uint32_t size, bool force)
             return page;
         }
     }
+    // None fits: past the budget, the free pages smaller than this one go.
+    // A request that grows from frame to frame (one chunk of every particle)
+    // otherwise left each frame's page behind in the pool, never large
+    // enough again (221 MB of pages for 200 systems of 500 particles).
+    if (m_UploadPageBytes + size > kUploadBudgetBytes)
+    {
+        size_t kept = 0;
+        for (D3D12UploadPage* page : free)
+        {
+            if (page->capacity < size)
+            {
+                m_UploadPageBytes -= page->capacity;
+                delete page;
+            }
+            else
+                free[kept++] = page;
+        }
+        free.resize(kept);
+    }
     if (!force && m_UploadPageBytes >= kUploadBudgetBytes)
         return nullptr;
     D3D12UploadPage* page = D3D12UploadPage::Create(m_Device, size);

@@ -43,6 +43,8 @@ struct D3D12PendingBlock
     uint32_t flags;
 };
 
+constexpr int kD3D12BoundVertexStreams = 8;
+
 // What a command list was last given.
 struct D3D12BoundGraphicsState
 {
@@ -55,6 +57,13 @@ struct D3D12BoundGraphicsState
     bool targetsBound;
     // The depth target is bound through its read-only view.
     bool depthReadOnly;
+    // The input assembler's buffers (slots 0 to vertexViewCount - 1) and
+    // topology, compared byte-wise: the Vulkan layer records a command for
+    // each one set.
+    uint32_t vertexViewCount;
+    D3D12_VERTEX_BUFFER_VIEW vertexViews[kD3D12BoundVertexStreams];
+    D3D12_INDEX_BUFFER_VIEW indexView;
+    uint32_t topology;
 };
 
 // What each slot of the sources holds: a texture id (-1 none) and, for a

@@ -315,6 +315,11 @@ public:
 
 private:
     GfxDeviceD3D12(ID3D12Device* device, ID3D12CommandQueue* queue, uint32_t bindingTier);
+    // The input assembler's sets, skipped when the list holds the same.
+    void SetVertexBuffers(ID3D12GraphicsCommandList& list, UINT first, UINT count,
+                          const D3D12_VERTEX_BUFFER_VIEW* views);
+    void SetIndexBuffer(ID3D12GraphicsCommandList& list, const D3D12_INDEX_BUFFER_VIEW& view);
+    void SetTopology(ID3D12GraphicsCommandList& list, D3D12_PRIMITIVE_TOPOLOGY topology);
     void ResetDrawState(bool keepTargets);
     RectT<int> EffectiveRect(const RectT<int>& rect) const;
     void RefreshConstantBufferSlots();

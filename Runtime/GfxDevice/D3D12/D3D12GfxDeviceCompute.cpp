@@ -429,7 +429,7 @@ ID3D12GraphicsCommandList* GfxDeviceD3D12::PrepareNullGeometryDraw(GfxPrimitiveT
         return nullptr;
     ID3D12GraphicsCommandList* list = m_Core->CurrentContext()->GetCommandList();
     const bool tessellated = m_Draw.programs[3] != nullptr || m_Draw.programs[4] != nullptr;
-    list->IASetPrimitiveTopology(D3D12DrawTopology(uint32_t(topology), tessellated));
+    SetTopology(*list, D3D12DrawTopology(uint32_t(topology), tessellated));
     return list;
 }
 
@@ -513,7 +513,7 @@ void GfxDeviceD3D12::DrawEveryVertexOnce(D3D12CommandListContext& context, uint3
         context.RequireResourceState(resource, kD3D12StateGenericRead);
         const D3D12_INDEX_BUFFER_VIEW view = {resource->GetGPUVirtualAddress(), UINT(m_SkinningIndices->Size()),
                                               DXGI_FORMAT_R32_UINT};
-        list->IASetIndexBuffer(&view);
+        SetIndexBuffer(*list, view);
         list->DrawIndexedInstanced(whole, 1, 0, 0, 0);
         m_SkinningIndices->MarkUsed(m_Core->PendingFenceValue() + 1);
     }
@@ -525,7 +525,7 @@ void GfxDeviceD3D12::DrawEveryVertexOnce(D3D12CommandListContext& context, uint3
     const uint32_t tail[3] = {whole, std::min(whole + 1, count - 1), count - 1};
     std::memcpy(range.cpu, tail, sizeof(tail));
     const D3D12_INDEX_BUFFER_VIEW view = {range.gpu, 12, DXGI_FORMAT_R32_UINT};
-    list->IASetIndexBuffer(&view);
+    SetIndexBuffer(*list, view);
     list->DrawIndexedInstanced(3, 1, 0, 0, 0);
 }
 

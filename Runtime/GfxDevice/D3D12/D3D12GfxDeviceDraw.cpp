@@ -493,6 +493,10 @@ bool GfxDeviceD3D12::ApplyGraphicsState(bool withSources)
         m_Bound.context = &context;
         m_Bound.generation = context.BoundGeneration();
         m_Bound.targetsBound = false;
+        // A list starts with no buffers and no topology.
+        m_Bound.vertexViewCount = 0;
+        std::memset(&m_Bound.indexView, 0, sizeof(m_Bound.indexView));
+        m_Bound.topology = ~0u;
     }
     D3D12PendingBlock& bound = m_Bound.block;
     ID3D12GraphicsCommandList* list = context.GetCommandList();
@@ -666,6 +670,45 @@ void GfxDeviceD3D12::CountDraw(const DrawBuffersRange& range, bool firstRange)
         ++m_Stats.counters.drawBatches;
 }
 
+// The input assembler's state stays on the list from draw to draw; only
+// what differs from the last draw's is set. Called after ApplyGraphicsState,
+// which forgets the state with the list's other bound state.
+void GfxDeviceD3D12::SetVertexBuffers(ID3D12GraphicsCommandList& list, UINT first, UINT count,
+                                      const D3D12_VERTEX_BUFFER_VIEW* views)
+{
+    bool same = first + count <= m_Bound.vertexViewCount;
+    for (UINT i = 0; same && i < count; ++i)
+        same = std::memcmp(&m_Bound.vertexViews[first + i], &views[i], sizeof(D3D12_VERTEX_BUFFER_VIEW)) == 0;
+    if (same)
+        return;
+    list.IASetVertexBuffers(first, count, views);
+    // Slots are remembered in one run from slot 0.
+    if (first > m_Bound.vertexViewCount || first + count > uint32_t(kD3D12BoundVertexStreams))
+    {
+        m_Bound.vertexViewCount = 0;
+        return;
+    }
+    std::memcpy(&m_Bound.vertexViews[first], views, count * sizeof(D3D12_VERTEX_BUFFER_VIEW));
+    if (first + count > m_Bound.vertexViewCount)
+        m_Bound.vertexViewCount = first + count;
+}
+
+void GfxDeviceD3D12::SetIndexBuffer(ID3D12GraphicsCommandList& list, const D3D12_INDEX_BUFFER_VIEW& view)
+{
+    if (view.BufferLocation != 0 && std::memcmp(&m_Bound.indexView, &view, sizeof(view)) == 0)
+        return;
+    list.IASetIndexBuffer(&view);
+    m_Bound.indexView = view;
+}
+
+void GfxDeviceD3D12::SetTopology(ID3D12GraphicsCommandList& list, D3D12_PRIMITIVE_TOPOLOGY topology)
+{
+    if (m_Bound.topology == uint32_t(topology))
+        return;
+    list.IASetPrimitiveTopology(topology);
+    m_Bound.topology = uint32_t(topology);
+}
+
 void GfxDeviceD3D12::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                                  const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                                  const ChannelAssigns&)
@@ -693,7 +736,7 @@ void GfxDeviceD3D12::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSourc
             continue;
         const D3D12_VERTEX_BUFFER_VIEW view = {buffer->Resource()->GetGPUVirtualAddress(), UINT(buffer->Size()),
                                                streams[i].stride};
-        list->IASetVertexBuffers(UINT(i), 1, &view);
+        SetVertexBuffers(*list, UINT(i), 1, &view);
     }
     if (indexBuffer != nullptr)
     {
@@ -703,14 +746,14 @@ void GfxDeviceD3D12::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSourc
         {
             const D3D12_INDEX_BUFFER_VIEW view = {buffer->Resource()->GetGPUVirtualAddress(), UINT(buffer->Size()),
                                                   DXGI_FORMAT_R16_UINT};
-            list->IASetIndexBuffer(&view);
+            SetIndexBuffer(*list, view);
         }
     }
     const bool tessellated = m_Draw.programs[3] != nullptr || m_Draw.programs[4] != nullptr;
     for (int r = 0; r < rangeCount; ++r)
     {
         const DrawBuffersRange& range = ranges[r];
-        list->IASetPrimitiveTopology(D3D12DrawTopology(uint32_t(range.topology), tessellated));
+        SetTopology(*list, D3D12DrawTopology(uint32_t(range.topology), tessellated));
         if (indexBuffer != nullptr)
             list->DrawIndexedInstanced(range.indexCount, 1, range.firstIndexByte / 2, INT(range.baseVertex), 0);
         else
@@ -733,11 +776,11 @@ void GfxDeviceD3D12::DrawInternal(const D3D12_VERTEX_BUFFER_VIEW* streams, int s
         return;
     ID3D12GraphicsCommandList* list = m_Core->CurrentContext()->GetCommandList();
     if (streamCount > 0)
-        list->IASetVertexBuffers(0, UINT(streamCount), streams);
+        SetVertexBuffers(*list, 0, UINT(streamCount), streams);
     if (indices != nullptr)
-        list->IASetIndexBuffer(indices);
+        SetIndexBuffer(*list, *indices);
     const bool tessellated = m_Draw.programs[3] != nullptr || m_Draw.programs[4] != nullptr;
-    list->IASetPrimitiveTopology(D3D12DrawTopology(uint32_t(range.topology), tessellated));
+    SetTopology(*list, D3D12DrawTopology(uint32_t(range.topology), tessellated));
     if (indices != nullptr)
         list->DrawIndexedInstanced(range.indexCount, 1, range.firstIndexByte / 2, INT(range.baseVertex), 0);
     else

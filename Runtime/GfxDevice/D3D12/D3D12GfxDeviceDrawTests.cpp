@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -298,6 +299,75 @@ TEST_F(GfxDeviceD3D12DrawTest, ADynamicChunkDrawsFromItsUploadPage)
     const TriangleCheck check = CheckTriangle(pixels, kTriangle, in, out);
     EXPECT_EQ(check.mismatches, 0);
     EXPECT_GT(check.inside, 800);
+}
+
+// The input assembler's buffers are set only when they differ from the last
+// draw's: draws in one list that change buffers (a second vertex buffer, a
+// dynamic chunk from an upload page and back) each read their own.
+TEST_F(GfxDeviceD3D12DrawTest, DrawsInOneListThatChangeBuffersEachReadTheirOwn)
+{
+    BindTargetAndPrograms();
+    const float other[4] = {0.2f, 0.8f, 0.4f, 1.0f};
+    GfxBuffer* first = TriangleVertices(kTriangle, kColour);
+    GfxBuffer* second = TriangleVertices(kTriangle, other);
+    const uint16_t indexData[3] = {0, 1, 2};
+    GfxBuffer* indices = m_Gfx->CreateIndexBuffer();
+    m_Gfx->UpdateBuffer(indices, kGfxBufferUsageStatic, 0, sizeof(indexData), indexData, 0);
+    DrawBuffersRange range;
+    range.topology = kPrimitiveTriangles;
+    range.indexCount = 3;
+    range.vertexCount = 3;
+    auto draw = [&](GfxBuffer* vertices)
+    {
+        VertexStreamSource stream;
+        stream.buffer = vertices;
+        stream.stride = 32;
+        m_Gfx->DrawBuffers(indices, &stream, 1, &range, 1, PositionColorDeclaration(), ChannelAssigns());
+    };
+    auto drawChunk = [&](const float* colour)
+    {
+        DynamicGeometryBuffer* geometry = m_Gfx->GetDynamicGeometryBuffer();
+        DynamicGeometryChunkHandle chunk;
+        ASSERT_TRUE(geometry->GetChunk(32, 3, 3, kPrimitiveTriangles, chunk));
+        float* vertices = static_cast<float*>(chunk.vertexData);
+        for (int i = 0; i < 3; ++i, vertices += 8)
+        {
+            const float vertex[8] = {kTriangle[i][0], kTriangle[i][1], 0.5f,      1.0f,
+                                     colour[0],       colour[1],       colour[2], colour[3]};
+            std::memcpy(vertices, vertex, sizeof(vertex));
+        }
+        for (uint16_t i = 0; i < 3; ++i)
+            chunk.indexData[i] = i;
+        geometry->ReleaseChunk(chunk, 3, 3);
+        geometry->DrawChunk(chunk, ChannelAssigns(), 1u | 4u, PositionColorDeclaration());
+    };
+    const uint8_t firstPixel[4] = {255, 51, 153, 255};
+    const uint8_t otherPixel[4] = {51, 204, 102, 255};
+    const uint8_t out[4] = {0, 0, 0, 255};
+    struct Case
+    {
+        const char* name;
+        std::function<void()> run;
+        const uint8_t* expected;
+    };
+    const Case cases[] = {
+        {"first buffer, then the second", [&] { draw(first), draw(second); }, otherPixel},
+        {"a chunk, then the first buffer", [&] { drawChunk(other), draw(first); }, firstPixel},
+        {"the first buffer, then a chunk", [&] { draw(first), drawChunk(other); }, otherPixel},
+        {"first, chunk, first", [&] { draw(first), drawChunk(other), draw(first); }, firstPixel},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Gfx->Clear(1, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        c.run();
+        const TriangleCheck check = CheckTriangle(ReadTarget(), kTriangle, c.expected, out);
+        EXPECT_EQ(check.mismatches, 0);
+        EXPECT_GT(check.inside, 800);
+    }
+    m_Gfx->DeleteBuffer(first);
+    m_Gfx->DeleteBuffer(second);
+    m_Gfx->DeleteBuffer(indices);
 }
 
 TEST_F(GfxDeviceD3D12DrawTest, TogglingSRGBWritesRebindsTheTargetWithItsOtherViewFormat)

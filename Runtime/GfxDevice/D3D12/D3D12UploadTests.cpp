@@ -81,6 +81,35 @@ TEST_F(D3D12UploadTest, TheBudgetRefusesNewPagesPastThirtyTwoMegabytesUnlessForc
         delete page;
 }
 
+// One request that grows from frame to frame (the chunk of every particle
+// of a scene) finds no free page large enough each time: past the budget,
+// the free pages smaller than the request are given back rather than kept
+// for ever, so the pool stays near the budget plus the page in use.
+TEST_F(D3D12UploadTest, AGrowingRequestGivesBackTheSmallerFreePagesPastTheBudget)
+{
+    const uint32_t megabyte = 1048576;
+    std::vector<D3D12DescriptorHeapBlock*> none;
+    uint32_t last = 0;
+    for (uint32_t frame = 0; frame < 20; ++frame)
+    {
+        last = (2 + frame) * megabyte;
+        std::vector<D3D12UploadPage*> used = {m_Core->AcquireUploadPage(last, true)};
+        ASSERT_NE(used[0], nullptr) << frame;
+        EXPECT_GE(used[0]->capacity, last);
+        m_Core->FileInFlight(0, used, none, none);
+        m_Core->FinishFrame();
+    }
+    EXPECT_LE(m_Core->UploadPageBytes(), D3D12DeviceCore::kUploadBudgetBytes + last);
+    // A request that fits a free page still takes it without giving any back.
+    const size_t free = m_Core->FreeUploadPageCount();
+    ASSERT_GE(free, 1u);
+    D3D12UploadPage* page = m_Core->AcquireUploadPage(megabyte, true);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(m_Core->FreeUploadPageCount(), free - 1);
+    std::vector<D3D12UploadPage*> back = {page};
+    m_Core->FileInFlight(0, back, none, none);
+}
+
 TEST_F(D3D12UploadTest, TheFrameRingKeepsTwoFramesInFlight)
 {
     EXPECT_EQ(m_Core->FreeContextCount(), 7u);

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxStateDescriptors.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/GfxDevice/VertexWriters.h"
 
 class GfxClientBuffer final : public GfxBuffer
 {
@@ -107,3 +108,30 @@ struct GfxDynamicChunkDrawRecord
     DynamicGeometrySubRange subRange;
     uint32_t hasSubRange;
 };
+
+// The start of a dynamic batch as the stream carries it.
+struct GfxDynamicBatchBeginRecord
+{
+    uint8_t channels[sizeof(ChannelAssigns)];
+    uint32_t channelMask;
+    uint32_t stride;
+    VertexDeclaration* declaration;
+    uint64_t maxVertices;
+    uint64_t maxIndices;
+    uint32_t topology;
+};
+
+// One mesh of a dynamic batch: the vertex and index data stay the mesh's, kept
+// alive by the shared-data reference the batch hands over after it.
+struct GfxDynamicBatchMeshRecord
+{
+    Matrix4x4f matrix;
+    VertexBufferData data;
+    uint32_t firstVertex;
+    uint32_t vertexCount;
+    const uint16_t* indices;
+    uint32_t indexCount;
+    uint32_t transformFlags;
+};
+static_assert(alignof(GfxDynamicBatchBeginRecord) <= 8 && alignof(GfxDynamicBatchMeshRecord) <= 8,
+              "the batch records fit the stream's 8-byte alignment");

@@ -225,3 +225,74 @@ void GfxDeviceClient::CountSetPassCall()
         return m_RealDevice->CountSetPassCall();
     WriteCommand(kGfxCmd_CountSetPassCall);
 }
+
+// Dynamic batches travel in the stream as draws do: the worker transforms the
+// meshes into its own chunk in order with the commands around them. Handing
+// the device over for each mesh cost two thread switches a mesh.
+void GfxDeviceClient::BeginDynamicBatching(const ChannelAssigns& channels, uint32_t channelMask, uint32_t stride,
+                                           VertexDeclaration* declaration, size_t maxVertices, size_t maxIndices,
+                                           GfxPrimitiveType topology)
+{
+    if (!m_Serialize)
+        return m_RealDevice->BeginDynamicBatching(channels, channelMask, stride, RealDeclaration(declaration),
+                                                  maxVertices, maxIndices, topology);
+    // A recorded batch names mesh data that its reference frees after one call.
+    m_CurrentContext->doNotCache |= m_IsRecording;
+    WriteCommand(kGfxCmd_BeginDynamicBatching);
+    GfxDynamicBatchBeginRecord record;
+    std::memset(static_cast<void*>(&record), 0, sizeof(record));
+    std::memcpy(record.channels, &channels, sizeof(ChannelAssigns));
+    record.channelMask = channelMask;
+    record.stride = stride;
+    record.declaration = declaration;
+    record.maxVertices = maxVertices;
+    record.maxIndices = maxIndices;
+    record.topology = uint32_t(topology);
+    WriteFixed(record, 8);
+}
+
+void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const void* vertexData, uint32_t firstVertex,
+                                       uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                                       int transformFlags)
+{
+    if (!m_Serialize)
+        return m_RealDevice->DynamicBatchMesh(matrix, vertexData, firstVertex, vertexCount, indices, indexCount,
+                                              transformFlags);
+    if (vertexData == nullptr)
+        return;
+    WriteCommand(kGfxCmd_DynamicBatchMesh);
+    if (auto* p = static_cast<GfxDynamicBatchMeshRecord*>(
+            m_CurrentStream->GetWritePointer((sizeof(GfxDynamicBatchMeshRecord) + 3) & ~3u, 8)))
+    {
+        std::memcpy(static_cast<void*>(&p->matrix), &matrix, sizeof(Matrix4x4f));
+        std::memcpy(static_cast<void*>(&p->data), vertexData, sizeof(VertexBufferData));
+        p->firstVertex = firstVertex;
+        p->vertexCount = vertexCount;
+        p->indices = indices;
+        p->indexCount = indexCount;
+        p->transformFlags = uint32_t(transformFlags);
+    }
+    m_CurrentStream->PublishWritePositionAfter(kDrawPublishBytes);
+}
+
+void GfxDeviceClient::EndDynamicBatching(int transformType)
+{
+    if (!m_Serialize)
+        return m_RealDevice->EndDynamicBatching(transformType);
+    WriteCommand(kGfxCmd_EndDynamicBatching);
+    WriteU32(uint32_t(transformType));
+    m_CurrentStream->PublishWritePositionAfter(kDrawPublishBytes);
+}
+
+// The reference goes after the commands written before it, which may still
+// read the data.
+void GfxDeviceClient::ReleaseSharedVertexData(SharedMeshData* data)
+{
+    if (!m_Serialize)
+        return m_RealDevice->ReleaseSharedVertexData(data);
+    if (data == nullptr)
+        return;
+    m_CurrentContext->doNotCache |= m_IsRecording;
+    WriteCommand(kGfxCmd_ReleaseSharedVertexData);
+    WritePointer(data);
+}

@@ -11,49 +11,6 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const char* sourc
     return WithRealDevice([&](GfxDevice& real) { return real.CreateGpuProgram(programType, source, output); });
 }
 
-void GfxDeviceClient::BeginDynamicBatching(const ChannelAssigns& channels, uint32_t channelMask, uint32_t stride,
-                                           VertexDeclaration* declaration, size_t maxVertices, size_t maxIndices,
-                                           GfxPrimitiveType topology)
-{
-    if (!m_Threaded)
-        return m_RealDevice->BeginDynamicBatching(channels, channelMask, stride, RealDeclaration(declaration),
-                                                  maxVertices, maxIndices, topology);
-    return WithRealDevice(
-        [&](GfxDevice& real)
-        {
-            return real.BeginDynamicBatching(channels, channelMask, stride, RealDeclaration(declaration), maxVertices,
-                                             maxIndices, topology);
-        });
-}
-
-void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const void* vertexData, uint32_t firstVertex,
-                                       uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
-                                       int transformFlags)
-{
-    if (!m_Threaded)
-        return m_RealDevice->DynamicBatchMesh(matrix, vertexData, firstVertex, vertexCount, indices, indexCount,
-                                              transformFlags);
-    return WithRealDevice(
-        [&](GfxDevice& real) {
-            return real.DynamicBatchMesh(matrix, vertexData, firstVertex, vertexCount, indices, indexCount,
-                                         transformFlags);
-        });
-}
-
-void GfxDeviceClient::EndDynamicBatching(int transformType)
-{
-    if (!m_Threaded)
-        return m_RealDevice->EndDynamicBatching(transformType);
-    return WithRealDevice([&](GfxDevice& real) { return real.EndDynamicBatching(transformType); });
-}
-
-void GfxDeviceClient::ReleaseSharedVertexData(SharedMeshData* data)
-{
-    if (!m_Threaded)
-        return m_RealDevice->ReleaseSharedVertexData(data);
-    return WithRealDevice([&](GfxDevice& real) { return real.ReleaseSharedVertexData(data); });
-}
-
 void GfxDeviceClient::ReleaseSharedTextureData(SharedTextureData* data)
 {
     if (!m_Threaded)

@@ -12,6 +12,8 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Threaded/GfxClientDisplayList.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/VertexWriters.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -230,6 +232,48 @@ struct Scenario
     std::function<void(GfxDevice&)> run;
 };
 
+// Meshes of positions for dynamic batches: vertex i of mesh m is
+// (m, i, i * i); the block stands for the mesh's shared data.
+struct BatchMeshes
+{
+    explicit BatchMeshes(uint32_t vertexCount) : positions(vertexCount * 4)
+    {
+        std::memset(static_cast<void*>(&data), 0, sizeof(data));
+        for (uint32_t i = 0; i < vertexCount; ++i)
+            positions[i] = Vector3f(float(i % 7), float(i), float(i * i));
+        data.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+        data.streams[0] = StreamInfo{1u << kShaderChannelVertex, 0, 12};
+        data.buffer = reinterpret_cast<uint8_t*>(positions.data());
+        data.bufferSize = vertexCount * 12;
+        data.vertexCount = vertexCount;
+        shared = QUELT_NEW(SharedMeshData, kMemVertexData)(kMemVertexData);
+    }
+    ~BatchMeshes() { shared->Release(); }
+    // One batch as the batch renderer sends it: each mesh's reference goes
+    // to the device after the mesh.
+    void Batch(GfxDevice& d, int meshes, uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices,
+               uint32_t indexCount, GfxPrimitiveType topology)
+    {
+        ChannelAssigns channels;
+        channels.Bind(kShaderChannelVertex, kVertexInputVertex);
+        VertexDeclaration* declaration = d.GetVertexDeclaration(PositionLayout());
+        d.BeginDynamicBatching(channels, 1u << kShaderChannelVertex, 12, declaration, size_t(meshes) * vertexCount,
+                               size_t(meshes) * (indexCount + 3), topology);
+        for (int m = 0; m < meshes; ++m)
+        {
+            d.DynamicBatchMesh(Translation(float(m), 2.0f * float(m), -1), &data, firstVertex, vertexCount, indices,
+                               indexCount, 0);
+            shared->AddRef();
+            d.ReleaseSharedVertexData(shared);
+        }
+        d.EndDynamicBatching(m_Batches++ % 2);
+    }
+    std::vector<Vector3f> positions;
+    VertexBufferData data;
+    SharedMeshData* shared;
+    int m_Batches = 0;
+};
+
 class TestProgram : public GpuProgram
 {
 };
@@ -420,6 +464,20 @@ const Scenario kScenarios[] = {
          }
          d.EndDynamicGeometryFrame(7);
          d.FinishRendering();
+     }},
+    {"dynamic batches",
+     [](GfxDevice& d)
+     {
+         BatchMeshes meshes(8);
+         const uint16_t triangles[6] = {0, 1, 2, 2, 1, 3};
+         const uint16_t quad[4] = {4, 5, 6, 7};
+         const uint16_t strip[4] = {0, 1, 2, 3};
+         d.SetWorldMatrix(Translation(9, 9, 9));
+         meshes.Batch(d, 5, 0, 4, triangles, 6, kPrimitiveTriangles);
+         meshes.Batch(d, 3, 4, 4, quad, 4, kPrimitiveQuads);
+         meshes.Batch(d, 2, 0, 4, strip, 4, kPrimitiveTriangleStrip);
+         d.FinishRendering();
+         EXPECT_EQ(1, meshes.shared->GetRefCount());
      }},
     {"display list replayed after global and built-in values change",
      [](GfxDevice& d)
@@ -903,6 +961,70 @@ TEST(GfxDeviceClientTest, DrawsHandedOverInBatchesArriveWholeAndInOrder)
     d.DeleteBuffer(vb);
     d.DeleteBuffer(ib);
     d.FinishRendering();
+}
+
+// A frame of many small batches goes to the worker without handing the
+// device over (two thread switches per mesh, once); the mesh data stays
+// alive until the worker has read it, and the batches draw what they did
+// directly.
+TEST(GfxDeviceClientTest, DynamicBatchesTravelInTheStreamAndKeepTheirMeshesAlive)
+{
+    DeviceUnderTest device(kWorkerThread);
+    GfxDeviceClient* client = device.Client();
+    GfxDevice& d = device.Device();
+    BatchMeshes meshes(3);
+    const uint16_t triangle[3] = {0, 1, 2};
+    d.FinishRendering();
+    device.Real().ClearCalls();
+    const int handOvers = client->GetWrittenCommandCount(kGfxCmd_AcquireThreadOwnership);
+    const int batches = 200;
+    for (int b = 0; b < batches; ++b)
+        meshes.Batch(d, 10, 0, 3, triangle, 3, kPrimitiveTriangles);
+    EXPECT_EQ(handOvers, client->GetWrittenCommandCount(kGfxCmd_AcquireThreadOwnership));
+    EXPECT_EQ(batches * 10, client->GetWrittenCommandCount(kGfxCmd_DynamicBatchMesh));
+    d.FinishRendering();
+    EXPECT_EQ(1, meshes.shared->GetRefCount());
+    EXPECT_EQ(batches * 10, device.Real().CountCalls("DynamicBatchMesh"));
+    const std::vector<RecordedGfxDraw>& draws = device.Real().GetDraws();
+    ASSERT_EQ(size_t(batches), draws.size());
+    // Mesh m of each batch moved by (m, 2m, -1): its first vertex.
+    int wrong = 0;
+    for (const RecordedGfxDraw& draw : draws)
+    {
+        if (draw.vertices.size() != 1 || draw.vertices[0].size() != 30 * 12)
+        {
+            ++wrong;
+            continue;
+        }
+        for (int m = 0; m < 10; ++m)
+        {
+            float first[3];
+            std::memcpy(first, draw.vertices[0].data() + size_t(m) * 36, 12);
+            wrong += first[0] != float(m) || first[1] != 2.0f * float(m) || first[2] != -1.0f;
+        }
+    }
+    EXPECT_EQ(0, wrong);
+}
+
+// A batch recorded into a list names mesh data that the list's one call
+// releases: such a list is played once and not kept.
+TEST(GfxDeviceClientTest, ARecordedDynamicBatchIsPlayedOnceAndNotKept)
+{
+    for (ClientMode mode : {kCallingThread, kWorkerThread})
+    {
+        DeviceUnderTest device(mode);
+        GfxDevice& d = device.Device();
+        BatchMeshes meshes(3);
+        const uint16_t triangle[3] = {0, 1, 2};
+        ASSERT_TRUE(d.BeginRecording());
+        meshes.Batch(d, 2, 0, 3, triangle, 3, kPrimitiveTriangles);
+        GfxDisplayList* list = nullptr;
+        EXPECT_FALSE(d.EndRecording(&list, nullptr)) << ModeName(mode);
+        EXPECT_EQ(nullptr, list);
+        d.FinishRendering();
+        EXPECT_EQ(1, meshes.shared->GetRefCount()) << ModeName(mode);
+        EXPECT_EQ(1, device.Real().CountCalls("EndDynamicBatching")) << ModeName(mode);
+    }
 }
 
 // Fence numbers wrap: waits across the wrap still compare correctly.

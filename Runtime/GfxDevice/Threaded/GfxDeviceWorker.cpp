@@ -491,6 +491,34 @@ bool GfxDeviceWorker::RunCommand(CrossThreadRingBuffer& s)
         s.PublishReadPosition();
         break;
     }
+    case kGfxCmd_BeginDynamicBatching:
+    {
+        const GfxDynamicBatchBeginRecord p = ReadRecord<GfxDynamicBatchBeginRecord>(s, 8);
+        ChannelAssigns channels;
+        std::memcpy(static_cast<void*>(&channels), p.channels, sizeof(ChannelAssigns));
+        device.BeginDynamicBatching(channels, p.channelMask, p.stride, RealDeclaration(p.declaration),
+                                    size_t(p.maxVertices), size_t(p.maxIndices), GfxPrimitiveType(p.topology));
+        break;
+    }
+    case kGfxCmd_DynamicBatchMesh:
+    {
+        // Read in place: the record is consumed before the read position moves.
+        const auto* p = static_cast<const GfxDynamicBatchMeshRecord*>(
+            s.GetReadPointer((sizeof(GfxDynamicBatchMeshRecord) + 3) & ~3u, 8));
+        if (p != nullptr)
+            device.DynamicBatchMesh(p->matrix, &p->data, p->firstVertex, p->vertexCount, p->indices, p->indexCount,
+                                    int(p->transformFlags));
+        s.PublishReadPosition();
+        break;
+    }
+    case kGfxCmd_EndDynamicBatching:
+        device.EndDynamicBatching(int(ReadU32(s)));
+        s.PublishReadPosition();
+        break;
+    case kGfxCmd_ReleaseSharedVertexData:
+        // The real device has nothing of it in flight: the reference goes now.
+        device.ReleaseSharedVertexData(ReadPointer<SharedMeshData>(s));
+        break;
     case kGfxCmd_CountSetPassCall:
         device.CountSetPassCall();
         break;
