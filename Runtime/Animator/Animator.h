@@ -553,6 +553,8 @@ private:
     // machine is in a state the flattened step covers.
     bool FastRecordHolds() const;
     void DropFastRecord();
+    // Before the graph takes over from flat frames: its kept layer pose.
+    void HandFastPoseToGraph();
     // Whether the record's last step can be evaluated again (a frame
     // without a step).
     bool FastRecordEvaluable() const;

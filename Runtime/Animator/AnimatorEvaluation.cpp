@@ -450,8 +450,12 @@ void Animator::EvaluationJob(Animator* animator)
         const Quaternionf r = AnimatorEvalRootRotation(state);
         xform& rootX = state.memory->m_AvatarX;
         const float4 scale = rootX.s;
-        const AnimatorRootMotionResults results = ComputeAnimatorRootMotionResults(
-            AnimatorEvalToFloat4(r), scale, h, motion->deltaTime, motion->velocity, motion->angularVelocity);
+        // The clips' velocities are over their own time, which runs at the
+        // animator's speed.
+        const float pace = std::fabs(self.m_Speed);
+        const AnimatorRootMotionResults results =
+            ComputeAnimatorRootMotionResults(AnimatorEvalToFloat4(r), scale, h, motion->deltaTime,
+                                             pace * motion->velocity, pace * motion->angularVelocity);
         self.m_DeltaPosition = AnimatorEvalToVector(results.deltaPosition);
         self.m_DeltaRotation = AnimatorEvalToQuaternion(results.deltaRotation);
         self.m_Velocity = AnimatorEvalToVector(results.velocity);

@@ -101,6 +101,10 @@ struct AnimatorFastRecord
     PlayableOutput* temporary = nullptr;
     ValueArrayWeight* sums = nullptr;
     ClipOutput* ownOutput = nullptr;
+    // The last evaluation's rotations before they were normalised: what
+    // the graph's layer would have kept of them.
+    float4* rawRotations = nullptr;
+    uint32_t rawRotationCount = 0;
     // The last step's inputs of the layer's mixer.
     FastSlot slots[2];
     bool present[2] = {false, false};
@@ -113,6 +117,8 @@ struct AnimatorFastRecord
     float4 motionRotation{0.0f, 0.0f, 0.0f, 1.0f};
     float4 motionScale{1.0f, 1.0f, 1.0f, 1.0f};
     float motionStep = 0.0f;
+    // The animator's speed of that evaluation: the clips' time runs at it.
+    float motionPace = 1.0f;
     int32_t motionTargetIndex = 0;
     float motionTargetTime = 1.0f;
 };
@@ -158,6 +164,7 @@ void FreeFastRecord(AnimatorFastRecord* record, AnimationAllocator& allocator)
     if (record->sums)
         DestroyValueArrayMask(record->sums, allocator);
     DestroyClipOutput(record->ownOutput, allocator);
+    allocator.Deallocate(record->rawRotations);
     record->~AnimatorFastRecord();
     allocator.Deallocate(record);
 }
@@ -256,6 +263,36 @@ void Animator::DropFastRecord()
     // step then gives the new clip nodes their bindings.
     FreeFastRecord(m_FastRecord, m_ControllerState.allocator);
     m_FastRecord = nullptr;
+}
+
+void Animator::HandFastPoseToGraph()
+{
+    // The graph's layer keeps the pose it last evaluated, and a transition
+    // that interrupts another freezes that pose: after flat frames it must
+    // be the one those frames showed, not the graph's last.
+    const AnimatorFastRecord* record = m_FastRecord;
+    AnimatorControllerPlayable* own = m_ControllerPlayable;
+    AnimatorAvatarState& state = m_AvatarState;
+    const AnimatorEvaluationContext& context = m_EvaluationContext;
+    if (!record || !record->stepped || own != record->playable || !state.output || !context.m_ValueConstant ||
+        context.m_ValueConstant != record->layout)
+        return;
+    AnimationLayerMixerPlayable* mixer = own->GetLayerMixer();
+    AnimationPlayableOutput* kept = mixer && mixer->GetKeepLayerOutputs() ? mixer->GetLayerOutput(0) : nullptr;
+    if (!kept)
+        return;
+    PlayableOutput shown;
+    shown.m_ValueArray = state.output->m_ValueArray ? state.output->m_ValueArray : m_ControllerState.values;
+    shown.m_ValueArrayMask = EvaluationMaskFor(state, *context.m_ValueConstant);
+    if (!shown.m_ValueArray || !shown.m_ValueArrayMask || !kept->m_ValueArray || !kept->m_ValueArrayMask)
+        return;
+    HumanPoseMask full;
+    HumanPoseMaskFull(full);
+    CopyPlayableOutput(shown, *kept, false, false, full);
+    ValueArray& keptValues = *kept->m_ValueArray;
+    const uint32_t raw = std::min(record->rawRotationCount, keptValues.m_QuaternionCount);
+    for (uint32_t i = 0; i < raw; ++i)
+        keptValues.m_QuaternionValues[i] = record->rawRotations[i];
 }
 
 bool Animator::FastRecordEvaluable() const
@@ -428,6 +465,13 @@ void Animator::TryBuildFastRecord()
     {
         record->ownOutput = CreateClipOutputOfSize(curves, allocator);
         fits = record->ownOutput != nullptr;
+    }
+    if (fits && values.m_QuaternionCount > 0)
+    {
+        record->rawRotations =
+            static_cast<float4*>(allocator.Allocate(sizeof(float4) * values.m_QuaternionCount, alignof(float4)));
+        record->rawRotationCount = record->rawRotations ? values.m_QuaternionCount : 0u;
+        fits = record->rawRotations != nullptr;
     }
     if (fits)
     {
@@ -672,9 +716,9 @@ void Animator::ComputeFastMotion()
         MotionOutputBlendEnd(*motion, true, false, full, sum);
     }
     motion->deltaTime = record->motionStep;
-    const AnimatorRootMotionResults results =
-        ComputeAnimatorRootMotionResults(record->motionRotation, record->motionScale, 1.0f, motion->deltaTime,
-                                         motion->velocity, motion->angularVelocity);
+    const AnimatorRootMotionResults results = ComputeAnimatorRootMotionResults(
+        record->motionRotation, record->motionScale, 1.0f, motion->deltaTime, record->motionPace * motion->velocity,
+        record->motionPace * motion->angularVelocity);
     m_DeltaPosition = Vector3f(results.deltaPosition.x, results.deltaPosition.y, results.deltaPosition.z);
     m_DeltaRotation =
         Quaternionf(results.deltaRotation.x, results.deltaRotation.y, results.deltaRotation.z, results.deltaRotation.w);
@@ -846,6 +890,7 @@ void Animator::FastEvaluateJob(Animator* animator)
         record.motionRotation = m > 0.0f ? float4{q.x / m, q.y / m, q.z / m, q.w / m} : float4{0.0f, 0.0f, 0.0f, 1.0f};
         record.motionScale = state.memory->m_AvatarX.s;
         record.motionStep = state.input->m_DeltaTime;
+        record.motionPace = std::fabs(self.m_Speed);
         record.motionTargetIndex = std::max(state.input->m_TargetIndex, 0);
         record.motionTargetTime = state.input->m_TargetNormalizedTime;
         self.m_FastMotionPending = true;
@@ -896,6 +941,9 @@ void Animator::FastEvaluateJob(Animator* animator)
         binding->parameterCount == record.parameterConstant->m_Count)
         CopyValuesByDestinationMap(*binding->values, values, *record.parameterConstant, *record.parameters,
                                    binding->parameterMapping);
+    const uint32_t raw = std::min(record.rawRotationCount, values.m_QuaternionCount);
+    for (uint32_t i = 0; i < raw; ++i)
+        record.rawRotations[i] = values.m_QuaternionValues[i];
     if (straight)
     {
         for (uint32_t i = 0; i < values.m_QuaternionCount; ++i)

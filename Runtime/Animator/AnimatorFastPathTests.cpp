@@ -571,6 +571,40 @@ TEST_F(AnimatorFastPathTest, EachFallBackKeepsTheFramesOfTheGraph)
                  a.CrossFade(kWalk, 0.3f, 0, kNone);
          },
          true},
+        // A dynamic transition over a running one freezes the pose last
+        // shown: the one the flat frames wrote.
+        {"a cross-fade over a running transition", ControllerShape(), false,
+         [](int frame, Animator& a, AnimatorController&)
+         {
+             if (frame == kAt - 1)
+                 a.SetTrigger(kT2);
+             if (frame == kAt)
+                 a.CrossFade(kWalk, 0.3f, 0, kNone);
+         },
+         true},
+        {"a jump during a transition", ControllerShape(), false,
+         [](int frame, Animator& a, AnimatorController&)
+         {
+             if (frame == kAt - 1)
+                 a.SetTrigger(kT2);
+             if (frame == kAt)
+                 a.Play(kSlow, 0, 0.5f);
+         },
+         true},
+        {"a cross-fade and parameters in one frame, mid-transition", ControllerShape(), false,
+         [](int frame, Animator& a, AnimatorController&)
+         {
+             if (frame == kAt - 1)
+                 a.SetTrigger(kT2);
+             if (frame == kAt)
+             {
+                 a.SetBool(kB, true);
+                 a.SetFloat(kF, 0.7f);
+                 a.CrossFade(kWalk, 0.25f, 0, kNone);
+                 a.SetTrigger(kT);
+             }
+         },
+         true},
         {"a scripted jump", ControllerShape(), false,
          [](int frame, Animator& a, AnimatorController&)
          {

@@ -497,6 +497,7 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
                     flat.push_back(animator);
                 continue;
             }
+            animator->HandFastPoseToGraph();
             animator->DropFastRecord();
             own->SetStepDeferred(false);
             if (pending && !stepsItself)
@@ -511,6 +512,7 @@ void Animator::BatchUpdate(PlayerOutputEntry* entries, size_t count, bool phaseA
             float delta = 0.0f;
             if (!own || !own->IsStepDeferred() || !own->TakeDeferredStep(delta))
                 continue;
+            animator->HandFastPoseToGraph();
             animator->DropFastRecord();
             own->SetStepDeferred(false);
             genericStep(animator, own, delta);

@@ -5,6 +5,7 @@
 #include "Runtime/Animator/Controller/AnimatorController.h"
 #include "Runtime/Animator/Controller/ControllerConstant.h"
 #include "Runtime/Animator/Evaluation/ValueArrayOperations.h"
+#include "Runtime/Animator/StateMachine/BlendTreeWeights.h"
 #include "Runtime/Animator/StateMachine/ControllerRecords.h"
 #include "Runtime/Animator/StateMachine/StateMachineRecords.h"
 #include "Runtime/Core/Utilities/CRC32.h"
@@ -19,8 +20,11 @@
 #include <map>
 #include <vector>
 
+using animator::AngleBetween2D;
 using animator::Blend1dDataConstant;
+using animator::Blend2dDataConstant;
 using animator::BlendTreeConstant;
+using animator::BlendTreeIsOrigin;
 using animator::BlendTreeNodeConstant;
 using animator::ConditionConstant;
 using animator::ControllerConstant;
@@ -29,6 +33,8 @@ using animator::CreateStateConstant;
 using animator::CreateStateMachineConstant;
 using animator::CreateValueArray;
 using animator::LayerConstant;
+using animator::MotionNeighborList;
+using animator::SkeletonMask;
 using animator::StateConstant;
 using animator::StateMachineBehaviourVectorDescription;
 using animator::StateMachineConstant;
@@ -158,12 +164,12 @@ uint32_t ControllerClip(ControllerBuild& build, const rapidjson::Value& object, 
 }
 
 const ControllerParameter& ControllerParameterOf(ControllerBuild& build, const rapidjson::Value& object,
-                                                 const std::string& path)
+                                                 const std::string& path, const char* key = "parameter")
 {
-    const std::string name = ControllerText(object, "parameter", path, "the name of a parameter");
+    const std::string name = ControllerText(object, key, path, "the name of a parameter");
     const auto found = build.parameters.find(name);
     if (found == build.parameters.end())
-        FailDescription(path + ".parameter", "no parameter " + DescriptionQuoted(name));
+        FailDescription(path + "." + key, "no parameter " + DescriptionQuoted(name));
     return found->second;
 }
 
@@ -228,7 +234,62 @@ void ControllerParameters(ControllerBuild& build, const rapidjson::Value& json, 
     constant.m_DefaultValues = array;
 }
 
-// A clip, or a one-parameter blend tree over clips with thresholds.
+// The precomputed gradient-band data of a 2D blend tree over the children's
+// positions: every other child is a neighbour. Cartesian pairs hold
+// pj - pi and 1 / |pj - pi|^2; directional pairs hold the signed angle from
+// pi to pj and the magnitude step scaled by the inverse of the pair's
+// average magnitude, and that inverse. A simple directional tree reads the
+// positions alone.
+Blend2dDataConstant* ControllerPlanarData(ControllerBuild& build, const std::vector<Vector2f>& positions, uint32_t type)
+{
+    const size_t n = positions.size();
+    Blend2dDataConstant* data = ControllerRecord<Blend2dDataConstant>(build);
+    ControllerFill(data->m_ChildPositionArray, data->m_ChildPositionCount, build, n);
+    for (size_t i = 0; i < n; ++i)
+        data->m_ChildPositionArray[i] = positions[i];
+    ControllerFill(data->m_ChildMagnitudeArray, data->m_ChildMagnitudeCount, build, n);
+    ControllerFill(data->m_ChildPairVectorArray, data->m_ChildPairVectorCount, build, n * n);
+    ControllerFill(data->m_ChildPairAvgMagInvArray, data->m_ChildPairAvgMagInvCount, build, n * n);
+    ControllerFill(data->m_ChildNeighborListArray, data->m_ChildNeighborListCount, build, n);
+    auto magnitude = [](const Vector2f& v) { return std::sqrt(v.x * v.x + v.y * v.y); };
+    for (size_t i = 0; i < n; ++i)
+    {
+        const Vector2f& a = positions[i];
+        data->m_ChildMagnitudeArray[i] = magnitude(a);
+        MotionNeighborList& neighbours = data->m_ChildNeighborListArray[i];
+        ControllerFill(neighbours.m_NeighborArray, neighbours.m_NeighborCount, build, n - 1);
+        uint32_t k = 0;
+        for (size_t j = 0; j < n; ++j)
+        {
+            const size_t pair = i + j * n;
+            data->m_ChildPairVectorArray[pair] = Vector2f(0.0f, 0.0f);
+            data->m_ChildPairAvgMagInvArray[pair] = 0.0f;
+            if (j == i)
+                continue;
+            neighbours.m_NeighborArray[k++] = uint32_t(j);
+            const Vector2f& b = positions[j];
+            if (type == 3)
+            {
+                const Vector2f d(b.x - a.x, b.y - a.y);
+                data->m_ChildPairVectorArray[pair] = d;
+                data->m_ChildPairAvgMagInvArray[pair] = 1.0f / (d.x * d.x + d.y * d.y);
+                continue;
+            }
+            const float ma = magnitude(a);
+            const float mb = magnitude(b);
+            const float inverse = ma + mb > 0.0f ? 2.0f / (ma + mb) : 0.0f;
+            float angle = 0.0f;
+            if (!BlendTreeIsOrigin(a) && !BlendTreeIsOrigin(b))
+                angle = a.x * b.y - a.y * b.x < 0.0f ? -AngleBetween2D(a, b) : AngleBetween2D(a, b);
+            data->m_ChildPairVectorArray[pair] = Vector2f(angle, (mb - ma) * inverse);
+            data->m_ChildPairAvgMagInvArray[pair] = inverse;
+        }
+    }
+    return data;
+}
+
+// A clip, or a blend tree over clips: by one parameter with thresholds, or
+// by two with positions.
 BlendTreeConstant* ControllerMotion(ControllerBuild& build, const rapidjson::Value& state, const std::string& path)
 {
     BlendTreeConstant* tree = ControllerRecord<BlendTreeConstant>(build);
@@ -242,44 +303,119 @@ BlendTreeConstant* ControllerMotion(ControllerBuild& build, const rapidjson::Val
         return tree;
     }
     const std::string at = path + ".blendTree";
-    CheckKeys(*blend, at, {"parameter", "children"}, "a blend tree");
+    CheckKeys(*blend, at, {"type", "parameter", "parameterY", "children"}, "a blend tree");
+    // Blend types as the runtime numbers them.
+    static const std::map<std::string, uint32_t> kTypes = {
+        {"1D", 0}, {"simpleDirectional", 1}, {"freeformDirectional", 2}, {"freeformCartesian", 3}};
+    const std::string typeName =
+        DescriptionMember(*blend, "type") != nullptr
+            ? ControllerText(*blend, "type", at,
+                             "\"1D\", \"simpleDirectional\", \"freeformDirectional\" or \"freeformCartesian\"")
+            : std::string("1D");
+    const auto type = kTypes.find(typeName);
+    if (type == kTypes.end())
+        FailDescription(at + ".type",
+                        "expects \"1D\", \"simpleDirectional\", \"freeformDirectional\" or \"freeformCartesian\"");
+    const bool planar = type->second != 0;
     BlendTreeNodeConstant* root = ControllerRecord<BlendTreeNodeConstant>(build);
     const ControllerParameter& parameter = ControllerParameterOf(build, *blend, at);
     if (parameter.type != kControllerFloat)
         FailDescription(at + ".parameter", "a blend tree blends by a float parameter");
-    root->m_BlendType = 0;
+    root->m_BlendType = type->second;
     root->m_BlendEventID = parameter.id;
+    if (planar)
+    {
+        const ControllerParameter& y = ControllerParameterOf(build, *blend, at, "parameterY");
+        if (y.type != kControllerFloat)
+            FailDescription(at + ".parameterY", "a blend tree blends by a float parameter");
+        root->m_BlendEventYID = y.id;
+    }
+    else if (DescriptionMember(*blend, "parameterY") != nullptr)
+        FailDescription(at + ".parameterY", "a 1D blend tree blends by one parameter");
     const rapidjson::Value* children = DescriptionMember(*blend, "children");
     if (children == nullptr)
-        FailDescription(at, "expects \"children\": clips with their thresholds");
+        FailDescription(at, planar ? "expects \"children\": clips with their positions"
+                                   : "expects \"children\": clips with their thresholds");
     const std::string childrenPath = at + ".children";
     const size_t n = ControllerArray(*children, childrenPath, kMaxControllerItems, "children").Size();
     if (n == 0)
         FailDescription(childrenPath, "a blend tree has at least one child");
     std::vector<BlendTreeNodeConstant*> nodes{root};
-    Blend1dDataConstant* data = ControllerRecord<Blend1dDataConstant>(build);
-    ControllerFill(data->m_ChildThresholdArray, data->m_ChildThresholdCount, build, n);
     ControllerFill(root->m_ChildIndices, root->m_ChildCount, build, n);
+    std::vector<Vector2f> positions;
+    Blend1dDataConstant* data = planar ? nullptr : ControllerRecord<Blend1dDataConstant>(build);
+    if (data != nullptr)
+        ControllerFill(data->m_ChildThresholdArray, data->m_ChildThresholdCount, build, n);
     float previous = -INFINITY;
     for (size_t i = 0; i < n; ++i)
     {
         const rapidjson::Value& child = (*children)[rapidjson::SizeType(i)];
         const std::string childPath = DescriptionElementPath(childrenPath, i);
-        CheckKeys(child, childPath, {"clip", "threshold"}, "a blend tree child");
-        const float threshold = ControllerNumber(child, "threshold", childPath, float(i));
-        if (!(threshold > previous))
-            FailDescription(childPath + ".threshold", "thresholds rise from child to child");
-        previous = threshold;
+        if (planar)
+        {
+            CheckKeys(child, childPath, {"clip", "position"}, "a 2D blend tree child");
+            const rapidjson::Value* position = DescriptionMember(child, "position");
+            if (position == nullptr || !position->IsArray() || position->Size() != 2 || !(*position)[0].IsNumber() ||
+                !(*position)[1].IsNumber() || !std::isfinite((*position)[0].GetDouble()) ||
+                !std::isfinite((*position)[1].GetDouble()))
+                FailDescription(childPath + ".position", "expects two finite numbers, x and y");
+            const Vector2f p(float((*position)[0].GetDouble()), float((*position)[1].GetDouble()));
+            for (const Vector2f& other : positions)
+                if (other.x == p.x && other.y == p.y)
+                    FailDescription(childPath + ".position", "two children of a 2D blend tree share a position");
+            if (type->second != 3 && p.x == 0.0f && p.y == 0.0f)
+                for (const Vector2f& other : positions)
+                    if (other.x == 0.0f && other.y == 0.0f)
+                        FailDescription(childPath + ".position", "a directional blend tree has one child at most at "
+                                                                 "the origin");
+            positions.push_back(p);
+        }
+        else
+        {
+            CheckKeys(child, childPath, {"clip", "threshold"}, "a blend tree child");
+            const float threshold = ControllerNumber(child, "threshold", childPath, float(i));
+            if (!(threshold > previous))
+                FailDescription(childPath + ".threshold", "thresholds rise from child to child");
+            previous = threshold;
+            data->m_ChildThresholdArray[i] = threshold;
+        }
         BlendTreeNodeConstant* leaf = ControllerRecord<BlendTreeNodeConstant>(build);
         leaf->m_ClipID = ControllerClip(build, child, childPath);
         leaf->m_Duration = 1.0f;
-        data->m_ChildThresholdArray[i] = threshold;
         root->m_ChildIndices[i] = uint32_t(i + 1);
         nodes.push_back(leaf);
     }
-    root->m_Blend1dData = data;
+    if (planar)
+        root->m_Blend2dData = ControllerPlanarData(build, positions, type->second);
+    else
+        root->m_Blend1dData = data;
     ControllerLink(tree->m_NodeArray, tree->m_NodeCount, build, nodes);
     return tree;
+}
+
+// A layer's transform mask: the paths below the Animator's object whose
+// values the layer writes (each path alone, not what lies below it; the
+// root's values and floats always pass).
+SkeletonMask* ControllerMask(ControllerBuild& build, const rapidjson::Value& list, const std::string& path)
+{
+    const size_t n = ControllerArray(list, path, kMaxControllerItems, "transform paths").Size();
+    if (n == 0)
+        FailDescription(path, "a mask names at least one transform path");
+    SkeletonMask* mask = ControllerRecord<SkeletonMask>(build);
+    ControllerFill(mask->m_Data, mask->m_Count, build, n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const std::string at = DescriptionElementPath(path, i);
+        const std::string transform = NameText(list[rapidjson::SizeType(i)], at, "a transform path");
+        if (transform.empty())
+            FailDescription(at, "the root always passes; name the paths below it");
+        for (size_t j = 0; j < i; ++j)
+            if (mask->m_Data[j].m_PathHash == ComputeStringCRC32(transform.c_str()))
+                FailDescription(at, "the mask names " + DescriptionQuoted(transform) + " twice");
+        mask->m_Data[i].m_PathHash = ComputeStringCRC32(transform.c_str());
+        mask->m_Data[i].m_Weight = 1.0f;
+    }
+    return mask;
 }
 
 ConditionConstant* ControllerCondition(ControllerBuild& build, const rapidjson::Value& json, const std::string& path)
@@ -542,7 +678,7 @@ Object& WriteDescriptionAnimatorController(GameBuilder& builder, const rapidjson
         const std::string at = DescriptionElementPath(listPath, i);
         CheckKeys(l, at,
                   {"name", "weight", "blending", "states", "defaultState", "transitions", "ikPass", "syncedLayer",
-                   "timing", "motions"},
+                   "timing", "motions", "mask"},
                   "a layer");
         const std::string name = ControllerText(l, "name", at, "the layer's name");
         for (const std::string& other : names)
@@ -603,6 +739,8 @@ Object& WriteDescriptionAnimatorController(GameBuilder& builder, const rapidjson
             FailDescription(at + ".blending", "expects \"override\" or \"additive\"");
         layer->m_LayerBlendingMode = blending == "additive" ? 1 : 0;
         layer->m_IKPass = ControllerFlag(l, "ikPass", at, true);
+        if (const rapidjson::Value* mask = DescriptionMember(l, "mask"))
+            layer->m_SkeletonMask = ControllerMask(build, *mask, at + ".mask");
         // Every part of a human pose.
         layer->m_BodyMask.m_Words[0] = 0xFFFFFFFFu;
         layer->m_BodyMask.m_Words[1] = 0xFFFFFFFFu;

@@ -174,6 +174,74 @@ TEST_F(AnimatorControllerGameDataTest, ASyncedLayerAddsAMotionSetToTheStatesOfIt
     EXPECT_STREQ(run->GetName(), "Run");
 }
 
+// 2D trees keep their type, both parameters and the children's positions,
+// with the pair data the weights read; a masked layer names its paths by
+// their hashes.
+TEST_F(AnimatorControllerGameDataTest, TwoDimensionalTreesAndMaskedLayersCompileToTheirConstants)
+{
+    const char* controller = R"({"name": "Steer", "class": "AnimatorController",
+      "parameters": [{"name": "X", "type": "float"}, {"name": "Y", "type": "float"}],
+      "layers": [{"name": "Base", "states": [
+        {"name": "Cartesian", "blendTree": {"type": "freeformCartesian", "parameter": "X", "parameterY": "Y",
+          "children": [{"clip": "Idle", "position": [0, 0]}, {"clip": "Walk", "position": [2, 0]},
+                       {"clip": "Run", "position": [0, 4]}]}},
+        {"name": "Polar", "blendTree": {"type": "freeformDirectional", "parameter": "X", "parameterY": "Y",
+          "children": [{"clip": "Walk", "position": [1, 0]}, {"clip": "Run", "position": [0, 3]}]}},
+        {"name": "Simple", "blendTree": {"type": "simpleDirectional", "parameter": "X", "parameterY": "Y",
+          "children": [{"clip": "Walk", "position": [1, 0]}, {"clip": "Run", "position": [0, 1]}]}}]},
+        {"name": "Arms", "weight": 1, "mask": ["Body/Arm", "Body/Arm/Hand"], "states": [{"name": "Wave", "clip": "Walk"}]}]})";
+    ASSERT_EQ(Build(ControllerWithClips(controller)), "");
+    AnimatorController* built = Load<AnimatorController>(4);
+    ASSERT_NE(built, nullptr);
+    const ControllerConstant* c = built->GetControllerConstant();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(ValidateControllerConstant(*c, uint32_t(built->GetAnimationClips().size())), "");
+    const StateMachineConstant& machine = *c->m_StateMachineArray[0];
+    ASSERT_EQ(machine.m_StateConstantCount, 3u);
+    const uint32_t types[] = {3, 2, 1};
+    const BlendTreeNodeConstant* roots[3];
+    for (uint32_t s = 0; s < 3; ++s)
+    {
+        const StateConstant& state = *machine.m_StateConstantArray[s];
+        const BlendTreeConstant& tree = *state.m_BlendTreeConstantArray[0];
+        roots[s] = tree.m_NodeArray[0].Get();
+        EXPECT_EQ(roots[s]->m_BlendType, types[s]);
+        EXPECT_EQ(roots[s]->m_BlendEventID, ControllerCrc("X"));
+        EXPECT_EQ(roots[s]->m_BlendEventYID, ControllerCrc("Y"));
+        ASSERT_FALSE(roots[s]->m_Blend2dData.IsNull());
+        EXPECT_EQ(tree.m_NodeCount, roots[s]->m_ChildCount + 1);
+    }
+    // Cartesian pairs: pj - pi and its inverse squared length.
+    const Blend2dDataConstant& cartesian = *roots[0]->m_Blend2dData;
+    ASSERT_EQ(cartesian.m_ChildPositionCount, 3u);
+    EXPECT_EQ(cartesian.m_ChildPositionArray[2].y, 4.0f);
+    EXPECT_EQ(cartesian.m_ChildPairVectorArray[1 + 2 * 3].x, -2.0f);
+    EXPECT_EQ(cartesian.m_ChildPairVectorArray[1 + 2 * 3].y, 4.0f);
+    EXPECT_FLOAT_EQ(cartesian.m_ChildPairAvgMagInvArray[1 + 2 * 3], 1.0f / 20.0f);
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        const MotionNeighborList& list = cartesian.m_ChildNeighborListArray[i];
+        ASSERT_EQ(list.m_NeighborCount, 2u);
+        EXPECT_NE(list.m_NeighborArray[0], i);
+        EXPECT_NE(list.m_NeighborArray[1], i);
+    }
+    // Directional pairs: the quarter turn from east to north, the
+    // magnitude step 2 over the mean magnitude 2.
+    const Blend2dDataConstant& polar = *roots[1]->m_Blend2dData;
+    EXPECT_FLOAT_EQ(polar.m_ChildMagnitudeArray[1], 3.0f);
+    EXPECT_NEAR(polar.m_ChildPairVectorArray[0 + 1 * 2].x, 1.5707964f, 1e-6f);
+    EXPECT_FLOAT_EQ(polar.m_ChildPairVectorArray[0 + 1 * 2].y, 1.0f);
+    EXPECT_NEAR(polar.m_ChildPairVectorArray[1 + 0 * 2].x, -1.5707964f, 1e-6f);
+    EXPECT_FLOAT_EQ(polar.m_ChildPairAvgMagInvArray[0 + 1 * 2], 0.5f);
+    // The first layer's mask is empty; the second names its two paths.
+    EXPECT_TRUE(c->m_LayerArray[0]->m_SkeletonMask.IsNull() || c->m_LayerArray[0]->m_SkeletonMask->m_Count == 0);
+    const SkeletonMask& mask = *c->m_LayerArray[1]->m_SkeletonMask;
+    ASSERT_EQ(mask.m_Count, 2u);
+    EXPECT_EQ(mask.m_Data[0].m_PathHash, ControllerCrc("Body/Arm"));
+    EXPECT_EQ(mask.m_Data[1].m_PathHash, ControllerCrc("Body/Arm/Hand"));
+    EXPECT_EQ(mask.m_Data[1].m_Weight, 1.0f);
+}
+
 TEST_F(AnimatorControllerGameDataTest, FaultsOfTheDescriptionNameTheirPlace)
 {
     const struct
@@ -214,6 +282,36 @@ TEST_F(AnimatorControllerGameDataTest, FaultsOfTheDescriptionNameTheirPlace)
         {R"({"name": "C", "class": "AnimatorController", "layers": [{"name": "L",
              "states": [{"name": "S", "clip": "Idle", "behaviours": ["Logger"]}]}]})",
          "$.assets[3].layers[0].states[0].behaviours[0]: the game has no script class \"Logger\""},
+        {R"({"name": "C", "class": "AnimatorController", "parameters": [{"name": "X", "type": "float"}],
+             "layers": [{"name": "L", "states": [{"name": "S", "blendTree": {"type": "radial", "parameter": "X",
+             "children": [{"clip": "Idle", "threshold": 0}]}}]}]})",
+         "$.assets[3].layers[0].states[0].blendTree.type: expects \"1D\", \"simpleDirectional\", "
+         "\"freeformDirectional\" or \"freeformCartesian\""},
+        {R"({"name": "C", "class": "AnimatorController", "parameters": [{"name": "X", "type": "float"}],
+             "layers": [{"name": "L", "states": [{"name": "S", "blendTree": {"type": "freeformCartesian",
+             "parameter": "X", "children": [{"clip": "Idle", "position": [0, 0]}]}}]}]})",
+         "$.assets[3].layers[0].states[0].blendTree: expects \"parameterY\": the name of a parameter"},
+        {R"({"name": "C", "class": "AnimatorController", "parameters": [{"name": "X", "type": "float"}],
+             "layers": [{"name": "L", "states": [{"name": "S", "blendTree": {"type": "freeformCartesian",
+             "parameter": "X", "parameterY": "X", "children": [{"clip": "Idle", "position": [1, 2]},
+             {"clip": "Walk", "position": [1, 2]}]}}]}]})",
+         "$.assets[3].layers[0].states[0].blendTree.children[1].position: two children of a 2D blend tree share a "
+         "position"},
+        {R"({"name": "C", "class": "AnimatorController", "parameters": [{"name": "X", "type": "float"}],
+             "layers": [{"name": "L", "states": [{"name": "S", "blendTree": {"type": "simpleDirectional",
+             "parameter": "X", "parameterY": "X", "children": [{"clip": "Idle", "threshold": 1}]}}]}]})",
+         "$.assets[3].layers[0].states[0].blendTree.children[0].threshold: unknown key of a 2D blend tree child "
+         "(expected: clip, position)"},
+        {R"({"name": "C", "class": "AnimatorController", "parameters": [{"name": "X", "type": "float"}],
+             "layers": [{"name": "L", "states": [{"name": "S", "blendTree": {"type": "freeformDirectional",
+             "parameter": "X", "parameterY": "X", "children": [{"clip": "Idle", "position": [1, "up"]}]}}]}]})",
+         "$.assets[3].layers[0].states[0].blendTree.children[0].position: expects two finite numbers, x and y"},
+        {R"({"name": "C", "class": "AnimatorController", "layers": [{"name": "L", "mask": [],
+             "states": [{"name": "S", "clip": "Idle"}]}]})",
+         "$.assets[3].layers[0].mask: a mask names at least one transform path"},
+        {R"({"name": "C", "class": "AnimatorController", "layers": [{"name": "L", "mask": ["Arm", "Arm"],
+             "states": [{"name": "S", "clip": "Idle"}]}]})",
+         "$.assets[3].layers[0].mask[1]: the mask names \"Arm\" twice"},
     };
     for (const auto& c : cases)
     {

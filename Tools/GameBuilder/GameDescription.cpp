@@ -311,8 +311,10 @@ private:
             return;
         CheckKeys(*settings, "$.settings",
                   {"time", "quality", "build", "player", "graphics", "physics", "audio", "physics2d", "network", "ads",
-                   "connect", "clusterInput"},
+                   "connect", "clusterInput", "sortingLayers"},
                   "the settings");
+        if (const rapidjson::Value* sorting = DescriptionMember(*settings, "sortingLayers"))
+            ApplySortingLayers(*sorting, "$.settings.sortingLayers");
         const struct
         {
             const char* key;
@@ -678,6 +680,37 @@ private:
             const auto s = Numbers<3>(*scale, entry.path + ".scale", "x, y, z");
             transform.SetLocalScale(Vector3f(s[0], s[1], s[2]));
         }
+    }
+
+    // Sorting layers in drawing order, by name; "Default" (ID 0) may stand
+    // anywhere and comes first when missing. The others take the IDs 1, 2,
+    // ... in list order: the number a renderer's "m_SortingLayerID" names.
+    void ApplySortingLayers(const rapidjson::Value& list, const std::string& path)
+    {
+        TagManager* tags = GetTags();
+        if (tags == nullptr)
+            FailDescription(path, "this player has no tag manager");
+        if (!list.IsArray())
+            FailDescription(path, "expects a list of sorting layer names");
+        if (list.Size() > 1000)
+            FailDescription(path, "holds more than 1000 sorting layers");
+        std::vector<SortingLayerEntry> entries;
+        uint32_t next = 1;
+        for (rapidjson::SizeType i = 0; i < list.Size(); ++i)
+        {
+            const std::string at = DescriptionElementPath(path, i);
+            const std::string name = NameText(list[i], at, "sorting layer name");
+            if (name.empty())
+                FailDescription(at, "a sorting layer needs a name");
+            for (const SortingLayerEntry& entry : entries)
+                if (entry.name == QueltStr(name.c_str()))
+                    FailDescription(at, "duplicate sorting layer " + DescriptionQuoted(name));
+            SortingLayerEntry entry;
+            entry.name = QueltStr(name.c_str());
+            entry.uniqueID = name == "Default" ? 0u : next++;
+            entries.push_back(entry);
+        }
+        tags->SetSortingLayers(entries);
     }
 
     TagManager* GetTags()

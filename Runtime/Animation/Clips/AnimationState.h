@@ -87,6 +87,8 @@ public:
     int32_t GetWrapMode() const { return m_WrapMode; }
     // Enabling after a pause does not play the paused interval.
     void SetEnabled(bool enabled);
+    // The global time the next advance counts from.
+    void SetLastUpdateTime(double time) { m_LastUpdateTime = time; }
     bool GetEnabled() const { return (m_Flags & kEnabled) != 0; }
     void Stop();
 

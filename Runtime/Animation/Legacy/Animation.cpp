@@ -201,6 +201,7 @@ bool Animation::IsInFixedList() const
 void Animation::AddToManager()
 {
     m_ManagerNode.RemoveFromList();
+    m_LastUpdateTime = -1.0;
     AnimationUpdateLists* lists = GetAnimationUpdateLists();
     if (lists == nullptr || GetGameObjectPtr() == nullptr)
         return;
@@ -218,6 +219,7 @@ void Animation::AddToManager()
 void Animation::RemoveFromManager()
 {
     m_ManagerNode.RemoveFromList();
+    m_LastUpdateTime = -1.0;
 }
 
 void Animation::SetAnimatePhysics(bool on)
@@ -407,6 +409,17 @@ void Animation::FreeBoundCurves()
     m_ActiveStateCount = 0;
 }
 
+void Animation::StartFadeFromLastUpdate(AnimationState& state)
+{
+    // A fade set during a frame runs from this frame's update, as the fades
+    // of the states already playing do, not one update later.
+    if (!state.GetEnabled() && m_ManagerNode.IsInList() && m_LastUpdateTime >= 0.0)
+    {
+        state.SetEnabled(true);
+        state.SetLastUpdateTime(std::min(m_LastUpdateTime, CurrentTime()));
+    }
+}
+
 void Animation::CrossFadeState(AnimationState& target, float fadeLength, int playMode, bool dropQueue)
 {
     bool found = false;
@@ -417,6 +430,8 @@ void Animation::CrossFadeState(AnimationState& target, float fadeLength, int pla
         if (state == &target)
         {
             found = true;
+            if (fadeLength > 0.001f)
+                StartFadeFromLastUpdate(*state);
             state->SetEnabled(true);
             if (fadeLength > 0.001f)
                 state->Fade(1.0f, fadeLength, false);
@@ -456,8 +471,15 @@ void Animation::BlendState(AnimationState& state, float targetWeight, float fade
         ReportNotAttached(&state);
         return;
     }
+    StartFadeFromLastUpdate(state);
     state.SetEnabled(true);
-    state.Fade(targetWeight, fadeLength, false);
+    // No fade means at once, as in CrossFadeState: a state enabled in this
+    // frame would otherwise advance its weight by nothing in its first
+    // update.
+    if (fadeLength > 0.001f)
+        state.Fade(targetWeight, fadeLength, false);
+    else
+        state.SetWeightImmediate(targetWeight, false);
     state.SetAutoFadeOutLength(fadeLength);
 }
 
@@ -812,6 +834,7 @@ void Animation::UpdateQueuedAnimations(bool& needsSample)
 
 void Animation::UpdateAnimation(double time)
 {
+    m_LastUpdateTime = time;
     for (int layer : m_SyncedLayers)
         SyncLayerTime(layer);
     bool needsSample = false;

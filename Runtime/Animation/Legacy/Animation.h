@@ -106,6 +106,7 @@ public:
     // Active-flag curves are written after the sample, as the caller's last
     // step: deactivating runs OnDisable, which may destroy this component.
     void ApplyPendingActivations();
+    void StartFadeFromLastUpdate(AnimationState& state);
     void CrossFadeState(AnimationState& state, float fadeLength, int playMode, bool dropQueue);
     void BlendState(AnimationState& state, float targetWeight, float fadeLength);
     AnimationState* QueueCrossFadeState(AnimationState* state, float fadeLength, int queueMode, int playMode);
@@ -175,6 +176,8 @@ private:
     // Game objects (instance IDs) and the active flag the last sample gave.
     std::vector<std::pair<int, bool>> m_PendingActivations;
     ListNode<Quelt::Component> m_ManagerNode;
+    // The time of the last update while listed, -1 before one.
+    double m_LastUpdateTime = -1.0;
     std::set<int> m_SyncedLayers;
     PPtr<AnimationClip> m_Animation;
     std::vector<PPtr<AnimationClip>> m_Animations;

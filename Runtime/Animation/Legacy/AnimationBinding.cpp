@@ -11,6 +11,7 @@
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Serialization/Transfer/TypeTree.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
 
 #include <algorithm>
@@ -40,6 +41,60 @@ bool StartsWith(const char* text, const char* prefix)
 }
 
 // "[slot]." prefix, property name, optional "." and a suffix.
+// "material." name [ "." one component ]: the renderer's property sheet, so
+// the shared material stays as it is.
+bool ResolveRendererPropertyAttribute(Object& target, const char* attribute, void*& address, uint32_t& kind)
+{
+    static const char kPrefix[] = "material.";
+    if (std::strncmp(attribute, kPrefix, sizeof(kPrefix) - 1) != 0 ||
+        !Object::IsDerivedFromClassID(int(target.GetClassID()), ClassID(Renderer)))
+        return false;
+    const char* property = attribute + sizeof(kPrefix) - 1;
+    const char* dot = std::strchr(property, '.');
+    const std::string name = dot != nullptr ? std::string(property, dot) : std::string(property);
+    if (name.empty())
+        return false;
+    uint32_t flags = 1u << 31;
+    if (dot != nullptr)
+    {
+        if (dot[1] == '\0' || dot[2] != '\0')
+            return false;
+        switch (dot[1])
+        {
+        case 'x':
+            flags = 0u << 28;
+            break;
+        case 'y':
+            flags = 1u << 28;
+            break;
+        case 'z':
+            flags = 2u << 28;
+            break;
+        case 'w':
+            flags = 3u << 28;
+            break;
+        case 'r':
+            flags = (0u << 28) | (1u << 30);
+            break;
+        case 'g':
+            flags = (1u << 28) | (1u << 30);
+            break;
+        case 'b':
+            flags = (2u << 28) | (1u << 30);
+            break;
+        case 'a':
+            flags = (3u << 28) | (1u << 30);
+            break;
+        default:
+            return false;
+        }
+    }
+    const uint32_t nameID = uint32_t(ShaderLang::FastPropertyName(name.c_str()).index) & 0xFFFFFFu;
+    address = &target;
+    kind = kTargetRendererProperty | (nameID << 4) | flags;
+    return true;
+}
+
 bool ResolveMaterialAttribute(const char* attribute, void*& address, uint32_t& kind)
 {
     int slot = 0;
@@ -403,6 +458,8 @@ bool ResolveCurveProperty(TypeTreeBindingCache& cache, int32_t classID, Object& 
             return true;
         }
     }
+    if (ResolveRendererPropertyAttribute(target, attribute, address, kind))
+        return true;
     return ResolveTypeTreeProperty(cache, classID, target, attribute, address, kind);
 }
 
@@ -493,6 +550,22 @@ bool ApplyFloatToBoundTarget(const BoundCurveTarget& target, float value)
             material->SetColorIndexed(name, component, value);
         else
             material->SetTextureScaleAndOffsetIndexed(name, component, value);
+        return true;
+    }
+    case kTargetRendererProperty:
+    {
+        Renderer* renderer = static_cast<Renderer*>(target.targetObject);
+        if (renderer == nullptr)
+            return false;
+        ShaderLang::FastPropertyName name;
+        name.index = int((target.kind >> 4) & 0xFFFFFFu);
+        ShaderPropertySheet& sheet = renderer->GetCustomPropertiesRememberToUpdateHash();
+        if ((target.kind & (1u << 31)) != 0)
+            sheet.SetFloat(name, value);
+        else
+            sheet.SetVectorComponent(name, int((target.kind >> 28) & 3u), value, Vector4f(0.0f, 0.0f, 0.0f, 0.0f),
+                                     (target.kind & (1u << 30)) != 0);
+        sheet.ComputeHash();
         return true;
     }
     default:

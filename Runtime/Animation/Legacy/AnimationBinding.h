@@ -84,6 +84,9 @@ enum BoundTargetKind : uint32_t
     kTargetMaterialFloat = 12,
     kTargetMaterialVectorComponent = 13,
     kTargetMaterialScaleOffset = 14,
+    // A renderer's own property sheet: bits 4-27 the name ID, bits 28-29 the
+    // component, bit 30 a colour, bit 31 a float property.
+    kTargetRendererProperty = 15,
 };
 
 // One resolved target. For the material kinds the address holds the slot.

@@ -5,11 +5,14 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectModelTestSetUp.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Shaders/ShaderLang/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Objects/Transform/TransformHierarchyForTests.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace legacy_binding_tests
@@ -130,6 +133,66 @@ TEST_F(BindingTest, MaterialAttributesFollowTheGrammar)
         EXPECT_EQ((kind >> 4) & 0xFFFFFF, uint32_t(ShaderLang::FastPropertyName(c.property).index) & 0xFFFFFF)
             << c.attribute;
     }
+}
+
+// "material." curves of any renderer class write the renderer's own
+// property sheet, never a material.
+TEST_F(BindingTest, RendererMaterialPropertiesWriteTheRenderersPropertySheet)
+{
+    QueltStr error;
+    Renderer* renderer = static_cast<Renderer*>(AddComponentByName(*m_Root, "MeshRenderer", &error));
+    ASSERT_NE(renderer, nullptr) << error.c_str();
+    const struct
+    {
+        int32_t classID;
+        const char* attribute;
+        bool ok;
+        int component; // -1: a float property
+        float value;
+    } cases[] = {
+        {25, "material._Color.r", true, 0, 0.75f},   {23, "material._Color.g", true, 1, 0.5f},
+        {25, "material._Tint.w", true, 3, 0.25f},    {25, "material._Cutoff", true, -1, 0.4f},
+        {25, "material._Color.red", false, 0, 0.0f}, {25, "material._Color.q", false, 0, 0.0f},
+        {25, "material.", false, 0, 0.0f},           {25, "material._Color.", false, 0, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        void* address = nullptr;
+        uint32_t kind = 0;
+        const bool bound =
+            ResolveCurveProperty(GetTypeTreeBindingCache(), c.classID, *renderer, c.attribute, address, kind);
+        EXPECT_EQ(bound, c.ok) << c.attribute;
+        if (!bound || !c.ok)
+            continue;
+        EXPECT_EQ(kind & 0xF, uint32_t(kTargetRendererProperty)) << c.attribute;
+        BoundCurveTarget record;
+        record.kind = kind;
+        record.targetAddress = address;
+        record.targetObject = renderer;
+        EXPECT_TRUE(ApplyFloatToBoundTarget(record, c.value)) << c.attribute;
+        const ShaderPropertySheet* sheet = renderer->GetCustomProperties();
+        ASSERT_NE(sheet, nullptr) << c.attribute;
+        const char* dot = std::strchr(c.attribute + 9, '.');
+        const std::string name = dot != nullptr ? std::string(c.attribute + 9, dot) : std::string(c.attribute + 9);
+        const ShaderLang::FastPropertyName id(name.c_str());
+        if (c.component < 0)
+        {
+            const int offset = sheet->FindPropertyOffset(id, kShaderPropFloat);
+            ASSERT_GE(offset, 0) << c.attribute;
+            EXPECT_FLOAT_EQ(sheet->GetValueAt<float>(offset), c.value) << c.attribute;
+            continue;
+        }
+        const int offset = sheet->FindPropertyOffset(id, kShaderPropVector);
+        ASSERT_GE(offset, 0) << c.attribute;
+        const Vector4f v = sheet->GetValueAt<Vector4f>(offset);
+        EXPECT_FLOAT_EQ(v[c.component], c.value) << c.attribute;
+    }
+    // Both colour components landed in one entry.
+    const int offset =
+        renderer->GetCustomProperties()->FindPropertyOffset(ShaderLang::FastPropertyName("_Color"), kShaderPropVector);
+    const Vector4f color = renderer->GetCustomProperties()->GetValueAt<Vector4f>(offset);
+    EXPECT_FLOAT_EQ(color.x, 0.75f);
+    EXPECT_FLOAT_EQ(color.y, 0.5f);
 }
 
 TEST_F(BindingTest, NativeFieldsBindThroughTheirTypeTreeOffsets)

@@ -357,6 +357,47 @@ TEST_F(AnimationTest, CrossFadeMovesTheWeightsLinearlyOverTheFadeLength)
     EXPECT_NEAR(RootX(), 3.0f, 1e-6f);
 }
 
+// A script sets fades during a frame, after the last update and before the
+// next: every fade, also that of a state it enables, runs from the next
+// update, a whole frame of 1/40 s.
+TEST_F(AnimationTest, AFadeSetBetweenUpdatesRunsAWholeFrameInTheNextUpdate)
+{
+    const struct
+    {
+        const char* what;
+        bool crossFade;
+        float target;
+        float length;
+        float idleAfterOne; // -1: not looked at
+        float walkAfterOne;
+        float walkAtOnce;
+    } cases[] = {
+        {"cross-fade over 0.2 s", true, 1.0f, 0.2f, 0.875f, 0.125f, 0.0f},
+        {"blend to 0.5 without a fade", false, 0.5f, 0.0f, 1.0f, 0.5f, 0.5f},
+        {"blend to 0.5 over 0.1 s", false, 0.5f, 0.1f, 1.0f, 0.125f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        Attach({&ConstantX("Idle", 1.0f, 10.0f), &ConstantX("Walk", 3.0f, 10.0f)});
+        m_Animation->Play("Idle", 0);
+        Advance(m_Time->GetCurTime() + 0.5);
+        // The next frame begins; its script runs before its update.
+        m_Time->Update();
+        if (c.crossFade)
+            m_Animation->CrossFade("Walk", c.length, 0);
+        else
+            m_Animation->Blend("Walk", c.target, c.length);
+        AnimationState* idle = m_Animation->GetState("Idle");
+        AnimationState* walk = m_Animation->GetState("Walk");
+        EXPECT_NEAR(walk->GetWeight(), c.walkAtOnce, 1e-6f) << c.what;
+        m_Animation->UpdateAnimation(m_Time->GetCurTime());
+        EXPECT_NEAR(idle->GetWeight(), c.idleAfterOne, 1e-5f) << c.what;
+        EXPECT_NEAR(walk->GetWeight(), c.walkAfterOne, 1e-5f) << c.what;
+        EXPECT_NEAR(walk->GetTime(), 0.025, 1e-6) << c.what;
+        m_Animation->Stop();
+    }
+}
+
 TEST_F(AnimationTest, ACrossFadeOfOneThousandthOfASecondIsNoFade)
 {
     Attach({&ConstantX("Idle", 1.0f), &ConstantX("Run", 3.0f)});

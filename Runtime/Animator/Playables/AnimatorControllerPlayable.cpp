@@ -668,6 +668,10 @@ void AnimatorControllerPlayable::PrepareEvaluation(const AnimatorEvaluationConte
         return;
     SetInputsChangedFlag(false);
     layerMixer->SetInputsChangedFlag(false);
+    // A layer with a transform mask writes only the values its mask keeps,
+    // by the set's mask of that layer.
+    const AnimationSetBindings* bindings = m_Controller->GetAnimationSetBindings();
+    const ControllerBindingConstant* set = bindings ? bindings->constant : nullptr;
     for (int i = 0; i < layerMixer->GetInputCount(); ++i)
     {
         AnimationPlayable* layer = layerMixer->GetAnimationInput(i);
@@ -677,7 +681,14 @@ void AnimatorControllerPlayable::PrepareEvaluation(const AnimatorEvaluationConte
         layer->PrepareEvaluation(context, buffer ? *buffer : output);
         AnimationLayerMixerPlayable::LayerRecord* record = layerMixer->GetLayerRecord(i);
         if (record && m_ControllerConstant && uint32_t(i) < m_ControllerConstant->m_LayerCount)
-            record->m_BodyMask = &m_ControllerConstant->m_LayerArray[uint32_t(i)]->m_BodyMask;
+        {
+            const LayerConstant& constant = *m_ControllerConstant->m_LayerArray[uint32_t(i)];
+            record->m_BodyMask = &constant.m_BodyMask;
+            const bool masked = !constant.m_SkeletonMask.IsNull() && constant.m_SkeletonMask->m_Count != 0;
+            record->m_ValueMask = masked && set && set->layerMasks && uint32_t(i) < set->layerCount
+                                      ? set->layerMasks[uint32_t(i)]
+                                      : nullptr;
+        }
     }
 }
 
