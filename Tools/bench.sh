@@ -7,6 +7,8 @@
 # the peer is the benchmark's label, the aim its "aim" counter beside
 # "ratio", and a counter "<c>_aim_min" states a floor for counter <c>.
 # Extra arguments go to every executable (for example a --benchmark_filter).
+# The rows of scenes at scale (10,000 falling boxes and 10,000 circles, a
+# minute a run) are among them unless QUELT_BENCH_AT_SCALE=0.
 # Then it plays a described game of 1,000 and of 100,000 script behaviours
 # (QUELT_BENCH_PLAYER_SIZES) three times each and adds their rows, the
 # start-up of a game of 10,000 rigid bodies beside the same objects without
@@ -32,6 +34,7 @@ if [ ! -f "$BUILD/build.ninja" ]; then
 fi
 cmake --build "$BUILD" -- -j"$(nproc)" >/dev/null
 
+export QUELT_BENCH_AT_SCALE="${QUELT_BENCH_AT_SCALE:-1}"
 OUT="$(mktemp -d)"
 trap 'rm -rf "$OUT"' EXIT
 mapfile -t executables < <(find "$BUILD" -type f -name '*_benchmarks' -perm -u+x | sort)

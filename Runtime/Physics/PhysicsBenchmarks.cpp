@@ -225,6 +225,91 @@ void BM_RestingBoxesFixedStep(benchmark::State& state)
 }
 BENCHMARK(BM_RestingBoxesFixedStep)->Unit(benchmark::kMillisecond);
 
+// 10,000 boxes falling in 25 x 25 columns, 16 high, onto a floor, 300 fixed
+// steps, against the plain Bullet world stepping the same boxes. The two
+// worlds step in turns, one step each, the order flipping at every step, so
+// that a burst of load on a shared machine falls on both alike; steps 1-100
+// (the fall) and 101-300 (the pile) are reported apart as well, as
+// "first_ratio" and "pile_ratio". Aim: within 1.3 of the plain world, as the
+// 1,000 boxes. Measured in turns with the build of the round before, six runs
+// each at loads of 11 to 63: 0.96 (0.94 to 0.98; steps 1-100 1.17, 101-300
+// 0.90) against 0.95 (0.93 to 0.97; 1.17, 0.89).
+constexpr int kManyBoxes = 10000;
+constexpr int kManyColumns = 25;
+constexpr int kManySteps = 300;
+
+Vector3f ManyBoxPosition(int i)
+{
+    const int column = i % (kManyColumns * kManyColumns);
+    const int level = i / (kManyColumns * kManyColumns);
+    return Vector3f(float(column % kManyColumns) * 1.5f, 1.5f + float(level) * 1.2f,
+                    float(column / kManyColumns) * 1.5f);
+}
+
+struct ManyBoxesEngineScene : physics_benchmarks::EngineScene
+{
+    ManyBoxesEngineScene()
+    {
+        Quelt::GameObject& floor = CreateGameObject("Floor");
+        floor.GetComponent<Transform>().SetLocalScale(Vector3f(60, 1, 60));
+        floor.GetComponent<Transform>().SetPosition(Vector3f(18, 0, 18));
+        AddComponentWithRequirements(floor, ClassID(BoxCollider), nullptr, nullptr);
+        objects.push_back(&floor);
+        for (int i = 0; i < kManyBoxes; ++i)
+        {
+            Quelt::GameObject& box = CreateGameObject("Box");
+            box.GetComponent<Transform>().SetPosition(ManyBoxPosition(i));
+            AddComponentWithRequirements(box, ClassID(Rigidbody), nullptr, nullptr);
+            AddComponentWithRequirements(box, ClassID(BoxCollider), nullptr, nullptr);
+            objects.push_back(&box);
+        }
+    }
+};
+
+struct ManyBoxesBulletScene : BulletScene
+{
+    btBoxShape wideFloorShape{btVector3(30, 0.5f, 30)};
+
+    ManyBoxesBulletScene()
+    {
+        RemoveBodies();
+        states.clear();
+        Add(&wideFloorShape, 0.0f, btVector3(18, 0, 18));
+        for (int i = 0; i < kManyBoxes; ++i)
+        {
+            const Vector3f p = ManyBoxPosition(i);
+            Add(&boxShape, 1.0f, btVector3(p.x, p.y, p.z));
+        }
+    }
+};
+
+void BM_10000FallingBoxesFixedStep(benchmark::State& state)
+{
+    constexpr int kFirstSteps = 100;
+    physics_benchmarks::SetUpProcess();
+    bench::BesideSeconds first, pile;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto engine = std::make_unique<ManyBoxesEngineScene>();
+        auto peer = std::make_unique<ManyBoxesBulletScene>();
+        state.ResumeTiming();
+        for (int s = 0; s < kManySteps; ++s)
+            bench::TimeBesideOnce(
+                s < kFirstSteps ? first : pile, [&] { engine->FixedSteps(1); },
+                [&] { peer->StepAndReadPoses(1, kStep); });
+        state.PauseTiming();
+        engine.reset();
+        peer.reset();
+        state.ResumeTiming();
+    }
+    bench::ReportParts(state, first, "first", pile, "pile", "plain Bullet stepSimulation", 1.3);
+}
+[[maybe_unused]] const bool k10000FallingBoxesFixedStepRegistered =
+    bench::AtScale() && benchmark::RegisterBenchmark("BM_10000FallingBoxesFixedStep", BM_10000FallingBoxesFixedStep)
+                                ->Iterations(1)
+                                ->Unit(benchmark::kMillisecond) != nullptr;
+
 // Start-up of 10,000 rigid boxes on a grid (each a game object with a box
 // collider and a rigid body, awakened as a scene load awakes them, then
 // the first fixed step) against the same 10,000 game objects without

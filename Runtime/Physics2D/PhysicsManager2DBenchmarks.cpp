@@ -329,4 +329,108 @@ void BM_FixedStepOf500HingedPendulums(benchmark::State& state)
     bench::ReportRatio(state, total, "Box2D stepping the same revolute joints, poses and reactions read out", 1.3);
 }
 BENCHMARK(BM_FixedStepOf500HingedPendulums)->Iterations(2)->Unit(benchmark::kMillisecond);
+// 10,000 circles (radius 0.5, 100 columns 1.1 m apart) falling onto a floor,
+// 300 steps: the fixed step against Box2D stepping the same world and reading
+// the poses out. The two worlds step in turns, one step each, the order
+// flipping at every step, so that a burst of load on a shared machine falls
+// on both alike. Steps 1-100 (the fall) and 101-300 (the pile, where every
+// touching pair is a pre-solve and two stay messages a step) are reported
+// apart as well, as "first_ratio" and "pile_ratio". Aim: at most 1.3 times
+// the direct step, as the 1,000 boxes. Measured in turns with the build of
+// the round before, six runs each at loads of 11 to 63: 1.19 (1.17 to 1.22;
+// steps 1-100 1.14, 101-300 1.22) against 1.20 (1.16 to 1.23; 1.14, 1.23).
+// Timed as two whole parts instead of step by step, the same builds swung
+// from 1.13 to 1.59 under the same load.
+constexpr int kCircles = 10000;
+constexpr int kCircleColumns = 100;
+constexpr int kCircleSteps = 300;
+constexpr int kCircleFirstSteps = 100;
+
+Vector2f CirclePosition(int i)
+{
+    return Vector2f(float(i % kCircleColumns) * 1.1f - 55.0f, 1.0f + float(i / kCircleColumns) * 1.1f);
+}
+
+void BM_FixedStepOf10000Circles(benchmark::State& state)
+{
+    StartWorld();
+    bench::BesideSeconds first, pile;
+    int hits = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::vector<Quelt::GameObject*> objects;
+        Quelt::GameObject& floor = CreateGameObject("Floor");
+        AddComponentByName(floor, "BoxCollider2D", nullptr);
+        floor.QueryComponent<BoxCollider2D>()->SetSize(Vector2f(130, 1));
+        objects.push_back(&floor);
+        for (int i = 0; i < kCircles; ++i)
+        {
+            Quelt::GameObject& go = CreateGameObject("Circle");
+            const Vector2f p = CirclePosition(i);
+            go.QueryComponent<Transform>()->SetPosition(Vector3f(p.x, p.y, 0));
+            AddComponentByName(go, "Rigidbody2D", nullptr);
+            AddComponentByName(go, "CircleCollider2D", nullptr);
+            objects.push_back(&go);
+        }
+        PeerScene peer;
+        b2BodyDef groundDef;
+        b2Body* ground = peer.world.CreateBody(&groundDef);
+        b2PolygonShape floorShape;
+        floorShape.SetAsBox(65.0f, 0.5f);
+        ground->CreateFixture(&floorShape, 0.0f);
+        b2CircleShape circle;
+        circle.m_radius = 0.5f;
+        for (int i = 0; i < kCircles; ++i)
+        {
+            b2BodyDef def;
+            def.type = b2_dynamicBody;
+            const Vector2f p = CirclePosition(i);
+            def.position.Set(p.x, p.y);
+            def.angularDamping = 0.05f;
+            b2Body* body = peer.world.CreateBody(&def);
+            b2FixtureDef fixture;
+            fixture.shape = &circle;
+            fixture.density = 1.0f;
+            fixture.friction = 0.4f;
+            body->CreateFixture(&fixture);
+            peer.bodies.push_back(body);
+        }
+        peer.poses.resize(size_t(kCircles) * 3);
+        state.ResumeTiming();
+        auto engineSteps = [&](int steps)
+        {
+            for (int s = 0; s < steps; ++s)
+                GetPhysicsManager2D()->FixedUpdate();
+        };
+        auto peerSteps = [&](int steps)
+        {
+            for (int s = 0; s < steps; ++s)
+            {
+                peer.world.Step(kStep, 8, 3);
+                float* out = peer.poses.data();
+                for (b2Body* body : peer.bodies)
+                {
+                    *out++ = body->GetPosition().x;
+                    *out++ = body->GetPosition().y;
+                    *out++ = body->GetAngle();
+                }
+            }
+        };
+        for (int s = 0; s < kCircleSteps; ++s)
+            bench::TimeBesideOnce(
+                s < kCircleFirstSteps ? first : pile, [&] { engineSteps(1); }, [&] { peerSteps(1); });
+        state.PauseTiming();
+        hits += peer.poses[1] < 100.0f ? 1 : 0;
+        for (Quelt::GameObject* go : objects)
+            DestroyObjectHighLevel(go);
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(hits);
+    bench::ReportParts(state, first, "first", pile, "pile", "Box2D stepped directly, poses read out", 1.3);
+}
+[[maybe_unused]] const bool kFixedStepOf10000CirclesRegistered =
+    bench::AtScale() && benchmark::RegisterBenchmark("BM_FixedStepOf10000Circles", BM_FixedStepOf10000Circles)
+                                ->Iterations(1)
+                                ->Unit(benchmark::kMillisecond) != nullptr;
 } // namespace

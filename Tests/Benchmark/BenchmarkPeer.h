@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -125,6 +126,43 @@ inline void ReportRatio(benchmark::State& state, const BesideSeconds& seconds, c
     state.counters["total_ratio"] = state.counters["ratio"];
     state.counters["ratio"] = *middle;
     state.counters["rounds"] = double(ratios.size());
+}
+
+// Rows of scenes at scale, a minute or more a run, are registered only where
+// QUELT_BENCH_AT_SCALE is 1 (Tools/bench.sh sets it): the short run of every
+// benchmark that the tests make would spend that minute serially.
+inline bool AtScale()
+{
+    const char* value = std::getenv("QUELT_BENCH_AT_SCALE");
+    return value != nullptr && std::string(value) == "1";
+}
+
+// The median of the rounds' ratios (with fewer than kLeastRounds, the ratio
+// of the totals).
+inline double MedianRatio(const BesideSeconds& seconds)
+{
+    if (seconds.roundRatios.size() < kLeastRounds)
+        return seconds.peer > 0.0 ? seconds.engine / seconds.peer : 0.0;
+    std::vector<double> ratios = seconds.roundRatios;
+    const auto middle = ratios.begin() + std::ptrdiff_t(ratios.size() / 2);
+    std::nth_element(ratios.begin(), middle, ratios.end());
+    return *middle;
+}
+
+// Two parts of one run timed apart (say a scene's first steps and the rest):
+// the whole as one ratio beside the aim, each part's as "<name>_ratio".
+inline void ReportParts(benchmark::State& state, const BesideSeconds& a, const char* aName, const BesideSeconds& b,
+                        const char* bName, const std::string& peer, double aim)
+{
+    BesideSeconds whole = a;
+    whole.engine += b.engine;
+    whole.peer += b.peer;
+    whole.roundRatios.insert(whole.roundRatios.end(), b.roundRatios.begin(), b.roundRatios.end());
+    ReportRatio(state, whole, peer, aim);
+    state.counters[std::string(aName) + "_ratio"] = MedianRatio(a);
+    state.counters[std::string(bName) + "_ratio"] = MedianRatio(b);
+    state.counters["engine_ms"] = whole.engine * 1e3 / double(state.iterations());
+    state.counters["peer_ms"] = whole.peer * 1e3 / double(state.iterations());
 }
 
 // An aim on a counter of the benchmark's own (a rate that must reach a floor).

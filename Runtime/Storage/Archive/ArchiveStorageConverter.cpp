@@ -315,7 +315,9 @@ int ArchiveStorageConverter::ProcessStep()
     {
         const int result = Recompress();
         // A legacy stream's directory is known only after its first bytes
-        // were decoded.
+        // were decoded; one the reader refused ends the conversion there.
+        if (result >= 0 && m_Reader->HasDirectoryFailed())
+            return -1;
         if (result >= 0 && !m_DirectoryReported && m_Reader->IsDirectoryReady())
         {
             m_DirectoryReported = true;

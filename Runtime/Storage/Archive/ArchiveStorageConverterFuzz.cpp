@@ -85,7 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         uint64_t count = 0;
         for (const ArchiveNode& node : reader->GetNodes())
         {
-            if (node.size > (16u << 20))
+            // An empty node has nothing to read: a game's node file answers
+            // it without the reader, which refuses a read at the data's end
+            // (where an empty last node, or any node of an archive without
+            // blocks, lies).
+            if (node.size == 0 || node.size > (16u << 20))
                 continue;
             buffer.resize(size_t(node.size));
             if (!reader->ReadAt(node.offset, node.size, buffer.data(), &count) || count != node.size)

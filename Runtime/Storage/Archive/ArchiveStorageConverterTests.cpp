@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Storage/Archive/ArchiveBytesForTests.h"
+#include "Runtime/Storage/Archive/ArchiveNodeFile.h"
 #include "Runtime/Storage/Archive/ArchiveStorageCreator.h"
 #include "Runtime/Storage/Archive/ArchiveStorageReader.h"
 #include "Runtime/Storage/FileSystem/TestFolderForTests.h"
@@ -484,6 +485,80 @@ TEST_F(ArchiveStorageConverterTest, ACopyWhoseBlockDoesNotUnpackOrWhoseNodesDoNo
         EXPECT_EQ(goodSource, ReadWholeFile(listener.outputPath));
         EXPECT_EQ(twice, ReadAllData(listener.outputPath));
     }
+}
+
+// The older layouts (the block archive, and the legacy streams whose
+// directory leads their data) hold their nodes to their data as the current
+// one does: a node past the data is refused with the reader's message, also
+// where the directory is only known once the stream's first bytes decode.
+// Empty nodes at the data's end (or in an archive with no blocks at all)
+// stand, and read back as empty files.
+TEST_F(ArchiveStorageConverterTest, OlderLayoutsRefuseNodesPastTheirDataAndKeepEmptyNodesAtItsEnd)
+{
+    const Bytes hundred(100, 'x');
+    auto legacyData = [](const std::vector<ArchiveTestNode>& nodes)
+    {
+        Bytes data = AssembleLegacyDirectory(nodes);
+        data.resize(96, 'y');
+        return data;
+    };
+    const Bytes pastNodes = legacyData({{0, 10, 0, "CAB-a"}, {40, 60, 0, "CAB-b"}});
+    const Bytes emptyAtEnd = legacyData({{0, 10, 0, "CAB-a"}, {96, 0, 0, "CAB-b"}});
+    const struct
+    {
+        const char* name;
+        Bytes source;
+        bool refused;
+    } cases[] = {
+        {"block archive, a node past its block",
+         AssembleOlderBlockArchive({{100, hundred, 0}}, {{0, 50, 4, "CAB-a"}, {90, 20, 0, "CAB-b"}}), true},
+        {"stored stream of version 6, a node past the data",
+         AssembleLegacyStream("QueltRaw", 6, pastNodes, uint32_t(pastNodes.size())), true},
+        {"LZMA stream, a node past the data", AssembleLegacyWebStream(pastNodes), true},
+        {"block archive without blocks, empty nodes",
+         AssembleOlderBlockArchive({}, {{0, 0, 0, ""}, {0, 0, 4, "CAB-b"}}), false},
+        {"block archive, an empty node at the end",
+         AssembleOlderBlockArchive({{100, hundred, 0}}, {{0, 100, 4, "CAB-a"}, {100, 0, 0, "CAB-b"}}), false},
+        {"stored stream of version 6, an empty node at the end",
+         AssembleLegacyStream("QueltRaw", 6, emptyAtEnd, uint32_t(emptyAtEnd.size())), false},
+        {"LZMA stream, an empty node at the end", AssembleLegacyWebStream(emptyAtEnd), false},
+    };
+    for (const auto& c : cases)
+        for (int target : {kArchiveCompressionStored, kArchiveCompressionLZ4})
+            for (FeedPattern pattern : {kFeedWhole, kFeedOneByte, kFeedRandom})
+                for (bool threaded : {false, true})
+                {
+                    SCOPED_TRACE(testing::Message() << c.name << ", target " << target << ", pattern " << pattern
+                                                    << ", threaded " << threaded);
+                    LogCapture log;
+                    Listener listener;
+                    listener.outputPath = Path("out");
+                    listener.compression = target;
+                    ArchiveStorageConverter converter(&listener, threaded);
+                    Feed(converter, listener, c.source, pattern);
+                    const bool finished = converter.FinishConversion(nullptr);
+                    if (c.refused)
+                    {
+                        EXPECT_FALSE(finished);
+                        EXPECT_TRUE(log.Contains("Unable to read header from archive file"));
+                        continue;
+                    }
+                    ASSERT_TRUE(finished);
+                    ArchiveStorageReader* reader = QUELT_NEW(ArchiveStorageReader, kMemFile)();
+                    ASSERT_EQ(0, reader->Open(QueltStr(listener.outputPath.c_str())));
+                    ASSERT_TRUE(reader->IsDirectoryReady());
+                    ASSERT_EQ(2u, reader->GetNodes().size());
+                    for (const ArchiveNode& node : reader->GetNodes())
+                    {
+                        ArchiveNodeFile file(reader, &node);
+                        Bytes bytes(size_t(node.size) + 1);
+                        uint64_t count = 1;
+                        EXPECT_TRUE(file.ReadAt(0, bytes.size(), bytes.data(), &count)) << node.path.c_str();
+                        EXPECT_EQ(node.size, count) << node.path.c_str();
+                    }
+                    EXPECT_EQ(0u, reader->GetNodes()[1].size);
+                    reader->Release();
+                }
 }
 
 TEST_F(ArchiveStorageConverterTest, HeaderCallbackWithoutAnOutputFailsTheNextStep)

@@ -765,7 +765,11 @@ void ArchiveStorageReader::FeedDirectory(uint64_t position, const uint8_t* bytes
 void ArchiveStorageReader::SetDirectoryParsed(int result)
 {
     if (result == kArchiveReadOK)
+    {
         m_DirectoryReady.store(true, std::memory_order_release);
-    else
-        m_DirectoryFailed.store(true, std::memory_order_release);
+        return;
+    }
+    // Refused as a directory read at open is (a node past the data, say).
+    LogArchiveError("Unable to read header from archive file: %s", m_ArchiveEntry.GetPath());
+    m_DirectoryFailed.store(true, std::memory_order_release);
 }
