@@ -874,3 +874,43 @@ mul r0.xyz, r0, v0
 mov r0.w, c2.x
 mov oC0, r0
 )";
+
+// The projector's vertex program: the position through glstate_matrix_mvp
+// (c0..c3), through _Projector (c4..c7) out as TEXCOORD 0 and x of it
+// through _ProjectorClip (c8..c11) as TEXCOORD 1.
+inline const char* const kShaderModel3ProjectorVertexProgram = R"(vs_3_0
+dcl_position v0
+dcl_position o0
+dcl_texcoord0 o1
+dcl_texcoord1 o2.x
+def c12, 1, 0, 0, 0
+mov r0.xyz, v0
+mov r0.w, c12.x
+m4x4 o0, r0, c0
+m4x4 o1, r0, c4
+dp4 o2.x, r0, c8
+)";
+
+// Its pixel program: _ShadowTex (s0) at uv = TEXCOORD 0's xy / w where w > 0,
+// uv lies in 0..1 and TEXCOORD 1 in 0..1; white elsewhere (a comparison
+// that meets a NaN of w = 0 fails, so such a pixel is outside too).
+inline const char* const kShaderModel3ProjectorPixelProgram = R"(ps_3_0
+dcl_texcoord0 v0
+dcl_texcoord1 v1.x
+dcl_2d s0
+def c0, 0, 1, 0, 0
+rcp r0.w, v0.w
+mul r0.xy, v0, r0.w
+texld r1, r0, s0
+cmp r2.x, -v0.w, c0.x, c0.y
+cmp r2.x, r0.x, r2.x, c0.x
+cmp r2.x, r0.y, r2.x, c0.x
+add r3.xy, c0.y, -r0
+cmp r2.x, r3.x, r2.x, c0.x
+cmp r2.x, r3.y, r2.x, c0.x
+cmp r2.x, v1.x, r2.x, c0.x
+add r3.z, c0.y, -v1.x
+cmp r2.x, r3.z, r2.x, c0.x
+cmp r4, -r2.x, c0.y, r1
+mov oC0, r4
+)";

@@ -446,6 +446,21 @@ const TeamMadeD3D9Stage kD3D9CombineDepthNormalsPixelStage = {
     "_CameraDepthTexture",
     {},
     "_CameraNormalsTexture"};
+// The wind vector: the colour shader's programs over _ST_WindVector.
+const TeamMadeD3D9Stage kD3D9WindVectorPixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3ColorPixelProgram, {{"_ST_WindVector", 0, false}}, nullptr, {}};
+const TeamMadeD3D9Pair kD3D9WindVectorPair = {&kD3D9MvpVertexStage, &kD3D9WindVectorPixelStage};
+// The projector: its texture where the position falls inside its square.
+const TeamMadeD3D9Stage kD3D9ProjectorVertexStage = {
+    kShaderGpuProgramDX9VertexSM30,
+    kShaderModel3ProjectorVertexProgram,
+    {{"glstate_matrix_mvp", 0, true}, {"_Projector", 4, true}, {"_ProjectorClip", 8, true}},
+    nullptr,
+    {{0, 0}}};
+const TeamMadeD3D9Stage kD3D9ProjectorPixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3ProjectorPixelProgram, {}, "_ShadowTex", {}};
+const TeamMadeD3D9Pair kD3D9ProjectorPair = {&kD3D9ProjectorVertexStage, &kD3D9ProjectorPixelStage};
+
 const TeamMadeD3D9Pair kD3D9CombineDepthNormalsPair = {&kD3D9MvpTexcoordVertexStage,
                                                        &kD3D9CombineDepthNormalsPixelStage};
 
@@ -486,6 +501,10 @@ const TeamMadeD3D9Pair* FindSingleProgramD3D9Pair(const char* fileName)
         return &kD3D9UIDefaultPair;
     if (std::strcmp(fileName, "Internal-CombineDepthNormals.shader") == 0)
         return &kD3D9CombineDepthNormalsPair;
+    if (std::strcmp(fileName, kProjectorShaderFileName) == 0)
+        return &kD3D9ProjectorPair;
+    if (std::strcmp(fileName, kWindVectorShaderFileName) == 0)
+        return &kD3D9WindVectorPair;
     return nullptr;
 }
 
@@ -975,6 +994,10 @@ const TeamMadeD3D9Pair* FindD3D9DeferredPair(const char* glsl, const std::string
 // with native maps.
 const TeamMadeD3D9Pair* FindD3D9Pair(const char* glsl, const std::vector<std::string>& keywords)
 {
+    // The lit passes' fog variants are their plain ones with the fog laid on.
+    std::vector<std::string> plain = keywords;
+    if (const int fog = SplitFogKeyword(plain))
+        return glsl == kLitGLSL || glsl == kLitAddGLSL ? FoggedD3D9Pair(FindD3D9Pair(glsl, plain), fog, glsl == kLitAddGLSL) : nullptr;
     std::string set;
     for (const std::string& keyword : keywords)
         set += (set.empty() ? "" : " ") + keyword;
