@@ -99,12 +99,13 @@ TEST_F(GraphicsSettingsGameDataTest, DescribedGamesNameTheTeamsDeferredShadersBy
 TEST_F(GraphicsSettingsGameDataTest, ADescribedDeferredShaderIsKept)
 {
     int mode = -1;
-    EXPECT_EQ(DescribedDeferredShaders(
-                  m_Folder,
-                  R"(, "assets": [{"name": "Own/Deferred", "class": "Shader", "team": "Internal-PrePassLighting.shader"}],
+    EXPECT_EQ(
+        DescribedDeferredShaders(
+            m_Folder,
+            R"(, "assets": [{"name": "Own/Deferred", "class": "Shader", "team": "Internal-PrePassLighting.shader"}],
             "settings": {"graphics": {"m_Deferred": {"m_Mode": 2, "m_Shader": {"asset": "Own/Deferred"}}}})",
-                  mode),
-              (std::vector<std::string>{"Hidden/Internal-PrePassLighting", "Hidden/Internal-DeferredReflections",
-                                        "Hidden/Internal-PrePassLighting"}));
+            mode),
+        (std::vector<std::string>{"Hidden/Internal-PrePassLighting", "Hidden/Internal-DeferredReflections",
+                                  "Hidden/Internal-PrePassLighting"}));
     EXPECT_EQ(mode, 2);
 }

@@ -585,7 +585,8 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
                 const bool compares = keywords.find("SHADOWS_NATIVE") != std::string::npos;
                 EXPECT_EQ(std::string(variants[plain[v]].pair->pixel->source).find("sample_c_lz") != std::string::npos,
                           compares);
-                EXPECT_EQ(std::string(variants[plain[v]].pair->pixel->source).find("mode_comparison") != std::string::npos,
+                EXPECT_EQ(std::string(variants[plain[v]].pair->pixel->source).find("mode_comparison") !=
+                              std::string::npos,
                           compares);
             }
             if (!pixel)

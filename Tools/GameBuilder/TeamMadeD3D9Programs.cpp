@@ -997,7 +997,9 @@ const TeamMadeD3D9Pair* FindD3D9Pair(const char* glsl, const std::vector<std::st
     // The lit passes' fog variants are their plain ones with the fog laid on.
     std::vector<std::string> plain = keywords;
     if (const int fog = SplitFogKeyword(plain))
-        return glsl == kLitGLSL || glsl == kLitAddGLSL ? FoggedD3D9Pair(FindD3D9Pair(glsl, plain), fog, glsl == kLitAddGLSL) : nullptr;
+        return glsl == kLitGLSL || glsl == kLitAddGLSL
+                   ? FoggedD3D9Pair(FindD3D9Pair(glsl, plain), fog, glsl == kLitAddGLSL)
+                   : nullptr;
     std::string set;
     for (const std::string& keyword : keywords)
         set += (set.empty() ? "" : " ") + keyword;

@@ -131,8 +131,8 @@ TEST(TeamMadeShaderTables, EveryShaderProgramAndKeywordSetHasAssembledDirect3DPr
                                              D3D9Fault(FindSingleProgramD3D9Pair(shader->fileName), name)})
             {
                 const std::string line = name + ": " + fault;
-                if (!fault.empty() && std::find(std::begin(kStillWithout), std::end(kStillWithout), line) ==
-                                          std::end(kStillWithout))
+                if (!fault.empty() &&
+                    std::find(std::begin(kStillWithout), std::end(kStillWithout), line) == std::end(kStillWithout))
                     faults += line + "\n";
             }
             ++checked;

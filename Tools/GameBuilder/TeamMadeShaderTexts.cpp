@@ -308,9 +308,10 @@ void main()
 // ends at its range ("_LightMatrix0" scales its space by 1 / range); a spot
 // light's cone ("_LightMatrix0" projects its edge onto radius 0.5) fades out
 // over the outer quarter of its radius.
-const char kLitAddGLSL[] = QUELT_GLSL_LIT_VERTEX
-    "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE QUELT_GLSL_LIT_FRAGMENT_INPUTS QUELT_GLSL_LIT_SHADOW QUELT_GLSL_LIT_FOG
-    R"(uniform mat4 _LightMatrix0;
+const char kLitAddGLSL[] =
+    QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE QUELT_GLSL_LIT_FRAGMENT_INPUTS
+        QUELT_GLSL_LIT_SHADOW QUELT_GLSL_LIT_FOG
+                          R"(uniform mat4 _LightMatrix0;
 void main()
 {
     vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;
