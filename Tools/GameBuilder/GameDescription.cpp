@@ -15,6 +15,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/GraphicsSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ResourceManager.h"
@@ -328,8 +329,10 @@ private:
                 Shader* made = CreateTeamMadeShaderAsset(m_Builder, entry.fileName);
                 if (made == nullptr)
                     continue;
-                made->SetName(entry.shaderName);
-                m_Builder.Place(kDescriptionAssetsFile, *made);
+                // With the built-in shaders asked for by name, as a stored
+                // game's graphics settings name the built-in ones.
+                made->SetName(entry.fileName);
+                m_Builder.Place(BuiltinResourceManager::kExtraResourcesFile, *made);
                 shader = made;
             }
             setting.m_Shader = PPtr<Shader>(shader->GetInstanceID());

@@ -229,6 +229,8 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
                    {kFlareShaderFileName, 1},
                    {kProjectorShaderFileName, 1},
                    {kWindVectorShaderFileName, 1},
+                   {kGIDebugTextureUVShaderFileName, 1},
+                   {kGIDebugUV1sAsPositionsShaderFileName, 1},
                    {kSpritesDefaultShaderFileName, 1},
                    {kHaloShaderFileName, 1},
                    {"Internal-GUITextureClip.shader", 1},

@@ -450,6 +450,32 @@ const TeamMadeD3D9Stage kD3D9CombineDepthNormalsPixelStage = {
 const TeamMadeD3D9Stage kD3D9WindVectorPixelStage = {
     kShaderGpuProgramDX9PixelSM30, kShaderModel3ColorPixelProgram, {{"_ST_WindVector", 0, false}}, nullptr, {}};
 const TeamMadeD3D9Pair kD3D9WindVectorPair = {&kD3D9MvpVertexStage, &kD3D9WindVectorPixelStage};
+// The GI debug view's texture and its layout of the second UV set.
+const TeamMadeD3D9Stage kD3D9GIDebugTextureUVVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                            kShaderModel3GIDebugTextureUVVertexProgram,
+                                                            {{"glstate_matrix_mvp", 0, true},
+                                                             {"quelt_LightmapST", 4, false},
+                                                             {"quelt_DynamicLightmapST", 5, false},
+                                                             {"_StaticUV1", 6, false, true}},
+                                                            nullptr,
+                                                            {{0, 0}, {3, 4}}};
+const TeamMadeD3D9Stage kD3D9GIDebugTextureUVPixelStage = {
+    kShaderGpuProgramDX9PixelSM30,
+    kShaderModel3GIDebugTextureUVPixelProgram,
+    {{"_Decode_HDR", 0, false}, {"_ConvertToLinearSpace", 1, false, true}},
+    "_MainTex",
+    {}};
+const TeamMadeD3D9Pair kD3D9GIDebugTextureUVPair = {&kD3D9GIDebugTextureUVVertexStage,
+                                                    &kD3D9GIDebugTextureUVPixelStage};
+const TeamMadeD3D9Stage kD3D9GIDebugUV1sVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                       kShaderModel3GIDebugUV1sVertexProgram,
+                                                       {{"glstate_matrix_mvp", 0, true},
+                                                        {"quelt_LightmapST", 4, false},
+                                                        {"quelt_DynamicLightmapST", 5, false},
+                                                        {"_StaticUV1", 6, false, true}},
+                                                       nullptr,
+                                                       {{4, 5}}};
+const TeamMadeD3D9Pair kD3D9GIDebugUV1sPair = {&kD3D9GIDebugUV1sVertexStage, &kD3D9ColorPixelStage};
 // The projector: its texture where the position falls inside its square.
 const TeamMadeD3D9Stage kD3D9ProjectorVertexStage = {
     kShaderGpuProgramDX9VertexSM30,
@@ -505,6 +531,10 @@ const TeamMadeD3D9Pair* FindSingleProgramD3D9Pair(const char* fileName)
         return &kD3D9ProjectorPair;
     if (std::strcmp(fileName, kWindVectorShaderFileName) == 0)
         return &kD3D9WindVectorPair;
+    if (std::strcmp(fileName, kGIDebugTextureUVShaderFileName) == 0)
+        return &kD3D9GIDebugTextureUVPair;
+    if (std::strcmp(fileName, kGIDebugUV1sAsPositionsShaderFileName) == 0)
+        return &kD3D9GIDebugUV1sPair;
     return nullptr;
 }
 

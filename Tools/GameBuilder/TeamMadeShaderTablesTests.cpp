@@ -56,8 +56,8 @@ bool D3D9NeverAsks(const char* glsl, const std::vector<std::string>& words)
 }
 
 // Shaders whose Direct3D programs are still to be written: the reflection
-// probes' cube passes and the depth-normals pass on Direct3D 9, the GI
-// debug views and billboards there, and the trees' sway on both. Each
+// probes' cube passes, the depth-normals pass and the billboards on
+// Direct3D 9, and the trees' sway on both. Each
 // draws as the error shader on that renderer until then; the list only
 // shrinks.
 const char* const kStillWithout[] = {
@@ -70,8 +70,6 @@ const char* const kStillWithout[] = {
     "Quelt-TreeSway.shader: no Direct3D 9 pair",
     "Quelt-TerrainTreeSway.shader: no Direct3D 11 and 12 pair",
     "Quelt-TerrainTreeSway.shader: no Direct3D 9 pair",
-    "GIDebug-TextureUV.shader: no Direct3D 9 pair",
-    "GIDebug-UV1sAsPositions.shader: no Direct3D 9 pair",
 };
 
 std::vector<const TeamMadeShader*> AllShaders()
