@@ -34,6 +34,8 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 
+#include "Tests/Support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -342,6 +344,32 @@ TEST_F(DeferredLoopDirectTest, WithoutAUsableShadingShaderNothingIsDrawnAndNothi
     EXPECT_FALSE(m_DepthFlag);
     EXPECT_EQ(m_Recording->CountCalls("DrawBuffers"), 0u);
     EXPECT_EQ(m_Recording->CountCalls("ImmediateEnd"), 0u);
+}
+
+TEST_F(DeferredLoopDirectTest, ACameraWithoutTheShadingMaterialSaysSoOnceEachTimeItGoesMissing)
+{
+    AddLight(kLightDirectional, true);
+    Quelt::Material* shading = gLoopPathMaterials[kRenderPathDeferredShading];
+    MakeRenderer(Vector3f(1, 0, 6), MakeMaterial(MakeShader(LoopShaderWithPasses("Team/Forward", {"ForwardBase"}))));
+    const std::string kWhy = "the graphics settings name no usable deferred shading shader";
+    LogCapture log;
+    RunLoop();
+    EXPECT_FALSE(log.Contains(kWhy)) << "the material is there";
+    gLoopPathMaterials[kRenderPathDeferredShading] = nullptr;
+    for (int frame = 0; frame < 3; ++frame)
+        RunLoop();
+    size_t told = 0;
+    for (const LogCapture::Entry& entry : log.Entries())
+        told += entry.text.find(kWhy) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(told, 1u) << "once, not every frame";
+    gLoopPathMaterials[kRenderPathDeferredShading] = shading;
+    RunLoop();
+    gLoopPathMaterials[kRenderPathDeferredShading] = nullptr;
+    RunLoop();
+    told = 0;
+    for (const LogCapture::Entry& entry : log.Entries())
+        told += entry.text.find(kWhy) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(told, 2u) << "again once it went missing again";
 }
 
 namespace

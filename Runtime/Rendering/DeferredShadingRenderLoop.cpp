@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/DeferredShadingRenderLoop.h"
 
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/SRGBCurves.h"
@@ -472,7 +473,22 @@ void DeferredShadingRenderLoop(RenderLoop& loop, RenderObjectDataList& objects, 
     outDepthFlag = false;
     // 1.
     Quelt::Material* shading = GetRenderPathMaterial(kRenderPathDeferredShading, kDeferredShadingRequiredPasses);
-    if (shading == nullptr || !IsGfxDeviceCreated())
+    // The loop draws nothing without it: said once each time it goes
+    // missing, not every frame.
+    static bool reported = false;
+    if (shading == nullptr)
+    {
+        if (!reported)
+        {
+            reported = true;
+            WarningStringObject("The deferred camera draws nothing: the graphics settings name no usable deferred "
+                                "shading shader (m_Deferred).",
+                                loop.m_Camera != nullptr ? loop.m_Camera->GetInstanceID() : 0);
+        }
+        return;
+    }
+    reported = false;
+    if (!IsGfxDeviceCreated())
         return;
     Camera& camera = *loop.m_Camera;
     GfxDevice& device = GetGfxDevice();

@@ -2,10 +2,15 @@
 // shadow on the ground, a quad checkered through a property block, a
 // half-transparent and an opaque sprite, a line, a skinned strip without
 // UVs, a text mesh in a described font, a 128 x 128 render texture shown on
-// a quad) played windowed on each back-end, forward and deferred, direct
-// and behind the device thread, each screenshot against the OpenGL Core
-// device's of the same path, and the Core device's deferred picture against
-// its forward one (the scene lights alike on both). Direct3D 12 and 11 are
+// a quad; graphics settings left to the builder's defaults) played windowed
+// on each back-end, forward and deferred, direct and behind the device
+// thread, each screenshot against the OpenGL Core device's of the same
+// path, and the Core device's deferred picture against its forward one (the
+// scene lights alike on both). The same game plays the set-ups (forward):
+// cameras over parts of the screen with a solid colour, a skybox and a
+// depth-only clear; the render texture multisampled with immediate-mode GUI
+// over the frame; and the render settings' fog in each mode with a
+// projector, a spot light's cookie or a flare. Direct3D 12 and 11 are
 // held to at most 0.1% of the pixels off by more than 8/255; Direct3D 9 to
 // 3%, as it samples and rasterises at its own pixel centres (half a pixel
 // from the others': every edge moves); the legacy OpenGL device to 1%, as
@@ -26,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -94,6 +100,23 @@ std::string UnknownValidationMessages(const std::string& log, const std::vector<
     return UnexpectedD3D12ValidationMessages(kept);
 }
 
+// What each case plays: the main camera's path and the set-up.
+struct Case
+{
+    const char* name;
+    const char* path;
+    const char* setup;
+};
+const Case kCases[] = {
+    {"forward", "forward", "none"},
+    {"deferred", "deferred", "none"},
+    {"cameras", "forward", "cameras"},
+    {"msaa-gui", "forward", "msaa-gui"},
+    {"fog-linear-projector", "forward", "fog-linear-projector"},
+    {"fog-exp-cookie", "forward", "fog-exp-cookie"},
+    {"fog-exp2-flare", "forward", "fog-exp2-flare"},
+};
+
 struct BackEnd
 {
     const char* name;
@@ -101,18 +124,36 @@ struct BackEnd
     bool direct3d;
     double share;                      // of the pixels allowed off by more than the tolerance
     std::vector<std::string> knownIds; // validation messages of faults mended elsewhere
-    // Per case ("forward", "deferred", "forward-threaded",
-    // "deferred-threaded"): the known fault that keeps it from the bound.
+    // Per case (a case's name, "-threaded" after it behind the device
+    // thread): the known fault that keeps it from the bound.
     std::map<std::string, std::string> knownFaults;
+    // Per case: a bound of its own.
+    std::map<std::string, double> shares = {};
 };
+
+// The device faults mended in the device layers on another branch.
+const char kPartialClear[] = "the partial-viewport clear clears the whole target";
+const char kLegacyGUI[] = "the immediate-mode GUI draws nothing on the legacy device";
 
 std::vector<BackEnd> BackEnds()
 {
     return {
         {"Direct3D12", "-force-d3d12", true, 0.001, {}, {}},
-        {"Direct3D11", "-force-d3d11", true, 0.001, {}, {}},
-        {"Direct3D9", "-force-d3d9", true, 0.03, {}, {}},
-        {"LegacyOpenGL", "-force-opengl", false, 0.01, {}, {}},
+        {"Direct3D11",
+         "-force-d3d11",
+         true,
+         0.001,
+         {},
+         {{"cameras", kPartialClear}, {"cameras-threaded", kPartialClear}}},
+        // The cameras' set-up shows the scene three more times: the half
+        // pixel moves three times the edges.
+        {"Direct3D9", "-force-d3d9", true, 0.03, {}, {}, {{"cameras", 0.045}, {"cameras-threaded", 0.045}}},
+        {"LegacyOpenGL",
+         "-force-opengl",
+         false,
+         0.01,
+         {},
+         {{"msaa-gui", kLegacyGUI}, {"msaa-gui-threaded", kLegacyGUI}}},
         {"OpenGLCoreThreaded", "-force-glcore", false, 0.001, {}, {}},
         {"OpenGLES", "-force-gles", false, 0.001, {}, {}},
     };
@@ -135,12 +176,13 @@ TEST_P(BackEndScene, DrawsTheScenesPictureOfTheCoreDeviceOnEveryPath)
     setenv("DISPLAY", display.GetName().c_str(), 1);
     unsetenv("VK_INSTANCE_LAYERS");
     std::map<std::string, PictureImage> references;
-    for (const char* path : {"forward", "deferred"})
+    for (const Case& c : kCases)
     {
-        const Shot core = Play(work, {"-force-glcore", "-path", path}, std::string("core-") + path);
+        const Shot core =
+            Play(work, {"-force-glcore", "-path", c.path, "-setup", c.setup}, std::string("core-") + c.name);
         ASSERT_EQ(core.exitCode, 0) << core.log;
         ASSERT_EQ(core.image.width, kWidth) << "no Core screenshot; the log:\n" << core.log;
-        references[path] = core.image;
+        references[c.name] = core.image;
     }
     // The deferred loop draws the forward-only objects (the sphere, the
     // quads) into the G-buffer's depth and then draws them forward against
@@ -149,30 +191,43 @@ TEST_P(BackEndScene, DrawsTheScenesPictureOfTheCoreDeviceOnEveryPath)
     const ImageDifference paths = CompareImages(references["forward"], references["deferred"], kTolerance);
     EXPECT_TRUE(paths.Matches(0.0001)) << "the Core device's deferred picture differs from its forward one on "
                                        << paths.differing << " of " << paths.pixels << " pixels";
+    // Each set-up changes the picture: one that drew nothing of its own
+    // would pass everywhere.
+    for (const Case& c : kCases)
+    {
+        if (std::string(c.setup) == "none")
+            continue;
+        EXPECT_FALSE(CompareImages(references["forward"], references[c.name], kTolerance).Matches(0.01))
+            << c.name << " draws as the plain scene";
+    }
     if (backEnd.direct3d)
         setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
     std::string skipped;
     std::error_code ignored;
     fs::create_directories(QUELT_PICTURE_DIR, ignored);
-    for (const char* path : {"forward", "deferred"})
+    for (const Case& c : kCases)
         for (bool threaded : {false, true})
         {
-            const std::string name = std::string(path) + (threaded ? "-threaded" : "");
+            const std::string name = std::string(c.name) + (threaded ? "-threaded" : "");
             if (!threaded && std::string(backEnd.name) == "OpenGLCoreThreaded")
                 continue; // the reference itself
             SCOPED_TRACE(name);
-            std::vector<std::string> options = {backEnd.option, "-path", path};
+            std::vector<std::string> options = {backEnd.option, "-path", c.path, "-setup", c.setup};
             if (threaded)
                 options.push_back("-force-gfx-mt");
             const Shot shot = Play(work, options, name);
-            const PictureImage& reference = references[path];
+            const PictureImage& reference = references[c.name];
             const ImageDifference difference =
                 shot.image.width > 0 ? CompareImages(reference, shot.image, kTolerance) : ImageDifference();
-            const bool pictureOk = shot.image.width == kWidth && difference.Matches(backEnd.share);
+            const auto own = backEnd.shares.find(name);
+            const double share = own != backEnd.shares.end() ? own->second : backEnd.share;
+            const bool pictureOk = shot.image.width == kWidth && difference.Matches(share);
             const std::string unknown = UnknownValidationMessages(shot.log, backEnd.knownIds);
             if (shot.image.width > 0)
                 on_screen_game::KeepPictures(shot.image, reference, QUELT_PICTURE_DIR,
                                              std::string(backEnd.name) + "-" + name);
+            std::printf("%s %s: %d of %d pixels off\n", backEnd.name, name.c_str(), int(difference.differing),
+                        int(difference.pixels));
             const auto known = backEnd.knownFaults.find(name);
             if (known != backEnd.knownFaults.end())
             {

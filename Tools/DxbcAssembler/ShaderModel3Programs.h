@@ -874,3 +874,100 @@ mul r0.xyz, r0, v0
 mov r0.w, c2.x
 mov oC0, r0
 )";
+
+// The projector's vertex program: the position through glstate_matrix_mvp
+// (c0..c3), through _Projector (c4..c7) out as TEXCOORD 0 and x of it
+// through _ProjectorClip (c8..c11) as TEXCOORD 1.
+inline const char* const kShaderModel3ProjectorVertexProgram = R"(vs_3_0
+dcl_position v0
+dcl_position o0
+dcl_texcoord0 o1
+dcl_texcoord1 o2.x
+def c12, 1, 0, 0, 0
+mov r0.xyz, v0
+mov r0.w, c12.x
+m4x4 o0, r0, c0
+m4x4 o1, r0, c4
+dp4 o2.x, r0, c8
+)";
+
+// Its pixel program: _ShadowTex (s0) at uv = TEXCOORD 0's xy / w where w > 0,
+// uv lies in 0..1 and TEXCOORD 1 in 0..1; white elsewhere (a comparison
+// that meets a NaN of w = 0 fails, so such a pixel is outside too).
+inline const char* const kShaderModel3ProjectorPixelProgram = R"(ps_3_0
+dcl_texcoord0 v0
+dcl_texcoord1 v1.x
+dcl_2d s0
+def c0, 0, 1, 0, 0
+rcp r0.w, v0.w
+mul r0.xy, v0, r0.w
+texld r1, r0, s0
+cmp r2.x, -v0.w, c0.x, c0.y
+cmp r2.x, r0.x, r2.x, c0.x
+cmp r2.x, r0.y, r2.x, c0.x
+add r3.xy, c0.y, -r0
+cmp r2.x, r3.x, r2.x, c0.x
+cmp r2.x, r3.y, r2.x, c0.x
+cmp r2.x, v1.x, r2.x, c0.x
+add r3.z, c0.y, -v1.x
+cmp r2.x, r3.z, r2.x, c0.x
+cmp r4, -r2.x, c0.y, r1
+mov oC0, r4
+)";
+
+// The GI debug view's texture: the position through glstate_matrix_mvp
+// (c0..c3); TEXCOORD 0 through quelt_LightmapST (c4) when _StaticUV1 (c6.x)
+// is above 0.5, else through quelt_DynamicLightmapST (c5).
+inline const char* const kShaderModel3GIDebugTextureUVVertexProgram = R"(vs_3_0
+dcl_position v0
+dcl_texcoord0 v1
+dcl_position o0
+dcl_texcoord0 o1.xy
+def c7, 1, 0, 0.5, 0
+mov r0.xyz, v0
+mov r0.w, c7.x
+m4x4 o0, r0, c0
+add r1.x, c6.x, -c7.z
+cmp r2, -r1.x, c5, c4
+mad o1.xy, v1, r2, r2.zwzw
+)";
+
+// Its pixel program: _MainTex (s0) at TEXCOORD 0; when x of _Decode_HDR
+// (c0) is 0 or more, RGBM decoded (x times alpha to the power y times the
+// colour, alpha 1); when _ConvertToLinearSpace (c1.x) is above 0.5, the
+// colour made linear by c (c (0.305306011 c + 0.682171111) + 0.012522878).
+inline const char* const kShaderModel3GIDebugTextureUVPixelProgram = R"(ps_3_0
+dcl_texcoord0 v0.xy
+dcl_2d s0
+def c2, 0.305306011, 0.682171111, 0.012522878, 1
+def c3, 0.5, 0, 0, 0
+texld r0, v0, s0
+log r1.x, r0.w
+mul r1.x, r1.x, c0.y
+exp r1.x, r1.x
+mul r1.x, r1.x, c0.x
+mul r1.yzw, r0.xxyz, r1.x
+cmp r0.xyz, c0.x, r1.yzw, r0
+cmp r0.w, c0.x, c2.w, r0.w
+mad r1.xyz, r0, c2.x, c2.y
+mad r1.xyz, r0, r1, c2.z
+mul r1.xyz, r0, r1
+add r2.x, c1.x, -c3.x
+cmp r0.xyz, -r2.x, r0, r1
+mov oC0, r0
+)";
+
+// The GI debug layout: TEXCOORD 1 through the scale and offset the
+// texture's vertex program picks (c4..c6) is the position, at z 0 and w 1
+// through glstate_matrix_mvp (c0..c3).
+inline const char* const kShaderModel3GIDebugUV1sVertexProgram = R"(vs_3_0
+dcl_texcoord1 v0
+dcl_position o0
+def c7, 0.5, 0, 1, 0
+add r1.x, c6.x, -c7.x
+cmp r2, -r1.x, c5, c4
+mad r0.xy, v0, r2, r2.zwzw
+mov r0.z, c7.y
+mov r0.w, c7.z
+m4x4 o0, r0, c0
+)";

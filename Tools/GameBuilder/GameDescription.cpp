@@ -15,6 +15,8 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Player/GraphicsSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -273,6 +275,7 @@ public:
                                                           "OnMouseDrag", "OnMouseUp", "OnMouseUpAsButton"}));
         }
         ApplySettings();
+        DefaultDeferredShaders();
 
         for (rapidjson::SizeType i = 0; i < scenes->Size(); ++i)
         {
@@ -304,6 +307,47 @@ public:
     }
 
 private:
+    // A stored game always names the deferred paths' shaders: without them a
+    // deferred camera draws nothing. Those the settings leave null get the
+    // team's (the description's own asset of that name where it has one).
+    void DefaultDeferredShaders()
+    {
+        auto* graphics = static_cast<GraphicsSettings*>(m_Managers[ManagerContext::kGraphicsSettings]);
+        if (graphics == nullptr)
+            return;
+        const struct
+        {
+            int type;
+            const char* shaderName;
+            const char* fileName;
+        } kDefaults[] = {
+            {GraphicsSettings::kDeferredShading, "Hidden/Internal-DeferredShading", kDeferredShadingShaderFileName},
+            {GraphicsSettings::kDeferredReflections, "Hidden/Internal-DeferredReflections",
+             kDeferredReflectionsShaderFileName},
+            {GraphicsSettings::kLegacyDeferredLighting, "Hidden/Internal-PrePassLighting",
+             kPrePassLightingShaderFileName},
+        };
+        for (const auto& entry : kDefaults)
+        {
+            BuiltinShaderSettings& setting = graphics->GetBuiltinShaderSettings(entry.type);
+            if (setting.m_Shader.GetInstanceID() != 0)
+                continue;
+            Object* shader = m_Assets->Find(entry.shaderName, ClassID(Shader));
+            if (shader == nullptr)
+            {
+                Shader* made = CreateTeamMadeShaderAsset(m_Builder, entry.fileName);
+                if (made == nullptr)
+                    continue;
+                // With the built-in shaders asked for by name, as a stored
+                // game's graphics settings name the built-in ones.
+                made->SetName(entry.fileName);
+                m_Builder.Place(BuiltinResourceManager::kExtraResourcesFile, *made);
+                shader = made;
+            }
+            setting.m_Shader = PPtr<Shader>(shader->GetInstanceID());
+        }
+    }
+
     void ApplySettings()
     {
         const rapidjson::Value* settings = DescriptionMember(m_Root, "settings");

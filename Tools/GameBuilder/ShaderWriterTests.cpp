@@ -207,10 +207,10 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
     {
         const char* file;
         size_t variants;
-    } shaders[] = {{kLitShaderFileName, 18},
-                   {kLegacyDiffuseShaderFileName, 18},
+    } shaders[] = {{kLitShaderFileName, 18 + 3 * 15},
+                   {kLegacyDiffuseShaderFileName, 18 + 3 * 15},
                    {"Internal-PrePassCollectShadows.shader", 4},
-                   {kLitDeferredShaderFileName, 24},
+                   {kLitDeferredShaderFileName, 24 + 3 * 15},
                    {kDeferredShadingShaderFileName, 10},
                    {kPrePassLightingShaderFileName, 18},
                    {kDeferredReflectionsShaderFileName, 2},
@@ -227,6 +227,10 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
                    {"Internal-GUITextureBlit.shader", 1},
                    {"Font.shader", 1},
                    {kFlareShaderFileName, 1},
+                   {kProjectorShaderFileName, 1},
+                   {kWindVectorShaderFileName, 1},
+                   {kGIDebugTextureUVShaderFileName, 1},
+                   {kGIDebugUV1sAsPositionsShaderFileName, 1},
                    {kSpritesDefaultShaderFileName, 1},
                    {kHaloShaderFileName, 1},
                    {"Internal-GUITextureClip.shader", 1},
@@ -466,23 +470,31 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
         {3, "", 112, 3, 1, 4, 64, 4, 0, true, false},
     };
     const std::vector<TeamMadeD3D12Variant> variants = TeamMadeD3D12Variants(kLitShaderFileName);
-    ASSERT_EQ(variants.size(), std::size(cases));
+    // The fog variants (the plain ones with the fog laid on) are checked
+    // with the team's tables (TeamMadeShaderTablesTests.cpp).
+    std::vector<size_t> plain;
+    for (size_t v = 0; v < variants.size(); ++v)
+        if (std::none_of(variants[v].keywords->begin(), variants[v].keywords->end(),
+                         [](const std::string& keyword) { return keyword.rfind("FOG_", 0) == 0; }))
+            plain.push_back(v);
+    ASSERT_EQ(plain.size(), std::size(cases));
+    EXPECT_EQ(variants.size(), std::size(cases) + 3 * 17) << "three fog modes of each base and add variant";
     const std::vector<std::vector<uint8_t>> records = TeamMadeShaderRecords(kLitShaderFileName);
-    ASSERT_GE(records.size(), 2 * std::size(cases));
-    const size_t first = records.size() - 2 * std::size(cases);
+    ASSERT_GE(records.size(), 2 * variants.size());
+    const size_t first = records.size() - 2 * variants.size();
     const std::string text = TeamMadeShaderText(kLitShaderFileName);
     // The base and add passes share the base pass's vertex program (the
     // realtime lightmap's variants one of their own); the meta pass reads
     // the position and three texture coordinates.
     for (size_t v = 1; v < 17; ++v)
-        EXPECT_EQ(variants[v].pair->vertex == variants[0].pair->vertex, !cases[v].lightmap) << v;
+        EXPECT_EQ(variants[plain[v]].pair->vertex == variants[plain[0]].pair->vertex, !cases[v].lightmap) << v;
     for (size_t v = 0; v < std::size(cases); ++v)
     {
         const auto& c = cases[v];
         SCOPED_TRACE(std::string("variant ") + c.keywords + " of program " + std::to_string(c.program));
-        EXPECT_EQ(variants[v].program, c.program);
+        EXPECT_EQ(variants[plain[v]].program, c.program);
         std::string joined, block;
-        for (const std::string& keyword : *variants[v].keywords)
+        for (const std::string& keyword : *variants[plain[v]].keywords)
         {
             joined += (joined.empty() ? "" : " ") + keyword;
             block += "\"" + keyword + "\" ";
@@ -492,7 +504,7 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
             block = "keywords { " + block + "} ";
         for (int stage = 0; stage < 2; ++stage)
         {
-            const size_t index = first + 2 * v + size_t(stage);
+            const size_t index = first + 2 * plain[v] + size_t(stage);
             const std::vector<uint8_t>& record = records[index];
             const bool pixel = stage == 1;
             SCOPED_TRACE(pixel ? "pixel" : "vertex");
@@ -573,9 +585,10 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
                 // A map compares through a comparison sampler only where
                 // it is native; otherwise the program compares the depth.
                 const bool compares = keywords.find("SHADOWS_NATIVE") != std::string::npos;
-                EXPECT_EQ(std::string(variants[v].pair->pixel->source).find("sample_c_lz") != std::string::npos,
+                EXPECT_EQ(std::string(variants[plain[v]].pair->pixel->source).find("sample_c_lz") != std::string::npos,
                           compares);
-                EXPECT_EQ(std::string(variants[v].pair->pixel->source).find("mode_comparison") != std::string::npos,
+                EXPECT_EQ(std::string(variants[plain[v]].pair->pixel->source).find("mode_comparison") !=
+                              std::string::npos,
                           compares);
             }
             if (!pixel)
@@ -603,10 +616,11 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
     // The parameters sit where the programs read them: the albedo tint at
     // 0, the shadow's matrix after the pass's own parameters, the harmonics
     // after the shadow's.
+    const std::vector<uint8_t>& shadowedRecord = records[first + 2 * plain[1] + 1];
     std::unique_ptr<ParsedSubProgram> shadowed(
-        ReadSubProgramRecord(records[first + 3].data(), records[first + 3].data() + records[first + 3].size()));
+        ReadSubProgramRecord(shadowedRecord.data(), shadowedRecord.data() + shadowedRecord.size()));
     ASSERT_NE(shadowed, nullptr);
-    const std::vector<TeamMadeD3D12Parameter>& parameters = variants[1].pair->pixel->parameters;
+    const std::vector<TeamMadeD3D12Parameter>& parameters = variants[plain[1]].pair->pixel->parameters;
     ASSERT_EQ(shadowed->constantBuffers[0].vectorParams.size(), 13u);
     EXPECT_EQ(shadowed->constantBuffers[0].vectorParams[0].name, "_Color");
     EXPECT_EQ(shadowed->constantBuffers[0].vectorParams[0].index, 0);
@@ -618,7 +632,7 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
     // base and add passes' own parameters.
     for (const auto& [v, offset] : {std::pair<size_t, int>{3, 64}, std::pair<size_t, int>{15, 112}})
     {
-        const std::vector<TeamMadeD3D12Parameter>& screen = variants[v].pair->pixel->parameters;
+        const std::vector<TeamMadeD3D12Parameter>& screen = variants[plain[v]].pair->pixel->parameters;
         const auto at =
             std::find_if(screen.begin(), screen.end(),
                          [](const TeamMadeD3D12Parameter& p) { return std::string(p.name) == "_ScreenParams"; });

@@ -1175,6 +1175,12 @@ const TeamMadeD3D12Pair kDeferredReflectionCompositePair = {&kErrorVertexStage,
 
 const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::string>& keywords)
 {
+    // The lit passes' fog variants are their plain ones with the fog laid on.
+    std::vector<std::string> plain = keywords;
+    if (const int fog = SplitFogKeyword(plain))
+        return glsl == kLitGLSL || glsl == kLitAddGLSL
+                   ? FoggedD3D12Pair(FindD3D12Pair(glsl, plain), fog, glsl == kLitAddGLSL)
+                   : nullptr;
     std::string set;
     for (const std::string& keyword : keywords)
         set += (set.empty() ? "" : " ") + keyword;

@@ -446,6 +446,47 @@ const TeamMadeD3D9Stage kD3D9CombineDepthNormalsPixelStage = {
     "_CameraDepthTexture",
     {},
     "_CameraNormalsTexture"};
+// The wind vector: the colour shader's programs over _ST_WindVector.
+const TeamMadeD3D9Stage kD3D9WindVectorPixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3ColorPixelProgram, {{"_ST_WindVector", 0, false}}, nullptr, {}};
+const TeamMadeD3D9Pair kD3D9WindVectorPair = {&kD3D9MvpVertexStage, &kD3D9WindVectorPixelStage};
+// The GI debug view's texture and its layout of the second UV set.
+const TeamMadeD3D9Stage kD3D9GIDebugTextureUVVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                            kShaderModel3GIDebugTextureUVVertexProgram,
+                                                            {{"glstate_matrix_mvp", 0, true},
+                                                             {"quelt_LightmapST", 4, false},
+                                                             {"quelt_DynamicLightmapST", 5, false},
+                                                             {"_StaticUV1", 6, false, true}},
+                                                            nullptr,
+                                                            {{0, 0}, {3, 4}}};
+const TeamMadeD3D9Stage kD3D9GIDebugTextureUVPixelStage = {
+    kShaderGpuProgramDX9PixelSM30,
+    kShaderModel3GIDebugTextureUVPixelProgram,
+    {{"_Decode_HDR", 0, false}, {"_ConvertToLinearSpace", 1, false, true}},
+    "_MainTex",
+    {}};
+const TeamMadeD3D9Pair kD3D9GIDebugTextureUVPair = {&kD3D9GIDebugTextureUVVertexStage,
+                                                    &kD3D9GIDebugTextureUVPixelStage};
+const TeamMadeD3D9Stage kD3D9GIDebugUV1sVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                       kShaderModel3GIDebugUV1sVertexProgram,
+                                                       {{"glstate_matrix_mvp", 0, true},
+                                                        {"quelt_LightmapST", 4, false},
+                                                        {"quelt_DynamicLightmapST", 5, false},
+                                                        {"_StaticUV1", 6, false, true}},
+                                                       nullptr,
+                                                       {{4, 5}}};
+const TeamMadeD3D9Pair kD3D9GIDebugUV1sPair = {&kD3D9GIDebugUV1sVertexStage, &kD3D9ColorPixelStage};
+// The projector: its texture where the position falls inside its square.
+const TeamMadeD3D9Stage kD3D9ProjectorVertexStage = {
+    kShaderGpuProgramDX9VertexSM30,
+    kShaderModel3ProjectorVertexProgram,
+    {{"glstate_matrix_mvp", 0, true}, {"_Projector", 4, true}, {"_ProjectorClip", 8, true}},
+    nullptr,
+    {{0, 0}}};
+const TeamMadeD3D9Stage kD3D9ProjectorPixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3ProjectorPixelProgram, {}, "_ShadowTex", {}};
+const TeamMadeD3D9Pair kD3D9ProjectorPair = {&kD3D9ProjectorVertexStage, &kD3D9ProjectorPixelStage};
+
 const TeamMadeD3D9Pair kD3D9CombineDepthNormalsPair = {&kD3D9MvpTexcoordVertexStage,
                                                        &kD3D9CombineDepthNormalsPixelStage};
 
@@ -486,6 +527,14 @@ const TeamMadeD3D9Pair* FindSingleProgramD3D9Pair(const char* fileName)
         return &kD3D9UIDefaultPair;
     if (std::strcmp(fileName, "Internal-CombineDepthNormals.shader") == 0)
         return &kD3D9CombineDepthNormalsPair;
+    if (std::strcmp(fileName, kProjectorShaderFileName) == 0)
+        return &kD3D9ProjectorPair;
+    if (std::strcmp(fileName, kWindVectorShaderFileName) == 0)
+        return &kD3D9WindVectorPair;
+    if (std::strcmp(fileName, kGIDebugTextureUVShaderFileName) == 0)
+        return &kD3D9GIDebugTextureUVPair;
+    if (std::strcmp(fileName, kGIDebugUV1sAsPositionsShaderFileName) == 0)
+        return &kD3D9GIDebugUV1sPair;
     return nullptr;
 }
 
@@ -975,6 +1024,12 @@ const TeamMadeD3D9Pair* FindD3D9DeferredPair(const char* glsl, const std::string
 // with native maps.
 const TeamMadeD3D9Pair* FindD3D9Pair(const char* glsl, const std::vector<std::string>& keywords)
 {
+    // The lit passes' fog variants are their plain ones with the fog laid on.
+    std::vector<std::string> plain = keywords;
+    if (const int fog = SplitFogKeyword(plain))
+        return glsl == kLitGLSL || glsl == kLitAddGLSL
+                   ? FoggedD3D9Pair(FindD3D9Pair(glsl, plain), fog, glsl == kLitAddGLSL)
+                   : nullptr;
     std::string set;
     for (const std::string& keyword : keywords)
         set += (set.empty() ? "" : " ") + keyword;

@@ -94,3 +94,12 @@ const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::
 // The same for Direct3D 9.
 const TeamMadeD3D9Pair* FindSingleProgramD3D9Pair(const char* fileName);
 const TeamMadeD3D9Pair* FindD3D9Pair(const char* glsl, const std::vector<std::string>& keywords);
+
+// Takes the fog keyword ("FOG_LINEAR", "FOG_EXP", "FOG_EXP2") out of a
+// keyword set and gives its mode (1, 2, 3), 0 for none.
+int SplitFogKeyword(std::vector<std::string>& keywords);
+// A lit pass's pair with the fog of that mode over its colour (`added`: an
+// add pass, fogged towards black); the pair itself for mode 0, null where
+// the program can not take it.
+const TeamMadeD3D12Pair* FoggedD3D12Pair(const TeamMadeD3D12Pair* plain, int mode, bool added);
+const TeamMadeD3D9Pair* FoggedD3D9Pair(const TeamMadeD3D9Pair* plain, int mode, bool added);

@@ -251,6 +251,37 @@ void main()
     "QUELT_VARYING_IN vec3 xlv_TEXCOORD1;\n"                                                                           \
     "QUELT_VARYING_IN vec3 xlv_TEXCOORD2;\n"
 
+// The render settings' fog over a lit pass's colour, by the distance from
+// the camera ("_WorldSpaceCameraPos") to the world position: linear
+// ("FOG_LINEAR") as d * z + w of "quelt_FogParams", exponential
+// ("FOG_EXP") as 2^-(d * y), exponential squared ("FOG_EXP2") as
+// 2^-((d * x)^2), each clamped to 0..1, the share of the pass's own colour
+// against "quelt_FogColor" (black for the add passes, which add light).
+#define QUELT_GLSL_LIT_FOG                                                                                             \
+    "#if defined(FOG_LINEAR) || defined(FOG_EXP) || defined(FOG_EXP2)\n"                                               \
+    "uniform vec4 quelt_FogColor;\n"                                                                                   \
+    "uniform vec4 quelt_FogParams;\n"                                                                                  \
+    "uniform vec4 _WorldSpaceCameraPos;\n"                                                                             \
+    "float QueltFog(vec3 world)\n"                                                                                     \
+    "{\n"                                                                                                              \
+    "    float d = length(world - _WorldSpaceCameraPos.xyz);\n"                                                        \
+    "#if defined(FOG_LINEAR)\n"                                                                                        \
+    "    float f = d * quelt_FogParams.z + quelt_FogParams.w;\n"                                                       \
+    "#elif defined(FOG_EXP)\n"                                                                                         \
+    "    float f = exp2(-(d * quelt_FogParams.y));\n"                                                                  \
+    "#else\n"                                                                                                          \
+    "    float t = d * quelt_FogParams.x;\n"                                                                           \
+    "    float f = exp2(-(t * t));\n"                                                                                  \
+    "#endif\n"                                                                                                         \
+    "    return clamp(f, 0.0, 1.0);\n"                                                                                 \
+    "}\n"                                                                                                              \
+    "#define QUELT_FOGGED(c, world) mix(quelt_FogColor.rgb, c, QueltFog(world))\n"                                     \
+    "#define QUELT_FOGGED_ADDED(c, world) ((c) * QueltFog(world))\n"                                                   \
+    "#else\n"                                                                                                          \
+    "#define QUELT_FOGGED(c, world) (c)\n"                                                                             \
+    "#define QUELT_FOGGED_ADDED(c, world) (c)\n"                                                                       \
+    "#endif\n"
+
 } // namespace
 
 // The forward base pass: the main directional light (its direction in
@@ -259,7 +290,7 @@ void main()
 // lightmap), over the albedo texture tinted by "_Color".
 const char kLitGLSL[] =
     QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE QUELT_GLSL_LIT_FRAGMENT_INPUTS
-        QUELT_GLSL_LIT_SHADOW QUELT_GLSL_LIT_INDIRECT R"(uniform vec4 glstate_lightmodel_ambient;
+        QUELT_GLSL_LIT_SHADOW QUELT_GLSL_LIT_INDIRECT QUELT_GLSL_LIT_FOG R"(uniform vec4 glstate_lightmodel_ambient;
 void main()
 {
     vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;
@@ -267,7 +298,7 @@ void main()
     float diffuse = max(dot(normal, normalize(_WorldSpaceLightPos0.xyz)), 0.0);
     vec3 light = glstate_lightmodel_ambient.rgb + QueltIndirect(normal) +
                  _LightColor0.rgb * (diffuse * QueltShadow(xlv_TEXCOORD1));
-    QUELT_FRAG_COLOR = vec4(albedo.rgb * light, albedo.a);
+    QUELT_FRAG_COLOR = vec4(QUELT_FOGGED(albedo.rgb * light, xlv_TEXCOORD1), albedo.a);
 }
 #endif
 )";
@@ -277,9 +308,10 @@ void main()
 // ends at its range ("_LightMatrix0" scales its space by 1 / range); a spot
 // light's cone ("_LightMatrix0" projects its edge onto radius 0.5) fades out
 // over the outer quarter of its radius.
-const char kLitAddGLSL[] = QUELT_GLSL_LIT_VERTEX
-    "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE QUELT_GLSL_LIT_FRAGMENT_INPUTS QUELT_GLSL_LIT_SHADOW
-    R"(uniform mat4 _LightMatrix0;
+const char kLitAddGLSL[] =
+    QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE QUELT_GLSL_LIT_FRAGMENT_INPUTS
+        QUELT_GLSL_LIT_SHADOW QUELT_GLSL_LIT_FOG
+                          R"(uniform mat4 _LightMatrix0;
 void main()
 {
     vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;
@@ -298,7 +330,8 @@ void main()
 #endif
     }
     float diffuse = max(dot(normal, normalize(toLight)), 0.0);
-    QUELT_FRAG_COLOR = vec4(albedo.rgb * _LightColor0.rgb * (diffuse * atten * QueltShadow(world)), 0.0);
+    QUELT_FRAG_COLOR =
+        vec4(QUELT_FOGGED_ADDED(albedo.rgb * _LightColor0.rgb * (diffuse * atten * QueltShadow(world)), world), 0.0);
 }
 #endif
 )";
@@ -377,30 +410,33 @@ namespace
 // The keyword sets of each lit program, each a space-separated list: what
 // the forward loop sets for a main directional light and for an added
 // light, with and without native or soft shadows (a point light's cube map
-// takes one tap). The first of each has no keywords: without shadows the
-// loop asks for "SHADOWS_OFF".
+// takes one tap), each without fog and with each of the render settings'
+// fog modes. The first of each has no keywords: without shadows the loop
+// asks for "SHADOWS_OFF".
+#define QUELT_WITH_FOG(set) set, set " FOG_LINEAR", set " FOG_EXP", set " FOG_EXP2"
 const char* const kLitBaseKeywords[] = {
-    "",
-    "SHADOWS_SCREEN SHADOWS_NATIVE",
-    "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT",
-    "SHADOWS_SCREEN",
+    QUELT_WITH_FOG(""),
+    QUELT_WITH_FOG("SHADOWS_SCREEN SHADOWS_NATIVE"),
+    QUELT_WITH_FOG("SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT"),
+    QUELT_WITH_FOG("SHADOWS_SCREEN"),
     // A renderer with a realtime GI lightmap.
-    "DYNAMICLIGHTMAP_ON",
-    "SHADOWS_SCREEN SHADOWS_NATIVE DYNAMICLIGHTMAP_ON",
-    "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT DYNAMICLIGHTMAP_ON",
-    "SHADOWS_SCREEN DYNAMICLIGHTMAP_ON",
+    QUELT_WITH_FOG("DYNAMICLIGHTMAP_ON"),
+    QUELT_WITH_FOG("SHADOWS_SCREEN SHADOWS_NATIVE DYNAMICLIGHTMAP_ON"),
+    QUELT_WITH_FOG("SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT DYNAMICLIGHTMAP_ON"),
+    QUELT_WITH_FOG("SHADOWS_SCREEN DYNAMICLIGHTMAP_ON"),
 };
 const char* const kLitAddKeywords[] = {
-    "",
-    "SPOT",
-    "SPOT SHADOWS_DEPTH SHADOWS_NATIVE",
-    "SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT",
-    "SPOT SHADOWS_DEPTH",
-    "SPOT SHADOWS_DEPTH SHADOWS_SOFT",
-    "DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE",
-    "DIRECTIONAL SHADOWS_SCREEN",
-    "POINT SHADOWS_CUBE",
+    QUELT_WITH_FOG(""),
+    QUELT_WITH_FOG("SPOT"),
+    QUELT_WITH_FOG("SPOT SHADOWS_DEPTH SHADOWS_NATIVE"),
+    QUELT_WITH_FOG("SPOT SHADOWS_DEPTH SHADOWS_NATIVE SHADOWS_SOFT"),
+    QUELT_WITH_FOG("SPOT SHADOWS_DEPTH"),
+    QUELT_WITH_FOG("SPOT SHADOWS_DEPTH SHADOWS_SOFT"),
+    QUELT_WITH_FOG("DIRECTIONAL SHADOWS_SCREEN SHADOWS_NATIVE"),
+    QUELT_WITH_FOG("DIRECTIONAL SHADOWS_SCREEN"),
+    QUELT_WITH_FOG("POINT SHADOWS_CUBE"),
 };
+#undef QUELT_WITH_FOG
 const char* const kLitCasterKeywords[] = {"", "SHADOWS_CUBE"};
 
 // View-space normal and linear depth packed into 8-bit channels: the normal

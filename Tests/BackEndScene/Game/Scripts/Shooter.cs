@@ -1,4 +1,5 @@
 using QueltEngine;
+using QueltEngine.SceneManagement;
 
 namespace BackEndScene
 {
@@ -8,7 +9,13 @@ namespace BackEndScene
     // half-transparent white and the "Card" sprite an opaque orange, both of
     // one 8 x 8 texture; points the "Eye" camera at a 128 x 128 render
     // texture shown on the "Screen" quad; writes the text mesh's words with
-    // the "Body" font; bends the strip's second bone. Asks for a screenshot
+    // the "Body" font; bends the strip's second bone. "-setup" adds one of
+    // the set-ups: "cameras" (three cameras in parts of the screen, with a
+    // solid colour, a skybox and a depth-only clear), "msaa-gui" (the render
+    // texture multisampled, and immediate-mode GUI over the frame),
+    // "fog-linear-projector", "fog-exp-cookie" and "fog-exp2-flare" (the
+    // render settings' fog in each mode, with a projector of the checker, a
+    // spot light with a cookie, or a point light's flare). Asks for a screenshot
     // into the file "-shot" names at its fifth Update and quits at its
     // twelfth. Logs "BackEndScene ..." lines.
     public class Shooter : MonoBehaviour
@@ -19,6 +26,8 @@ namespace BackEndScene
         Texture2D cardTexture;
         RenderTexture target;
         MaterialPropertyBlock block;
+        string setup = "";
+        Texture2D cookie;
 
         void Start()
         {
@@ -27,6 +36,8 @@ namespace BackEndScene
             {
                 if (arguments[i] == "-shot")
                     shot = arguments[i + 1];
+                if (arguments[i] == "-setup")
+                    setup = arguments[i + 1];
                 if (arguments[i] == "-path")
                     Camera.main.renderingPath =
                         arguments[i + 1] == "deferred" ? RenderingPath.DeferredShading : RenderingPath.Forward;
@@ -59,6 +70,8 @@ namespace BackEndScene
             card.color = new Color(0.95f, 0.45f, 0.1f, 1);
 
             target = new RenderTexture(128, 128, 16);
+            if (setup == "msaa-gui")
+                target.antiAliasing = 4;
             GameObject.Find("Eye").GetComponent<Camera>().targetTexture = target;
             GameObject.Find("Screen").GetComponent<Renderer>().material.mainTexture = target;
 
@@ -70,8 +83,58 @@ namespace BackEndScene
             text.color = Color.white;
 
             GameObject.Find("Bone1").transform.localRotation = Quaternion.AngleAxis(30, new Vector3(0, 0, 1));
+            foreach (string name in new string[] {"Corner", "Sky Corner", "Depth Corner"})
+                ActivateHidden(setup == "cameras", name);
+            if (setup.StartsWith("fog-"))
+            {
+                RenderSettings.fog = true;
+                RenderSettings.fogColor = new Color(0.6f, 0.65f, 0.75f, 1);
+                RenderSettings.fogMode = setup.StartsWith("fog-linear") ? FogMode.Linear
+                                         : setup.StartsWith("fog-exp2") ? FogMode.ExponentialSquared
+                                                                        : FogMode.Exponential;
+                RenderSettings.fogStartDistance = 4;
+                RenderSettings.fogEndDistance = 14;
+                RenderSettings.fogDensity = setup.StartsWith("fog-exp2") ? 0.09f : 0.12f;
+            }
+            ActivateHidden(setup.EndsWith("projector"), "Slide");
+            ActivateHidden(setup.EndsWith("cookie"), "Spot");
+            ActivateHidden(setup.EndsWith("flare"), "Beacon");
+            if (setup.EndsWith("projector"))
+                GameObject.Find("Slide").GetComponent<Projector>().material.SetTexture("_ShadowTex", checker);
+            if (setup.EndsWith("cookie"))
+            {
+                // Bars across the cone.
+                cookie = new Texture2D(16, 16);
+                for (int y = 0; y < 16; ++y)
+                    for (int x = 0; x < 16; ++x)
+                        cookie.SetPixel(x, y, new Color(1, 1, 1, (x / 4) % 2 == 0 ? 1 : 0));
+                cookie.wrapMode = TextureWrapMode.Clamp;
+                cookie.Apply();
+                GameObject.Find("Spot").GetComponent<Light>().cookie = cookie;
+            }
             Debug.Log("BackEndScene started on " + SystemInfo.graphicsDeviceType + " " +
-                      Camera.main.actualRenderingPath + " shadows " + SystemInfo.supportsShadows);
+                      Camera.main.actualRenderingPath + " shadows " + SystemInfo.supportsShadows + " set-up " + setup);
+        }
+
+        // Inactive objects are found among the scene's roots.
+        static void ActivateHidden(bool on, string name)
+        {
+            if (!on)
+                return;
+            foreach (GameObject root in SceneManager.GetActiveScene().GetRootGameObjects())
+                if (root.name == name)
+                    root.SetActive(true);
+        }
+
+        void OnGUI()
+        {
+            if (setup != "msaa-gui")
+                return;
+            GUI.Box(new Rect(10, 10, 120, 60), "Box");
+            GUI.Label(new Rect(20, 80, 120, 24), "Label 42");
+            GUI.BeginGroup(new Rect(180, 120, 120, 100));
+            GUI.Box(new Rect(0, 0, 100, 80), "Group");
+            GUI.EndGroup();
         }
 
         void Update()
