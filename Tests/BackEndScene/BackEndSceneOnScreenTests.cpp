@@ -131,29 +131,15 @@ struct BackEnd
     std::map<std::string, double> shares = {};
 };
 
-// The device faults mended in the device layers on another branch.
-const char kPartialClear[] = "the partial-viewport clear clears the whole target";
-const char kLegacyGUI[] = "the immediate-mode GUI draws nothing on the legacy device";
-
 std::vector<BackEnd> BackEnds()
 {
     return {
         {"Direct3D12", "-force-d3d12", true, 0.001, {}, {}},
-        {"Direct3D11",
-         "-force-d3d11",
-         true,
-         0.001,
-         {},
-         {{"cameras", kPartialClear}, {"cameras-threaded", kPartialClear}}},
+        {"Direct3D11", "-force-d3d11", true, 0.001, {}, {}},
         // The cameras' set-up shows the scene three more times: the half
         // pixel moves three times the edges.
         {"Direct3D9", "-force-d3d9", true, 0.03, {}, {}, {{"cameras", 0.045}, {"cameras-threaded", 0.045}}},
-        {"LegacyOpenGL",
-         "-force-opengl",
-         false,
-         0.01,
-         {},
-         {{"msaa-gui", kLegacyGUI}, {"msaa-gui-threaded", kLegacyGUI}}},
+        {"LegacyOpenGL", "-force-opengl", false, 0.01, {}, {}},
         {"OpenGLCoreThreaded", "-force-glcore", false, 0.001, {}, {}},
         {"OpenGLES", "-force-gles", false, 0.001, {}, {}},
     };

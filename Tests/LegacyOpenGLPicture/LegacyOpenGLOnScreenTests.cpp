@@ -300,9 +300,11 @@ Play PlayWith(const on_screen_game::OwnFolder& work, const std::string& option)
     return play;
 }
 
-// One more game on both devices, its log lines beginning with the prefix,
-// the two screenshots compared as the lit game's are.
-void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& prefix, const std::string& started)
+// A game on both devices, its log lines beginning with the prefix, the two
+// screenshots compared; the plays are left in the last two arguments for the
+// caller's own checks.
+void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& prefix, const std::string& started,
+                                          Play* coreOut = nullptr, Play* legacyOut = nullptr)
 {
     XvfbDisplay display(640, 480);
     SKIP_WITHOUT_XVFB(display);
@@ -339,48 +341,19 @@ void ExpectTheSameScreenshotOnBothDevices(const char* game, const std::string& p
         << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance
         << " (largest " << difference.largest << ", same size " << difference.sameSize << "); pictures in "
         << QUELT_PICTURE_DIR;
+    if (coreOut != nullptr)
+        *coreOut = core;
+    if (legacyOut != nullptr)
+        *legacyOut = legacy;
 }
 } // namespace
 
 TEST(LegacyOpenGLOnScreen, TheLegacyDevicesScreenshotMatchesTheCoreDevicesOfTheSameGame)
 {
-    XvfbDisplay display(640, 480);
-    SKIP_WITHOUT_XVFB(display);
-    const on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, "run");
-    ASSERT_FALSE(work.path.empty()) << "can not make a work folder below " << QUELT_WORK_BASE;
-    const std::string built =
-        on_screen_game::BuildWindowedGame(work, QUELT_GAMEBUILDER, QUELT_LEGACY_GL_GAME, QUELT_PLAYER);
-    ASSERT_TRUE(built.empty()) << built;
-    setenv("DISPLAY", display.GetName().c_str(), 1);
-
-    const Play core = PlayWith(work, "-force-glcore");
-    const Play legacy = PlayWith(work, "-force-opengl");
-    EXPECT_EQ(core.exitCode, 0) << core.log;
-    EXPECT_EQ(legacy.exitCode, 0) << legacy.log;
-    ASSERT_GT(core.shot.width, 0) << "no screenshot on the Core device; the log:\n" << core.log;
-    ASSERT_GT(legacy.shot.width, 0) << "no screenshot on the legacy device; the log:\n" << legacy.log;
-    std::error_code ignored;
-    fs::create_directories(QUELT_PICTURE_DIR, ignored);
-    on_screen_game::KeepPictures(legacy.shot, core.shot, QUELT_PICTURE_DIR, "legacy-opengl-screenshot");
-
-    // The legacy device was the one made, at its level, with its programs.
-    EXPECT_NE(legacy.log.find("Forcing GfxDevice: OpenGL\n"), std::string::npos) << legacy.log;
-    EXPECT_NE(legacy.log.find("Legacy started on 0 render textures True"), std::string::npos) << legacy.log;
-    EXPECT_NE(legacy.log.find("Legacy quitting"), std::string::npos) << legacy.log;
-    for (const char* failure : {"GpuProgram creation error", "GLSL shader load error", "GLSL program load error",
-                                "Unrecognized vertex attribute", "OPENGL ERROR", "GLDebug: OpenGL: error",
-                                "Destroying active render texture", "Exception"})
-        EXPECT_EQ(legacy.log.find(failure), std::string::npos) << failure << " in the log:\n" << legacy.log;
-
-    EXPECT_EQ(legacy.shot.width, kWindowWidth);
-    EXPECT_EQ(legacy.shot.height, kWindowHeight);
-    EXPECT_GT(PixelsAwayFrom(core.shot, kBackground, kTolerance), size_t(kWindowWidth * kWindowHeight / 20))
-        << "the Core device's screenshot shows hardly more than the background";
-    const ImageDifference difference = CompareImages(core.shot, legacy.shot, kTolerance);
-    EXPECT_TRUE(difference.Matches(kAllowedShare))
-        << difference.differing << " of " << difference.pixels << " pixels differ by more than " << kTolerance
-        << " (largest " << difference.largest << ", same size " << difference.sameSize << "); pictures in "
-        << QUELT_PICTURE_DIR;
+    Play core, legacy;
+    ExpectTheSameScreenshotOnBothDevices(QUELT_LEGACY_GL_GAME, "Legacy", "0 render textures True", &core, &legacy);
+    if (HasFatalFailure() || core.shot.width == 0 || legacy.shot.width == 0)
+        return;
 
     // The computed colours, on both devices: some on each cube and the quad.
     const std::vector<ExpectedPixel> expected = ComputedPixels();
