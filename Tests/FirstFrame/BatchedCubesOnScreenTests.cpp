@@ -135,10 +135,10 @@ TEST(BatchedCubesOnScreen, TheThreadedDeviceDrawsTheDirectDevicesBatchesPixelFor
                 EXPECT_EQ(UnexpectedD3D12ValidationMessages(shot->log), "") << shot->log;
             }
         }
-        ASSERT_EQ(direct.image.width, kWidth) << "no screenshot; the log:\n" << direct.log;
-        ASSERT_EQ(threaded.image.width, kWidth) << "no screenshot; the log:\n" << threaded.log;
-        ASSERT_EQ(direct.image.height, kHeight);
-        ASSERT_EQ(threaded.image.height, kHeight);
+        ASSERT_EQ(direct.image.width, batched_cubes_on_screen::kWidth) << "no screenshot; the log:\n" << direct.log;
+        ASSERT_EQ(threaded.image.width, batched_cubes_on_screen::kWidth) << "no screenshot; the log:\n" << threaded.log;
+        ASSERT_EQ(direct.image.height, batched_cubes_on_screen::kHeight);
+        ASSERT_EQ(threaded.image.height, batched_cubes_on_screen::kHeight);
         // 64 cubes of some 20 x 20 pixels each.
         EXPECT_GT(Covered(direct.image), 15000);
         std::string first;
