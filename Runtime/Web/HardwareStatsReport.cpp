@@ -2,6 +2,7 @@
 
 #include "Compat/Win32/Registry.h"
 #include "Runtime/Core/Logging/CommandLine.h"
+#include "Runtime/Core/Utilities/EngineVersion.h"
 #include "Runtime/Core/Utilities/MD5.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -115,7 +116,7 @@ std::string BuildHardwareStatsReport(const HardwareStatsFacts& f, const std::str
     body += Pair("&flags=", Decimal(f.flags));
     body += Pair("&hash=", ComputeHardwareStatsDigest(salt, f));
     body += Pair("&appId=", UrlEncodeFormValue(f.company + "." + f.product));
-    body += Pair("&quelt=", "5.3.1p2");
+    body += Pair("&quelt=", kQueltEngineVersion);
     body += Pair("&build=", f.build);
     if (!f.projectId.empty())
         body += Pair("&projectId=", f.projectId);

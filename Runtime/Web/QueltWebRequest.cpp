@@ -4,6 +4,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/EngineVersion.h"
 #include "Runtime/Web/DownloadHandlerScript.h"
 #include "Runtime/Web/WebCurlSetup.h"
 
@@ -14,9 +15,10 @@
 #include <cstring>
 #include <thread>
 
-const char* const QueltWebRequest::kUserAgent = "QueltPlayer/5.3.1p2 (QueltWebRequest/1.0, libcurl/7.38.0-DEV)";
+const char* const QueltWebRequest::kUserAgent =
+    "QueltPlayer/" QUELT_ENGINE_VERSION " (QueltWebRequest/1.0, libcurl/7.38.0-DEV)";
 const char* const QueltWebRequest::kVersionHeader = "X-Quelt-Version";
-const char* const QueltWebRequest::kVersion = "5.3.1p2";
+const char* const QueltWebRequest::kVersion = QUELT_ENGINE_VERSION;
 
 namespace
 {

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/EngineVersion.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Player/AssetBundle/AssetBundleLoadOperation.h"
 #include "Runtime/Web/WWWAssetBundleStream.h"
@@ -291,7 +292,7 @@ int WWWCurl::Perform()
     std::string userAgent;
     {
         std::lock_guard<std::mutex> guard(gProductAddressLock);
-        userAgent = "QueltPlayer/5.3.1p2 (" + gProductAddress + ")";
+        userAgent = "QueltPlayer/" QUELT_ENGINE_VERSION " (" + gProductAddress + ")";
     }
     curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str());
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);

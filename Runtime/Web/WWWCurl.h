@@ -124,7 +124,7 @@ WWWCurl* CreateWWW(const char* url, const void* postData, int postLength, const 
 WWWCurl* CreateWWW(const char* url, const void* postData, int postLength, const WWWHeaderList& headers,
                    bool storeInCache, const Hash128& hash, uint32_t crc, const std::string& caFile = std::string());
 
-// The web address in parentheses after "QueltPlayer/5.3.1p2" in the user
+// The web address in parentheses after "QueltPlayer/<version>" in the user
 // agent of downloads.
 void SetWWWProductAddress(const std::string& address);
 

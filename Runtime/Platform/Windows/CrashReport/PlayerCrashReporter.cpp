@@ -3,6 +3,7 @@
 #include "Compat/Win32/Win32Files.h"
 #include "Compat/Win32/Win32Window.h"
 #include "Runtime/Core/Logging/LogFile.h"
+#include "Runtime/Core/Utilities/EngineVersion.h"
 #include "Runtime/Core/Utilities/TextEncoding.h"
 #include "Runtime/Platform/Windows/CrashReport/CrashHandler.h"
 #include "Runtime/Platform/Windows/WinUtils.h"
@@ -16,7 +17,7 @@
 namespace
 {
 const char kCrashApplicationName[] = "Quelt Player";
-const char kCrashVersionText[] = "Quelt 5.3.1p2_49544457ab1d";
+const char kCrashVersionText[] = "Quelt " QUELT_ENGINE_VERSION "_" QUELT_ENGINE_REVISION;
 constexpr size_t kCrashCopyPathUnits = 2048;
 
 CrashHandler* gPlayerCrashHandler = nullptr;
