@@ -39,7 +39,10 @@ cat >"$work/plain/Game.json" <<'JSON'
 JSON
 "$builder" build "$work/plain/Game.json" "$work/plain/Data" >"$work/plain/build.log" 2>&1 ||
   { cat "$work/plain/build.log"; fail "the game without mouse messages did not build"; }
-[ "$(uses_mouse_events "$work/plain/Data")" = false ] || fail "a game without mouse messages asks for them"
+# (A builder without the managed runtime can not ask, and keeps them on.)
+if [ -z "${QUELT_BUILDER_WITHOUT_SCRIPT_RUNTIME:-}" ]; then
+  [ "$(uses_mouse_events "$work/plain/Data")" = false ] || fail "a game without mouse messages asks for them"
+fi
 
 # The pointer waits where the window opens: X then also reports the focus
 # following the pointer, which must change nothing.

@@ -85,14 +85,17 @@ void ScriptAudioBufferPool::Create()
 {
     if (FilterAudioDisabled())
         return;
-    std::lock_guard<std::mutex> filter(m_FilterLock);
-    std::lock_guard<std::mutex> pcm(m_PCMLock);
+    // The kit's formats first: the mix holds the kit's lock while it calls a
+    // reader, which takes the pool's, so the pool's is never held while
+    // taking the kit's.
     System* system = GetAudioManager().GetFMODSystem();
     unsigned length = 0;
     int buffers = 0;
     system->getDSPBufferSize(&length, &buffers);
     int rate, format, outputs = 2, inputs = 2, resampler, bits;
     system->getSoftwareFormat(&rate, &format, &outputs, &inputs, &resampler, &bits);
+    std::lock_guard<std::mutex> filter(m_FilterLock);
+    std::lock_guard<std::mutex> pcm(m_PCMLock);
     m_PCMCapacity = kPCMCapacity;
     m_FilterCapacity = unsigned(std::max(outputs, inputs)) * length;
     MonoManager* mono = GetMonoManagerPtr();
