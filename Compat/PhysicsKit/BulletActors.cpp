@@ -166,6 +166,8 @@ void BActor::addTorque(const Vec3& t, ForceMode mode, bool wake)
 
 void BActor::setBodyFlags(uint32_t f)
 {
+    if ((bodyFlags ^ f) & kBodyKinematic)
+        ++attributesVersion;
     bodyFlags = f;
     if (!body)
         return;

@@ -382,6 +382,9 @@ public:
     // Counts changes of the shapes, their flags and filter data: pair
     // states made before are made again.
     uint32_t shapesVersion = 0;
+    // Counts changes of what else the filter is given of the actor (the
+    // kinematic attribute).
+    uint32_t attributesVersion = 0;
     // The order of addition to the scene: queries report in this order.
     uint64_t sequence = 0;
     // Queued for the query tree's refresh, at this place of the queue.
@@ -443,6 +446,10 @@ struct ShapePairState
 struct PairState
 {
     uint32_t versions[2] = {~0u, ~0u};
+    // What else the decision was made from: each actor's attributes and the
+    // filter's outside inputs, as their counters stood.
+    uint32_t attributeVersions[2] = {~0u, ~0u};
+    uint64_t inputsVersion = ~0ull;
     size_t counts[2] = {0, 0};
     std::vector<ShapePairState> shapes;
     bool anyAllowed = false, anyTrigger = false;
@@ -630,6 +637,9 @@ public:
     void DecidePairs(const ActorPair& key, PairState& state) const;
     // The state of a pair of actors, made again when their shapes changed.
     PairState& FreshState(const ActorPair& key, PairState& state) const;
+    // Whether a decision made now would be the state's: nothing it was made
+    // from changed since.
+    bool DecisionStands(const ActorPair& key, const PairState& state) const;
     // Inside the step, between the narrow phase and the solver: contact
     // points of filtered-out and trigger pairs of shapes go, and trigger
     // pairs are tested where the shapes stand.

@@ -123,8 +123,10 @@ void BScene::DecidePairs(const ActorPair& key, PairState& state) const
     for (int k = 0; k < 2; ++k)
     {
         state.versions[k] = a[k]->shapesVersion;
+        state.attributeVersions[k] = a[k]->attributesVersion;
         state.counts[k] = a[k]->shapes.size();
     }
+    state.inputsVersion = desc.filterInputsVersion != nullptr ? *desc.filterInputsVersion : ~0ull;
     state.shapes.assign(state.counts[0] * state.counts[1], ShapePairState());
     state.anyAllowed = state.anyTrigger = false;
     state.decision = ++m_Decisions;
@@ -166,6 +168,16 @@ PairState& BScene::FreshState(const ActorPair& key, PairState& state) const
     return state;
 }
 
+bool BScene::DecisionStands(const ActorPair& key, const PairState& state) const
+{
+    if (desc.filterShader != nullptr && desc.filterInputsVersion == nullptr)
+        return false;
+    const uint64_t inputs = desc.filterInputsVersion != nullptr ? *desc.filterInputsVersion : ~0ull;
+    return state.versions[0] == key.first->shapesVersion && state.versions[1] == key.second->shapesVersion &&
+           state.attributeVersions[0] == key.first->attributesVersion &&
+           state.attributeVersions[1] == key.second->attributesVersion && state.inputsVersion == inputs;
+}
+
 // A pair of actors goes through when any pair of their shapes does; the
 // contact points of the others are sorted out in the step.
 bool BScene::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const
@@ -180,13 +192,19 @@ bool BScene::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p
     if (a0->type == kActorStatic && a1->type == kActorStatic)
         return false;
     const ActorPair key = Key(a0, a1);
-    // A known pair is decided again in place, in the storage it has: most
-    // calls come for pairs that are known.
+    // Most calls come for pairs that are known: a known pair whose inputs
+    // stand keeps its decision under a new stamp, as deciding it again
+    // would give (the filter is asked once per change, not once per
+    // report); one whose inputs moved is decided again in place.
     const auto known = pairStates.find(key);
     if (known != pairStates.end())
     {
-        DecidePairs(key, known->second);
-        return known->second.anyAllowed;
+        PairState& state = known->second;
+        if (DecisionStands(key, state))
+            state.decision = ++m_Decisions;
+        else
+            DecidePairs(key, state);
+        return state.anyAllowed;
     }
     PairState decided;
     DecidePairs(key, decided);

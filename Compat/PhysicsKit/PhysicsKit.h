@@ -467,6 +467,12 @@ struct SceneDesc
     Vec3 gravity;
     CpuDispatcher* cpuDispatcher = nullptr;
     FilterShader filterShader = nullptr;
+    // A counter that the shader's owner moves whenever anything the shader
+    // reads besides its arguments changes (tables it looks up): a pair's
+    // decision then stands while its actors, shapes and this counter do.
+    // Null: the shader is asked again each time the broad phase reports a
+    // pair.
+    const uint64_t* filterInputsVersion = nullptr;
     SimulationEventCallback* simulationEventCallback = nullptr;
     uint32_t flags = 0;
     float bounceThresholdVelocity = 2;

@@ -125,6 +125,7 @@ protected:
         desc.gravity = Vec3{0, -9.81f, 0};
         desc.cpuDispatcher = &GetPhysicsCpuDispatcher();
         desc.filterShader = &PhysicsFilterShader;
+        desc.filterInputsVersion = filterInputs;
         desc.simulationEventCallback = &receiver;
         scene = physics->createScene(desc);
     }
@@ -208,6 +209,8 @@ protected:
             StepKitSceneWithJobHelp(*scene, 0.02f, GetMainCompletionTask());
     }
 
+    // As the main scene: decisions kept while the filter's inputs stand.
+    const uint64_t* filterInputs = FilterInputsVersion();
     PhysicsManager* manager = nullptr;
     Foundation* foundation = nullptr;
     Physics* physics = nullptr;
@@ -258,6 +261,93 @@ TEST_F(BulletKitTest, TheFilterShaderDecidesWhetherAPairCollides)
         Step(50);
         EXPECT_EQ(ball->getGlobalPose().p.y > 0.0f, c.rests) << c.groundLayer << " " << c.ballLayer;
     }
+}
+
+// The filter's inputs changed between steps of a ball sliding over a floor
+// (reported by the broad phase at every step): its pair follows at the next
+// step, step for step as when the filter is asked at every report.
+const void* gIgnoringCollider = nullptr;
+bool IgnoresForTests(const void* collider1, const void* collider2)
+{
+    return collider1 == gIgnoringCollider || collider2 == gIgnoringCollider;
+}
+
+TEST_F(BulletKitTest, APairFollowsAFilterInputChangedBetweenSteps)
+{
+    static int colliderStandIn = 0, floorStandIn = 0;
+    struct Case
+    {
+        const char* name;
+        // Whether the ball still rests on the floor after the change.
+        bool rests;
+        void (*change)(PhysicsManager& manager, Actor& ball);
+    } cases[] = {
+        {"layers ignored", false, [](PhysicsManager& m, Actor&) { m.IgnoreLayerCollision(8, 9, true); }},
+        {"layer matrix written as a load writes it", false,
+         [](PhysicsManager& m, Actor&)
+         {
+             uint32_t* matrix = const_cast<uint32_t*>(m.GetLayerCollisionMatrix());
+             matrix[8] &= ~(1u << 9);
+             matrix[9] &= ~(1u << 8);
+         }},
+        {"ignore list", false,
+         [](PhysicsManager&, Actor&)
+         {
+             gIgnoringCollider = &colliderStandIn;
+             FilterInputsChanged();
+         }},
+        {"collisions disabled", false,
+         [](PhysicsManager&, Actor& ball)
+         {
+             FilterData data = FirstShape(ball)->getSimulationFilterData();
+             data.word2 |= 16;
+             FirstShape(ball)->setSimulationFilterData(data);
+         }},
+        {"made a trigger", false, [](PhysicsManager&, Actor& ball) { FirstShape(ball)->setFlags(kShapeTrigger); }},
+        {"made kinematic", true, [](PhysicsManager&, Actor& ball) { ball.setBodyFlags(kBodyKinematic); }},
+    };
+    const ColliderIgnoresFunction installed = GetColliderIgnoresFunction();
+    for (const Case& c : cases)
+    {
+        std::vector<float> heights[2];
+        std::vector<uint32_t> events[2];
+        for (int kept = 0; kept < 2; ++kept)
+        {
+            manager->IgnoreLayerCollision(8, 9, false);
+            gIgnoringCollider = nullptr;
+            SetColliderIgnoresFunction(&IgnoresForTests);
+            filterInputs = kept ? FilterInputsVersion() : nullptr;
+            MakeScene(2);
+            Actor* floor = Add(false, Vec3{0, -1, 0}, Box(30, 1, 30), 8);
+            FirstShape(*floor)->setSimulationFilterData(
+                FilterDataWithCollider(FirstShape(*floor)->getSimulationFilterData(), &floorStandIn));
+            Actor* ball = Add(true, Vec3{-20, 0.5f, 0}, Ball(0.5f), 9 | (540u << 8));
+            FilterData data = FirstShape(*ball)->getSimulationFilterData();
+            data = FilterDataWithCollider(data, &colliderStandIn);
+            FirstShape(*ball)->setSimulationFilterData(data);
+            ball->setLinearVelocity(Vec3{8, 0, 0}, true);
+            receiver.reports.clear();
+            for (int step = 0; step < 40; ++step)
+            {
+                if (step == 10)
+                    c.change(*manager, *ball);
+                Step(1);
+                heights[kept].push_back(ball->getGlobalPose().p.y);
+            }
+            for (const Report& r : receiver.reports)
+                events[kept].push_back(r.events);
+            ReleaseScene();
+        }
+        SetColliderIgnoresFunction(installed);
+        EXPECT_EQ(std::memcmp(heights[0].data(), heights[1].data(), heights[0].size() * sizeof(float)), 0) << c.name;
+        EXPECT_EQ(events[0], events[1]) << c.name;
+        // Resting until the change, and at the next step falling or not.
+        EXPECT_NEAR(heights[1][9], 0.5f, 0.02f) << c.name;
+        EXPECT_EQ(heights[1][10] > heights[1][9] - 0.002f, c.rests) << c.name;
+        EXPECT_EQ(heights[1].back() > 0.4f, c.rests) << c.name;
+    }
+    filterInputs = FilterInputsVersion();
+    manager->IgnoreLayerCollision(8, 9, false);
 }
 
 TEST_F(BulletKitTest, ContactsAreFoundPersistAndAreLostAsTheirPairFlagsAsk)

@@ -501,6 +501,8 @@ void Collider::MainThreadCleanup()
     Cleanup();
     for (Collider* other : m_IgnoredColliders)
         other->IgnoreCollision(*this, false);
+    if (!m_IgnoredColliders.empty())
+        FilterInputsChanged();
     m_IgnoredColliders.clear();
     Super::MainThreadCleanup();
 }
@@ -530,6 +532,8 @@ void Collider::Deactivate(Quelt::DeactivateOperation operation)
     Cleanup();
     for (Collider* other : m_IgnoredColliders)
         other->IgnoreCollision(*this, false);
+    if (!m_IgnoredColliders.empty())
+        FilterInputsChanged();
     m_IgnoredColliders.clear();
     Super::Deactivate(operation);
 }
@@ -540,10 +544,13 @@ void Collider::IgnoreCollision(Collider& other, bool ignore)
         return;
     auto it = std::lower_bound(m_IgnoredColliders.begin(), m_IgnoredColliders.end(), &other);
     const bool present = it != m_IgnoredColliders.end() && *it == &other;
-    if (ignore && !present)
+    if (ignore == present)
+        return;
+    if (ignore)
         m_IgnoredColliders.insert(it, &other);
-    else if (!ignore && present)
+    else
         m_IgnoredColliders.erase(it);
+    FilterInputsChanged();
 }
 
 bool Collider::IsIgnoring(const Collider& other) const

@@ -2,12 +2,18 @@
 
 #include "Runtime/Physics/PhysicsManager.h"
 
+#include <algorithm>
+
 namespace
 {
 ColliderIgnoresFunction gIgnores = nullptr;
 ColliderIsTriggerFunction gIsTrigger = nullptr;
 
 constexpr uint32_t kDisabledBit = 16;
+
+uint64_t gFilterInputsVersion = 0;
+const PhysicsManager* gLastManager = nullptr;
+uint32_t gLastMatrix[32];
 
 bool LayersIgnored(const PhysicsKit::FilterData& a, const PhysicsKit::FilterData& b)
 {
@@ -16,9 +22,37 @@ bool LayersIgnored(const PhysicsKit::FilterData& a, const PhysicsKit::FilterData
 }
 } // namespace
 
+const uint64_t* FilterInputsVersion()
+{
+    return &gFilterInputsVersion;
+}
+
+void FilterInputsChanged()
+{
+    ++gFilterInputsVersion;
+}
+
+void NoteFilterInputsBeforeStep()
+{
+    const PhysicsManager* manager = GetPhysicsManagerPtr();
+    const uint32_t* matrix = manager != nullptr ? manager->GetLayerCollisionMatrix() : nullptr;
+    if (manager == gLastManager && (matrix == nullptr || std::equal(gLastMatrix, gLastMatrix + 32, matrix)))
+        return;
+    gLastManager = manager;
+    if (matrix != nullptr)
+        std::copy(matrix, matrix + 32, gLastMatrix);
+    FilterInputsChanged();
+}
+
 void SetColliderIgnoresFunction(ColliderIgnoresFunction function)
 {
     gIgnores = function;
+    FilterInputsChanged();
+}
+
+ColliderIgnoresFunction GetColliderIgnoresFunction()
+{
+    return gIgnores;
 }
 
 void SetColliderIsTriggerFunction(ColliderIsTriggerFunction function)

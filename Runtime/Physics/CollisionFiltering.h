@@ -15,9 +15,19 @@
 // second. The colliders install it (their ignore lists); null answers false.
 typedef bool (*ColliderIgnoresFunction)(const void* collider1, const void* collider2);
 void SetColliderIgnoresFunction(ColliderIgnoresFunction function);
+ColliderIgnoresFunction GetColliderIgnoresFunction();
 // Whether a collider is a trigger (for the wheel pre-filter); null: never.
 typedef bool (*ColliderIsTriggerFunction)(const void* collider);
 void SetColliderIsTriggerFunction(ColliderIsTriggerFunction function);
+
+// Counts changes of what the filter shader reads besides its arguments (the
+// ignore lists, the layer matrix, the manager): the main scene keeps each
+// pair's decision while it stands. Moved on the main thread between steps.
+const uint64_t* FilterInputsVersion();
+void FilterInputsChanged();
+// Before a step: moves the counter when the manager or its layer matrix
+// differ from the last step's, whichever way they were changed.
+void NoteFilterInputsBeforeStep();
 
 // The Collider address a filter record names (words 1 and 3), or null.
 const void* ColliderFromFilterData(const PhysicsKit::FilterData& data);

@@ -233,7 +233,13 @@ BENCHMARK(BM_RestingBoxesFixedStep)->Unit(benchmark::kMillisecond);
 // "first_ratio" and "pile_ratio". Aim: within 1.3 of the plain world, as the
 // 1,000 boxes. Measured in turns with the build of the round before, six runs
 // each at loads of 11 to 63: 0.96 (0.94 to 0.98; steps 1-100 1.17, 101-300
-// 0.90) against 0.95 (0.93 to 0.97; 1.17, 0.89).
+// 0.90) against 0.95 (0.93 to 0.97; 1.17, 0.89). A pair's filter decision
+// kept while its inputs stand, where the filter had been asked at every
+// broad-phase report, four runs each in turns at loads of 7 to 17: 0.89
+// (0.89 to 0.92; 1.14, 0.84) against 0.94 (0.94 to 0.95; 1.17, 0.90); in
+// 10 x 10 columns 100 high, where far more known pairs are reported, at
+// loads of 26 to 46: 1.39 (1.37 to 1.40; 1.35, 1.40) against 1.57 (1.57 to
+// 1.58; 1.52, 1.60).
 constexpr int kManyBoxes = 10000;
 constexpr int kManyColumns = 25;
 constexpr int kManySteps = 300;

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/Cloth.h"
+#include "Runtime/Physics/CollisionFiltering.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsCollider.h"
 #include "Runtime/Physics/PhysicsModule.h"
@@ -146,9 +147,11 @@ template <class TransferFunction> void PhysicsManager::TransferMatrix(TransferFu
             Format("The layer collision matrix has %d entries instead of 32; every layer collides", int(matrix.size()))
                 .c_str());
         std::fill(m_LayerCollisionMatrix, m_LayerCollisionMatrix + kLayerCount, 0xFFFFFFFFu);
+        FilterInputsChanged();
         return;
     }
     std::copy(matrix.begin(), matrix.end(), m_LayerCollisionMatrix);
+    FilterInputsChanged();
 }
 
 template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction& transfer)
@@ -316,6 +319,7 @@ void PhysicsManager::IgnoreLayerCollision(int layer1, int layer2, bool ignore)
         m_LayerCollisionMatrix[layer1] |= 1u << layer2;
         m_LayerCollisionMatrix[layer2] |= 1u << layer1;
     }
+    FilterInputsChanged();
 
     PhysicsKit::Scene* scene = GetPhysicsScene();
     if (scene == nullptr)

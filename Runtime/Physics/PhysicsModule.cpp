@@ -151,6 +151,7 @@ PhysicsKit::Material* GetDefaultKitMaterial()
 void StepKitSceneWithJobHelp(PhysicsKit::Scene& scene, float elapsed, PhysicsCompletionTask& completion)
 {
     completion.Prepare(scene);
+    NoteFilterInputsBeforeStep();
     scene.simulate(elapsed, &completion);
     completion.removeReference();
     while (!completion.IsDone())
@@ -170,6 +171,7 @@ void CreatePhysicsScene(bool adaptiveForce)
     desc.gravity = PhysicsKit::Vec3{0.0f, -9.81f, 0.0f};
     desc.cpuDispatcher = &gDispatcher;
     desc.filterShader = &PhysicsFilterShader;
+    desc.filterInputsVersion = FilterInputsVersion();
     desc.flags = PhysicsKit::kSceneCcd | (adaptiveForce ? PhysicsKit::kSceneAdaptiveForce : 0u);
     gState.scene = physics.createScene(desc);
     if (gState.scene != nullptr)
