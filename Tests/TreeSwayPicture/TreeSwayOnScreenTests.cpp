@@ -140,8 +140,8 @@ protected:
         const std::string option = GetParam();
         EXPECT_NE(log.find("Forcing GfxDevice: Direct3D " + option.substr(10) + "\n"), std::string::npos) << log;
         EXPECT_EQ(UnexpectedD3D12ValidationMessages(log), "") << log;
-        for (const char* failure : {"is not a Direct3D 9 program", "could not be made", "D3D shader create error", "failed to create",
-                                    "no Direct3D program", "Exception"})
+        for (const char* failure : {"is not a Direct3D 9 program", "could not be made", "D3D shader create error",
+                                    "failed to create", "no Direct3D program", "Exception"})
             EXPECT_EQ(log.find(failure), std::string::npos) << failure << " in the log:\n" << log;
     }
 };
