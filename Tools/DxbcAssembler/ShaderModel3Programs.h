@@ -1065,14 +1065,14 @@ inline std::string ShaderModel3CubeBlurPixelProgram()
     std::string text = "ps_3_0\ndcl_texcoord0 v0.xyz\ndcl_cube s0\n"
                        "def c4, 1, 0, 0, 0\ndef c5, 0, 0, 1, 0.5\ndef c6, 0.012345679, 0, 0, 0\n";
     const std::string body = // r0 = d, r1 = side.
-                       "nrm r0.xyz, v0\nadd r1.w, |r0.z|, -|r0.x|\ncmp r1.xyz, r1.w, c4, c5\n"
-                       // r2 = u = normalize(cross(side, d)).
-                       "mul r3.xyz, r1.zxyw, r0.yzxw\nmad r3.xyz, r1.yzxw, r0.zxyw, -r3\nnrm r2.xyz, r3\n"
-                       // r3 = v = cross(d, u).
-                       "mul r4.xyz, r0.zxyw, r2.yzxw\nmad r3.xyz, r0.yzxw, r2.zxyw, -r4\n"
-                       // r1.w = the spacing; r4 the sum; r5.w the level.
-                       "mul r1.w, c1.x, c2.x\nmul r1.w, r1.w, c3.x\nmul r1.w, r1.w, c5.w\n"
-                       "mov r4, c4.y\nmov r5.w, c0.x\n";
+        "nrm r0.xyz, v0\nadd r1.w, |r0.z|, -|r0.x|\ncmp r1.xyz, r1.w, c4, c5\n"
+        // r2 = u = normalize(cross(side, d)).
+        "mul r3.xyz, r1.zxyw, r0.yzxw\nmad r3.xyz, r1.yzxw, r0.zxyw, -r3\nnrm r2.xyz, r3\n"
+        // r3 = v = cross(d, u).
+        "mul r4.xyz, r0.zxyw, r2.yzxw\nmad r3.xyz, r0.yzxw, r2.zxyw, -r4\n"
+        // r1.w = the spacing; r4 the sum; r5.w the level.
+        "mul r1.w, c1.x, c2.x\nmul r1.w, r1.w, c3.x\nmul r1.w, r1.w, c5.w\n"
+        "mov r4, c4.y\nmov r5.w, c0.x\n";
     // Each tap's offsets and weight, (i, j, weight), in c7..c31.
     std::string taps;
     for (int i = -2; i <= 2; ++i)
@@ -1080,8 +1080,8 @@ inline std::string ShaderModel3CubeBlurPixelProgram()
         {
             const int w = (3 - (i < 0 ? -i : i)) * (3 - (j < 0 ? -j : j));
             const std::string c = "c" + std::to_string(7 + (i + 2) * 5 + (j + 2));
-            text += "def " + c + ", " + std::to_string(i) + ", " + std::to_string(j) + ", " + std::to_string(w) +
-                    ", 0\n";
+            text +=
+                "def " + c + ", " + std::to_string(i) + ", " + std::to_string(j) + ", " + std::to_string(w) + ", 0\n";
             taps += "mul r5.xyz, r2, " + c + ".x\nmad r5.xyz, r3, " + c + ".y, r5\nmad r5.xyz, r5, r1.w, r0\n";
             taps += "texldl r6, r5, s0\nmad r4, r6, " + c + ".z, r4\n";
         }

@@ -530,18 +530,16 @@ const TeamMadeD3D9Stage kD3D9CubeBlendPixelStage = {kShaderGpuProgramDX9PixelSM3
                                                     4};
 const TeamMadeD3D9Pair kD3D9CubeBlendPair = {&kD3D9CubeFaceVertexStage, &kD3D9CubeBlendPixelStage};
 const std::string kD3D9CubeBlurPixelSource = ShaderModel3CubeBlurPixelProgram();
-const TeamMadeD3D9Stage kD3D9CubeBlurPixelStage = {kShaderGpuProgramDX9PixelSM30,
-                                                   kD3D9CubeBlurPixelSource.c_str(),
-                                                   {{"_Level", 0, false, true},
-                                                    {"_Texel", 1, false, true},
-                                                    {"_Scale", 2, false, true},
-                                                    {"_Radius", 3, false, true}},
-                                                   "_MainTex",
-                                                   {},
-                                                   nullptr,
-                                                   2,
-                                                   {},
-                                                   4};
+const TeamMadeD3D9Stage kD3D9CubeBlurPixelStage = {
+    kShaderGpuProgramDX9PixelSM30,
+    kD3D9CubeBlurPixelSource.c_str(),
+    {{"_Level", 0, false, true}, {"_Texel", 1, false, true}, {"_Scale", 2, false, true}, {"_Radius", 3, false, true}},
+    "_MainTex",
+    {},
+    nullptr,
+    2,
+    {},
+    4};
 const TeamMadeD3D9Pair kD3D9CubeBlurPair = {&kD3D9CubeFaceVertexStage, &kD3D9CubeBlurPixelStage};
 
 // The billboards' orange: the outline corners placed about their centres.
