@@ -66,7 +66,7 @@ const OpcodeInfo kOpcodes[] = {
     {kD3DSIO_SGN, "sgn", false, 0, 0},
     {kD3DSIO_ABS, "abs", true, 1, 1},
     {kD3DSIO_NRM, "nrm", true, 1, 1},
-    {kD3DSIO_SINCOS, "sincos", false, 0, 0},
+    {kD3DSIO_SINCOS, "sincos", true, 1, 1},
     {kD3DSIO_REP, "rep", true, 0, 1},
     {kD3DSIO_ENDREP, "endrep", true, 0, 0},
     {kD3DSIO_IF, "if", true, 0, 1},
@@ -947,6 +947,11 @@ private:
             Op("mov", sat, d, {t + ".xyzw"});
             break;
         }
+        case kD3DSIO_SINCOS:
+            // x the cosine, y the sine of the source's one component.
+            Line("sincos " + t + ".y, " + t + ".x, " + SourceText(Scalar(instruction.sources[0])));
+            Op("mov", sat, d, {t + ".xyzw"});
+            break;
         case kD3DSIO_NRM:
             Op("dp3", false, t + ".x", {s[0], s[0]});
             Op("rsq", false, t + ".x", {t + ".xxxx"});

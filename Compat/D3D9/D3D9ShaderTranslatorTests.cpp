@@ -100,6 +100,7 @@ lrp r9, r6, r7, r8
 frc r9.x, r9.y
 pow r9.y, r9.x, c200.z
 abs r9.z, -r9.x
+sincos r9.xy, r9.z
 nrm r10.xyz, r1
 cmp r11, r10, r9, r8
 if b1
@@ -288,6 +289,7 @@ TEST(D3D9ShaderTranslatorTest, InstructionsBecomeTheirShaderModel5Forms)
           "exp o0.xyzw, r0.xxxx"}},
         {"ps_3_0\nslt_sat r0.xy, r1, c3",
          {"lt r2.xyzw, r1.xyzw, cb0[3].xyzw", "movc_sat r0.xy, r2.xyzw, l(1.0, 1.0, 1.0, 1.0), l(0.0, 0.0, 0.0, 0.0)"}},
+        {"ps_3_0\nsincos r0.y, r1.z\nmov oC0, r0", {"sincos r2.y, r2.x, r1.zzzz", "mov r0.y, r2.xyzw"}},
         {"ps_3_0\ndefb b2, false\nif b2\nendif\nif b15\nendif",
          {"if_nz l(0x00000000)", "if_nz cb0[287].x", "dcl_constantbuffer cb0[288]"}},
         {"ps_3_0\ndcl_cube s9\ntexld r0, r1, s9",

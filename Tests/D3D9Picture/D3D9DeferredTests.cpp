@@ -14,7 +14,11 @@
 // dynamic range (PrePassHDRSoftShadowsGame, its light buffer adding the
 // lights up); the first game with its camera asking for the depth-normals
 // texture, which the deferred shading path combines from its G-buffer
-// (DeferredDepthNormalsGame here). The Direct3D 9
+// (DeferredDepthNormalsGame here); a mirror under a realtime reflection
+// probe refreshed every frame, the probe's cube filtered down its levels by
+// the cube shaders, beside a red and a green block
+// (RealtimeReflectionGame here); the mirror under a probe whose cube a
+// script blends from two skies (BlendedCubeGame here). The Direct3D 9
 // device draws the G-buffer into four targets, samples the depth in the
 // light passes and compares its shadow maps there. Each script
 // asks for a screenshot at its fifth frame and quits at its twelfth. Both
@@ -86,8 +90,10 @@ struct DeferredGame
     const char* prefix; // of the script's log lines
     const char* renderingPath;
     // Shadow casters drawn; the sun's shadow collected on the screen; the
-    // depth-normals texture combined from the G-buffer.
-    bool casters, screenMask, depthNormals = false;
+    // depth-normals texture combined from the G-buffer; a realtime probe's
+    // cube filtered down its levels; the blend shader drawn (a realtime
+    // probe's finished cube goes into its texture through it).
+    bool casters, screenMask, depthNormals = false, filteredProbe = false, blendedCube = false;
 };
 
 const DeferredGame kGames[] = {
@@ -101,6 +107,9 @@ const DeferredGame kGames[] = {
      false},
     {"DeferredDepthNormals", QUELT_DEFERRED_DEPTH_NORMALS_GAME, "DeferredDepthNormals", "DeferredShading", false, false,
      true},
+    {"RealtimeReflection", QUELT_REALTIME_REFLECTION_GAME, "RealtimeReflection", "DeferredShading", false, false, false,
+     true, true},
+    {"BlendedCube", QUELT_BLENDED_CUBE_GAME, "BlendedCube", "DeferredShading", false, false, false, false, true},
 };
 
 struct D3D9Deferred : ::testing::TestWithParam<DeferredGame>
@@ -149,6 +158,10 @@ TEST_P(D3D9Deferred, TheDirect3D9DeviceTakesTheDeferredPathAndDrawsTheCoreDevice
     EXPECT_EQ(AnyLineHolds(core.draws, " pass=-1 "), game.casters);
     EXPECT_EQ(AnyLineHolds(core.draws, "CollectShadows"), game.screenMask);
     EXPECT_EQ(AnyLineHolds(core.draws, "CombineDepthNormals"), game.depthNormals);
+    EXPECT_EQ(AnyLineHolds(core.draws, "CubeBlur") && AnyLineHolds(core.draws, "CubeCopy"), game.filteredProbe);
+    EXPECT_EQ(AnyLineHolds(core.draws, "CubeBlend"), game.blendedCube);
+    if (std::string(game.name) == "BlendedCube")
+        EXPECT_NE(d3d9.log.find("BlendedCube blended True"), std::string::npos) << d3d9.log;
     EXPECT_FALSE(core.draws.empty()) << "the Core device's run recorded no draw list";
     EXPECT_EQ(draw_list::Compare(core.draws, d3d9.draws), "") << "the draw lists are in " << work.path;
 

@@ -28,7 +28,9 @@
 // under a shadowed sun and a shadowed blue point light), and the partial
 // cameras game of Tests/D3D11Picture (a split screen, a corner, a skybox clear
 // and a depth-only camera on parts of the screen, a camera on part of a
-// render texture) and its multisampled render texture on a quad. Each
+// render texture) and its multisampled render texture on a quad, and
+// DepthNormalsGame here (a floor, a cube and a ball drawn through the
+// depth-normals pass in place of their shader). Each
 // script asks for a screenshot at
 // its fifth frame and quits at its twelfth. The screenshots must agree
 // within 3 of 255 per channel on all but 1% of the pixels and show more
@@ -273,4 +275,11 @@ TEST(D3D9OnScreen, AMultisampledRenderTextureOnAQuadLooksTheSameOnBothDevices)
 {
     ExpectTheDirect3D9ScreenshotMatchesTheCoreOne(
         {QUELT_MULTISAMPLED_TEXTURE_GAME, "Multisampled", "1 samples 4", true}, "d3d9", "", {});
+}
+
+// The depth-normals pass in place of the scene's opaque shaders: the
+// packed view normals and depths on the screen.
+TEST(D3D9OnScreen, TheDepthNormalsPassPacksTheSameNormalsAndDepthsOnBothDevices)
+{
+    ExpectTheDirect3D9ScreenshotMatchesTheCoreOne({QUELT_DEPTH_NORMALS_GAME, "DepthNormals", "1 True"}, "d3d9", "", {});
 }

@@ -21,7 +21,13 @@
 // rows of its upright 1.7 to 2.2 metres stand 1.7 tan 21 degrees metres
 // (17 pixels at its 8 metres) beside the rows of its lowest half metre,
 // within a quarter, and those stay within 3 pixels of their place.
+// Both games are played on the default device and on the Core, Direct3D 11,
+// Direct3D 12 and Direct3D 9 devices (these with the Vulkan validation
+// layer on): each draws the tree in its material's colour, with the same
+// sway and lean, and the Direct3D logs hold no validation message and no
+// missing program.
 
+#include "Runtime/GfxDevice/D3D12/D3D12ValidationMessagesForTests.h"
 #include "Tests/Support/Pictures/ChildProcess.h"
 #include "Tests/Support/Pictures/OnScreenGame.h"
 #include "Tests/Support/Pictures/PictureImage.h"
@@ -31,13 +37,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace tree_sway_on_screen
 {
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
+// The Direct3D 9 device takes a display mode at least this large.
+constexpr int kDisplayWidth = 640;
+constexpr int kDisplayHeight = 480;
 
 // The description's numbers: the camera at (0, 2, -8) looking along +z
 // with 60 degrees of vertical field; the capsule's axis at z = 0.
@@ -84,9 +95,60 @@ int TreeInRows(const PictureImage& image, Rows rows)
     return tree;
 }
 
-TEST(TreeSwayOnScreen, TheCrownSwaysInTheWindAndTheTrunksBaseStaysPut)
+// The pixels of the rows in the colour (within 3 of 255 per channel).
+int InColourInRows(const PictureImage& image, Rows rows, const int (&colour)[3])
 {
-    XvfbDisplay display{kWidth, kHeight};
+    int count = 0;
+    for (int y = std::max(rows.first, 0); y <= std::min(rows.last, kHeight - 1); ++y)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            const uint8_t* p = image.At(x, y);
+            if (std::abs(p[0] - colour[0]) <= 3 && std::abs(p[1] - colour[1]) <= 3 && std::abs(p[2] - colour[2]) <= 3)
+                ++count;
+        }
+    return count;
+}
+
+// The device option of a play; empty for the default device.
+class TreeSwayOnScreen : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        if (Direct3D())
+            setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
+    }
+    void TearDown() override { unsetenv("VK_INSTANCE_LAYERS"); }
+    bool Direct3D() const { return std::string(GetParam()).find("-force-d3d") == 0; }
+    std::vector<std::string> Options() const
+    {
+        return GetParam()[0] != 0 ? std::vector<std::string>{GetParam()} : std::vector<std::string>{};
+    }
+    // After the play: a Direct3D log without validation messages or a
+    // shader its device could not take.
+    void ExpectACleanLog(ChildProcess& child, const on_screen_game::OwnFolder& work) const
+    {
+        child.Signal(SIGTERM);
+        if (child.Wait(20.0) == -1 && child.Running())
+        {
+            child.Signal(SIGKILL);
+            child.Wait(10.0);
+        }
+        if (!Direct3D())
+            return;
+        const std::string log = on_screen_game::ReadText(work.Log());
+        const std::string option = GetParam();
+        EXPECT_NE(log.find("Forcing GfxDevice: Direct3D " + option.substr(10) + "\n"), std::string::npos) << log;
+        EXPECT_EQ(UnexpectedD3D12ValidationMessages(log), "") << log;
+        for (const char* failure : {"is not a Direct3D 9 program", "could not be made", "D3D shader create error",
+                                    "failed to create", "no Direct3D program", "Exception"})
+            EXPECT_EQ(log.find(failure), std::string::npos) << failure << " in the log:\n" << log;
+    }
+};
+
+TEST_P(TreeSwayOnScreen, TheCrownSwaysInTheWindAndTheTrunksBaseStaysPut)
+{
+    XvfbDisplay display{kDisplayWidth, kDisplayHeight};
     SKIP_WITHOUT_XVFB(display);
     on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, "tree-sway");
     ASSERT_FALSE(work.path.empty()) << "no work folder below " << QUELT_WORK_BASE;
@@ -104,7 +166,7 @@ TEST(TreeSwayOnScreen, TheCrownSwaysInTheWindAndTheTrunksBaseStaysPut)
     ASSERT_LT(crown.first, crown.last);
     ASSERT_LT(base.first, base.last);
 
-    ChildProcess child(on_screen_game::WindowedPlayerArguments(work, kWidth, kHeight));
+    ChildProcess child(on_screen_game::WindowedPlayerArguments(work, kWidth, kHeight, Options()));
     ASSERT_TRUE(child.Started()) << "the player did not start";
     // The first picture that shows the whole tree.
     PictureImage first;
@@ -129,6 +191,9 @@ TEST(TreeSwayOnScreen, TheCrownSwaysInTheWindAndTheTrunksBaseStaysPut)
     EXPECT_GT(crownMoved, 20) << "the crown did not sway; pictures in " << work.path;
     EXPECT_EQ(baseMoved, 0) << "the trunk's base moved; pictures in " << work.path;
     EXPECT_GT(TreeInRows(last, base), 20) << "the tree went out of view";
+    // The bark's colour, (0.9, 0.3, 0.1).
+    EXPECT_GT(InColourInRows(last, base, {230, 77, 26}), 20) << "pictures in " << work.path;
+    ExpectACleanLog(child, work);
 }
 // The mean column of the tree's pixels in the rows, or -1 without any.
 double MeanColumn(const PictureImage& image, Rows rows)
@@ -148,9 +213,9 @@ double MeanColumn(const PictureImage& image, Rows rows)
     return count > 0 ? sum / count : -1.0;
 }
 
-TEST(TreeSwayOnScreen, ATerrainsMeshTreeLeansDownwindAboutItsBase)
+TEST_P(TreeSwayOnScreen, ATerrainsMeshTreeLeansDownwindAboutItsBase)
 {
-    XvfbDisplay display{kWidth, kHeight};
+    XvfbDisplay display{kDisplayWidth, kDisplayHeight};
     SKIP_WITHOUT_XVFB(display);
     on_screen_game::RemovedOnSuccess work(QUELT_WORK_BASE, "terrain-tree");
     ASSERT_FALSE(work.path.empty()) << "no work folder below " << QUELT_WORK_BASE;
@@ -174,7 +239,7 @@ TEST(TreeSwayOnScreen, ATerrainsMeshTreeLeansDownwindAboutItsBase)
     const double tilt = std::tan(21.0 * 3.14159265358979323846 / 180.0);
     const double lean = (1.95 - 0.25) * tilt;
 
-    ChildProcess child(on_screen_game::WindowedPlayerArguments(work, kWidth, kHeight));
+    ChildProcess child(on_screen_game::WindowedPlayerArguments(work, kWidth, kHeight, Options()));
     ASSERT_TRUE(child.Started()) << "the player did not start";
     PictureImage captured;
     double baseColumn = -1, crownColumn = -1;
@@ -193,5 +258,16 @@ TEST(TreeSwayOnScreen, ATerrainsMeshTreeLeansDownwindAboutItsBase)
         << "the base left its place; pictures in " << work.path;
     EXPECT_NEAR(crownColumn - baseColumn, lean * pixelsPerMetre, 0.25 * lean * pixelsPerMetre)
         << "pictures in " << work.path;
+    // The tree's green, (0.2, 0.9, 0.3).
+    EXPECT_GT(InColourInRows(captured, base, {51, 230, 77}), 20) << "pictures in " << work.path;
+    ExpectACleanLog(child, work);
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, TreeSwayOnScreen,
+                         ::testing::Values("", "-force-glcore", "-force-d3d11", "-force-d3d12", "-force-d3d9"),
+                         [](const ::testing::TestParamInfo<const char*>& info)
+                         {
+                             const std::string option = info.param;
+                             return option.empty() ? std::string("Default") : option.substr(7);
+                         });
 } // namespace tree_sway_on_screen

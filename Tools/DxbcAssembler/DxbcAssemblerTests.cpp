@@ -430,6 +430,8 @@ TEST(DxbcAssemblerTest, VkdCompilerAndSpirvValAcceptTheAssembledPrograms)
         {"tint lower half pixel", kDxbcTintLowerHalfPixelProgram},
         {"depth normals vertex", kDxbcDepthNormalsVertexProgram},
         {"cube face vertex", kDxbcCubeFaceVertexProgram},
+        {"tree sway vertex", kDxbcTreeSwayVertexProgram},
+        {"terrain tree sway vertex", kDxbcTerrainTreeSwayVertexProgram},
         {"cube copy pixel", kDxbcCubeCopyPixelProgram},
         {"cube blend pixel", kDxbcCubeBlendPixelProgram},
         {"lit meta vertex", kDxbcLitMetaVertexProgram},

@@ -1486,6 +1486,66 @@ std::string DxbcCubeBlurPixelProgram()
     return text + "div o0.xyzw, r4.xyzw, l(81.0, 81.0, 81.0, 81.0)\nret\n";
 }
 
+// The tree sway shader's vertex program: POSITION (v0) moved along xyz of
+// _ST_WindVector (cb0[8]) by the sway times the bend, the bend
+// (max(y, 0) times z of _ST_WindGlobal (cb0[9])) to the power of its w, 0
+// at the base; the sway y of _ST_WindGlobal times 0.5 + 0.5 sin(its x) plus
+// y of _ST_WindBranch (cb0[10]) times sin(its x); the move through
+// _World2Object (cb0[4..7]) as a direction, then through glstate_matrix_mvp
+// (cb0[0..3]) at w 1.
+const char* const kDxbcTreeSwayVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+output SV_Position 0 o0 xyzw
+dcl_constantbuffer cb0[11]
+dcl_input v0.xyz
+dcl_output_siv o0.xyzw, position
+dcl_temps 3
+max r0.x, v0.y, l(0.0, 0.0, 0.0, 0.0)
+mul r0.x, r0.x, cb0[9].z
+log r0.y, r0.x
+mul r0.y, r0.y, cb0[9].w
+exp r0.y, r0.y
+lt r0.z, l(0.0, 0.0, 0.0, 0.0), r0.x
+movc r0.y, r0.z, r0.y, l(0.0, 0.0, 0.0, 0.0)
+sincos r1.x, null, cb0[9].xxxx
+sincos r1.y, null, cb0[10].xxxx
+mad r1.x, r1.x, l(0.5, 0.5, 0.5, 0.5), l(0.5, 0.5, 0.5, 0.5)
+mul r1.x, r1.x, cb0[9].y
+mad r1.x, cb0[10].y, r1.y, r1.x
+mul r1.x, r1.x, r0.y
+mul r1.xyz, cb0[8].xyzx, r1.xxxx
+mul r2.xyz, cb0[5].xyzx, r1.yyyy
+mad r2.xyz, cb0[4].xyzx, r1.xxxx, r2.xyzx
+mad r2.xyz, cb0[6].xyzx, r1.zzzz, r2.xyzx
+add r2.xyz, r2.xyzx, v0.xyzx
+mul r0.xyzw, cb0[1].xyzw, r2.yyyy
+mad r0.xyzw, cb0[0].xyzw, r2.xxxx, r0.xyzw
+mad r0.xyzw, cb0[2].xyzw, r2.zzzz, r0.xyzw
+add o0.xyzw, r0.xyzw, cb0[3].xyzw
+ret
+)";
+
+// The terrain's mesh trees' vertex program: POSITION (v0) times xyz of
+// _TreeInstanceScale (cb0[8]), through _TerrainEngineBendTree (cb0[4..7])
+// as a direction, then through glstate_matrix_mvp (cb0[0..3]) at w 1.
+const char* const kDxbcTerrainTreeSwayVertexProgram = R"(vs_5_0
+input POSITION 0 v0 xyz
+output SV_Position 0 o0 xyzw
+dcl_constantbuffer cb0[9]
+dcl_input v0.xyz
+dcl_output_siv o0.xyzw, position
+dcl_temps 2
+mul r1.xyz, v0.xyzx, cb0[8].xyzx
+mul r0.xyz, cb0[5].xyzx, r1.yyyy
+mad r0.xyz, cb0[4].xyzx, r1.xxxx, r0.xyzx
+mad r1.xyz, cb0[6].xyzx, r1.zzzz, r0.xyzx
+mul r0.xyzw, cb0[1].xyzw, r1.yyyy
+mad r0.xyzw, cb0[0].xyzw, r1.xxxx, r0.xyzw
+mad r0.xyzw, cb0[2].xyzw, r1.zzzz, r0.xyzw
+add o0.xyzw, r0.xyzw, cb0[3].xyzw
+ret
+)";
+
 // The screen-space shadow collector's vertex program: POSITION (v0) through
 // glstate_matrix_mvp (cb0[0..3]), TEXCOORD 0 (v2) and the view ray, NORMAL
 // (v1), passed on as TEXCOORD 0 and 1.

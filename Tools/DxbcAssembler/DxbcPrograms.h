@@ -81,6 +81,8 @@ extern const char* const kDxbcCubeCopyPixelProgram;
 extern const char* const kDxbcCubeBlendPixelProgram;
 std::string DxbcCubeBlurPixelProgram();
 extern const char* const kDxbcCollectShadowsVertexProgram;
+extern const char* const kDxbcTreeSwayVertexProgram;
+extern const char* const kDxbcTerrainTreeSwayVertexProgram;
 
 // Where the collector's cascades come from: one map, the split spheres
 // (stable fit) or the view distance's split planes.

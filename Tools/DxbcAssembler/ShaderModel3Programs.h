@@ -971,3 +971,187 @@ mov r0.z, c7.y
 mov r0.w, c7.z
 m4x4 o0, r0, c0
 )";
+
+// The depth-normals pass: the position through glstate_matrix_mvp
+// (c0..c3); NORMAL through the upper 3 x 3 of
+// glstate_matrix_invtrans_modelview0 (c8..c10) normalized, out as xyz of
+// TEXCOORD 0, and minus the view z (the third row of
+// glstate_matrix_modelview0, c6) times w of _ProjectionParams (c12) as its
+// w.
+inline const char* const kShaderModel3DepthNormalsVertexProgram = R"(vs_3_0
+dcl_position v0
+dcl_normal v1
+dcl_position o0
+dcl_texcoord0 o1
+def c13, 1, 0, 0, 0
+mov r0.xyz, v0
+mov r0.w, c13.x
+m4x4 o0, r0, c0
+m3x3 r1.xyz, v1, c8
+nrm r2.xyz, r1
+mov o1.xyz, r2
+dp4 r1.w, r0, c6
+mul o1.w, -r1.w, c12.w
+)";
+
+// Its pixel program: TEXCOORD 0's normal normalized and packed with its
+// depth as kShaderModel3CombineDepthNormalsPixelProgram packs them.
+inline const char* const kShaderModel3DepthNormalsPixelProgram = R"(ps_3_0
+dcl_texcoord0 v0
+def c5, 1, 0.5, 2, -1
+def c6, 1, 255, 0.999, 0.5625246
+def c7, 0, 0.00392156862745098, 0, 0
+nrm r4.xyz, v0
+add r4.z, r4.z, c5.x
+rcp r4.z, r4.z
+mul r4.xy, r4, r4.z
+mul r4.xy, r4, c6.w
+mad r5.xy, r4, c5.y, c5.y
+max r6.x, v0.w, c7.x
+min r6.x, r6.x, c6.z
+mul r6.xy, r6.x, c6
+frc r6.xy, r6
+mad r5.z, r6.y, -c7.y, r6.x
+mov r5.w, r6.y
+mov oC0, r5
+)";
+
+// The cube shaders: the position through glstate_matrix_mvp (c0..c3), the
+// face's direction (TEXCOORD 0, three floats) passed on.
+inline const char* const kShaderModel3CubeFaceVertexProgram = R"(vs_3_0
+dcl_position v0
+dcl_texcoord0 v1
+dcl_position o0
+dcl_texcoord0 o1.xyz
+def c4, 1, 0, 0, 0
+mov r0.xyz, v0
+mov r0.w, c4.x
+m4x4 o0, r0, c0
+mov o1.xyz, v1
+)";
+
+// The cube copy: _MainTex (s0, a cube) in the direction at level _Level
+// (c0.x).
+inline const char* const kShaderModel3CubeCopyPixelProgram = R"(ps_3_0
+dcl_texcoord0 v0.xyz
+dcl_cube s0
+mov r0.xyz, v0
+mov r0.w, c0.x
+texldl r1, r0, s0
+mov oC0, r1
+)";
+
+// The cube blend: _TexB (s1) + (_TexA (s0) - _TexB) x _value (c1.x), both at
+// level _Level (c0.x).
+inline const char* const kShaderModel3CubeBlendPixelProgram = R"(ps_3_0
+dcl_texcoord0 v0.xyz
+dcl_cube s0
+dcl_cube s1
+mov r0.xyz, v0
+mov r0.w, c0.x
+texldl r1, r0, s0
+texldl r2, r0, s1
+lrp r3, c1.x, r1, r2
+mov oC0, r3
+)";
+
+// The cube blur: a 5 x 5 tent around the normalized direction d over the
+// plane of u = normalize(cross(side, d)) (side z where |d.x| > |d.z|, else
+// x) and v = cross(d, u), taps _Texel x _Scale x _Radius x 0.5 apart (c1.x,
+// c2.x, c3.x), each from _MainTex (s0, a cube) at level _Level (c0.x)
+// weighted by (3 - |i|)(3 - |j|), the sum over the weights' 81.
+inline std::string ShaderModel3CubeBlurPixelProgram()
+{
+    std::string text = "ps_3_0\ndcl_texcoord0 v0.xyz\ndcl_cube s0\n"
+                       "def c4, 1, 0, 0, 0\ndef c5, 0, 0, 1, 0.5\ndef c6, 0.012345679, 0, 0, 0\n";
+    const std::string body = // r0 = d, r1 = side.
+        "nrm r0.xyz, v0\nadd r1.w, |r0.z|, -|r0.x|\ncmp r1.xyz, r1.w, c4, c5\n"
+        // r2 = u = normalize(cross(side, d)).
+        "mul r3.xyz, r1.zxyw, r0.yzxw\nmad r3.xyz, r1.yzxw, r0.zxyw, -r3\nnrm r2.xyz, r3\n"
+        // r3 = v = cross(d, u).
+        "mul r4.xyz, r0.zxyw, r2.yzxw\nmad r3.xyz, r0.yzxw, r2.zxyw, -r4\n"
+        // r1.w = the spacing; r4 the sum; r5.w the level.
+        "mul r1.w, c1.x, c2.x\nmul r1.w, r1.w, c3.x\nmul r1.w, r1.w, c5.w\n"
+        "mov r4, c4.y\nmov r5.w, c0.x\n";
+    // Each tap's offsets and weight, (i, j, weight), in c7..c31.
+    std::string taps;
+    for (int i = -2; i <= 2; ++i)
+        for (int j = -2; j <= 2; ++j)
+        {
+            const int w = (3 - (i < 0 ? -i : i)) * (3 - (j < 0 ? -j : j));
+            const std::string c = "c" + std::to_string(7 + (i + 2) * 5 + (j + 2));
+            text +=
+                "def " + c + ", " + std::to_string(i) + ", " + std::to_string(j) + ", " + std::to_string(w) + ", 0\n";
+            taps += "mul r5.xyz, r2, " + c + ".x\nmad r5.xyz, r3, " + c + ".y, r5\nmad r5.xyz, r5, r1.w, r0\n";
+            taps += "texldl r6, r5, s0\nmad r4, r6, " + c + ".z, r4\n";
+        }
+    return text + body + taps + "mul r4, r4, c6.x\nmov oC0, r4\n";
+}
+
+// The billboard colour shader: the outline corner (TEXCOORD 0) placed about
+// the centre along quelt_BillboardTangent (c4) by (x - 0.5) times x of
+// quelt_BillboardSize (c5) times the width scale (x of TEXCOORD 1), and up
+// by y times its y plus its z, times the height scale; then through
+// glstate_matrix_mvp (c0..c3) at w 1.
+inline const char* const kShaderModel3BillboardColorVertexProgram = R"(vs_3_0
+dcl_position v0
+dcl_texcoord0 v1
+dcl_texcoord1 v2
+dcl_position o0
+def c6, 1, -0.5, 0, 0
+add r0.x, v1.x, c6.y
+mul r0.x, r0.x, c5.x
+mul r0.x, r0.x, v2.x
+mad r0.y, v1.y, c5.y, c5.z
+mul r0.y, r0.y, v2.y
+mad r1.xyz, c4, r0.x, v0
+add r1.y, r1.y, r0.y
+mov r1.w, c6.x
+m4x4 o0, r1, c0
+)";
+
+// Orange, (1, 0.5, 0, 1).
+inline const char* const kShaderModel3OrangePixelProgram = R"(ps_3_0
+def c0, 1, 0.5, 0, 1
+mov oC0, c0
+)";
+
+// The tree sway: the position moved along xyz of _ST_WindVector (c8) by the
+// sway times the bend, the bend (max(y, 0) times z of _ST_WindGlobal (c9))
+// to the power of its w, 0 at the base; the sway y of _ST_WindGlobal times
+// 0.5 + 0.5 sin(its x) plus y of _ST_WindBranch (c10) times sin(its x); the
+// move through _World2Object (c4..c6) as a direction, then through
+// glstate_matrix_mvp (c0..c3) at w 1.
+inline const char* const kShaderModel3TreeSwayVertexProgram = R"(vs_3_0
+dcl_position v0
+dcl_position o0
+def c11, 1, 0, 0.5, 0
+max r0.x, v0.y, c11.y
+mul r0.x, r0.x, c9.z
+pow r0.y, r0.x, c9.w
+cmp r0.y, -r0.x, c11.y, r0.y
+sincos r1.y, c9.x
+mad r1.x, r1.y, c11.z, c11.z
+mul r1.x, r1.x, c9.y
+sincos r2.y, c10.x
+mad r1.x, c10.y, r2.y, r1.x
+mul r1.x, r1.x, r0.y
+mul r1.xyz, c8, r1.x
+m3x3 r2.xyz, r1, c4
+add r2.xyz, r2, v0
+mov r2.w, c11.x
+m4x4 o0, r2, c0
+)";
+
+// The terrain's mesh trees: the position times xyz of _TreeInstanceScale
+// (c8), through _TerrainEngineBendTree (c4..c6) as a direction, then
+// through glstate_matrix_mvp (c0..c3) at w 1.
+inline const char* const kShaderModel3TerrainTreeSwayVertexProgram = R"(vs_3_0
+dcl_position v0
+dcl_position o0
+def c9, 1, 0, 0, 0
+mul r0.xyz, v0, c8
+m3x3 r1.xyz, r0, c4
+mov r1.w, c9.x
+m4x4 o0, r1, c0
+)";

@@ -574,7 +574,7 @@ std::vector<uint8_t> WriteD3D9SubProgramRecord(const TeamMadeD3D9Stage& stage, c
         AppendString(record, stage.texture);
         AppendU32(record, kRecordResourceTexture);
         AppendU32(record, 0);
-        AppendU32(record, (0u << 8) | 2u); // sampler 0, 2D
+        AppendU32(record, (0u << 8) | uint32_t(stage.textureDimension)); // sampler 0
     }
     if (stage.secondTexture != nullptr)
     {

@@ -235,6 +235,8 @@ struct TeamMadeD3D9Stage
     const char* secondTexture = nullptr;
     int secondTextureDimension = 2;
     std::vector<const char*> moreTextures = {};
+    // The first texture's dimension (2 a 2D texture, 4 a cube).
+    int textureDimension = 2;
 };
 struct TeamMadeD3D9Pair
 {

@@ -215,6 +215,13 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
                    {kPrePassLightingShaderFileName, 18},
                    {kDeferredReflectionsShaderFileName, 2},
                    {"Internal-CombineDepthNormals.shader", 1},
+                   {"Camera-DepthNormalTexture.shader", 1},
+                   {kCubeCopyShaderFileName, 1},
+                   {kCubeBlendShaderFileName, 1},
+                   {kCubeBlurShaderFileName, 1},
+                   {kBillboardColorShaderFileName, 1},
+                   {kTreeSwayShaderFileName, 1},
+                   {kTerrainTreeSwayShaderFileName, 1},
                    {"Internal-BlitCopy.shader", 1},
                    {"Internal-Clear.shader", 1},
                    {kVertexColorShaderFileName, 1},
@@ -299,6 +306,7 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
                     EXPECT_EQ(sub->textureParams[0].name, expected.texture);
                     EXPECT_EQ(sub->textureParams[0].index, 0);
                     EXPECT_EQ(sub->textureParams[0].samplerIndex, 0);
+                    EXPECT_EQ(sub->textureParams[0].dimension, expected.textureDimension);
                 }
                 if (expected.secondTexture != nullptr)
                 {
@@ -1420,6 +1428,20 @@ TEST(ShaderWriter, TheOneProgramShadersWithOwnParametersBindThemInTheirDirect3DB
          {},
          64,
          {{"_ST_WindVector", 0}},
+         nullptr},
+        {kTreeSwayShaderFileName,
+         {0, -1, -1, -1, -1, -1},
+         {{"glstate_matrix_mvp", 0}, {"_World2Object", 64}},
+         {{"_ST_WindVector", 128}, {"_ST_WindGlobal", 144}, {"_ST_WindBranch", 160}},
+         176,
+         {{"_Color", 0}},
+         nullptr},
+        {kTerrainTreeSwayShaderFileName,
+         {0, -1, -1, -1, -1, -1},
+         {{"glstate_matrix_mvp", 0}, {"_TerrainEngineBendTree", 64}},
+         {{"_TreeInstanceScale", 128}},
+         144,
+         {{"_Color", 0}},
          nullptr},
         {kGIDebugTextureUVShaderFileName,
          {0, -1, -1, -1, 3, -1},

@@ -857,6 +857,29 @@ const TeamMadeD3D12Stage kBillboardColorVertexStage = {
 const TeamMadeD3D12Stage kOrangePixelStage = {
     kShaderGpuProgramDX11PixelSM50, kDxbcOrangePixelProgram, -1, 0, {}, nullptr, {}};
 const TeamMadeD3D12Pair kBillboardColorPair = {&kBillboardColorVertexStage, &kOrangePixelStage};
+// The trees swaying in their wind and the terrain's bent mesh trees: their
+// own vertex programs before the colour shaders' pixel program.
+const TeamMadeD3D12Stage kTreeSwayVertexStage = {kShaderGpuProgramDX11VertexSM50,
+                                                 kDxbcTreeSwayVertexProgram,
+                                                 0,
+                                                 176,
+                                                 {{"glstate_matrix_mvp", 0, true},
+                                                  {"_World2Object", 64, true},
+                                                  {"_ST_WindVector", 128, false},
+                                                  {"_ST_WindGlobal", 144, false},
+                                                  {"_ST_WindBranch", 160, false}},
+                                                 nullptr,
+                                                 {{0, 0}}};
+const TeamMadeD3D12Pair kTreeSwayPair = {&kTreeSwayVertexStage, &kColorPixelStage};
+const TeamMadeD3D12Stage kTerrainTreeSwayVertexStage = {
+    kShaderGpuProgramDX11VertexSM50,
+    kDxbcTerrainTreeSwayVertexProgram,
+    0,
+    144,
+    {{"glstate_matrix_mvp", 0, true}, {"_TerrainEngineBendTree", 64, true}, {"_TreeInstanceScale", 128, false}},
+    nullptr,
+    {{0, 0}}};
+const TeamMadeD3D12Pair kTerrainTreeSwayPair = {&kTerrainTreeSwayVertexStage, &kColorPixelStage};
 // The wind vector: the colour shaders' programs over _ST_WindVector.
 const TeamMadeD3D12Stage kWindVectorPixelStage = {
     kShaderGpuProgramDX11PixelSM50, kDxbcColorPixelProgram, 0, 16, {{"_ST_WindVector", 0, false}}, nullptr, {}};
@@ -1032,6 +1055,10 @@ const TeamMadeD3D12Pair* FindSingleProgramD3D12Pair(const char* fileName)
         return &kBillboardColorPair;
     if (std::strcmp(fileName, kWindVectorShaderFileName) == 0)
         return &kWindVectorPair;
+    if (std::strcmp(fileName, kTreeSwayShaderFileName) == 0)
+        return &kTreeSwayPair;
+    if (std::strcmp(fileName, kTerrainTreeSwayShaderFileName) == 0)
+        return &kTerrainTreeSwayPair;
     if (std::strcmp(fileName, kGIDebugTextureUVShaderFileName) == 0)
         return &kGIDebugTextureUVPair;
     if (std::strcmp(fileName, kGIDebugUV1sAsPositionsShaderFileName) == 0)

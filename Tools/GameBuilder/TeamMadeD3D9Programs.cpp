@@ -490,6 +490,89 @@ const TeamMadeD3D9Pair kD3D9ProjectorPair = {&kD3D9ProjectorVertexStage, &kD3D9P
 const TeamMadeD3D9Pair kD3D9CombineDepthNormalsPair = {&kD3D9MvpTexcoordVertexStage,
                                                        &kD3D9CombineDepthNormalsPixelStage};
 
+// The depth-normals pass.
+const TeamMadeD3D9Stage kD3D9DepthNormalsVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                        kShaderModel3DepthNormalsVertexProgram,
+                                                        {{"glstate_matrix_mvp", 0, true},
+                                                         {"glstate_matrix_modelview0", 4, true},
+                                                         {"glstate_matrix_invtrans_modelview0", 8, true},
+                                                         {"_ProjectionParams", 12, false}},
+                                                        nullptr,
+                                                        {{0, 0}, {1, 2}}};
+const TeamMadeD3D9Stage kD3D9DepthNormalsPixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3DepthNormalsPixelProgram, {}, nullptr, {}};
+const TeamMadeD3D9Pair kD3D9DepthNormalsPair = {&kD3D9DepthNormalsVertexStage, &kD3D9DepthNormalsPixelStage};
+
+// The cube shaders: the face's direction into one cube or two at _Level.
+const TeamMadeD3D9Stage kD3D9CubeFaceVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                    kShaderModel3CubeFaceVertexProgram,
+                                                    {{"glstate_matrix_mvp", 0, true}},
+                                                    nullptr,
+                                                    {{0, 0}, {3, 4}}};
+const TeamMadeD3D9Stage kD3D9CubeCopyPixelStage = {kShaderGpuProgramDX9PixelSM30,
+                                                   kShaderModel3CubeCopyPixelProgram,
+                                                   {{"_Level", 0, false, true}},
+                                                   "_MainTex",
+                                                   {},
+                                                   nullptr,
+                                                   2,
+                                                   {},
+                                                   4};
+const TeamMadeD3D9Pair kD3D9CubeCopyPair = {&kD3D9CubeFaceVertexStage, &kD3D9CubeCopyPixelStage};
+const TeamMadeD3D9Stage kD3D9CubeBlendPixelStage = {kShaderGpuProgramDX9PixelSM30,
+                                                    kShaderModel3CubeBlendPixelProgram,
+                                                    {{"_Level", 0, false, true}, {"_value", 1, false, true}},
+                                                    "_TexA",
+                                                    {},
+                                                    "_TexB",
+                                                    4,
+                                                    {},
+                                                    4};
+const TeamMadeD3D9Pair kD3D9CubeBlendPair = {&kD3D9CubeFaceVertexStage, &kD3D9CubeBlendPixelStage};
+const std::string kD3D9CubeBlurPixelSource = ShaderModel3CubeBlurPixelProgram();
+const TeamMadeD3D9Stage kD3D9CubeBlurPixelStage = {
+    kShaderGpuProgramDX9PixelSM30,
+    kD3D9CubeBlurPixelSource.c_str(),
+    {{"_Level", 0, false, true}, {"_Texel", 1, false, true}, {"_Scale", 2, false, true}, {"_Radius", 3, false, true}},
+    "_MainTex",
+    {},
+    nullptr,
+    2,
+    {},
+    4};
+const TeamMadeD3D9Pair kD3D9CubeBlurPair = {&kD3D9CubeFaceVertexStage, &kD3D9CubeBlurPixelStage};
+
+// The billboards' orange: the outline corners placed about their centres.
+const TeamMadeD3D9Stage kD3D9BillboardColorVertexStage = {
+    kShaderGpuProgramDX9VertexSM30,
+    kShaderModel3BillboardColorVertexProgram,
+    {{"glstate_matrix_mvp", 0, true}, {"quelt_BillboardTangent", 4, false}, {"quelt_BillboardSize", 5, false}},
+    nullptr,
+    {{0, 0}, {3, 4}, {4, 5}}};
+const TeamMadeD3D9Stage kD3D9OrangePixelStage = {
+    kShaderGpuProgramDX9PixelSM30, kShaderModel3OrangePixelProgram, {}, nullptr, {}};
+const TeamMadeD3D9Pair kD3D9BillboardColorPair = {&kD3D9BillboardColorVertexStage, &kD3D9OrangePixelStage};
+
+// The trees swaying in their wind and the terrain's bent mesh trees: their
+// own vertex programs before the colour shaders' pixel program.
+const TeamMadeD3D9Stage kD3D9TreeSwayVertexStage = {kShaderGpuProgramDX9VertexSM30,
+                                                    kShaderModel3TreeSwayVertexProgram,
+                                                    {{"glstate_matrix_mvp", 0, true},
+                                                     {"_World2Object", 4, true},
+                                                     {"_ST_WindVector", 8, false},
+                                                     {"_ST_WindGlobal", 9, false},
+                                                     {"_ST_WindBranch", 10, false}},
+                                                    nullptr,
+                                                    {{0, 0}}};
+const TeamMadeD3D9Pair kD3D9TreeSwayPair = {&kD3D9TreeSwayVertexStage, &kD3D9ColorPixelStage};
+const TeamMadeD3D9Stage kD3D9TerrainTreeSwayVertexStage = {
+    kShaderGpuProgramDX9VertexSM30,
+    kShaderModel3TerrainTreeSwayVertexProgram,
+    {{"glstate_matrix_mvp", 0, true}, {"_TerrainEngineBendTree", 4, true}, {"_TreeInstanceScale", 8, false}},
+    nullptr,
+    {{0, 0}}};
+const TeamMadeD3D9Pair kD3D9TerrainTreeSwayPair = {&kD3D9TerrainTreeSwayVertexStage, &kD3D9ColorPixelStage};
+
 } // namespace
 
 // The Direct3D 9 pair of a team-made shader with one program and no
@@ -531,6 +614,20 @@ const TeamMadeD3D9Pair* FindSingleProgramD3D9Pair(const char* fileName)
         return &kD3D9ProjectorPair;
     if (std::strcmp(fileName, kWindVectorShaderFileName) == 0)
         return &kD3D9WindVectorPair;
+    if (std::strcmp(fileName, "Camera-DepthNormalTexture.shader") == 0)
+        return &kD3D9DepthNormalsPair;
+    if (std::strcmp(fileName, kCubeCopyShaderFileName) == 0)
+        return &kD3D9CubeCopyPair;
+    if (std::strcmp(fileName, kCubeBlendShaderFileName) == 0)
+        return &kD3D9CubeBlendPair;
+    if (std::strcmp(fileName, kCubeBlurShaderFileName) == 0)
+        return &kD3D9CubeBlurPair;
+    if (std::strcmp(fileName, kBillboardColorShaderFileName) == 0)
+        return &kD3D9BillboardColorPair;
+    if (std::strcmp(fileName, kTreeSwayShaderFileName) == 0)
+        return &kD3D9TreeSwayPair;
+    if (std::strcmp(fileName, kTerrainTreeSwayShaderFileName) == 0)
+        return &kD3D9TerrainTreeSwayPair;
     if (std::strcmp(fileName, kGIDebugTextureUVShaderFileName) == 0)
         return &kD3D9GIDebugTextureUVPair;
     if (std::strcmp(fileName, kGIDebugUV1sAsPositionsShaderFileName) == 0)

@@ -10,9 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,23 +52,6 @@ bool D3D9NeverAsks(const char* glsl, const std::vector<std::string>& words)
 {
     return (Has(words, "SHADOWS_DEPTH") || glsl == kCollectShadowsGLSL) && !Has(words, "SHADOWS_NATIVE");
 }
-
-// Shaders whose Direct3D programs are still to be written: the reflection
-// probes' cube passes, the depth-normals pass and the billboards on
-// Direct3D 9, and the trees' sway on both. Each
-// draws as the error shader on that renderer until then; the list only
-// shrinks.
-const char* const kStillWithout[] = {
-    "Camera-DepthNormalTexture.shader: no Direct3D 9 pair",
-    "CubeBlend.shader: no Direct3D 9 pair",
-    "CubeCopy.shader: no Direct3D 9 pair",
-    "CubeBlur.shader: no Direct3D 9 pair",
-    "Quelt-BillboardColor.shader: no Direct3D 9 pair",
-    "Quelt-TreeSway.shader: no Direct3D 11 and 12 pair",
-    "Quelt-TreeSway.shader: no Direct3D 9 pair",
-    "Quelt-TerrainTreeSway.shader: no Direct3D 11 and 12 pair",
-    "Quelt-TerrainTreeSway.shader: no Direct3D 9 pair",
-};
 
 std::vector<const TeamMadeShader*> AllShaders()
 {
@@ -127,12 +108,8 @@ TEST(TeamMadeShaderTables, EveryShaderProgramAndKeywordSetHasAssembledDirect3DPr
             const std::string name = shader->fileName;
             for (const std::string& fault : {D3D12Fault(FindSingleProgramD3D12Pair(shader->fileName), name),
                                              D3D9Fault(FindSingleProgramD3D9Pair(shader->fileName), name)})
-            {
-                const std::string line = name + ": " + fault;
-                if (!fault.empty() &&
-                    std::find(std::begin(kStillWithout), std::end(kStillWithout), line) == std::end(kStillWithout))
-                    faults += line + "\n";
-            }
+                if (!fault.empty())
+                    faults += name + ": " + fault + "\n";
             ++checked;
             continue;
         }
