@@ -66,8 +66,11 @@ double LocalLightFalloff(Vec v, double range, const Vec* spotForward, double cot
     if (spotForward != nullptr)
     {
         const double along = Dot(v, *spotForward);
+        // The default cookie's alpha: (1 - r)^2 over the disc whose rim is
+        // the cone's edge (r = 1), nothing behind the light.
         const double r = along > 0.0 ? std::sqrt(std::max(Dot(v, v) - along * along, 0.0)) / along * cotHalfAngle : 2.0;
-        atten *= Saturate((1.0 - r) * 4.0);
+        const double cookie = Saturate(1.0 - r);
+        atten *= along > 0.0 ? cookie * cookie : 0.0;
     }
     return atten;
 }

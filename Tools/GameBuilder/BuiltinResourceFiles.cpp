@@ -115,8 +115,13 @@ std::vector<Object*> PlaceBuiltinResourceFiles(GameBuilder& builder)
             std::string error;
             RgbaImage skinImage;
             const bool skinTexture = MakeGUISkinImage(table[i].name, skinImage);
-            object = CreateTexture2DFromImage(builder, skinTexture ? skinImage : MakeSoftDiscImage(), kTexFormatRGBA32,
-                                              true, &error);
+            Texture2D* texture = CreateTexture2DFromImage(
+                builder, skinTexture ? skinImage : MakeSoftDiscImage(), kTexFormatRGBA32, true, &error);
+            // The default spot cookie: a repeated disc would light every
+            // tile beyond the cone.
+            if (texture != nullptr && std::string(table[i].name) == "Soft.psd")
+                texture->GetSettings().m_WrapMode = kTexWrapClamp;
+            object = texture;
         }
         else
             object = builder.CreateObject(table[i].classID);
