@@ -2041,14 +2041,12 @@ static std::string DxbcDeferredWorldSnippet(int projection)
 // q = d^2 w below 1, else 0; a spot's times the alpha of its cookie
 // (_LightTexture0, after the G-buffer's textures: t4 and s4 for kind 0, t3
 // and s3 else) at l.xy / l.w, l = _LightMatrix0 (cb0[9..12]) times the
-// world position, where the position lies along _LightDir, else 0. Shadow (t1, s1): 0 none, 1 the screen-space mask at uv,
-// 2 and 3 the map through a comparison sampler hard and soft, 4 and 5 the
-// map compared in the program, 6 the point light's cube map, the map's and
-// the cube's parameters at cb0[17]. The light is _LightColor (cb0[15])
-// times the clamped cosine, the falloff and the shadow; kind 0 (the
-// deferred path) multiplies it by the albedo of _CameraGBufferTexture0 (t3,
-// s3) and writes 2^-light, kind 1 (the legacy path's 8-bit light buffer)
-// writes 2^-light, kind 2 (its HDR buffer) the light with alpha 0.
+// world position, where the position lies along _LightDir, else 0.
+// Shadow (t1, s1): 0 none, 1 the screen-space mask at uv, 2 and 3 the map through a comparison sampler hard and soft, 4
+// and 5 the map compared in the program, 6 the point light's cube map, the map's and the cube's parameters at cb0[17].
+// The light is _LightColor (cb0[15]) times the clamped cosine, the falloff and the shadow; kind 0 (the deferred path)
+// multiplies it by the albedo of _CameraGBufferTexture0 (t3, s3) and writes 2^-light, kind 1 (the legacy path's 8-bit
+// light buffer) writes 2^-light, kind 2 (its HDR buffer) the light with alpha 0.
 int DxbcDeferredLightRegisters(int shadow)
 {
     static const int kRegisters[7] = {17, 17, 23, 27, 23, 27, 19};
