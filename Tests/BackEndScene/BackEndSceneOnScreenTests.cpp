@@ -10,7 +10,8 @@
 // cameras over parts of the screen with a solid colour, a skybox and a
 // depth-only clear; the render texture multisampled with immediate-mode GUI
 // over the frame; and the render settings' fog in each mode with a
-// projector, a spot light's cookie or a flare. Direct3D 12 and 11 are
+// projector, a spot light's cookie or a flare, and the cookie deferred
+// (against the default cookie and the forward path on Core). Direct3D 12 and 11 are
 // held to at most 0.1% of the pixels off by more than 8/255; Direct3D 9 to
 // 3%, as it samples and rasterises at its own pixel centres (half a pixel
 // from the others': every edge moves); the legacy OpenGL device to 1%, as
@@ -115,6 +116,7 @@ const Case kCases[] = {
     {"fog-linear-projector", "forward", "fog-linear-projector"},
     {"fog-exp-cookie", "forward", "fog-exp-cookie"},
     {"fog-exp2-flare", "forward", "fog-exp2-flare"},
+    {"deferred-cookie", "deferred", "cookie"},
 };
 
 struct BackEnd
@@ -177,6 +179,23 @@ TEST_P(BackEndScene, DrawsTheScenesPictureOfTheCoreDeviceOnEveryPath)
     const ImageDifference paths = CompareImages(references["forward"], references["deferred"], kTolerance);
     EXPECT_TRUE(paths.Matches(0.0001)) << "the Core device's deferred picture differs from its forward one on "
                                        << paths.differing << " of " << paths.pixels << " pixels";
+    // The spot light's cookie of its own shapes its light, against the
+    // default soft disc; and the deferred light pass draws the cookie as
+    // the forward add pass does.
+    {
+        const Shot spot = Play(work, {"-force-glcore", "-path", "forward", "-setup", "fog-exp-spot"}, "core-spot");
+        ASSERT_EQ(spot.image.width, kWidth) << "no Core screenshot; the log:\n" << spot.log;
+        const ImageDifference shaped = CompareImages(spot.image, references["fog-exp-cookie"], kTolerance);
+        std::printf("Core: the cookie changes %d of %d pixels of the spot light's\n", int(shaped.differing),
+                    int(shaped.pixels));
+        EXPECT_FALSE(shaped.Matches(0.01)) << "the spot light's cookie draws as the default one";
+        const Shot forward = Play(work, {"-force-glcore", "-path", "forward", "-setup", "cookie"}, "core-cookie");
+        ASSERT_EQ(forward.image.width, kWidth) << "no Core screenshot; the log:\n" << forward.log;
+        const ImageDifference cookiePaths = CompareImages(forward.image, references["deferred-cookie"], kTolerance);
+        EXPECT_TRUE(cookiePaths.Matches(0.0001))
+            << "the Core device's deferred cookie picture differs from its forward one on " << cookiePaths.differing
+            << " of " << cookiePaths.pixels << " pixels";
+    }
     // Each set-up changes the picture: one that drew nothing of its own
     // would pass everywhere.
     for (const Case& c : kCases)

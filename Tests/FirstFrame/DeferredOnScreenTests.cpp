@@ -42,7 +42,7 @@ struct Scene : lit_scene::TwoCubes
 };
 
 // The add pass of one local light: N.L times 1 / (1 + 25 d^2 / range^2)
-// within the range, a spot's cone fading over its outer quarter.
+// within the range, a spot's times its default cookie's soft disc.
 double LocalLight(Vec point, Vec normal, Vec position, double range, const Vec* spotForward, double cot)
 {
     const Vec v = point - position;

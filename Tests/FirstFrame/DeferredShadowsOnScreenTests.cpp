@@ -69,7 +69,7 @@ bool Shadowed(const Scene& s, Vec point, Vec toLight, double maxT)
 }
 
 // The add pass of one local light: N.L times 1 / (1 + 25 d^2 / range^2)
-// within the range, a spot's cone fading over its outer quarter; zero in
+// within the range, a spot's times its default cookie's soft disc; zero in
 // its shadow.
 double LocalLight(const Scene& s, Vec point, Vec normal, Vec position, double range, const Vec* spotForward, double cot,
                   bool& inShadow)

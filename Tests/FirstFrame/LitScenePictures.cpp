@@ -59,15 +59,50 @@ void SetPixel(PictureImage& image, int x, int y, Vec colour)
     pixel[3] = 255;
 }
 
+namespace
+{
+// The default spot cookie's alpha at a texel, as the game builder makes it
+// (32 x 32, its disc's alpha (1 - d)^2 to the rim, in 8 bits).
+double SoftCookieTexel(int x, int y)
+{
+    x = std::clamp(x, 0, 31);
+    y = std::clamp(y, 0, 31);
+    const double d = std::hypot(x - 15.5, y - 15.5) / 16.0;
+    const double alpha = std::clamp(1.0 - d, 0.0, 1.0);
+    return double(std::lround(alpha * alpha * 255.0)) / 255.0;
+}
+
+// Its bilinear sample (clamped at the edges) at the coordinates.
+double SoftCookie(double u, double v)
+{
+    const double x = u * 32.0 - 0.5, y = v * 32.0 - 0.5;
+    const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+    const double fx = x - x0, fy = y - y0;
+    const double bottom = SoftCookieTexel(x0, y0) * (1.0 - fx) + SoftCookieTexel(x0 + 1, y0) * fx;
+    const double top = SoftCookieTexel(x0, y0 + 1) * (1.0 - fx) + SoftCookieTexel(x0 + 1, y0 + 1) * fx;
+    return bottom * (1.0 - fy) + top * fy;
+}
+} // namespace
+
 double LocalLightFalloff(Vec v, double range, const Vec* spotForward, double cotHalfAngle)
 {
     const double q = Dot(v, v) / (range * range);
     double atten = q < 1.0 ? 1.0 / (1.0 + 25.0 * q) : 0.0;
     if (spotForward != nullptr)
     {
-        const double along = Dot(v, *spotForward);
-        const double r = along > 0.0 ? std::sqrt(std::max(Dot(v, v) - along * along, 0.0)) / along * cotHalfAngle : 2.0;
-        atten *= Saturate((1.0 - r) * 4.0);
+        // The default cookie where the light projects the point (its
+        // cone's edge onto the disc's rim), nothing behind the light. The
+        // lights have no roll: their right axis is level (the disc is
+        // symmetric, so its sign does not matter).
+        const Vec forward = *spotForward;
+        const double along = Dot(v, forward);
+        Vec right = Vec{forward.z, 0.0, -forward.x};
+        right = Dot(right, right) > 1e-12 ? Normalized(right) : Vec{1.0, 0.0, 0.0};
+        const Vec up = {forward.y * right.z - forward.z * right.y, forward.z * right.x - forward.x * right.z,
+                        forward.x * right.y - forward.y * right.x};
+        const double scale = along > 0.0 ? cotHalfAngle / (2.0 * along) : 0.0;
+        const double cookie = SoftCookie(0.5 + Dot(v, right) * scale, 0.5 + Dot(v, up) * scale);
+        atten *= along > 0.0 ? cookie : 0.0;
     }
     return atten;
 }

@@ -72,8 +72,9 @@ PictureImage BlankPicture(int width, int height);
 void SetPixel(PictureImage& image, int x, int y, ray_cast::Vec colour);
 
 // A local light's attenuation at the offset from it: 1 / (1 + 25 d^2 /
-// range^2) within the range, a spot's cone (when given its forward axis)
-// fading over its outer quarter.
+// range^2) within the range, a spot's (when given its forward axis, the
+// light without roll) times the default cookie's soft disc sampled where
+// the light projects the point, its rim on the cone's edge.
 double LocalLightFalloff(ray_cast::Vec fromLight, double range, const ray_cast::Vec* spotForward, double cotHalfAngle);
 
 // What each pixel shows, as a number: the object and face, times a count of

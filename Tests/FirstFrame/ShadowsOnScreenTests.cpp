@@ -66,8 +66,8 @@ bool Shadowed(const Scene& s, Vec point, Vec toLight, double maxT)
 
 // The lit shader at a point: the base pass (ambient plus the sun's N.L,
 // shadowed), then the add pass (the spot's N.L times its falloff
-// 1 / (1 + 25 d^2 / range^2) and its cone, which fades over the outer
-// quarter of its radius, shadowed), each written into an 8-bit target.
+// 1 / (1 + 25 d^2 / range^2) and its default cookie's soft disc,
+// shadowed), each written into an 8-bit target.
 Vec Shade(const Scene& s, Vec point, Vec normal, Vec albedo, int* shadowBits = nullptr)
 {
     const Vec lifted = point + normal * 1e-4;

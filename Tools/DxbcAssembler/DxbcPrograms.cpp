@@ -785,10 +785,10 @@ static std::string DxbcCubeShadowSnippet(int base, const std::string& a, const s
 }
 
 // The lit shader's forward add pass (the point and directional light's is
-// kDxbcLitAddPixelProgram): with the spot light's cone (SPOT) as the GLSL
-// computes it, l = _LightMatrix0 (cb0[3..6]) times the world position,
-// r = 2 |l.xy / l.w| when l.w > 0, else 2, the attenuation scaled by
-// (1 - r) x 4 clamped to 0..1; with a shadow from the light's map
+// kDxbcLitAddPixelProgram): with the spot light's cookie (SPOT) as the GLSL
+// samples it, l = _LightMatrix0 (cb0[3..6]) times the world position, the
+// attenuation times the alpha of _LightTexture0 (t2, s2) at l.xy / l.w +
+// 0.5 when l.w > 0, else 0; with a shadow from the light's map
 // (SHADOWS_NATIVE; soft: SHADOWS_SOFT too), DxbcMapShadowSnippet at cb0[7];
 // shadow 3, a directional light's from the screen-space mask
 // (SHADOWS_SCREEN alone), DxbcScreenShadowSnippet at cb0[7]; shadow 4, a
@@ -807,11 +807,15 @@ std::string DxbcLitAddPixelProgram(bool spot, int shadow)
         text += "dcl_sampler s1, mode_comparison\n";
     else if (shadow != 0)
         text += "dcl_sampler s1\n";
+    if (spot)
+        text += "dcl_sampler s2\n";
     text += "dcl_resource_texture2d t0\n";
     if (shadow == 4)
         text += "dcl_resource_texturecube t1\n";
     else if (shadow != 0)
         text += "dcl_resource_texture2d t1\n";
+    if (spot)
+        text += "dcl_resource_texture2d t2\n";
     if (shadow == 3)
         text += "dcl_input_ps_siv linear_noperspective v0.xy, position\n";
     text += "dcl_input_ps linear v1.xy\ndcl_input_ps linear v2.xyz\ndcl_input_ps linear v3.xyz\n"
@@ -825,12 +829,9 @@ std::string DxbcLitAddPixelProgram(bool spot, int shadow)
             "div r4.y, l(1.0, 1.0, 1.0, 1.0), r4.y\nlt r4.z, r4.x, l(1.0, 1.0, 1.0, 1.0)\n"
             "movc r4.y, r4.z, r4.y, l(0.0, 0.0, 0.0, 0.0)\n";
     if (spot)
-        text += "div r5.xy, r3.xyxx, r3.wwww\nmul r5.z, r5.x, r5.x\nmad r5.z, r5.y, r5.y, r5.z\nsqrt r5.z, r5.z\n"
-                "add r5.z, r5.z, r5.z\nlt r5.w, l(0.0, 0.0, 0.0, 0.0), r3.w\n"
-                "movc r5.z, r5.w, r5.z, l(2.0, 2.0, 2.0, 2.0)\n"
-                "mad r5.z, r5.z, l(-4.0, -4.0, -4.0, -4.0), l(4.0, 4.0, 4.0, 4.0)\n"
-                "max r5.z, r5.z, l(0.0, 0.0, 0.0, 0.0)\nmin r5.z, r5.z, l(1.0, 1.0, 1.0, 1.0)\n"
-                "mul r4.y, r4.y, r5.z\n";
+        text += "div r5.xy, r3.xyxx, r3.wwww\nadd r5.xy, r5.xyxx, l(0.5, 0.5, 0.5, 0.5)\n"
+                "sample r5.xyzw, r5.xyxx, t2.xyzw, s2\nlt r5.x, l(0.0, 0.0, 0.0, 0.0), r3.w\n"
+                "movc r5.z, r5.x, r5.w, l(0.0, 0.0, 0.0, 0.0)\nmul r4.y, r4.y, r5.z\n";
     text += "ne r4.w, cb0[1].w, l(0.0, 0.0, 0.0, 0.0)\nmovc r4.y, r4.w, r4.y, l(1.0, 1.0, 1.0, 1.0)\n"
             "dp3 r2.w, r2.xyzx, r2.xyzx\nrsq r2.w, r2.wwww\nmul r2.xyz, r2.xyzx, r2.wwww\n"
             "dp3 r1.x, r1.xyzx, r2.xyzx\nmax r1.x, r1.xxxx, l(0.0, 0.0, 0.0, 0.0)\nmul r1.x, r1.x, r4.y\n";
@@ -2097,17 +2098,15 @@ static std::string DxbcDeferredWorldSnippet(int projection)
 // moved back into -1..1 and normalized. Light 0 a directional light along
 // _LightDir (cb0[14]), 1 a spot and 2 a point light at xyz of _LightPos
 // (cb0[13]) whose w is one over the squared range: 1 / (1 + 25 q) for
-// q = d^2 w below 1, else 0; the spot's cone through _LightMatrix0
-// (cb0[9..12]) of the world position, r = 2 |l.xy / l.w - 0.5| when the
-// position lies along _LightDir, else 2, the falloff scaled by (1 - r) 4
-// clamped to 0..1. Shadow (t1, s1): 0 none, 1 the screen-space mask at uv,
-// 2 and 3 the map through a comparison sampler hard and soft, 4 and 5 the
-// map compared in the program, 6 the point light's cube map, the map's and
-// the cube's parameters at cb0[17]. The light is _LightColor (cb0[15])
-// times the clamped cosine, the falloff and the shadow; kind 0 (the
-// deferred path) multiplies it by the albedo of _CameraGBufferTexture0 (t3,
-// s3) and writes 2^-light, kind 1 (the legacy path's 8-bit light buffer)
-// writes 2^-light, kind 2 (its HDR buffer) the light with alpha 0.
+// q = d^2 w below 1, else 0; a spot's times the alpha of its cookie
+// (_LightTexture0, after the G-buffer's textures: t4 and s4 for kind 0, t3
+// and s3 else) at l.xy / l.w, l = _LightMatrix0 (cb0[9..12]) times the
+// world position, where the position lies along _LightDir, else 0.
+// Shadow (t1, s1): 0 none, 1 the screen-space mask at uv, 2 and 3 the map through a comparison sampler hard and soft, 4
+// and 5 the map compared in the program, 6 the point light's cube map, the map's and the cube's parameters at cb0[17].
+// The light is _LightColor (cb0[15]) times the clamped cosine, the falloff and the shadow; kind 0 (the deferred path)
+// multiplies it by the albedo of _CameraGBufferTexture0 (t3, s3) and writes 2^-light, kind 1 (the legacy path's 8-bit
+// light buffer) writes 2^-light, kind 2 (its HDR buffer) the light with alpha 0.
 int DxbcDeferredLightRegisters(int shadow)
 {
     static const int kRegisters[7] = {17, 17, 23, 27, 23, 27, 19};
@@ -2120,6 +2119,10 @@ std::string DxbcDeferredLightPixelProgram(int light, int shadow, int kind)
         const std::string v = value;
         return "l(" + v + ", " + v + ", " + v + ", " + v + ")";
     };
+    // A spot light's cookie follows the G-buffer's textures.
+    const std::string slot = std::to_string(kind == 0 ? 4 : 3);
+    const std::string cookie = "t" + slot;
+    const std::string cookieSampler = "s" + slot;
     std::string text = "ps_5_0\ninput SV_Position 0 v0 xyzw\noutput SV_Target 0 o0 xyzw\n";
     text += "dcl_constantbuffer cb0[" + std::to_string(DxbcDeferredLightRegisters(shadow)) + "]\n";
     text += "dcl_sampler s0\n";
@@ -2130,6 +2133,8 @@ std::string DxbcDeferredLightPixelProgram(int light, int shadow, int kind)
     text += "dcl_sampler s2\n";
     if (kind == 0)
         text += "dcl_sampler s3\n";
+    if (light == 1)
+        text += "dcl_sampler " + cookieSampler + "\n";
     text += "dcl_resource_texture2d t0\n";
     if (shadow == 6)
         text += "dcl_resource_texturecube t1\n";
@@ -2138,6 +2143,8 @@ std::string DxbcDeferredLightPixelProgram(int light, int shadow, int kind)
     text += "dcl_resource_texture2d t2\n";
     if (kind == 0)
         text += "dcl_resource_texture2d t3\n";
+    if (light == 1)
+        text += "dcl_resource_texture2d " + cookie + "\n";
     text += "dcl_input_ps_siv linear_noperspective v0.xy, position\ndcl_output o0.xyzw\ndcl_temps 9\n";
     text += DxbcDeferredWorldSnippet(16);
     // The normal in r5.
@@ -2154,13 +2161,9 @@ std::string DxbcDeferredLightPixelProgram(int light, int shadow, int kind)
         if (light == 1)
             text += "mul r7.xyzw, cb0[10].xyzw, r3.yyyy\nmad r7.xyzw, cb0[9].xyzw, r3.xxxx, r7.xyzw\n"
                     "mad r7.xyzw, cb0[11].xyzw, r3.zzzz, r7.xyzw\nadd r7.xyzw, r7.xyzw, cb0[12].xyzw\n"
-                    "div r7.xy, r7.xyxx, r7.wwww\nadd r7.xy, r7.xyxx, " +
-                    l("-0.5") +
-                    "\nmul r7.z, r7.x, r7.x\nmad r7.z, r7.y, r7.y, r7.z\nsqrt r7.z, r7.z\nadd r7.z, r7.z, r7.z\n"
-                    "dp3 r7.w, r6.xyzx, cb0[14].xyzx\nlt r7.w, " +
-                    l("0.0") + ", r7.w\nmovc r7.z, r7.w, r7.z, " + l("2.0") + "\nmad r7.z, r7.z, " + l("-4.0") + ", " +
-                    l("4.0") + "\nmax r7.z, r7.z, " + l("0.0") + "\nmin r7.z, r7.z, " + l("1.0") +
-                    "\nmul r6.w, r6.w, r7.z\n";
+                    "div r7.xy, r7.xyxx, r7.wwww\nsample r7.xyzw, r7.xyxx, " +
+                    cookie + ".xyzw, " + cookieSampler + "\ndp3 r7.x, r6.xyzx, cb0[14].xyzx\nlt r7.x, " + l("0.0") +
+                    ", r7.x\nmovc r7.z, r7.x, r7.w, " + l("0.0") + "\nmul r6.w, r6.w, r7.z\n";
         text += "mul r6.xyz, r6.xyzx, " + l("-1.0") + "\n";
     }
     // The clamped cosine times the falloff in r6.x, times the shadow.

@@ -451,9 +451,9 @@ inline std::string ShaderModel3CollectShadowsPixelProgram(int cascades)
 
 // The lit shader's forward add pass (kShaderModel3LitAddPixelProgram's
 // lighting, the attenuation from all four rows of _LightMatrix0, c3..c6):
-// with the spot light's cone (SPOT) as the GLSL computes it, l =
-// _LightMatrix0 times the world position, r = 2 |l.xy / l.w| when l.w > 0,
-// else 2, the attenuation scaled by (1 - r) x 4 clamped to 0..1; shadow 1
+// with the spot light's cookie (SPOT) as the GLSL samples it, l =
+// _LightMatrix0 times the world position, the attenuation times the alpha
+// of _LightTexture0 (s2) at l.xy / l.w + 0.5 when l.w > 0, else 0; shadow 1
 // and 2, hard and soft from the light's map (SHADOWS_NATIVE),
 // ShaderModel3MapShadowSnippet at c7; shadow 3, a directional light's from
 // the screen-space mask (SHADOWS_SCREEN alone),
@@ -466,6 +466,8 @@ inline std::string ShaderModel3LitAddPixelProgram(bool spot, int shadow)
         text += "dcl_cube s1\n";
     else if (shadow != 0)
         text += "dcl_2d s1\n";
+    if (spot)
+        text += "dcl_2d s2\n";
     if (shadow == 3)
         text += "dcl vPos.xy\n";
     text += kShaderModel3LitShadowDefinitions;
@@ -473,9 +475,8 @@ inline std::string ShaderModel3LitAddPixelProgram(bool spot, int shadow)
             "mov r4.w, c20.x\nm4x4 r3, r4, c3\ndp3 r5.x, r3, r3\nmad r5.y, r5.x, c20.y, c20.x\nrcp r5.y, r5.y\n"
             "add r5.z, r5.x, -c20.x\ncmp r5.y, r5.z, c20.z, r5.y\n";
     if (spot)
-        text += "rcp r6.w, r3.w\nmul r6.xy, r3, r6.w\nmul r6.z, r6.x, r6.x\nmad r6.z, r6.y, r6.y, r6.z\n"
-                "rsq r6.z, r6.z\nrcp r6.z, r6.z\nadd r6.z, r6.z, r6.z\ncmp r6.z, -r3.w, c21.x, r6.z\n"
-                "mad_sat r6.z, r6.z, -c20.w, c20.w\nmul r5.y, r5.y, r6.z\n";
+        text += "rcp r6.w, r3.w\nmul r6.xy, r3, r6.w\nadd r6.xy, r6, c21.z\ntexld r6, r6, s2\n"
+                "cmp r6.z, -r3.w, c20.z, r6.w\nmul r5.y, r5.y, r6.z\n";
     text += "cmp r5.y, -|c1.w|, c20.x, r5.y\nnrm r2.xyz, r2\ndp3 r1.x, r1, r2\nmax r1.x, r1.x, c20.z\n"
             "mul r1.x, r1.x, r5.y\n";
     if (shadow == 3)

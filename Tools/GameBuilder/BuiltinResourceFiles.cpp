@@ -115,8 +115,16 @@ std::vector<Object*> PlaceBuiltinResourceFiles(GameBuilder& builder)
             std::string error;
             RgbaImage skinImage;
             const bool skinTexture = MakeGUISkinImage(table[i].name, skinImage);
-            object = CreateTexture2DFromImage(builder, skinTexture ? skinImage : MakeSoftDiscImage(), kTexFormatRGBA32,
-                                              true, &error);
+            // The default spot cookie clamps (a repeated disc would light
+            // every tile beyond the cone) and has no mip chain (its coarse
+            // levels would flatten the disc where a light's cone is small
+            // on screen).
+            const bool cookie = std::string(table[i].name) == "Soft.psd";
+            Texture2D* texture = CreateTexture2DFromImage(builder, skinTexture ? skinImage : MakeSoftDiscImage(),
+                                                          kTexFormatRGBA32, !cookie, &error);
+            if (texture != nullptr && cookie)
+                texture->GetSettings().m_WrapMode = kTexWrapClamp;
+            object = texture;
         }
         else
             object = builder.CreateObject(table[i].classID);

@@ -96,9 +96,10 @@ constexpr int kShaderModel3DeferredLightShadowBase = 24;
 // back into -1..1 and normalized. Light 0 a directional light along
 // _LightDir (c14), 1 a spot and 2 a point light at xyz of _LightPos (c13)
 // whose w is one over the squared range: 1 / (1 + 25 q) for q = d^2 w below
-// 1, else 0; the spot's cone through _LightMatrix0 (c9..c12) of the world
-// position, r = 2 |l.xy / l.w - 0.5| when the position lies along
-// _LightDir, else 2, the falloff scaled by (1 - r) 4 clamped to 0..1.
+// 1, else 0; a spot's times the alpha of its cookie (_LightTexture0, after
+// the G-buffer's textures: s4 for kind 0, s3 else) at l.xy / l.w, l =
+// _LightMatrix0 (c9..c12) times the world position, where the position
+// lies along _LightDir, else 0.
 // Shadow (s1): 0 none, 1 the screen-space mask at uv, 2 and 3 the map the
 // device compares, hard and soft (ShaderModel3MapShadowSnippet), 6 the
 // point light's cube map (ShaderModel3CubeShadowSnippet), their parameters
@@ -109,6 +110,8 @@ constexpr int kShaderModel3DeferredLightShadowBase = 24;
 // 2^-light, kind 2 (its HDR buffer) the light with alpha 0.
 inline std::string ShaderModel3DeferredLightPixelProgram(int light, int shadow, int kind)
 {
+    // A spot light's cookie follows the G-buffer's textures.
+    const std::string cookie = kind == 0 ? "s4" : "s3";
     std::string text = "ps_3_0\ndcl vPos.xy\ndcl_2d s0\n";
     if (shadow == 6)
         text += "dcl_cube s1\n";
@@ -117,6 +120,8 @@ inline std::string ShaderModel3DeferredLightPixelProgram(int light, int shadow, 
     text += "dcl_2d s2\n";
     if (kind == 0)
         text += "dcl_2d s3\n";
+    if (light == 1)
+        text += "dcl_2d " + cookie + "\n";
     text += kShaderModel3LitShadowDefinitions;
     text += ShaderModel3DeferredWorldSnippet(16);
     // The normal in r5.
@@ -130,9 +135,8 @@ inline std::string ShaderModel3DeferredLightPixelProgram(int light, int shadow, 
                 "rcp r10.y, r10.y\nadd r10.z, r10.x, -c20.x\ncmp r4.w, r10.z, c20.z, r10.y\n";
         if (light == 1)
             text += "mov r11.xyz, r3\nmov r11.w, c20.x\nm4x4 r10, r11, c9\nrcp r10.w, r10.w\nmul r10.xy, r10, r10.w\n"
-                    "add r10.xy, r10, -c21.z\nmul r10.z, r10.x, r10.x\nmad r10.z, r10.y, r10.y, r10.z\n"
-                    "rsq r10.z, r10.z\nrcp r10.z, r10.z\nadd r10.z, r10.z, r10.z\ndp3 r10.w, r4, c14\n"
-                    "cmp r10.z, -r10.w, c21.x, r10.z\nmad_sat r10.z, r10.z, -c20.w, c20.w\nmul r4.w, r4.w, r10.z\n";
+                    "texld r10, r10, " +
+                    cookie + "\ndp3 r11.x, r4, c14\ncmp r10.z, -r11.x, c20.z, r10.w\nmul r4.w, r4.w, r10.z\n";
         text += "mov r4.xyz, -r4\n";
     }
     // The clamped cosine times the falloff in r10.x, times the shadow.

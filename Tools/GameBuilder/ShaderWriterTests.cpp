@@ -520,11 +520,14 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
                       pixel ? kShaderGpuProgramDX11PixelSM50 : kShaderGpuProgramDX11VertexSM50);
             std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
             ASSERT_NE(sub, nullptr);
-            const size_t textures = pixel ? (c.albedo ? 1 : 0) + (c.shadowMap ? 1 : 0) + (c.lightmap ? 1 : 0) : 0;
+            // A spot light's add pass reads its cookie at t2.
+            const bool cookie = pixel && std::string(c.keywords).rfind("SPOT", 0) == 0;
+            const size_t textures =
+                pixel ? (c.albedo ? 1 : 0) + (c.shadowMap ? 1 : 0) + (c.lightmap ? 1 : 0) + (cookie ? 1 : 0) : 0;
             const int size = pixel ? c.pixelSize : c.vertexSize;
             // Views, constant buffers, samplers, others (the slots up to the
             // last used).
-            const size_t slots = pixel && c.lightmap ? 3 : textures;
+            const size_t slots = pixel && (c.lightmap || cookie) ? 3 : textures;
             const uint8_t prefix[5] = {1, uint8_t(slots), uint8_t(size > 0 ? 1 : 0), uint8_t(slots), 0};
             ASSERT_GT(sub->code.size(), 5u + 32u);
             EXPECT_EQ(std::memcmp(sub->code.data(), prefix, 5), 0);
@@ -550,6 +553,13 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
                 EXPECT_EQ(sub->textureParams[0].name, "_MainTex");
                 EXPECT_EQ(sub->textureParams[0].samplerIndex, 0);
                 EXPECT_EQ(sub->textureParams[0].dimension, kTexDim2D);
+            }
+            if (cookie)
+            {
+                EXPECT_EQ(sub->textureParams.back().name, "_LightTexture0");
+                EXPECT_EQ(sub->textureParams.back().index, 2);
+                EXPECT_EQ(sub->textureParams.back().samplerIndex, 2);
+                EXPECT_EQ(sub->textureParams.back().dimension, kTexDim2D);
             }
             if (c.lightmap && pixel)
             {
@@ -767,8 +777,8 @@ TEST(ShaderWriter, TheDeferredLitShaderStoresDirect3DProgramsOfItsGBufferAndLega
 // The deferred paths' light materials: a Direct3D pair for each light and
 // shadow set of both light programs, the position alone in, the depth at
 // slot 0, a shadow's map at 1 (a point light's a cube), the G-buffer's
-// normal and albedo (or the legacy path's normals) from slot 2; the
-// buffer's size by the shadow. The deferred shading material's last pass
+// normal and albedo (or the legacy path's normals) from slot 2, a spot
+// light's cookie after them; the buffer's size by the shadow. The deferred shading material's last pass
 // decodes the lighting buffer.
 TEST(ShaderWriter, TheDeferredLightMaterialsStoreDirect3DProgramsForEachLightAndShadow)
 {
@@ -819,6 +829,8 @@ TEST(ShaderWriter, TheDeferredLightMaterialsStoreDirect3DProgramsForEachLightAnd
                 textures.insert(textures.end(), {{"_CameraGBufferTexture2", 2}, {"_CameraGBufferTexture0", 3}});
             else
                 textures.push_back({"_CameraNormalsTexture", 2});
+            if (set.rfind("SPOT", 0) == 0)
+                textures.push_back({"_LightTexture0", deferred ? 4 : 3});
             ASSERT_EQ(sub->textureParams.size(), textures.size());
             for (size_t t = 0; t < textures.size(); ++t)
             {

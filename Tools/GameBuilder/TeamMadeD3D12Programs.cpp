@@ -221,7 +221,10 @@ const TeamMadeD3D12Stage kLitAddDepthShadowPixelStages[2] = {
      MapShadowParameters(112, false, kLitAddParameters),
      "_MainTex",
      {},
-     "_ShadowMapTexture"},
+     "_ShadowMapTexture",
+     2,
+     2,
+     {"_LightTexture0"}},
     {kShaderGpuProgramDX11PixelSM50,
      kLitAddDepthShadowSources[1].c_str(),
      0,
@@ -229,16 +232,30 @@ const TeamMadeD3D12Stage kLitAddDepthShadowPixelStages[2] = {
      MapShadowParameters(112, true, kLitAddParameters),
      "_MainTex",
      {},
-     "_ShadowMapTexture"},
+     "_ShadowMapTexture",
+     2,
+     2,
+     {"_LightTexture0"}},
 };
 const TeamMadeD3D12Pair kLitAddDepthShadowPairs[2] = {{&kLitVertexStage, &kLitAddDepthShadowPixelStages[0]},
                                                       {&kLitVertexStage, &kLitAddDepthShadowPixelStages[1]}};
 // The add pass for a spot light without a shadow, then with its map's (hard,
-// soft), then a directional light's with its map's.
+// soft), then a directional light's with its map's. A spot light's cookie
+// is the last texture.
 const std::string kLitAddSources[4] = {DxbcLitAddPixelProgram(true, 0), DxbcLitAddPixelProgram(true, 1),
                                        DxbcLitAddPixelProgram(true, 2), DxbcLitAddPixelProgram(false, 1)};
 const TeamMadeD3D12Stage kLitAddPixelStages[4] = {
-    {kShaderGpuProgramDX11PixelSM50, kLitAddSources[0].c_str(), 0, 112, kLitAddParameters, "_MainTex", {}},
+    {kShaderGpuProgramDX11PixelSM50,
+     kLitAddSources[0].c_str(),
+     0,
+     112,
+     kLitAddParameters,
+     "_MainTex",
+     {},
+     nullptr,
+     2,
+     2,
+     {"_LightTexture0"}},
     {kShaderGpuProgramDX11PixelSM50,
      kLitAddSources[1].c_str(),
      0,
@@ -246,7 +263,10 @@ const TeamMadeD3D12Stage kLitAddPixelStages[4] = {
      MapShadowParameters(112, false, kLitAddParameters),
      "_MainTex",
      {},
-     "_ShadowMapTexture"},
+     "_ShadowMapTexture",
+     2,
+     2,
+     {"_LightTexture0"}},
     {kShaderGpuProgramDX11PixelSM50,
      kLitAddSources[2].c_str(),
      0,
@@ -254,7 +274,10 @@ const TeamMadeD3D12Stage kLitAddPixelStages[4] = {
      MapShadowParameters(112, true, kLitAddParameters),
      "_MainTex",
      {},
-     "_ShadowMapTexture"},
+     "_ShadowMapTexture",
+     2,
+     2,
+     {"_LightTexture0"}},
     {kShaderGpuProgramDX11PixelSM50,
      kLitAddSources[3].c_str(),
      0,
@@ -1137,6 +1160,8 @@ const DeferredLightPairs& AllDeferredLightPairs()
                     stage.moreTextures = {"_CameraGBufferTexture2", "_CameraGBufferTexture0"};
                 else
                     stage.moreTextures = {"_CameraNormalsTexture"};
+                if (light == 1)
+                    stage.moreTextures.push_back("_LightTexture0");
                 all.stages.push_back(stage);
             }
         for (size_t i = 0; i < all.stages.size(); ++i)

@@ -318,26 +318,37 @@ const TeamMadeD3D9Pair kD3D9CollectShadowsPairs[3] = {
     {&kD3D9CollectShadowsVertexStage, &kD3D9CollectShadowsPixelStages[1]},
     {&kD3D9CollectShadowsVertexStage, &kD3D9CollectShadowsPixelStages[2]}};
 // The add pass for a spot light without a shadow and with its map's (hard,
-// soft), a directional light's with its map's, and a point light's with its
-// cube map's.
+// soft; the cookie at sampler 2), a directional light's with its map's, and
+// a point light's with its cube map's.
 const std::string kD3D9LitAddSources[6] = {
     ShaderModel3LitAddPixelProgram(true, 0),  ShaderModel3LitAddPixelProgram(true, 1),
     ShaderModel3LitAddPixelProgram(true, 2),  ShaderModel3LitAddPixelProgram(false, 1),
     ShaderModel3LitAddPixelProgram(false, 4), ShaderModel3LitAddPixelProgram(false, 3)};
 const TeamMadeD3D9Stage kD3D9LitAddPixelStages[6] = {
-    {kShaderGpuProgramDX9PixelSM30, kD3D9LitAddSources[0].c_str(), kD3D9LitAddParameters, "_MainTex", {}},
+    {kShaderGpuProgramDX9PixelSM30,
+     kD3D9LitAddSources[0].c_str(),
+     kD3D9LitAddParameters,
+     "_MainTex",
+     {},
+     nullptr,
+     2,
+     {"_LightTexture0"}},
     {kShaderGpuProgramDX9PixelSM30,
      kD3D9LitAddSources[1].c_str(),
      D3D9MapShadowParameters(7, false, kD3D9LitAddParameters),
      "_MainTex",
      {},
-     "_ShadowMapTexture"},
+     "_ShadowMapTexture",
+     2,
+     {"_LightTexture0"}},
     {kShaderGpuProgramDX9PixelSM30,
      kD3D9LitAddSources[2].c_str(),
      D3D9MapShadowParameters(7, true, kD3D9LitAddParameters),
      "_MainTex",
      {},
-     "_ShadowMapTexture"},
+     "_ShadowMapTexture",
+     2,
+     {"_LightTexture0"}},
     {kShaderGpuProgramDX9PixelSM30,
      kD3D9LitAddSources[3].c_str(),
      D3D9MapShadowParameters(7, false, kD3D9LitAddParameters),
@@ -1042,6 +1053,8 @@ const D3D9DeferredLightPairs& AllD3D9DeferredLightPairs()
                     stage.moreTextures = {"_CameraGBufferTexture2", "_CameraGBufferTexture0"};
                 else
                     stage.moreTextures = {"_CameraNormalsTexture"};
+                if (light == 1)
+                    stage.moreTextures.push_back("_LightTexture0");
                 all.stages.push_back(stage);
             }
         for (size_t i = 0; i < all.stages.size(); ++i)

@@ -306,12 +306,17 @@ void main()
 // The forward add pass: one more light, added. A local light ("w" of
 // "_WorldSpaceLightPos0" is 1) falls off as 1 / (1 + 25 d^2 / range^2) and
 // ends at its range ("_LightMatrix0" scales its space by 1 / range); a spot
-// light's cone ("_LightMatrix0" projects its edge onto radius 0.5) fades out
-// over the outer quarter of its radius.
+// light is shaped by its cookie ("_LightTexture0", the default soft disc
+// when it has none of its own): the alpha where "_LightMatrix0" projects
+// the position (its cone's edge onto radius 0.5 about the centre), nothing
+// behind the light.
 const char kLitAddGLSL[] =
     QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE QUELT_GLSL_LIT_FRAGMENT_INPUTS
         QUELT_GLSL_LIT_SHADOW QUELT_GLSL_LIT_FOG
                           R"(uniform mat4 _LightMatrix0;
+#ifdef SPOT
+uniform sampler2D _LightTexture0;
+#endif
 void main()
 {
     vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;
@@ -325,8 +330,10 @@ void main()
         float q = dot(l.xyz, l.xyz);
         atten = q < 1.0 ? 1.0 / (1.0 + 25.0 * q) : 0.0;
 #ifdef SPOT
-        float r = l.w > 0.0 ? 2.0 * length(l.xy / l.w) : 2.0;
-        atten *= clamp((1.0 - r) * 4.0, 0.0, 1.0);
+        // Sampled outside the branch below: the cookie's mip level needs
+        // the neighbours' coordinates.
+        float cookie = QUELT_SAMPLE_2D(_LightTexture0, l.xy / l.w + 0.5).a;
+        atten *= l.w > 0.0 ? cookie : 0.0;
 #endif
     }
     float diffuse = max(dot(normal, normalize(toLight)), 0.0);
@@ -1142,8 +1149,8 @@ namespace
 // The deferred shading material. Pass 0 draws one light over the pixels
 // the stencil leaves it: the world position from the depth texture, the
 // albedo and normal from the G-buffer, the forward add pass's falloff
-// (1 / (1 + 25 d^2 / range^2) to the range, the spot's cone fading over the
-// outer quarter of "_LightMatrix0"'s cookie square), written as 2^-light for
+// (1 / (1 + 25 d^2 / range^2) to the range, a spot's times its cookie's
+// alpha where "_LightMatrix0" projects the position), written as 2^-light for
 // the multiplying blend. Pass 1 decodes the lighting buffer into the camera
 // target where objects were drawn (stencil bit 7).
 const char kDeferredShadingShader[] =
@@ -1180,6 +1187,9 @@ uniform mat4 _LightMatrix0;
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
+#ifdef SPOT
+uniform sampler2D _LightTexture0;
+#endif
 #define QUELT_SCREEN_PARAMS_DECLARED
 )" QUELT_GLSL_LIT_SHADOW R"(void main()
 {
@@ -1200,8 +1210,8 @@ uniform vec4 _LightColor;
     vec3 toLight = -v;
 #ifdef SPOT
     vec4 l = _LightMatrix0 * vec4(world, 1.0);
-    float r = dot(v, _LightDir.xyz) > 0.0 ? 2.0 * length(l.xy / l.w - 0.5) : 2.0;
-    atten *= clamp((1.0 - r) * 4.0, 0.0, 1.0);
+    float cookie = QUELT_SAMPLE_2D(_LightTexture0, l.xy / l.w).a;
+    atten *= dot(v, _LightDir.xyz) > 0.0 ? cookie : 0.0;
 #endif
 #endif
     float diffuse = max(dot(normal, normalize(toLight)), 0.0);
@@ -1293,6 +1303,9 @@ namespace
                       "uniform vec4 _LightPos;\n"                                                                      \
                       "uniform vec4 _LightDir;\n"                                                                      \
                       "uniform vec4 _LightColor;\n"                                                                    \
+                      "#ifdef SPOT\n"                                                                                  \
+                      "uniform sampler2D _LightTexture0;\n"                                                            \
+                      "#endif\n"                                                                                       \
                       "#define QUELT_SCREEN_PARAMS_DECLARED\n" QUELT_GLSL_LIT_SHADOW "void main()\n"                   \
                       "{\n"                                                                                            \
                       "    vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;\n"                                            \
@@ -1311,8 +1324,8 @@ namespace
                       "    vec3 toLight = -v;\n"                                                                       \
                       "#ifdef SPOT\n"                                                                                  \
                       "    vec4 l = _LightMatrix0 * vec4(world, 1.0);\n"                                               \
-                      "    float r = dot(v, _LightDir.xyz) > 0.0 ? 2.0 * length(l.xy / l.w - 0.5) : 2.0;\n"            \
-                      "    atten *= clamp((1.0 - r) * 4.0, 0.0, 1.0);\n"                                               \
+                      "    float cookie = QUELT_SAMPLE_2D(_LightTexture0, l.xy / l.w).a;\n"                            \
+                      "    atten *= dot(v, _LightDir.xyz) > 0.0 ? cookie : 0.0;\n"                                     \
                       "#endif\n"                                                                                       \
                       "#endif\n"                                                                                       \
                       "    vec3 light = _LightColor.rgb * (max(dot(normal, normalize(toLight)), 0.0) * atten * "       \

@@ -15,7 +15,9 @@ namespace BackEndScene
     // texture multisampled, and immediate-mode GUI over the frame),
     // "fog-linear-projector", "fog-exp-cookie" and "fog-exp2-flare" (the
     // render settings' fog in each mode, with a projector of the checker, a
-    // spot light with a cookie, or a point light's flare). Asks for a screenshot
+    // spot light with a cookie, or a point light's flare); "fog-exp-spot"
+    // (the spot light with the default cookie) and "cookie" (the spot light
+    // with its cookie, without fog). Asks for a screenshot
     // into the file "-shot" names at its fifth Update and quits at its
     // twelfth. Logs "BackEndScene ..." lines.
     public class Shooter : MonoBehaviour
@@ -97,17 +99,22 @@ namespace BackEndScene
                 RenderSettings.fogDensity = setup.StartsWith("fog-exp2") ? 0.09f : 0.12f;
             }
             ActivateHidden(setup.EndsWith("projector"), "Slide");
-            ActivateHidden(setup.EndsWith("cookie"), "Spot");
+            ActivateHidden(setup.EndsWith("cookie") || setup.EndsWith("spot"), "Spot");
             ActivateHidden(setup.EndsWith("flare"), "Beacon");
             if (setup.EndsWith("projector"))
                 GameObject.Find("Slide").GetComponent<Projector>().material.SetTexture("_ShadowTex", checker);
             if (setup.EndsWith("cookie"))
             {
-                // Bars across the cone.
-                cookie = new Texture2D(16, 16);
+                // Bars across the cone, inside a clear border (the clamped
+                // edge lights what lies beyond the cone), without mip maps
+                // (their coarse levels would blur the border away).
+                cookie = new Texture2D(16, 16, TextureFormat.RGBA32, false);
                 for (int y = 0; y < 16; ++y)
                     for (int x = 0; x < 16; ++x)
-                        cookie.SetPixel(x, y, new Color(1, 1, 1, (x / 4) % 2 == 0 ? 1 : 0));
+                    {
+                        bool border = x == 0 || y == 0 || x == 15 || y == 15;
+                        cookie.SetPixel(x, y, new Color(1, 1, 1, !border && (x / 4) % 2 == 0 ? 1 : 0));
+                    }
                 cookie.wrapMode = TextureWrapMode.Clamp;
                 cookie.Apply();
                 GameObject.Find("Spot").GetComponent<Light>().cookie = cookie;
