@@ -186,9 +186,11 @@ struct TeamMadeD3D12Stage
     // dimension.
     int textureDimension = 2;
     int secondTextureDimension = 2;
-    // Further 2D textures at t2, t3, ... and samplers s2, s3, ... (slot 1
-    // stays empty without a second texture).
+    // Further textures at t2, t3, ... and samplers s2, s3, ... (slot 1
+    // stays empty without a second texture), 2D unless their dimension
+    // here says otherwise (4 a cube).
     std::vector<const char*> moreTextures = {};
+    std::vector<int> moreTextureDimensions = {};
 };
 struct TeamMadeD3D12Pair
 {
@@ -235,6 +237,8 @@ struct TeamMadeD3D9Stage
     const char* secondTexture = nullptr;
     int secondTextureDimension = 2;
     std::vector<const char*> moreTextures = {};
+    // Their dimensions where not 2D (4 a cube).
+    std::vector<int> moreTextureDimensions = {};
 };
 struct TeamMadeD3D9Pair
 {

@@ -15,7 +15,9 @@ namespace BackEndScene
     // texture multisampled, and immediate-mode GUI over the frame),
     // "fog-linear-projector", "fog-exp-cookie" and "fog-exp2-flare" (the
     // render settings' fog in each mode, with a projector of the checker, a
-    // spot light with a cookie, or a point light's flare). Asks for a screenshot
+    // spot light with a cookie, or a point light's flare), "probe" and
+    // "probe-box" (the sphere made smooth under a realtime probe refreshed
+    // every frame, the second box-projected). Asks for a screenshot
     // into the file "-shot" names at its fifth Update and quits at its
     // twelfth. Logs "BackEndScene ..." lines.
     public class Shooter : MonoBehaviour
@@ -99,6 +101,15 @@ namespace BackEndScene
             ActivateHidden(setup.EndsWith("projector"), "Slide");
             ActivateHidden(setup.EndsWith("cookie"), "Spot");
             ActivateHidden(setup.EndsWith("flare"), "Beacon");
+            ActivateHidden(setup.StartsWith("probe"), "Mirror");
+            if (setup.StartsWith("probe"))
+            {
+                // A smooth sphere (forward) and cube (deferred where the camera is)
+                // under the realtime probe, box-projected or not.
+                GameObject.Find("Sphere").GetComponent<Renderer>().material.SetFloat("_Glossiness", 0.6f);
+                GameObject.Find("Cube").GetComponent<Renderer>().material.SetFloat("_Glossiness", 0.4f);
+                GameObject.Find("Mirror").GetComponent<ReflectionProbe>().boxProjection = setup == "probe-box";
+            }
             if (setup.EndsWith("projector"))
                 GameObject.Find("Slide").GetComponent<Projector>().material.SetTexture("_ShadowTex", checker);
             if (setup.EndsWith("cookie"))
