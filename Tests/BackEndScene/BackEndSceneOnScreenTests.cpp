@@ -12,7 +12,7 @@
 // over the frame; and the render settings' fog in each mode with a
 // projector, a spot light's cookie or a flare; and a smooth sphere and cube
 // under a realtime probe refreshed every frame, plain and box-projected,
-// forward and deferred. Direct3D 12 and 11 are
+// forward and deferred, and in linear fog. Direct3D 12 and 11 are
 // held to at most 0.1% of the pixels off by more than 8/255; Direct3D 9 to
 // 3%, as it samples and rasterises at its own pixel centres (half a pixel
 // from the others': every edge moves); the legacy OpenGL device to 1%, as
@@ -120,6 +120,7 @@ const Case kCases[] = {
     {"probe", "forward", "probe"},
     {"probe-box", "forward", "probe-box"},
     {"probe-box-deferred", "deferred", "probe-box"},
+    {"fog-linear-probe", "forward", "fog-linear-probe"},
 };
 
 // The pixels where the second picture is redder than the first by more than
@@ -158,7 +159,7 @@ struct BackEnd
 std::map<std::string, std::string> ProbeFaults(const std::string& fault)
 {
     std::map<std::string, std::string> faults;
-    for (const char* name : {"probe", "probe-box", "probe-box-deferred"})
+    for (const char* name : {"probe", "probe-box", "probe-box-deferred", "fog-linear-probe"})
         for (const char* thread : {"", "-threaded"})
             faults[std::string(name) + thread] = fault;
     return faults;
