@@ -168,13 +168,7 @@ std::map<std::string, std::string> ProbeFaults(const std::string& fault)
 std::vector<BackEnd> BackEnds()
 {
     return {
-        {"Direct3D12",
-         "-force-d3d12",
-         true,
-         0.001,
-         {},
-         ProbeFaults("the realtime probe's cube differs from Core's on Direct3D 12 (its reflection on the sphere "
-                     "shows the ground mirrored), while Direct3D 11 draws the same programs as Core")},
+        {"Direct3D12", "-force-d3d12", true, 0.001, {}, {}},
         {"Direct3D11", "-force-d3d11", true, 0.001, {}, {}},
         // The cameras' set-up shows the scene three more times: the half
         // pixel moves three times the edges.
