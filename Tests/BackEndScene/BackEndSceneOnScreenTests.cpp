@@ -11,7 +11,9 @@
 // depth-only clear; the render texture multisampled with immediate-mode GUI
 // over the frame; and the render settings' fog in each mode with a
 // projector, a spot light's cookie or a flare, and the cookie deferred
-// (against the default cookie and the forward path on Core). Direct3D 12 and 11 are
+// (against the default cookie and the forward path on Core); and a smooth
+// sphere and cube under a realtime probe refreshed every frame, plain and
+// box-projected, forward and deferred, and in linear fog. Direct3D 12 and 11 are
 // held to at most 0.1% of the pixels off by more than 8/255; Direct3D 9 to
 // 3%, as it samples and rasterises at its own pixel centres (half a pixel
 // from the others': every edge moves); the legacy OpenGL device to 1%, as
@@ -117,7 +119,29 @@ const Case kCases[] = {
     {"fog-exp-cookie", "forward", "fog-exp-cookie"},
     {"fog-exp2-flare", "forward", "fog-exp2-flare"},
     {"deferred-cookie", "deferred", "cookie"},
+    {"probe", "forward", "probe"},
+    {"probe-box", "forward", "probe-box"},
+    {"probe-box-deferred", "deferred", "probe-box"},
+    {"fog-linear-probe", "forward", "fog-linear-probe"},
 };
+
+// The pixels where the second picture is redder than the first by more than
+// twice the tolerance, and more red than green: the probe's pink clear
+// showing in a reflection.
+size_t RedderPixels(const PictureImage& before, const PictureImage& after)
+{
+    size_t count = 0;
+    if (before.width != after.width || before.height != after.height)
+        return 0;
+    for (size_t i = 0; i + 3 < before.pixels.size(); i += 4)
+    {
+        const int red = int(after.pixels[i]) - int(before.pixels[i]);
+        const int green = int(after.pixels[i + 1]) - int(before.pixels[i + 1]);
+        if (red > 2 * kTolerance && red > green)
+            ++count;
+    }
+    return count;
+}
 
 struct BackEnd
 {
@@ -131,7 +155,20 @@ struct BackEnd
     std::map<std::string, std::string> knownFaults;
     // Per case: a bound of its own.
     std::map<std::string, double> shares = {};
+    // Per case: what the device can not draw of it; the game still plays it
+    // to its end, its picture is not compared.
+    std::map<std::string, std::string> beyondTheDevice = {};
 };
+
+// The probe cases, direct and threaded, each with the same reason.
+std::map<std::string, std::string> ProbeCases(const std::string& fault)
+{
+    std::map<std::string, std::string> faults;
+    for (const char* name : {"probe", "probe-box", "probe-box-deferred", "fog-linear-probe"})
+        for (const char* thread : {"", "-threaded"})
+            faults[std::string(name) + thread] = fault;
+    return faults;
+}
 
 std::vector<BackEnd> BackEnds()
 {
@@ -141,7 +178,15 @@ std::vector<BackEnd> BackEnds()
         // The cameras' set-up shows the scene three more times: the half
         // pixel moves three times the edges.
         {"Direct3D9", "-force-d3d9", true, 0.03, {}, {}, {{"cameras", 0.045}, {"cameras-threaded", 0.045}}},
-        {"LegacyOpenGL", "-force-opengl", false, 0.01, {}, {}},
+        {"LegacyOpenGL",
+         "-force-opengl",
+         false,
+         0.01,
+         {},
+         {},
+         {},
+         ProbeCases("the device renders into no cube map (\"RenderTexture.Create failed: cubemap not "
+                    "supported.\"), so a realtime probe has no cube to reflect")},
         {"OpenGLCoreThreaded", "-force-glcore", false, 0.001, {}, {}},
         {"OpenGLES", "-force-gles", false, 0.001, {}, {}},
     };
@@ -205,6 +250,14 @@ TEST_P(BackEndScene, DrawsTheScenesPictureOfTheCoreDeviceOnEveryPath)
         EXPECT_FALSE(CompareImages(references["forward"], references[c.name], kTolerance).Matches(0.01))
             << c.name << " draws as the plain scene";
     }
+    // The smooth sphere shows the realtime probe's pink clear (over a
+    // hundred of its pixels redder), and the box-projected probe shows it
+    // elsewhere than the plain one.
+    EXPECT_GT(RedderPixels(references["forward"], references["probe"]), size_t(100)) << "no reflection shows";
+    EXPECT_GT(RedderPixels(references["deferred"], references["probe-box-deferred"]), size_t(100))
+        << "no deferred reflection shows";
+    EXPECT_FALSE(CompareImages(references["probe"], references["probe-box"], kTolerance).Matches(0.002))
+        << "the box-projected probe draws as the plain one";
     if (backEnd.direct3d)
         setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
     std::string skipped;
@@ -233,6 +286,14 @@ TEST_P(BackEndScene, DrawsTheScenesPictureOfTheCoreDeviceOnEveryPath)
                                              std::string(backEnd.name) + "-" + name);
             std::printf("%s %s: %d of %d pixels off\n", backEnd.name, name.c_str(), int(difference.differing),
                         int(difference.pixels));
+            const auto beyond = backEnd.beyondTheDevice.find(name);
+            if (beyond != backEnd.beyondTheDevice.end())
+            {
+                std::printf("%s %s: not compared: %s\n", backEnd.name, name.c_str(), beyond->second.c_str());
+                EXPECT_EQ(shot.exitCode, 0) << shot.log;
+                EXPECT_EQ(unknown, "") << "validation messages in the log";
+                continue;
+            }
             const auto known = backEnd.knownFaults.find(name);
             if (known != backEnd.knownFaults.end())
             {

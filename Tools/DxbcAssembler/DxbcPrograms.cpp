@@ -1977,7 +1977,8 @@ ret
 
 // The deferred lit shader's G-buffer pass: _MainTex (t0, s0) tinted by
 // _Color (cb0[0]) into the first target (opaque), the specular colour
-// _SpecColor (cb0[2]) into the second, the normalized world normal moved into 0..1 into the third
+// _SpecColor (cb0[2]), at least the smoothness _Glossiness (x of cb0[3]), into
+// the second, the normalized world normal moved into 0..1 into the third
 // and, into the lighting buffer, the ambient light: 2^-(albedo times
 // quelt_Ambient (cb0[1]) times 0.5).
 const char* const kDxbcLitGBufferPixelProgram = R"(ps_5_0
@@ -1989,7 +1990,7 @@ output SV_Target 0 o0 xyzw
 output SV_Target 1 o1 xyzw
 output SV_Target 2 o2 xyzw
 output SV_Target 3 o3 xyzw
-dcl_constantbuffer cb0[3]
+dcl_constantbuffer cb0[4]
 dcl_sampler s0
 dcl_resource_texture2d t0
 dcl_input_ps linear v1.xy
@@ -2003,7 +2004,8 @@ sample r0.xyzw, v1.xyyy, t0.xyzw, s0
 mul r0.xyz, r0.xyzx, cb0[0].xyzx
 mov o0.xyz, r0.xyzx
 mov o0.w, l(1.0, 1.0, 1.0, 1.0)
-mov o1.xyzw, cb0[2].xyzw
+mov o1.w, cb0[2].w
+max o1.xyz, cb0[2].xyzx, cb0[3].xxxx
 dp3 r1.x, v3.xyzx, v3.xyzx
 rsq r1.x, r1.xxxx
 mul r1.xyz, v3.xyzx, r1.xxxx
@@ -2211,13 +2213,15 @@ ret
 // (_ProjectionParams at cb0[9]), the view ray from _WorldSpaceCameraPos
 // (cb0[10]) to the world position reflected about the normal of
 // _CameraGBufferTexture2 (t2, s2), the probe's cube quelt_SpecCube0 (t1, s1)
-// along it times the specular colour of _CameraGBufferTexture1 (t3, s3);
+// along it (box-projected from quelt_SpecCube0_ProbePosition, cb0[14], when
+// its w is set; decoded by quelt_SpecCube0_HDR, cb0[15]) times the specular
+// colour of _CameraGBufferTexture1 (t3, s3);
 // alpha the blend weight 1 - |distance outside the box from
 // quelt_SpecCube0_BoxMin (cb0[11]) to quelt_SpecCube0_BoxMax (cb0[12])| over
 // w of quelt_SpecCube1_ProbePosition (cb0[13]), clamped to 0..1.
 std::string DxbcDeferredReflectionPixelProgram()
 {
-    return "ps_5_0\ninput SV_Position 0 v0 xyzw\noutput SV_Target 0 o0 xyzw\ndcl_constantbuffer cb0[14]\n"
+    return "ps_5_0\ninput SV_Position 0 v0 xyzw\noutput SV_Target 0 o0 xyzw\ndcl_constantbuffer cb0[16]\n"
            "dcl_sampler s0\ndcl_sampler s1\ndcl_sampler s2\ndcl_sampler s3\ndcl_resource_texture2d t0\n"
            "dcl_resource_texturecube t1\ndcl_resource_texture2d t2\ndcl_resource_texture2d t3\n"
            "dcl_input_ps_siv linear_noperspective v0.xy, position\ndcl_output o0.xyzw\ndcl_temps 7\n" +
@@ -2229,7 +2233,20 @@ std::string DxbcDeferredReflectionPixelProgram()
            "dp3 r6.w, r6.xyzx, r6.xyzx\nrsq r6.w, r6.wwww\nmul r6.xyz, r6.xyzx, r6.wwww\n"
            "dp3 r6.w, r5.xyzx, r6.xyzx\nadd r6.w, r6.w, r6.w\n"
            "mul r5.xyz, r5.xyzx, r6.wwww\nmad r6.xyz, r5.xyzx, l(-1.0, -1.0, -1.0, -1.0), r6.xyzx\n"
-           "sample r4.xyzw, r6.xyzx, t1.xyzw, s1\nsample r1.xyzw, r0.xyxx, t3.xyzw, s3\n"
+           // Box projection when w of quelt_SpecCube0_ProbePosition is set:
+           // the ray from where it leaves the box, seen from the probe.
+           "add r4.xyz, cb0[12].xyzx, -r3.xyzx\ndiv r4.xyz, r4.xyzx, r6.xyzx\n"
+           "add r2.xyz, cb0[11].xyzx, -r3.xyzx\ndiv r2.xyz, r2.xyzx, r6.xyzx\n"
+           "lt r1.xyz, l(0.0, 0.0, 0.0, 0.0), r6.xyzx\nmovc r4.xyz, r1.xyzx, r4.xyzx, r2.xyzx\n"
+           "min r4.x, r4.x, r4.y\nmin r4.x, r4.x, r4.z\nmad r4.xyz, r6.xyzx, r4.xxxx, r3.xyzx\n"
+           "add r4.xyz, r4.xyzx, -cb0[14].xyzx\nlt r1.x, l(0.0, 0.0, 0.0, 0.0), cb0[14].w\n"
+           "movc r6.xyz, r1.xxxx, r4.xyzx, r6.xyzx\n"
+           "sample r4.xyzw, r6.xyzx, t1.xyzw, s1\n"
+           // Decoded by quelt_SpecCube0_HDR: x times (w (alpha - 1) + 1)^y.
+           "add r1.w, r4.w, l(-1.0, -1.0, -1.0, -1.0)\nmad r1.w, cb0[15].w, r1.w, l(1.0, 1.0, 1.0, 1.0)\n"
+           "max r1.w, r1.w, l(0.0, 0.0, 0.0, 0.0)\nlog r1.w, r1.w\nmul r1.w, r1.w, cb0[15].y\nexp r1.w, r1.w\n"
+           "mul r1.w, r1.w, cb0[15].x\nmul r4.xyz, r4.xyzx, r1.wwww\n"
+           "sample r1.xyzw, r0.xyxx, t3.xyzw, s3\n"
            "mul o0.xyz, r4.xyzx, r1.xyzx\n"
            "mad r2.xyz, r3.xyzx, l(-1.0, -1.0, -1.0, -1.0), cb0[11].xyzx\n"
            "mad r1.xyz, cb0[12].xyzx, l(-1.0, -1.0, -1.0, -1.0), r3.xyzx\n"

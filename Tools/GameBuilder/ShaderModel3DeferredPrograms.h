@@ -12,7 +12,7 @@
 
 // The lit shader's G-buffer pass: _MainTex (s0) at TEXCOORD 0 tinted by
 // _Color (c0) into the first target (opaque), the specular colour
-// _SpecColor (c2) into the second, the normalized world normal (TEXCOORD 2)
+// _SpecColor (c2), at least the smoothness _Glossiness (c3), into the second, the normalized world normal (TEXCOORD 2)
 // moved into 0..1 into the third and, into the lighting buffer, the ambient
 // light: 2^-(albedo times quelt_Ambient (c1) times 0.5).
 inline const char* const kShaderModel3LitGBufferPixelProgram = R"(ps_3_0
@@ -24,7 +24,9 @@ texld r0, v0, s0
 mul r0.xyz, r0, c0
 mov r0.w, c4.x
 mov oC0, r0
-mov oC1, c2
+mov r9, c2
+max r9.xyz, c2, c3.x
+mov oC1, r9
 nrm r1.xyz, v1
 mad r1.xyz, r1, c4.y, c4.y
 mov r1.w, c4.x
@@ -179,8 +181,9 @@ mov oC0, r1
 // ShaderModel3DeferredWorldSnippet (_ProjectionParams at c9), the view ray
 // from _WorldSpaceCameraPos (c10) to the world position reflected about the
 // normal of _CameraGBufferTexture2 (s2), the probe's cube quelt_SpecCube0
-// (s1) along it times the specular colour of _CameraGBufferTexture1 (s3);
-// alpha the blend weight 1 - |distance outside the box from
+// (s1) along it (box-projected from quelt_SpecCube0_ProbePosition, c14,
+// when its w is set; decoded by quelt_SpecCube0_HDR, c15) times the specular
+// colour of _CameraGBufferTexture1 (s3); alpha the blend weight 1 - |distance outside the box from
 // quelt_SpecCube0_BoxMin (c11) to quelt_SpecCube0_BoxMax (c12)| over w of
 // quelt_SpecCube1_ProbePosition (c13), clamped to 0..1.
 inline std::string ShaderModel3DeferredReflectionPixelProgram()
@@ -190,7 +193,16 @@ inline std::string ShaderModel3DeferredReflectionPixelProgram()
            "texld r5, r0, s2\nmad r5.xyz, r5, c21.x, c21.w\nnrm r10.xyz, r5\n"
            "add r6.xyz, r3, -c10\nnrm r11.xyz, r6\n"
            "dp3 r6.w, r10, r11\nadd r6.w, r6.w, r6.w\nmul r10.xyz, r10, r6.w\nadd r6.xyz, r11, -r10\n"
-           "texld r4, r6, s1\ntexld r1, r0, s3\nmul r4.xyz, r4, r1\n"
+           // Box projection when w of quelt_SpecCube0_ProbePosition (c14) is
+           // set: the ray from where it leaves the box, seen from the probe.
+           "add r1.xyz, c12, -r3\nadd r2.xyz, c11, -r3\nrcp r10.x, r6.x\nrcp r10.y, r6.y\nrcp r10.z, r6.z\n"
+           "mul r1.xyz, r1, r10\nmul r2.xyz, r2, r10\ncmp r1.xyz, -r6, r2, r1\n"
+           "min r1.x, r1.x, r1.y\nmin r1.x, r1.x, r1.z\nmad r1.xyz, r6, r1.x, r3\nadd r1.xyz, r1, -c14\n"
+           "cmp r6.xyz, -c14.w, r6, r1\ntexld r4, r6, s1\n"
+           // Decoded by quelt_SpecCube0_HDR (c15): x times (w (alpha - 1) + 1)^y.
+           "add r1.w, r4.w, c21.w\nmad r1.w, c15.w, r1.w, c20.x\nmax r1.w, r1.w, c20.z\npow r1.w, r1.w, c15.y\n"
+           "mul r1.w, r1.w, c15.x\nmul r4.xyz, r4, r1.w\n"
+           "texld r1, r0, s3\nmul r4.xyz, r4, r1\n"
            "add r2.xyz, c11, -r3\nadd r1.xyz, r3, -c12\nmax r2.xyz, r2, r1\nmax r2.xyz, r2, c20.z\n"
            "dp3 r2.x, r2, r2\nrsq r2.x, r2.x\nrcp r2.x, r2.x\nrcp r2.y, c13.w\nmul r2.x, r2.x, r2.y\n"
            "add_sat r4.w, c20.x, -r2.x\nmov oC0, r4\n";

@@ -391,7 +391,9 @@ std::vector<uint8_t> WriteD3D12SubProgramRecord(const TeamMadeD3D12Stage& stage,
         AppendString(record, stage.moreTextures[i]);
         AppendU32(record, kRecordResourceTexture);
         AppendU32(record, slot);
-        AppendU32(record, (slot << 8) | 2u); // its own sampler, 2D
+        const uint32_t dimension =
+            i < stage.moreTextureDimensions.size() ? uint32_t(stage.moreTextureDimensions[i]) : 2u;
+        AppendU32(record, (slot << 8) | dimension); // its own sampler
     }
     return record;
 }
@@ -589,7 +591,9 @@ std::vector<uint8_t> WriteD3D9SubProgramRecord(const TeamMadeD3D9Stage& stage, c
         AppendString(record, stage.moreTextures[t]);
         AppendU32(record, kRecordResourceTexture);
         AppendU32(record, sampler);
-        AppendU32(record, (sampler << 8) | 2u); // 2D
+        const uint32_t dimension =
+            t < stage.moreTextureDimensions.size() ? uint32_t(stage.moreTextureDimensions[t]) : 2u;
+        AppendU32(record, (sampler << 8) | dimension);
     }
     return record;
 }

@@ -186,9 +186,11 @@ struct TeamMadeD3D12Stage
     // dimension.
     int textureDimension = 2;
     int secondTextureDimension = 2;
-    // Further 2D textures at t2, t3, ... and samplers s2, s3, ... (slot 1
-    // stays empty without a second texture).
+    // Further textures at t2, t3, ... and samplers s2, s3, ... (slot 1
+    // stays empty without a second texture), 2D unless their dimension
+    // here says otherwise (4 a cube).
     std::vector<const char*> moreTextures = {};
+    std::vector<int> moreTextureDimensions = {};
 };
 struct TeamMadeD3D12Pair
 {
@@ -237,6 +239,8 @@ struct TeamMadeD3D9Stage
     std::vector<const char*> moreTextures = {};
     // The first texture's dimension (2 a 2D texture, 4 a cube).
     int textureDimension = 2;
+    // Their dimensions where not 2D (4 a cube).
+    std::vector<int> moreTextureDimensions = {};
 };
 struct TeamMadeD3D9Pair
 {

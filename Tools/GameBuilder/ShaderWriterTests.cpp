@@ -299,7 +299,8 @@ TEST(ShaderWriter, TheTeamsDirect3D9RecordsHoldShaderModel3ProgramsTheStandInTra
                     EXPECT_EQ(sub->textureParams[named + t].name, expected.moreTextures[t]);
                     EXPECT_EQ(sub->textureParams[named + t].index, int(2 + t));
                     EXPECT_EQ(sub->textureParams[named + t].samplerIndex, int(2 + t));
-                    EXPECT_EQ(sub->textureParams[named + t].dimension, 2);
+                    EXPECT_EQ(sub->textureParams[named + t].dimension,
+                              t < expected.moreTextureDimensions.size() ? expected.moreTextureDimensions[t] : 2);
                 }
                 if (expected.texture != nullptr)
                 {
@@ -520,14 +521,18 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
                       pixel ? kShaderGpuProgramDX11PixelSM50 : kShaderGpuProgramDX11VertexSM50);
             std::unique_ptr<ParsedSubProgram> sub(ReadSubProgramRecord(record.data(), record.data() + record.size()));
             ASSERT_NE(sub, nullptr);
-            // A spot light's add pass reads its cookie at t2.
+            // A spot light's add pass reads its cookie at t2; the base pass's
+            // reflection has its values after the rest, the two probe cubes
+            // after the other textures.
             const bool cookie = pixel && std::string(c.keywords).rfind("SPOT", 0) == 0;
-            const size_t textures =
-                pixel ? (c.albedo ? 1 : 0) + (c.shadowMap ? 1 : 0) + (c.lightmap ? 1 : 0) + (cookie ? 1 : 0) : 0;
-            const int size = pixel ? c.pixelSize : c.vertexSize;
+            const bool reflected = pixel && c.program == 0;
+            const size_t textures = pixel ? (c.albedo ? 1 : 0) + (c.shadowMap ? 1 : 0) + (c.lightmap ? 1 : 0) +
+                                                (cookie ? 1 : 0) + (reflected ? 2 : 0)
+                                          : 0;
+            const int size = pixel ? c.pixelSize + (reflected ? 176 : 0) : c.vertexSize;
             // Views, constant buffers, samplers, others (the slots up to the
             // last used).
-            const size_t slots = pixel && (c.lightmap || cookie) ? 3 : textures;
+            const size_t slots = reflected ? (c.lightmap ? 5 : 4) : pixel && (c.lightmap || cookie) ? 3 : textures;
             const uint8_t prefix[5] = {1, uint8_t(slots), uint8_t(size > 0 ? 1 : 0), uint8_t(slots), 0};
             ASSERT_GT(sub->code.size(), 5u + 32u);
             EXPECT_EQ(std::memcmp(sub->code.data(), prefix, 5), 0);
@@ -540,7 +545,8 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
                 ASSERT_EQ(sub->constantBuffers.size(), 1u);
                 EXPECT_EQ(sub->constantBuffers[0].name, kTeamMadeD3D12BufferName);
                 EXPECT_EQ(sub->constantBuffers[0].size, size);
-                EXPECT_EQ(sub->constantBuffers[0].vectorParams.size(), pixel ? c.pixelVectors : c.vertexVectors);
+                EXPECT_EQ(sub->constantBuffers[0].vectorParams.size(),
+                          pixel ? c.pixelVectors + (reflected ? 11 : 0) : c.vertexVectors);
                 EXPECT_EQ(sub->constantBuffers[0].matrixParams.size(), pixel ? c.pixelMatrices : c.vertexMatrices);
                 ASSERT_EQ(sub->constantBufferBindings.size(), 1u);
                 EXPECT_EQ(sub->constantBufferBindings[0].bindIndex, 0);
@@ -563,20 +569,39 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
             }
             if (c.lightmap && pixel)
             {
-                EXPECT_EQ(sub->textureParams.back().name, "quelt_DynamicLightmap");
-                EXPECT_EQ(sub->textureParams.back().index, 2);
-                EXPECT_EQ(sub->textureParams.back().samplerIndex, 2);
+                const auto& lightmap = sub->textureParams[sub->textureParams.size() - (reflected ? 3 : 1)];
+                EXPECT_EQ(lightmap.name, "quelt_DynamicLightmap");
+                EXPECT_EQ(lightmap.index, 2);
+                EXPECT_EQ(lightmap.samplerIndex, 2);
                 const auto& vectors = sub->constantBuffers[0].vectorParams;
                 EXPECT_TRUE(std::any_of(vectors.begin(), vectors.end(),
-                                        [&](const auto& p)
-                                        { return p.name == "quelt_DynamicLightmap_HDR" && p.index == size - 16; }));
+                                        [&](const auto& p) {
+                                            return p.name == "quelt_DynamicLightmap_HDR" && p.index == c.pixelSize - 16;
+                                        }));
+            }
+            if (reflected)
+            {
+                const size_t cubes = sub->textureParams.size() - 2;
+                const int slot = c.lightmap ? 3 : 2;
+                for (int k = 0; k < 2; ++k)
+                {
+                    EXPECT_EQ(sub->textureParams[cubes + k].name, k == 0 ? "quelt_SpecCube0" : "quelt_SpecCube1");
+                    EXPECT_EQ(sub->textureParams[cubes + k].index, slot + k);
+                    EXPECT_EQ(sub->textureParams[cubes + k].dimension, kTexDimCube);
+                }
+                const auto& vectors = sub->constantBuffers[0].vectorParams;
+                EXPECT_TRUE(std::any_of(vectors.begin(), vectors.end(),
+                                        [&](const auto& p) {
+                                            return p.name == "quelt_SpecCube0_ProbePosition" &&
+                                                   p.index == c.pixelSize + 96;
+                                        }));
             }
             if (pixel && c.program == 0)
             {
                 // The harmonics at the end of the buffer (before the decode
                 // values).
                 const auto& vectors = sub->constantBuffers[0].vectorParams;
-                const int harmonics = size - 128;
+                const int harmonics = c.pixelSize - 128;
                 EXPECT_TRUE(std::any_of(vectors.begin(), vectors.end(),
                                         [&](const auto& p) { return p.name == "quelt_SHAr" && p.index == harmonics; }));
                 EXPECT_TRUE(std::any_of(vectors.begin(), vectors.end(),
@@ -633,19 +658,24 @@ TEST(ShaderWriter, TheLitShaderStoresAssembledDirect3DProgramsWithTheirParameter
     }
     // The parameters sit where the programs read them: the albedo tint at
     // 0, the shadow's matrix after the pass's own parameters, the harmonics
-    // after the shadow's.
+    // after the shadow's, the reflection's after those.
     const std::vector<uint8_t>& shadowedRecord = records[first + 2 * plain[1] + 1];
     std::unique_ptr<ParsedSubProgram> shadowed(
         ReadSubProgramRecord(shadowedRecord.data(), shadowedRecord.data() + shadowedRecord.size()));
     ASSERT_NE(shadowed, nullptr);
     const std::vector<TeamMadeD3D12Parameter>& parameters = variants[plain[1]].pair->pixel->parameters;
-    ASSERT_EQ(shadowed->constantBuffers[0].vectorParams.size(), 13u);
+    ASSERT_EQ(shadowed->constantBuffers[0].vectorParams.size(), 13u + 11u);
     EXPECT_EQ(shadowed->constantBuffers[0].vectorParams[0].name, "_Color");
     EXPECT_EQ(shadowed->constantBuffers[0].vectorParams[0].index, 0);
     EXPECT_EQ(shadowed->constantBuffers[0].matrixParams[0].name, "_World2Shadow");
     EXPECT_EQ(shadowed->constantBuffers[0].matrixParams[0].index, 64);
-    EXPECT_EQ(parameters.back().name, std::string("quelt_SHC"));
-    EXPECT_EQ(parameters.back().offset, 160 + 96);
+    const auto harmonic =
+        std::find_if(parameters.begin(), parameters.end(),
+                     [](const TeamMadeD3D12Parameter& p) { return std::string(p.name) == "quelt_SHC"; });
+    ASSERT_NE(harmonic, parameters.end());
+    EXPECT_EQ(harmonic->offset, 160 + 96);
+    EXPECT_EQ(parameters.back().name, std::string("quelt_SpecCube1_ProbePosition"));
+    EXPECT_EQ(parameters.back().offset, 288 + 160);
     // The mask's lookup reads the target's size and orientation after the
     // base and add passes' own parameters.
     for (const auto& [v, offset] : {std::pair<size_t, int>{3, 64}, std::pair<size_t, int>{15, 112}})
@@ -686,8 +716,8 @@ TEST(ShaderWriter, TheDeferredLitShaderStoresDirect3DProgramsOfItsGBufferAndLega
         // decode values and the lightmap at slot 2.
         bool lightmap = false;
     } cases[] = {
-        {2, "", 176, {"_Color", "quelt_Ambient", "_SpecColor"}, {"_MainTex"}, 4},
-        {2, "DYNAMICLIGHTMAP_ON", 176, {"_Color", "quelt_Ambient", "_SpecColor"}, {"_MainTex"}, 4, true},
+        {2, "", 192, {"_Color", "quelt_Ambient", "_SpecColor", "_Glossiness"}, {"_MainTex"}, 4},
+        {2, "DYNAMICLIGHTMAP_ON", 192, {"_Color", "quelt_Ambient", "_SpecColor", "_Glossiness"}, {"_MainTex"}, 4, true},
         {3, "", 0, {}, {}, 1},
         {4, "", 176, {"_Color", "quelt_Ambient", "_ScreenParams"}, {"_MainTex", "_LightBuffer"}, 1},
         {4, "QUELT_HDR_ON", 176, {"_Color", "quelt_Ambient", "_ScreenParams"}, {"_MainTex", "_LightBuffer"}, 1},
@@ -868,7 +898,7 @@ TEST(ShaderWriter, TheDeferredReflectionsStoreDirect3DProgramsOfTheProbeAndCompo
         std::vector<std::string> textures;
         int cubeSlot;
     } cases[] = {
-        {224, {"_CameraDepthTexture", "quelt_SpecCube0", "_CameraGBufferTexture2", "_CameraGBufferTexture1"}, 1},
+        {256, {"_CameraDepthTexture", "quelt_SpecCube0", "_CameraGBufferTexture2", "_CameraGBufferTexture1"}, 1},
         {32, {"_CameraReflectionsTexture"}, -1},
     };
     for (size_t v = 0; v < 2; ++v)

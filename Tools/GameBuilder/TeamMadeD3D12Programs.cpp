@@ -298,8 +298,8 @@ const TeamMadeD3D12Stage kLitGBufferPixelStage = {
     kShaderGpuProgramDX11PixelSM50,
     kDxbcLitGBufferPixelProgram,
     0,
-    48,
-    {{"_Color", 0, false}, {"quelt_Ambient", 16, false}, {"_SpecColor", 32, false}},
+    64,
+    {{"_Color", 0, false}, {"quelt_Ambient", 16, false}, {"_SpecColor", 32, false}, {"_Glossiness", 48, false, true}},
     "_MainTex",
     {}};
 const TeamMadeD3D12Stage kLitPrePassBasePixelStage = {
@@ -1196,7 +1196,7 @@ const std::string kDeferredReflectionSource = DxbcDeferredReflectionPixelProgram
 const TeamMadeD3D12Stage kDeferredReflectionPixelStage = {kShaderGpuProgramDX11PixelSM50,
                                                           kDeferredReflectionSource.c_str(),
                                                           0,
-                                                          224,
+                                                          256,
                                                           {{"_ScreenParams", 0, false},
                                                            {"_CameraToWorld", 16, true},
                                                            {"quelt_CameraInvProjection", 80, true},
@@ -1204,7 +1204,9 @@ const TeamMadeD3D12Stage kDeferredReflectionPixelStage = {kShaderGpuProgramDX11P
                                                            {"_WorldSpaceCameraPos", 160, false},
                                                            {"quelt_SpecCube0_BoxMin", 176, false},
                                                            {"quelt_SpecCube0_BoxMax", 192, false},
-                                                           {"quelt_SpecCube1_ProbePosition", 208, false}},
+                                                           {"quelt_SpecCube1_ProbePosition", 208, false},
+                                                           {"quelt_SpecCube0_ProbePosition", 224, false},
+                                                           {"quelt_SpecCube0_HDR", 240, false}},
                                                           "_CameraDepthTexture",
                                                           {},
                                                           "quelt_SpecCube0",
@@ -1290,7 +1292,7 @@ const TeamMadeD3D12Pair* FindD3D12Pair(const char* glsl, const std::vector<std::
     };
     for (const auto& entry : kPairs)
         if (glsl == entry.glsl && set == entry.keywords)
-            return entry.pair;
+            return glsl == kLitGLSL ? ReflectedD3D12Pair(entry.pair) : entry.pair;
     if (const TeamMadeD3D12Pair* light = FindDeferredLightPair(glsl, set))
         return light;
     // The terrain's splat passes (the vertex stage is the lit one).

@@ -931,7 +931,7 @@ const TeamMadeD3D9Pair* FindD3D9TerrainSplatPair(const char* glsl, const std::st
 const TeamMadeD3D9Stage kD3D9LitGBufferPixelStage = {
     kShaderGpuProgramDX9PixelSM30,
     kShaderModel3LitGBufferPixelProgram,
-    {{"_Color", 0, false}, {"quelt_Ambient", 1, false}, {"_SpecColor", 2, false}},
+    {{"_Color", 0, false}, {"quelt_Ambient", 1, false}, {"_SpecColor", 2, false}, {"_Glossiness", 3, false, true}},
     "_MainTex",
     {}};
 const TeamMadeD3D9Stage kD3D9LitPrePassBasePixelStage = {
@@ -1079,7 +1079,9 @@ const TeamMadeD3D9Stage kD3D9DeferredReflectionPixelStage = {kShaderGpuProgramDX
                                                               {"_WorldSpaceCameraPos", 10, false},
                                                               {"quelt_SpecCube0_BoxMin", 11, false},
                                                               {"quelt_SpecCube0_BoxMax", 12, false},
-                                                              {"quelt_SpecCube1_ProbePosition", 13, false}},
+                                                              {"quelt_SpecCube1_ProbePosition", 13, false},
+                                                              {"quelt_SpecCube0_ProbePosition", 14, false},
+                                                              {"quelt_SpecCube0_HDR", 15, false}},
                                                              "_CameraDepthTexture",
                                                              {},
                                                              "quelt_SpecCube0",
@@ -1178,7 +1180,7 @@ const TeamMadeD3D9Pair* FindD3D9Pair(const char* glsl, const std::vector<std::st
     };
     for (const auto& entry : kPairs)
         if (glsl == entry.glsl && set == entry.keywords)
-            return entry.pair;
+            return glsl == kLitGLSL ? ReflectedD3D9Pair(entry.pair) : entry.pair;
     if (const TeamMadeD3D9Pair* deferred = FindD3D9DeferredPair(glsl, set))
         return deferred;
     return FindD3D9TerrainSplatPair(glsl, set);

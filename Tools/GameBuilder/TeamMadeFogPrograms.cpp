@@ -94,7 +94,13 @@ const TeamMadeD3D12Pair* FoggedD3D12Pair(const TeamMadeD3D12Pair* plain, int mod
         text.insert(text.find("dcl_output o0"), "dcl_input_ps linear v2.xyz\n");
     const std::string color = "cb0[" + std::to_string(registers) + "]";
     const std::string params = "cb0[" + std::to_string(registers + 1) + "]";
-    const std::string camera = "cb0[" + std::to_string(registers + 2) + "]";
+    // A stage that reads the camera's position already (the reflecting base
+    // passes) keeps it where it is: one name, one place.
+    int cameraOffset = registers * 16 + 32;
+    for (const TeamMadeD3D12Parameter& parameter : plain->pixel->parameters)
+        if (std::strcmp(parameter.name, "_WorldSpaceCameraPos") == 0)
+            cameraOffset = parameter.offset;
+    const std::string camera = "cb0[" + std::to_string(cameraOffset / 16) + "]";
     std::string fog = "add r14.xyz, v2.xyzx, -" + camera + ".xyzx\ndp3 r14.x, r14.xyzx, r14.xyzx\nsqrt r14.x, r14.x\n" +
                       DxbcFogFactor(mode, "r14", params);
     if (added)
@@ -109,7 +115,8 @@ const TeamMadeD3D12Pair* FoggedD3D12Pair(const TeamMadeD3D12Pair* plain, int mod
     fogged->pixel.bufferSize += 48;
     fogged->pixel.parameters.push_back({"quelt_FogColor", registers * 16, false});
     fogged->pixel.parameters.push_back({"quelt_FogParams", registers * 16 + 16, false});
-    fogged->pixel.parameters.push_back({"_WorldSpaceCameraPos", registers * 16 + 32, false});
+    if (cameraOffset == registers * 16 + 32)
+        fogged->pixel.parameters.push_back({"_WorldSpaceCameraPos", cameraOffset, false});
     fogged->pair = {plain->vertex, &fogged->pixel};
     return &fogged->pair;
 }
@@ -148,7 +155,11 @@ const TeamMadeD3D9Pair* FoggedD3D9Pair(const TeamMadeD3D9Pair* plain, int mode, 
     }
     const std::string c = "c" + std::to_string(first);
     const std::string params = "c" + std::to_string(first + 1);
-    const std::string camera = "c" + std::to_string(first + 2);
+    int cameraRegister = first + 2;
+    for (const TeamMadeD3D9Parameter& parameter : plain->pixel->parameters)
+        if (std::strcmp(parameter.name, "_WorldSpaceCameraPos") == 0)
+            cameraRegister = parameter.reg;
+    const std::string camera = "c" + std::to_string(cameraRegister);
     const std::string r = "r" + std::to_string(temp);
     std::string fog = "add " + r + ".xyz, " + world + ", -" + camera + "\ndp3 " + r + ".x, " + r + ", " + r + "\nrsq " +
                       r + ".x, " + r + ".x\nrcp " + r + ".x, " + r + ".x\n";
@@ -172,7 +183,8 @@ const TeamMadeD3D9Pair* FoggedD3D9Pair(const TeamMadeD3D9Pair* plain, int mode, 
     fogged->pixel.source = fogged->source.c_str();
     fogged->pixel.parameters.push_back({"quelt_FogColor", first, false});
     fogged->pixel.parameters.push_back({"quelt_FogParams", first + 1, false});
-    fogged->pixel.parameters.push_back({"_WorldSpaceCameraPos", first + 2, false});
+    if (cameraRegister == first + 2)
+        fogged->pixel.parameters.push_back({"_WorldSpaceCameraPos", cameraRegister, false});
     fogged->pair = {plain->vertex, &fogged->pixel};
     return &fogged->pair;
 }

@@ -103,3 +103,8 @@ int SplitFogKeyword(std::vector<std::string>& keywords);
 // the program can not take it.
 const TeamMadeD3D12Pair* FoggedD3D12Pair(const TeamMadeD3D12Pair* plain, int mode, bool added);
 const TeamMadeD3D9Pair* FoggedD3D9Pair(const TeamMadeD3D9Pair* plain, int mode, bool added);
+// A lit base pass's pair with the reflection probes' reflection added to its
+// colour, as the GLSL base pass adds it; null where the program can not
+// take it.
+const TeamMadeD3D12Pair* ReflectedD3D12Pair(const TeamMadeD3D12Pair* plain);
+const TeamMadeD3D9Pair* ReflectedD3D9Pair(const TeamMadeD3D9Pair* plain);

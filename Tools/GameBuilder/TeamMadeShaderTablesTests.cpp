@@ -13,6 +13,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -175,4 +176,79 @@ TEST(TeamMadeShaderTables, TheLitPassesFogVariantsReadTheFogValues)
                 }
             }
         }
+}
+
+// Every base pass variant (with shadows, a realtime lightmap, fog) on each
+// renderer reads the probes' values and samples both probe cubes as cubes,
+// last among its textures; the add passes reflect nothing.
+TEST(TeamMadeShaderTables, TheLitBasePassesReadTheReflectionProbes)
+{
+    const char* const values[] = {"_WorldSpaceCameraPos",
+                                  "_SpecColor",
+                                  "_Glossiness",
+                                  "quelt_SpecCube0_HDR",
+                                  "quelt_SpecCube0_BoxMin",
+                                  "quelt_SpecCube0_BoxMax",
+                                  "quelt_SpecCube0_ProbePosition",
+                                  "quelt_SpecCube1_HDR",
+                                  "quelt_SpecCube1_BoxMin",
+                                  "quelt_SpecCube1_BoxMax",
+                                  "quelt_SpecCube1_ProbePosition"};
+    const struct
+    {
+        const char* glsl;
+        const char* keywords;
+        bool reflects;
+    } cases[] = {
+        {kLitGLSL, "", true},
+        {kLitGLSL, "SHADOWS_SCREEN SHADOWS_NATIVE SHADOWS_SOFT", true},
+        {kLitGLSL, "SHADOWS_SCREEN DYNAMICLIGHTMAP_ON", true},
+        {kLitGLSL, "DYNAMICLIGHTMAP_ON FOG_EXP2", true},
+        {kLitGLSL, "SHADOWS_SCREEN FOG_LINEAR", true},
+        {kLitAddGLSL, "", false},
+        {kLitAddGLSL, "SPOT SHADOWS_DEPTH SHADOWS_NATIVE FOG_EXP", false},
+    };
+    const auto named = [](const std::vector<const char*>& textures, const char* name)
+    {
+        for (const char* texture : textures)
+            if (std::strcmp(texture, name) == 0)
+                return true;
+        return false;
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.keywords);
+        const TeamMadeD3D12Pair* pair = FindD3D12Pair(c.glsl, Split(c.keywords));
+        const TeamMadeD3D9Pair* pair9 = FindD3D9Pair(c.glsl, Split(c.keywords));
+        ASSERT_NE(pair, nullptr);
+        ASSERT_NE(pair9, nullptr);
+        for (const char* value : values)
+        {
+            // Once each: the fog reads the reflection's camera position.
+            int in12 = 0, in9 = 0;
+            for (const TeamMadeD3D12Parameter& parameter : pair->pixel->parameters)
+                in12 += std::strcmp(parameter.name, value) == 0 ? 1 : 0;
+            for (const TeamMadeD3D9Parameter& parameter : pair9->pixel->parameters)
+                in9 += std::strcmp(parameter.name, value) == 0 ? 1 : 0;
+            if (!c.reflects && std::strcmp(value, "_WorldSpaceCameraPos") == 0)
+                continue; // the fog's own
+            EXPECT_EQ(in12, c.reflects ? 1 : 0) << value;
+            EXPECT_EQ(in9, c.reflects ? 1 : 0) << value;
+        }
+        EXPECT_EQ(named(pair->pixel->moreTextures, "quelt_SpecCube0"), c.reflects);
+        EXPECT_EQ(named(pair9->pixel->moreTextures, "quelt_SpecCube1"), c.reflects);
+        if (!c.reflects)
+            continue;
+        for (const auto& [textures, dimensions] :
+             {std::make_pair(pair->pixel->moreTextures, pair->pixel->moreTextureDimensions),
+              std::make_pair(pair9->pixel->moreTextures, pair9->pixel->moreTextureDimensions)})
+        {
+            ASSERT_GE(textures.size(), 2u);
+            ASSERT_EQ(dimensions.size(), textures.size());
+            EXPECT_STREQ(textures[textures.size() - 2], "quelt_SpecCube0");
+            EXPECT_STREQ(textures.back(), "quelt_SpecCube1");
+            EXPECT_EQ(dimensions[dimensions.size() - 2], 4);
+            EXPECT_EQ(dimensions.back(), 4);
+        }
+    }
 }

@@ -72,6 +72,8 @@ const char kLitShader[] =
     "properties {\n"
     "  _Color (\"Color\", Color) = (1,1,1,1)\n"
     "  _MainTex (\"Albedo\", 2D) = \"white\" {}\n"
+    "  _SpecColor (\"Specular\", Color) = (0,0,0,0)\n"
+    "  _Glossiness (\"Smoothness\", Range(0,1)) = 0\n"
     "}\n"
     "subshader { tags { \"RenderType\" = \"Opaque\" }\n"
     "  pass { tags { \"LightMode\" = \"ForwardBase\" } " QUELT_LIT_PROGRAMS(
@@ -282,6 +284,75 @@ void main()
     "#define QUELT_FOGGED_ADDED(c, world) (c)\n"                                                                       \
     "#endif\n"
 
+// A reflection probe's cube at a world position along the view ray
+// reflected about the normal: with the box projection flag ("w" of
+// "quelt_SpecCube0_ProbePosition") the ray is taken from where it leaves
+// the probe's box ("quelt_SpecCube0_BoxMin", "quelt_SpecCube0_BoxMax"),
+// seen from the probe's position, so a box-projected probe shows near
+// things where they stand; without it, from the probe's centre as if
+// everything were far away. The texel is decoded by the cube's HDR values
+// (x times alpha, moved towards 1 by 1 - w, to the power y). Needs the
+// camera position declared.
+#define QUELT_GLSL_PROBE_SAMPLE                                                                                        \
+    "#if __VERSION__ >= 130\n"                                                                                         \
+    "#define QUELT_SAMPLE_CUBE texture\n"                                                                              \
+    "#else\n"                                                                                                          \
+    "#define QUELT_SAMPLE_CUBE textureCube\n"                                                                          \
+    "#endif\n"                                                                                                         \
+    "vec3 QueltBoxProjected(vec3 ray, vec3 world, vec4 probe, vec3 boxMin, vec3 boxMax)\n"                             \
+    "{\n"                                                                                                              \
+    "    if (probe.w <= 0.0)\n"                                                                                        \
+    "        return ray;\n"                                                                                            \
+    "    vec3 dir = normalize(ray);\n"                                                                                 \
+    "    vec3 toMax = (boxMax - world) / dir;\n"                                                                       \
+    "    vec3 toMin = (boxMin - world) / dir;\n"                                                                       \
+    "    vec3 far = vec3(dir.x > 0.0 ? toMax.x : toMin.x, dir.y > 0.0 ? toMax.y : toMin.y,\n"                          \
+    "                    dir.z > 0.0 ? toMax.z : toMin.z);\n"                                                          \
+    "    float t = min(min(far.x, far.y), far.z);\n"                                                                   \
+    "    return world + dir * t - probe.xyz;\n"                                                                        \
+    "}\n"                                                                                                              \
+    "vec3 QueltDecodeHDR(vec4 texel, vec4 decode)\n"                                                                   \
+    "{\n"                                                                                                              \
+    "    float alpha = decode.w * (texel.a - 1.0) + 1.0;\n"                                                            \
+    "    return texel.rgb * (decode.x * pow(max(alpha, 0.0), decode.y));\n"                                            \
+    "}\n"
+
+// The forward base pass's reflection: the object's probe (slot 0) blended
+// with slot 1 by slot 0's weight ("w" of "quelt_SpecCube0_BoxMin"; with no
+// probe both slots hold the default reflection, the skybox's or the custom
+// cube), times the material's reflectance: its specular colour
+// "_SpecColor", at least its smoothness "_Glossiness" in grey. Both are
+// black by default, so a material that sets neither reflects nothing.
+#define QUELT_GLSL_LIT_REFLECTION                                                                                      \
+    "#if !(defined(FOG_LINEAR) || defined(FOG_EXP) || defined(FOG_EXP2))\n"                                            \
+    "uniform vec4 _WorldSpaceCameraPos;\n"                                                                             \
+    "#endif\n"                                                                                                         \
+    "uniform samplerCube quelt_SpecCube0;\n"                                                                           \
+    "uniform samplerCube quelt_SpecCube1;\n"                                                                           \
+    "uniform vec4 quelt_SpecCube0_HDR;\n"                                                                              \
+    "uniform vec4 quelt_SpecCube0_BoxMin;\n"                                                                           \
+    "uniform vec4 quelt_SpecCube0_BoxMax;\n"                                                                           \
+    "uniform vec4 quelt_SpecCube0_ProbePosition;\n"                                                                    \
+    "uniform vec4 quelt_SpecCube1_HDR;\n"                                                                              \
+    "uniform vec4 quelt_SpecCube1_BoxMin;\n"                                                                           \
+    "uniform vec4 quelt_SpecCube1_BoxMax;\n"                                                                           \
+    "uniform vec4 quelt_SpecCube1_ProbePosition;\n"                                                                    \
+    "uniform vec4 _SpecColor;\n"                                                                                       \
+    "uniform float _Glossiness;\n" QUELT_GLSL_PROBE_SAMPLE "vec3 QueltReflection(vec3 world, vec3 normal)\n"           \
+    "{\n"                                                                                                              \
+    "    vec3 reflectance = max(_SpecColor.rgb, vec3(_Glossiness));\n"                                                 \
+    "    if (max(max(reflectance.r, reflectance.g), reflectance.b) <= 0.0)\n"                                          \
+    "        return vec3(0.0);\n"                                                                                      \
+    "    vec3 ray = reflect(world - _WorldSpaceCameraPos.xyz, normal);\n"                                              \
+    "    vec3 ray0 = QueltBoxProjected(ray, world, quelt_SpecCube0_ProbePosition, quelt_SpecCube0_BoxMin.xyz,\n"       \
+    "                                  quelt_SpecCube0_BoxMax.xyz);\n"                                                 \
+    "    vec3 ray1 = QueltBoxProjected(ray, world, quelt_SpecCube1_ProbePosition, quelt_SpecCube1_BoxMin.xyz,\n"       \
+    "                                  quelt_SpecCube1_BoxMax.xyz);\n"                                                 \
+    "    vec3 probe0 = QueltDecodeHDR(QUELT_SAMPLE_CUBE(quelt_SpecCube0, ray0), quelt_SpecCube0_HDR);\n"               \
+    "    vec3 probe1 = QueltDecodeHDR(QUELT_SAMPLE_CUBE(quelt_SpecCube1, ray1), quelt_SpecCube1_HDR);\n"               \
+    "    return mix(probe1, probe0, clamp(quelt_SpecCube0_BoxMin.w, 0.0, 1.0)) * reflectance;\n"                       \
+    "}\n"
+
 } // namespace
 
 // The forward base pass: the main directional light (its direction in
@@ -290,7 +361,8 @@ void main()
 // lightmap), over the albedo texture tinted by "_Color".
 const char kLitGLSL[] =
     QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_GLSL_FRAGMENT_PRELUDE QUELT_GLSL_LIT_FRAGMENT_INPUTS
-        QUELT_GLSL_LIT_SHADOW QUELT_GLSL_LIT_INDIRECT QUELT_GLSL_LIT_FOG R"(uniform vec4 glstate_lightmodel_ambient;
+        QUELT_GLSL_LIT_SHADOW QUELT_GLSL_LIT_INDIRECT QUELT_GLSL_LIT_FOG QUELT_GLSL_LIT_REFLECTION
+                          R"(uniform vec4 glstate_lightmodel_ambient;
 void main()
 {
     vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;
@@ -298,7 +370,8 @@ void main()
     float diffuse = max(dot(normal, normalize(_WorldSpaceLightPos0.xyz)), 0.0);
     vec3 light = glstate_lightmodel_ambient.rgb + QueltIndirect(normal) +
                  _LightColor0.rgb * (diffuse * QueltShadow(xlv_TEXCOORD1));
-    QUELT_FRAG_COLOR = vec4(QUELT_FOGGED(albedo.rgb * light, xlv_TEXCOORD1), albedo.a);
+    vec3 lit = albedo.rgb * light + QueltReflection(xlv_TEXCOORD1, normal);
+    QUELT_FRAG_COLOR = vec4(QUELT_FOGGED(lit, xlv_TEXCOORD1), albedo.a);
 }
 #endif
 )";
@@ -1079,8 +1152,9 @@ const char* const kCollectShadowsKeywords[] = {
 // for.
 // The lit shader for the deferred shading path: the forward passes of
 // "Quelt/Lit" and a G-buffer pass that writes the albedo, the specular
-// colour "_SpecColor" (black unless a material sets it; the deferred
-// reflections scale the probe's cube by it), the world normal and, into the
+// colour "_SpecColor", at least the smoothness "_Glossiness" in grey (black
+// unless a material sets them; the deferred reflections scale the probe's
+// cube by it, as the forward base pass does), the world normal and, into the
 // lighting buffer, the ambient light (at the forward pass's half strength)
 // encoded for the multiplying lights of the 8-bit path as 2^-light.
 const char kLitDeferredShader[] =
@@ -1089,6 +1163,7 @@ const char kLitDeferredShader[] =
     "  _Color (\"Color\", Color) = (1,1,1,1)\n"
     "  _MainTex (\"Albedo\", 2D) = \"white\" {}\n"
     "  _SpecColor (\"Specular\", Color) = (0,0,0,0)\n"
+    "  _Glossiness (\"Smoothness\", Range(0,1)) = 0\n"
     "}\n"
     "subshader { tags { \"RenderType\" = \"Opaque\" }\n"
     "  pass { tags { \"LightMode\" = \"ForwardBase\" } " QUELT_LIT_PROGRAMS(
@@ -1128,6 +1203,7 @@ const char kLitGBufferGLSL[] = QUELT_GLSL_LIT_VERTEX "#ifdef FRAGMENT\n" QUELT_G
 uniform vec4 _Color;
 uniform vec4 quelt_Ambient;
 uniform vec4 _SpecColor;
+uniform float _Glossiness;
 QUELT_VARYING_IN vec2 xlv_TEXCOORD0;
 QUELT_VARYING_IN vec3 xlv_TEXCOORD1;
 QUELT_VARYING_IN vec3 xlv_TEXCOORD2;
@@ -1135,7 +1211,7 @@ void main()
 {
     vec4 albedo = QUELT_SAMPLE_2D(_MainTex, xlv_TEXCOORD0) * _Color;
     QUELT_FRAG_DATA(0) = vec4(albedo.rgb, 1.0);
-    QUELT_FRAG_DATA(1) = _SpecColor;
+    QUELT_FRAG_DATA(1) = vec4(max(_SpecColor.rgb, vec3(_Glossiness)), _SpecColor.a);
     QUELT_FRAG_DATA(2) = vec4(normalize(xlv_TEXCOORD2) * 0.5 + 0.5, 1.0);
     vec3 ambient = quelt_Ambient.rgb * 0.5 + QueltIndirect(normalize(xlv_TEXCOORD2));
     QUELT_FRAG_DATA(3) = vec4(exp2(-albedo.rgb * ambient), 1.0);
@@ -1389,14 +1465,16 @@ const char kDeferredReflectionGLSL[] =
 uniform sampler2D _CameraGBufferTexture1;
 uniform sampler2D _CameraGBufferTexture2;
 uniform samplerCube quelt_SpecCube0;
+uniform vec4 quelt_SpecCube0_HDR;
 uniform vec4 quelt_SpecCube0_BoxMin;
 uniform vec4 quelt_SpecCube0_BoxMax;
+uniform vec4 quelt_SpecCube0_ProbePosition;
 uniform vec4 quelt_SpecCube1_ProbePosition;
 uniform vec4 _ScreenParams;
 uniform vec4 _WorldSpaceCameraPos;
 uniform mat4 _CameraToWorld;
 uniform mat4 quelt_CameraInvProjection;
-void main()
+)" QUELT_GLSL_PROBE_SAMPLE R"(void main()
 {
     vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
     float z = QUELT_SAMPLE_2D(_CameraDepthTexture, uv).r;
@@ -1406,11 +1484,9 @@ void main()
     vec3 normal = normalize(QUELT_SAMPLE_2D(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);
     vec3 specular = QUELT_SAMPLE_2D(_CameraGBufferTexture1, uv).rgb;
     vec3 ray = reflect(normalize(world - _WorldSpaceCameraPos.xyz), normal);
-#if __VERSION__ >= 130
-    vec3 cube = texture(quelt_SpecCube0, ray).rgb;
-#else
-    vec3 cube = textureCube(quelt_SpecCube0, ray).rgb;
-#endif
+    ray = QueltBoxProjected(ray, world, quelt_SpecCube0_ProbePosition, quelt_SpecCube0_BoxMin.xyz,
+                            quelt_SpecCube0_BoxMax.xyz);
+    vec3 cube = QueltDecodeHDR(QUELT_SAMPLE_CUBE(quelt_SpecCube0, ray), quelt_SpecCube0_HDR);
     vec3 outside = max(max(quelt_SpecCube0_BoxMin.xyz - world, world - quelt_SpecCube0_BoxMax.xyz), vec3(0.0));
     float weight = clamp(1.0 - length(outside) / quelt_SpecCube1_ProbePosition.w, 0.0, 1.0);
     QUELT_FRAG_COLOR = vec4(cube * specular, weight);

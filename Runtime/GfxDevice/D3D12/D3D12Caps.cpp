@@ -181,6 +181,9 @@ bool InitD3D12GraphicsCaps(GraphicsCaps& caps)
     caps.hasBlendSquare = caps.hasSeparateAlphaBlend = caps.hasBlendSub = caps.hasBlendMinMax = true;
     caps.hasTimerQuery = true;
     caps.hasMultiSampleRenderTextures = true;
+    // A render texture keeps its mips and a camera renders into any of them
+    // (a reflection probe's convolution fills each level of its cube).
+    caps.hasMipMappedRenderTextures = true;
     caps.hasHalfFloatVertexChannels = true;
     caps.hasSparseTextures = 0;
     caps.hasRawShadowDepth = false;

@@ -17,7 +17,10 @@ namespace BackEndScene
     // render settings' fog in each mode, with a projector of the checker, a
     // spot light with a cookie, or a point light's flare); "fog-exp-spot"
     // (the spot light with the default cookie) and "cookie" (the spot light
-    // with its cookie, without fog). Asks for a screenshot
+    // with its cookie, without fog); "probe" and "probe-box" (the sphere made
+    // smooth under a realtime probe refreshed every frame, the second
+    // box-projected) and "fog-linear-probe" (the first in linear fog). Asks
+    // for a screenshot
     // into the file "-shot" names at its fifth Update and quits at its
     // twelfth. Logs "BackEndScene ..." lines.
     public class Shooter : MonoBehaviour
@@ -101,6 +104,15 @@ namespace BackEndScene
             ActivateHidden(setup.EndsWith("projector"), "Slide");
             ActivateHidden(setup.EndsWith("cookie") || setup.EndsWith("spot"), "Spot");
             ActivateHidden(setup.EndsWith("flare"), "Beacon");
+            ActivateHidden(setup.Contains("probe"), "Mirror");
+            if (setup.Contains("probe"))
+            {
+                // A smooth sphere (forward) and cube (deferred where the camera is)
+                // under the realtime probe, box-projected or not.
+                GameObject.Find("Sphere").GetComponent<Renderer>().material.SetFloat("_Glossiness", 0.6f);
+                GameObject.Find("Cube").GetComponent<Renderer>().material.SetFloat("_Glossiness", 0.4f);
+                GameObject.Find("Mirror").GetComponent<ReflectionProbe>().boxProjection = setup.Contains("probe-box");
+            }
             if (setup.EndsWith("projector"))
                 GameObject.Find("Slide").GetComponent<Projector>().material.SetTexture("_ShadowTex", checker);
             if (setup.EndsWith("cookie"))
