@@ -130,6 +130,7 @@ private:
     uint32_t m_ReaderWaiting;
     double m_TotalReaderWaitTime;
     double m_TotalWriterWaitTime;
+    uint32_t m_ReaderBlocks = 0; // times the reader slept on its semaphore
 
     // Each on a cache line of its own.
     alignas(64) uint32_t m_PublishedReadPosition;
