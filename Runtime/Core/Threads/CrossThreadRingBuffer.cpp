@@ -102,6 +102,7 @@ void CrossThreadRingBuffer::ReleaseResources()
     m_PublishedReadPosition = 0;
     m_PublishedWritePosition = 0;
     m_WriterPublished = 0;
+    m_ReaderPublished = 0;
     m_Reader = SideState{0, 0, 0};
     m_Writer = SideState{0, 0, 0};
 }
@@ -115,6 +116,7 @@ void CrossThreadRingBuffer::Create(Mode mode, uint32_t size)
     m_PublishedReadPosition = 0;
     m_PublishedWritePosition = 0;
     m_WriterPublished = 0;
+    m_ReaderPublished = 0;
     m_Reader = SideState{0, 0, 0};
     m_Writer = SideState{0, size, 0};
     if (mode == kModeThreaded)
@@ -139,6 +141,7 @@ void CrossThreadRingBuffer::ResetPositions()
     m_Reader = SideState{0, 0, 0};
     m_Writer = SideState{0, m_Size, 0};
     m_WriterPublished = 0;
+    m_ReaderPublished = 0;
 }
 
 uint32_t CrossThreadRingBuffer::GetCurrentSize() const
@@ -293,7 +296,8 @@ void CrossThreadRingBuffer::PublishWritePosition()
 
 void CrossThreadRingBuffer::PublishReadPosition()
 {
-    __atomic_store_n(&m_PublishedReadPosition, m_Reader.base + m_Reader.position, __ATOMIC_SEQ_CST);
+    m_ReaderPublished = m_Reader.base + m_Reader.position;
+    __atomic_store_n(&m_PublishedReadPosition, m_ReaderPublished, __ATOMIC_SEQ_CST);
     if (m_WriterSemaphore)
         WakeIfWaiting(m_WriterWaiting, m_WriterSemaphore);
 }

@@ -28,6 +28,7 @@ struct CrossThreadRingBufferTestAccess
     }
     static uint32_t Size(const CrossThreadRingBuffer& buffer) { return buffer.m_Size; }
     static uint32_t WriteBase(const CrossThreadRingBuffer& buffer) { return buffer.m_Writer.base; }
+    static uint32_t PublishedRead(const CrossThreadRingBuffer& buffer) { return buffer.m_PublishedReadPosition; }
     static uint32_t ReaderBlocks(const CrossThreadRingBuffer& buffer) { return buffer.m_ReaderBlocks; }
 };
 
@@ -401,6 +402,55 @@ TEST(CrossThreadRingBuffer, ABatchLargerThanTheBufferStillReachesTheReader)
     ring.PublishWritePosition();
     reader.join();
     EXPECT_EQ(wrong.load(), 0u);
+}
+
+// A reader that publishes after runs of reads still frees a ring that the
+// writer fills, also with runs longer than the ring: it publishes before it
+// waits for data.
+TEST(CrossThreadRingBuffer, AReaderPublishingAfterRunsStillFreesAFullRing)
+{
+    CrossThreadRingBuffer ring(CrossThreadRingBuffer::kModeThreaded, 64);
+    constexpr uint32_t kValues = 2000;
+    std::atomic<uint32_t> wrong{0};
+    std::thread reader(
+        [&]
+        {
+            for (uint32_t i = 0; i < kValues; ++i)
+            {
+                if (ring.ReadValue<uint32_t>() != i)
+                    ++wrong;
+                ring.PublishReadPositionAfter(1024);
+            }
+        });
+    for (uint32_t i = 0; i < kValues; ++i)
+    {
+        ring.WriteValue<uint32_t>(i);
+        ring.PublishWritePosition();
+    }
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0u);
+}
+
+TEST(CrossThreadRingBuffer, PublishingReadsAfterARunFreesRoomInWholeRunsOnly)
+{
+    for (uint32_t seed : {0u, 0xFFFFFFE0u})
+    {
+        SCOPED_TRACE(seed);
+        CrossThreadRingBuffer ring(CrossThreadRingBuffer::kModeThreaded, 64);
+        Access::SeedCounters(ring, seed);
+        ring.PublishReadPosition(); // the reader's own record of it follows the seed
+        for (uint32_t i = 0; i < 16; ++i)
+            ring.WriteValue<uint32_t>(i);
+        ring.PublishWritePosition();
+        // The ring is full: the writer's limit moves only with whole runs of
+        // four reads.
+        for (uint32_t i = 0; i < 16; ++i)
+        {
+            EXPECT_EQ(ring.ReadValue<uint32_t>(), i);
+            ring.PublishReadPositionAfter(16);
+            EXPECT_EQ(Access::PublishedRead(ring) - seed, ((i + 1) / 4) * 16) << i;
+        }
+    }
 }
 
 #if defined(__linux__)
