@@ -5,12 +5,27 @@
 #include "Runtime/Core/Threads/Semaphore.h"
 
 #include <chrono>
+#include <thread>
 
 namespace
 {
 constexpr uint32_t kGrowStep = 8192;
 constexpr uint32_t kSpinCount = 10000;
 constexpr uint32_t kStreamMarker = 1234;
+
+// The first spins of a wait hand the processor over. Ten thousand bare
+// spins last about 3 microseconds: a reader that shares its processor with
+// the writer (the scheduler wakes it there) caught up, slept and was woken
+// again at each publish, and the two threads ran in turns while another
+// processor stayed idle. Yielding lets the other side run and keeps this one
+// runnable, so the scheduler moves one of them away.
+constexpr uint32_t kYieldingSpins = 100;
+
+void Spin(uint32_t spin)
+{
+    if (spin < kYieldingSpins)
+        std::this_thread::yield();
+}
 
 // Sequentially consistent loads and stores stand in for the full fences
 // around publication and the waiting flags: a side that announces its sleep
@@ -83,9 +98,11 @@ void CrossThreadRingBuffer::ReleaseResources()
     m_ReaderWaiting = 0;
     m_TotalReaderWaitTime = 0;
     m_TotalWriterWaitTime = 0;
+    m_ReaderBlocks = 0;
     m_PublishedReadPosition = 0;
     m_PublishedWritePosition = 0;
     m_WriterPublished = 0;
+    m_ReaderPublished = 0;
     m_Reader = SideState{0, 0, 0};
     m_Writer = SideState{0, 0, 0};
 }
@@ -99,6 +116,7 @@ void CrossThreadRingBuffer::Create(Mode mode, uint32_t size)
     m_PublishedReadPosition = 0;
     m_PublishedWritePosition = 0;
     m_WriterPublished = 0;
+    m_ReaderPublished = 0;
     m_Reader = SideState{0, 0, 0};
     m_Writer = SideState{0, size, 0};
     if (mode == kModeThreaded)
@@ -123,6 +141,7 @@ void CrossThreadRingBuffer::ResetPositions()
     m_Reader = SideState{0, 0, 0};
     m_Writer = SideState{0, m_Size, 0};
     m_WriterPublished = 0;
+    m_ReaderPublished = 0;
 }
 
 uint32_t CrossThreadRingBuffer::GetCurrentSize() const
@@ -196,7 +215,7 @@ bool CrossThreadRingBuffer::WaitForSpaceToWrite(uint32_t& position, uint32_t& en
             return false;
         if (spins < m_SpinCount)
         {
-            ++spins;
+            Spin(spins++);
         }
         else
         {
@@ -248,7 +267,7 @@ bool CrossThreadRingBuffer::WaitForDataToRead(uint32_t& position, uint32_t& end)
     {
         if (spins < m_SpinCount)
         {
-            ++spins;
+            Spin(spins++);
         }
         else
         {
@@ -257,6 +276,7 @@ bool CrossThreadRingBuffer::WaitForDataToRead(uint32_t& position, uint32_t& end)
                 WakeIfWaiting(m_ReaderWaiting, m_ReaderSemaphore);
             WakeIfWaiting(m_WriterWaiting, m_WriterSemaphore);
             double start = Seconds();
+            ++m_ReaderBlocks;
             m_ReaderSemaphore->WaitForSignal();
             m_TotalReaderWaitTime += float(Seconds() - start);
         }
@@ -276,7 +296,8 @@ void CrossThreadRingBuffer::PublishWritePosition()
 
 void CrossThreadRingBuffer::PublishReadPosition()
 {
-    __atomic_store_n(&m_PublishedReadPosition, m_Reader.base + m_Reader.position, __ATOMIC_SEQ_CST);
+    m_ReaderPublished = m_Reader.base + m_Reader.position;
+    __atomic_store_n(&m_PublishedReadPosition, m_ReaderPublished, __ATOMIC_SEQ_CST);
     if (m_WriterSemaphore)
         WakeIfWaiting(m_WriterWaiting, m_WriterSemaphore);
 }

@@ -88,6 +88,14 @@ public:
         return value;
     }
     void PublishReadPosition();
+    // Publishes only once at least the given bytes were read since the last
+    // publish: the writer needs the room only when it runs short, and a
+    // reader that runs out of data publishes before it waits.
+    void PublishReadPositionAfter(uint32_t bytes)
+    {
+        if (m_Reader.base + m_Reader.position - m_ReaderPublished >= bytes)
+            PublishReadPosition();
+    }
 
     // The slow paths of the requests; they may move position and end.
     bool WaitForSpaceToWrite(uint32_t& position, uint32_t& end);
@@ -130,11 +138,13 @@ private:
     uint32_t m_ReaderWaiting;
     double m_TotalReaderWaitTime;
     double m_TotalWriterWaitTime;
+    uint32_t m_ReaderBlocks = 0; // times the reader slept on its semaphore
 
     // Each on a cache line of its own.
     alignas(64) uint32_t m_PublishedReadPosition;
     alignas(64) uint32_t m_PublishedWritePosition;
     alignas(64) SideState m_Reader;
+    uint32_t m_ReaderPublished = 0; // the reader's last published position
     alignas(64) SideState m_Writer;
     uint32_t m_WriterPublished = 0; // the writer's last published position
 };

@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -22,6 +28,8 @@ struct CrossThreadRingBufferTestAccess
     }
     static uint32_t Size(const CrossThreadRingBuffer& buffer) { return buffer.m_Size; }
     static uint32_t WriteBase(const CrossThreadRingBuffer& buffer) { return buffer.m_Writer.base; }
+    static uint32_t PublishedRead(const CrossThreadRingBuffer& buffer) { return buffer.m_PublishedReadPosition; }
+    static uint32_t ReaderBlocks(const CrossThreadRingBuffer& buffer) { return buffer.m_ReaderBlocks; }
 };
 
 namespace
@@ -395,3 +403,144 @@ TEST(CrossThreadRingBuffer, ABatchLargerThanTheBufferStillReachesTheReader)
     reader.join();
     EXPECT_EQ(wrong.load(), 0u);
 }
+
+// A reader that publishes after runs of reads still frees a ring that the
+// writer fills, also with runs longer than the ring: it publishes before it
+// waits for data.
+TEST(CrossThreadRingBuffer, AReaderPublishingAfterRunsStillFreesAFullRing)
+{
+    CrossThreadRingBuffer ring(CrossThreadRingBuffer::kModeThreaded, 64);
+    constexpr uint32_t kValues = 2000;
+    std::atomic<uint32_t> wrong{0};
+    std::thread reader(
+        [&]
+        {
+            for (uint32_t i = 0; i < kValues; ++i)
+            {
+                if (ring.ReadValue<uint32_t>() != i)
+                    ++wrong;
+                ring.PublishReadPositionAfter(1024);
+            }
+        });
+    for (uint32_t i = 0; i < kValues; ++i)
+    {
+        ring.WriteValue<uint32_t>(i);
+        ring.PublishWritePosition();
+    }
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0u);
+}
+
+TEST(CrossThreadRingBuffer, PublishingReadsAfterARunFreesRoomInWholeRunsOnly)
+{
+    for (uint32_t seed : {0u, 0xFFFFFFE0u})
+    {
+        SCOPED_TRACE(seed);
+        CrossThreadRingBuffer ring(CrossThreadRingBuffer::kModeThreaded, 64);
+        Access::SeedCounters(ring, seed);
+        ring.PublishReadPosition(); // the reader's own record of it follows the seed
+        for (uint32_t i = 0; i < 16; ++i)
+            ring.WriteValue<uint32_t>(i);
+        ring.PublishWritePosition();
+        // The ring is full: the writer's limit moves only with whole runs of
+        // four reads.
+        for (uint32_t i = 0; i < 16; ++i)
+        {
+            EXPECT_EQ(ring.ReadValue<uint32_t>(), i);
+            ring.PublishReadPositionAfter(16);
+            EXPECT_EQ(Access::PublishedRead(ring) - seed, ((i + 1) / 4) * 16) << i;
+        }
+    }
+}
+
+#if defined(__linux__)
+namespace
+{
+// Pins the calling thread to one processor, and puts its old set back.
+class PinnedToProcessor
+{
+public:
+    explicit PinnedToProcessor(int processor)
+    {
+        m_Pinned = pthread_getaffinity_np(pthread_self(), sizeof(m_Old), &m_Old) == 0;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(processor, &one);
+        m_Pinned = m_Pinned && pthread_setaffinity_np(pthread_self(), sizeof(one), &one) == 0;
+    }
+    ~PinnedToProcessor()
+    {
+        if (m_Pinned)
+            pthread_setaffinity_np(pthread_self(), sizeof(m_Old), &m_Old);
+    }
+    bool Pinned() const { return m_Pinned; }
+
+private:
+    cpu_set_t m_Old;
+    bool m_Pinned = false;
+};
+
+int FirstAllowedProcessor()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof(set), &set) != 0)
+        return -1;
+    for (int i = 0; i < CPU_SETSIZE; ++i)
+        if (CPU_ISSET(i, &set))
+            return i;
+    return -1;
+}
+} // namespace
+
+// A reader woken onto its writer's processor must hand that processor back
+// when it has caught up, not sleep at once: sleeping, it was woken again by
+// every publish and the two threads ran in turns, a pair of switches a
+// publish.
+TEST(CrossThreadRingBuffer, AReaderOnTheWritersProcessorDoesNotSleepAtEveryPublish)
+{
+    const int processor = FirstAllowedProcessor();
+    if (processor < 0)
+        GTEST_SKIP() << "no processor set";
+    constexpr uint32_t kRecords = 2000;
+    CrossThreadRingBuffer ring(CrossThreadRingBuffer::kModeThreaded, 1 << 20);
+    std::atomic<uint32_t> wrong{0};
+    std::atomic<bool> readerPinned{false};
+    std::atomic<bool> readerStarted{false};
+    PinnedToProcessor writerPin(processor);
+    if (!writerPin.Pinned())
+        GTEST_SKIP() << "cannot pin threads";
+    std::thread reader(
+        [&]
+        {
+            PinnedToProcessor pin(processor);
+            readerPinned = pin.Pinned();
+            readerStarted = true;
+            for (uint32_t i = 0; i < kRecords; ++i)
+            {
+                if (ring.ReadValue<uint64_t>() != i)
+                    ++wrong;
+                ring.PublishReadPosition();
+            }
+        });
+    // The reader is asleep waiting for the first record.
+    while (!readerStarted.load())
+        std::this_thread::yield();
+    Thread::Sleep(0.02);
+    for (uint32_t i = 0; i < kRecords; ++i)
+    {
+        // A record takes the writer a moment, as a draw's does.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(2);
+        while (std::chrono::steady_clock::now() < until)
+        {
+        }
+        ring.WriteValue<uint64_t>(i);
+        ring.PublishWritePosition();
+    }
+    reader.join();
+    ASSERT_TRUE(readerPinned.load());
+    EXPECT_EQ(wrong.load(), 0u);
+    // Handing over, it slept about once; sleeping at once, 170 to 400
+    // times in most runs.
+    EXPECT_LT(Access::ReaderBlocks(ring), kRecords / 50);
+}
+#endif

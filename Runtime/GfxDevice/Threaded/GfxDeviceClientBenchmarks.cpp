@@ -130,6 +130,16 @@ BENCHMARK(BM_ThreadedClientDraws)->Unit(benchmark::kMillisecond);
 // a frame; ten frames a run 1.24 to 1.6 at loads of 40 to 56 on this
 // 15-processor machine, where the worker's core is often taken: the
 // sampled work of the two sides is the same.
+// On a quiet machine it read 1.6 to 1.8 (pinned to two processors, 1.6 at
+// any load): the client writes its ten frames in about 80 us and the
+// worker takes what the direct device does, but a sched trace showed the
+// worker woken onto the client's processor at every 4 KB publish, catching
+// up in 12 us and sleeping after its 3-us spin, the two threads in turns
+// while the other processor idled. With the ring's waits yielding first
+// and the worker's read position published every 4 KB instead of after
+// each mesh (a full fence behind the mesh's stores, 6 to 10%), 0.97 to
+// 1.13 at loads of 8 to 21, pinned or not; the worker's samples are now
+// the direct device's (44% and 46%).
 constexpr int kBatchCubes = 1000;
 constexpr int kBatchFrames = 10;
 constexpr int kCubesPerBatch = 500;

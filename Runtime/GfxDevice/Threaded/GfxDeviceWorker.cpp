@@ -20,6 +20,9 @@
 namespace
 {
 std::atomic<uint32_t> gLastGfxCommand{0};
+// The read bytes of batched meshes after which their room goes back to the
+// client (the client publishes its meshes as often).
+constexpr uint32_t kBatchMeshPublishBytes = 4096;
 
 // Readers of the fields the client wrote, in the same sizes and alignments.
 // Inlined: every command reads its id through it.
@@ -508,7 +511,10 @@ bool GfxDeviceWorker::RunCommand(CrossThreadRingBuffer& s)
         if (p != nullptr)
             device.DynamicBatchMesh(p->matrix, &p->data, p->firstVertex, p->vertexCount, p->indices, p->indexCount,
                                     int(p->transformFlags));
-        s.PublishReadPosition();
+        // Published in runs of meshes, as the client writes them: the full
+        // fence after each mesh waited for the stores of its transformed
+        // vertices, 6 to 10% of a batch's time.
+        s.PublishReadPositionAfter(kBatchMeshPublishBytes);
         break;
     }
     case kGfxCmd_EndDynamicBatching:
