@@ -130,6 +130,11 @@ inline void ExpectDemoFirstFrameList(const std::vector<DemoDrawnRange>& drawn)
         EXPECT_EQ(drawn[i].topology, int(expected.topology));
         EXPECT_EQ(drawn[i].indexCount, expected.indexCount);
         EXPECT_EQ(drawn[i].worldPosition, expected.worldPosition);
-        EXPECT_EQ(drawn[i].textures, std::vector<std::string>{expected.texture});
+        // The material's texture, then what the base pass's reflection
+        // probes bind: the demo has none, so their black default.
+        ASSERT_FALSE(drawn[i].textures.empty());
+        EXPECT_EQ(drawn[i].textures[0], expected.texture);
+        for (size_t t = 1; t < drawn[i].textures.size(); ++t)
+            EXPECT_EQ(drawn[i].textures[t], "QueltBlackCube") << "texture " << t;
     }
 }
