@@ -247,6 +247,45 @@ TEST_F(DrawUtilTest, NodeQueueCallbacksDrawTheNodeAndDropItsReferences)
     DrawUtil::DrawMeshRawFromNodeQueue(queue, index, PositionAndNormal(), 0);
     EXPECT_EQ(m_Device.CountCalls("DrawBuffers"), 0);
 }
+// A shader that reads colours from a mesh without them: the declaration
+// reads the colour from the stream after the mesh's, and the draw binds the
+// device's default stream (white) there, for queued and direct draws alike.
+TEST_F(DrawUtilTest, AMissingColourIsReadFromTheDefaultStreamTheDrawBinds)
+{
+    Mesh* mesh = Keep(MakeCubeMesh());
+    mesh->CreateMeshIfNeeded();
+    ASSERT_EQ(mesh->GetAvailableChannels() & (1u << kShaderChannelColor), 0u);
+    ChannelAssigns channels = PositionAndNormal();
+    channels.Bind(kShaderChannelColor, kVertexInputColor);
+
+    RenderNodeQueue queue;
+    const uint32_t index = queue.AddNode();
+    new (queue.AddCustomData(index, sizeof(MeshRenderNodeData))) MeshRenderNodeData();
+    static_cast<MeshRenderNodeData*>(queue.GetCustomData(queue.GetNode(index)))->Init(*mesh, nullptr);
+    queue.GetNode(index).cleanupCallback = &DrawUtil::CleanupDrawMeshRawFromNodeQueue;
+
+    m_Device.ClearCalls();
+    DrawUtil::DrawMeshRawFromNodeQueue(queue, index, channels, 0);
+    DrawUtil::DrawMeshRaw(channels, *mesh, 0);
+    ASSERT_EQ(m_Device.GetDraws().size(), 2u);
+    for (const RecordedGfxDraw& draw : m_Device.GetDraws())
+    {
+        const ChannelLayout* layout = RecordingGfxDevice::GetDeclarationLayout(draw.declaration);
+        ASSERT_NE(layout, nullptr);
+        const ChannelInfo& colour = layout->channels[kShaderChannelColor];
+        ASSERT_NE(colour.dimension, 0);
+        ASSERT_EQ(draw.streams.size(), size_t(colour.stream) + 1) << "the colour's stream is bound";
+        const VertexStreamSource white = m_Device.GetDefaultVertexBuffer(0, int(mesh->GetVertexCount()));
+        EXPECT_EQ(draw.streams[colour.stream].buffer, white.buffer);
+        EXPECT_EQ(draw.streams[colour.stream].stride, 8u);
+    }
+
+    // A shader reading only what the mesh has binds the mesh's streams alone.
+    m_Device.ClearCalls();
+    DrawUtil::DrawMeshRawFromNodeQueue(queue, index, PositionAndNormal(), 0);
+    ASSERT_EQ(m_Device.GetDraws().size(), 1u);
+    EXPECT_EQ(m_Device.GetDraws()[0].streams.size(), 1u);
+}
 } // namespace
 
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"

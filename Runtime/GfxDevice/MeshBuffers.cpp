@@ -43,11 +43,17 @@ bool GetMeshBuffers(const SharedMeshData& sharedData, const SharedMeshRenderingD
     if (out.vertexStreamCount == 0)
         return false;
     const MeshVertexFormat* secondFormat = nullptr;
+    uint32_t available = data.vertexFormat->GetChannelMask();
     if (second != nullptr && second->vertexFormat != nullptr)
     {
         AppendStreams(*second, out);
         secondFormat = second->vertexFormat;
+        available |= secondFormat->GetChannelMask();
     }
+    // The declaration reads channels the mesh lacks from the default streams
+    // after the mesh's own; a device that fetches every declared stream
+    // needs them bound.
+    AddDefaultVertexStreams(GetGfxDevice(), out, sharedData.m_VertexData.GetVertexCount(), channelMask, available);
     out.indexBuffer = data.indexBuffer;
     out.vertexDecl = data.vertexFormat->GetVertexDeclaration(channelMask, secondFormat);
     return true;

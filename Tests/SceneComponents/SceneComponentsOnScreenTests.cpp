@@ -7,10 +7,10 @@
 // widths and colours with the camera's default perspective, draws them with
 // bare OpenGL and compares:
 // within 3 of 255 on all but 1% of the pixels. The log names the LOD shown
-// and the wind on the tree, which the test computes from the zone. On the
-// Direct3D 9 device the billboard alone is compared (the far LOD's cube, a
-// mesh without colours under the vertex-colour shader, does not show
-// there).
+// and the wind on the tree, which the test computes from the zone. The
+// Direct3D devices run with the validation layer on and draw the far LOD's
+// cube, a mesh without colours under the vertex-colour shader, white from
+// the device's default colour stream.
 
 #include "Runtime/GfxDevice/D3D12/D3D12ValidationMessagesForTests.h"
 #include "Tests/FirstFrame/ReferenceFrameGL.h"
@@ -201,42 +201,9 @@ bool LoggedWind(const std::string& log, double wind[4])
 
 } // namespace
 
-// The pixels inside the box of the expected picture's orange (the
-// billboard's), grown by two, that differ by more than the tolerance.
-int BillboardDifference(const PictureImage& expected, const PictureImage& captured)
-{
-    int x0 = expected.width, y0 = expected.height, x1 = -1, y1 = -1;
-    for (int y = 0; y < expected.height; ++y)
-        for (int x = 0; x < expected.width; ++x)
-        {
-            const uint8_t* p = expected.At(x, y);
-            if (p[0] == 255 && p[1] >= 126 && p[1] <= 129 && p[2] == 0)
-            {
-                x0 = std::min(x0, x), y0 = std::min(y0, y);
-                x1 = std::max(x1, x), y1 = std::max(y1, y);
-            }
-        }
-    if (x1 < 0 || captured.width != expected.width || captured.height != expected.height)
-        return expected.width * expected.height;
-    int differing = 0;
-    for (int y = std::max(y0 - 2, 0); y <= std::min(y1 + 2, expected.height - 1); ++y)
-        for (int x = std::max(x0 - 2, 0); x <= std::min(x1 + 2, expected.width - 1); ++x)
-        {
-            const uint8_t* p = expected.At(x, y);
-            const uint8_t* q = captured.At(x, y);
-            for (int c = 0; c < 3; ++c)
-                if (std::abs(int(p[c]) - int(q[c])) > kTolerance)
-                {
-                    ++differing;
-                    break;
-                }
-        }
-    return differing;
-}
-
-// extraArguments go to the player's command line; `billboardOnly`: the
-// picture is compared about the billboard alone.
-void PlayAndCompare(const std::vector<std::string>& extraArguments, bool billboardOnly = false)
+// extraArguments go to the player's command line; `direct3D`: the device
+// runs over the validation layer, whose messages the log must not hold.
+void PlayAndCompare(const std::vector<std::string>& extraArguments, bool direct3D = false)
 {
     XvfbDisplay display(640, 480);
     SKIP_WITHOUT_XVFB(display);
@@ -272,28 +239,15 @@ void PlayAndCompare(const std::vector<std::string>& extraArguments, bool billboa
     std::string error;
     ASSERT_TRUE(DrawSpriteReference(ExpectedScene(), expected, &error)) << error;
 
-    if (billboardOnly)
-    {
-        // Its edges may fall half a pixel off: a row or a column of them.
-        PictureImage captured;
-        int differing = -1;
-        on_screen_game::CaptureUntilMatch(screen, game, 10, captured,
-                                          [&](const PictureImage& image)
-                                          {
-                                              differing = BillboardDifference(expected, image);
-                                              return differing <= 70;
-                                          });
-        on_screen_game::KeepPictures(captured, expected, work.path, "scene-components");
-        EXPECT_LE(differing, 70) << "pictures in " << work.path;
-        const std::string log = on_screen_game::ReadText(work.Log());
-        EXPECT_EQ(UnexpectedD3D12ValidationMessages(log), "") << log;
-        EXPECT_EQ(log.find("could not be made"), std::string::npos) << log;
-        return;
-    }
     // The frames after the script's report show the finished trail: look
     // until one matches, for a few seconds at most, and keep the last one.
     on_screen_game::ExpectWindowMatches(screen, game, 10, expected, kTolerance, kAllowedShare, work.path,
                                         "scene-components");
+    if (!direct3D)
+        return;
+    const std::string log = on_screen_game::ReadText(work.Log());
+    EXPECT_EQ(UnexpectedD3D12ValidationMessages(log), "") << log;
+    EXPECT_EQ(log.find("could not be made"), std::string::npos) << log;
 }
 
 TEST(SceneComponentsOnScreen, TheWindowShowsTheStripsTheFarLODTheBillboardAndTheGUITextureAsBareOpenGLDrawsThem)
@@ -308,11 +262,26 @@ TEST(SceneComponentsOnScreen, TheThreadedDeviceShowsThemTheSame)
     PlayAndCompare({"-force-gfx-mt"});
 }
 
-// The Direct3D 9 device (the validation layer on) draws the billboard with
-// its own programs.
-TEST(SceneComponentsOnScreen, TheDirect3D9DeviceDrawsTheBillboardTheSame)
+// A Direct3D device over the validation layer, with its own programs: the
+// far LOD's cube reads the default colour stream.
+void PlayOnDirect3D(const char* option)
 {
     setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
-    PlayAndCompare({"-force-d3d9"}, true);
+    PlayAndCompare({option}, true);
     unsetenv("VK_INSTANCE_LAYERS");
+}
+
+TEST(SceneComponentsOnScreen, TheDirect3D11DeviceShowsThemTheSame)
+{
+    PlayOnDirect3D("-force-d3d11");
+}
+
+TEST(SceneComponentsOnScreen, TheDirect3D12DeviceShowsThemTheSame)
+{
+    PlayOnDirect3D("-force-d3d12");
+}
+
+TEST(SceneComponentsOnScreen, TheDirect3D9DeviceShowsThemTheSame)
+{
+    PlayOnDirect3D("-force-d3d9");
 }
