@@ -3,6 +3,7 @@
 // at the end, as the GLSL programs' QUELT_GLSL_LIT_FOG does it, so every
 // shadow and light combination gets its three fog modes from one place.
 
+#include "Tools/GameBuilder/TeamMadeProgramText.h"
 #include "Tools/GameBuilder/TeamMadeShaderTables.h"
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 
 namespace
 {
+using namespace team_made_program_text;
+
 const char* const kFogKeywords[3] = {"FOG_LINEAR", "FOG_EXP", "FOG_EXP2"};
 
 // The fog factor of the distance in `d`.x into `d`.y, as the mode asks,
@@ -29,15 +32,6 @@ std::string DxbcFogFactor(int mode, const std::string& d, const std::string& par
         return "mul " + d + ".y, " + d + ".x, -" + params + ".y\nexp_sat " + d + ".y, " + d + ".y\n";
     return "mul " + d + ".y, " + d + ".x, " + params + ".x\nmul " + d + ".y, " + d + ".y, " + d + ".y\nexp_sat " + d +
            ".y, -" + d + ".y\n";
-}
-
-int MaxIndex(const std::string& text, const std::string& pattern)
-{
-    int highest = -1;
-    const std::regex re(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
-        highest = std::max(highest, std::stoi((*it)[1].str()));
-    return highest;
 }
 
 struct FoggedD3D12
@@ -139,18 +133,15 @@ const TeamMadeD3D9Pair* FoggedD3D9Pair(const TeamMadeD3D9Pair* plain, int mode, 
     if (!std::regex_search(text, written, out))
         return nullptr;
     const std::string colorRegister = written[1].str();
-    int constants = MaxIndex(text, "\\bc([0-9]+)\\b");
-    for (const TeamMadeD3D9Parameter& parameter : plain->pixel->parameters)
-        constants = std::max(constants, parameter.reg + (parameter.matrix ? 3 : 0));
-    const int first = constants + 1;
-    const int temp = MaxIndex(text, "\\br([0-9]+)\\b") + 1;
+    const int first = FirstFreeConstant(text, *plain->pixel);
+    const int temp = HighestRegister(text, "\\br([0-9]+)\\b") + 1;
     std::string world;
     std::smatch input;
     if (std::regex_search(text, input, std::regex("dcl_texcoord1 (v[0-9]+)")))
         world = input[1].str();
     else
     {
-        world = "v" + std::to_string(MaxIndex(text, "\\bv([0-9]+)\\b") + 1);
+        world = "v" + std::to_string(HighestRegister(text, "\\bv([0-9]+)\\b") + 1);
         text.insert(text.find("\ndcl_") + 1, "dcl_texcoord1 " + world + ".xyz\n");
     }
     const std::string c = "c" + std::to_string(first);

@@ -5,6 +5,7 @@
 // values, blended by slot 0's weight, times the material's reflectance), so
 // every shadow and lightmap combination gets it from one place.
 
+#include "Tools/GameBuilder/TeamMadeProgramText.h"
 #include "Tools/GameBuilder/TeamMadeShaderTables.h"
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 
 namespace
 {
+using namespace team_made_program_text;
+
 // The values the reflection reads, in their order after the program's own.
 const char* const kReflectionNames[11] = {"_WorldSpaceCameraPos",
                                           "_SpecColor",
@@ -44,15 +47,6 @@ enum
     kPosition1,
     kValueCount
 };
-
-int MaxIndex(const std::string& text, const std::string& pattern)
-{
-    int highest = -1;
-    const std::regex re(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
-        highest = std::max(highest, std::stoi((*it)[1].str()));
-    return highest;
-}
 
 struct ReflectedD3D12
 {
@@ -178,17 +172,14 @@ const TeamMadeD3D9Pair* ReflectedD3D9Pair(const TeamMadeD3D9Pair* plain)
         text.find("texld r0, v0, s0\n") == std::string::npos)
         return nullptr;
     const std::string color = written[1].str();
-    int constants = MaxIndex(text, "\\bc([0-9]+)\\b");
-    for (const TeamMadeD3D9Parameter& parameter : plain->pixel->parameters)
-        constants = std::max(constants, parameter.reg + (parameter.matrix ? 3 : 0));
-    const int first = constants + 1;
-    const int temp = MaxIndex(text, "\\br([0-9]+)\\b") + 1;
+    const int first = FirstFreeConstant(text, *plain->pixel);
+    const int temp = HighestRegister(text, "\\br([0-9]+)\\b") + 1;
     const auto input = [&text](const char* declaration)
     {
         std::smatch found;
         if (std::regex_search(text, found, std::regex(std::string(declaration) + " (v[0-9]+)")))
             return found[1].str();
-        const std::string v = "v" + std::to_string(MaxIndex(text, "\\bv([0-9]+)\\b") + 1);
+        const std::string v = "v" + std::to_string(HighestRegister(text, "\\bv([0-9]+)\\b") + 1);
         text.insert(text.find("\ndcl_") + 1, std::string(declaration) + " " + v + ".xyz\n");
         return v;
     };
