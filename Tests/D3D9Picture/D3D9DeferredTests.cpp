@@ -161,7 +161,9 @@ TEST_P(D3D9Deferred, TheDirect3D9DeviceTakesTheDeferredPathAndDrawsTheCoreDevice
     EXPECT_EQ(AnyLineHolds(core.draws, "CubeBlur") && AnyLineHolds(core.draws, "CubeCopy"), game.filteredProbe);
     EXPECT_EQ(AnyLineHolds(core.draws, "CubeBlend"), game.blendedCube);
     if (std::string(game.name) == "BlendedCube")
+    {
         EXPECT_NE(d3d9.log.find("BlendedCube blended True"), std::string::npos) << d3d9.log;
+    }
     EXPECT_FALSE(core.draws.empty()) << "the Core device's run recorded no draw list";
     EXPECT_EQ(draw_list::Compare(core.draws, d3d9.draws), "") << "the draw lists are in " << work.path;
 
