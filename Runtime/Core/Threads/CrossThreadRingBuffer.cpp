@@ -18,14 +18,12 @@ constexpr uint32_t kStreamMarker = 1234;
 // the writer (the scheduler wakes it there) caught up, slept and was woken
 // again at each publish, and the two threads ran in turns while another
 // processor stayed idle. Yielding lets the other side run and keeps this one
-// runnable, so the scheduler moves one of them away.
+// runnable, so the scheduler moves one of them away. On a loaded machine a
+// yield may give the processor away for a whole time slice: the yielding
+// spins end after 50 microseconds however few were made, so that a long
+// wait still ends in its sleep.
 constexpr uint32_t kYieldingSpins = 100;
-
-void Spin(uint32_t spin)
-{
-    if (spin < kYieldingSpins)
-        std::this_thread::yield();
-}
+constexpr double kYieldingSeconds = 50e-6;
 
 // Sequentially consistent loads and stores stand in for the full fences
 // around publication and the waiting flags: a side that announces its sleep
@@ -50,6 +48,23 @@ double Seconds()
 {
     // The performance counter maps to the steady clock.
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// One spin of a wait; the first ones yield (above), from the time of the
+// wait's first.
+void Spin(uint32_t& spins, double& yieldingSince)
+{
+    if (spins < kYieldingSpins)
+    {
+        const double now = Seconds();
+        if (spins == 0)
+            yieldingSince = now;
+        if (now - yieldingSince < kYieldingSeconds)
+            std::this_thread::yield();
+        else
+            spins = kYieldingSpins;
+    }
+    ++spins;
 }
 
 uint32_t ClampToSize(int32_t available, uint32_t size)
@@ -208,6 +223,7 @@ bool CrossThreadRingBuffer::WaitForSpaceToWrite(uint32_t& position, uint32_t& en
     if (m_Writer.limit < end && m_Mode == kModeThreaded)
         PublishWritePosition();
     uint32_t spins = 0;
+    double yieldingSince = 0.0;
     while (m_Writer.limit < end)
     {
         // No reader thread to wait for.
@@ -215,7 +231,7 @@ bool CrossThreadRingBuffer::WaitForSpaceToWrite(uint32_t& position, uint32_t& en
             return false;
         if (spins < m_SpinCount)
         {
-            Spin(spins++);
+            Spin(spins, yieldingSince);
         }
         else
         {
@@ -263,11 +279,12 @@ bool CrossThreadRingBuffer::WaitForDataToRead(uint32_t& position, uint32_t& end)
     if (m_Reader.limit < end)
         PublishReadPosition();
     uint32_t spins = 0;
+    double yieldingSince = 0.0;
     while (m_Reader.limit < end)
     {
         if (spins < m_SpinCount)
         {
-            Spin(spins++);
+            Spin(spins, yieldingSince);
         }
         else
         {
