@@ -49,37 +49,11 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr int kTolerance = 8;
 
-struct Shot
-{
-    int exitCode = -1;
-    std::string log;
-    PictureImage image;
-};
+using Shot = on_screen_game::ScreenshotPlay;
 
 Shot Play(const on_screen_game::OwnFolder& work, const std::vector<std::string>& options, const std::string& name)
 {
-    Shot shot;
-    const fs::path log = work.path / ("player-" + name + ".log");
-    const fs::path png = work.path / ("shot-" + name + ".png");
-    std::vector<std::string> arguments = {work.Player().string(),
-                                          "-logfile",
-                                          log.string(),
-                                          "-screen-fullscreen",
-                                          "0",
-                                          "-screen-width",
-                                          std::to_string(kWidth),
-                                          "-screen-height",
-                                          std::to_string(kHeight),
-                                          "-shot",
-                                          png.string()};
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    ChildProcess child(arguments);
-    if (!child.Started())
-        return shot;
-    shot.exitCode = child.Wait(on_screen_game::kScriptLineSeconds + 30.0);
-    shot.log = on_screen_game::ReadText(log);
-    shot.image = DecodePicturePng(png.string());
-    return shot;
+    return on_screen_game::PlayToScreenshot(work, options, "-" + name, kWidth, kHeight);
 }
 
 // The log's validation messages whose ID is none of the known ones.
@@ -214,8 +188,8 @@ TEST_P(BackEndScene, DrawsTheScenesPictureOfTheCoreDeviceOnEveryPath)
         const Shot core =
             Play(work, {"-force-glcore", "-path", c.path, "-setup", c.setup}, std::string("core-") + c.name);
         ASSERT_EQ(core.exitCode, 0) << core.log;
-        ASSERT_EQ(core.image.width, kWidth) << "no Core screenshot; the log:\n" << core.log;
-        references[c.name] = core.image;
+        ASSERT_EQ(core.shot.width, kWidth) << "no Core screenshot; the log:\n" << core.log;
+        references[c.name] = core.shot;
     }
     // The deferred loop draws the forward-only objects (the sphere, the
     // quads) into the G-buffer's depth and then draws them forward against
@@ -229,14 +203,14 @@ TEST_P(BackEndScene, DrawsTheScenesPictureOfTheCoreDeviceOnEveryPath)
     // the forward add pass does.
     {
         const Shot spot = Play(work, {"-force-glcore", "-path", "forward", "-setup", "fog-exp-spot"}, "core-spot");
-        ASSERT_EQ(spot.image.width, kWidth) << "no Core screenshot; the log:\n" << spot.log;
-        const ImageDifference shaped = CompareImages(spot.image, references["fog-exp-cookie"], kTolerance);
+        ASSERT_EQ(spot.shot.width, kWidth) << "no Core screenshot; the log:\n" << spot.log;
+        const ImageDifference shaped = CompareImages(spot.shot, references["fog-exp-cookie"], kTolerance);
         std::printf("Core: the cookie changes %d of %d pixels of the spot light's\n", int(shaped.differing),
                     int(shaped.pixels));
         EXPECT_FALSE(shaped.Matches(0.01)) << "the spot light's cookie draws as the default one";
         const Shot forward = Play(work, {"-force-glcore", "-path", "forward", "-setup", "cookie"}, "core-cookie");
-        ASSERT_EQ(forward.image.width, kWidth) << "no Core screenshot; the log:\n" << forward.log;
-        const ImageDifference cookiePaths = CompareImages(forward.image, references["deferred-cookie"], kTolerance);
+        ASSERT_EQ(forward.shot.width, kWidth) << "no Core screenshot; the log:\n" << forward.log;
+        const ImageDifference cookiePaths = CompareImages(forward.shot, references["deferred-cookie"], kTolerance);
         EXPECT_TRUE(cookiePaths.Matches(0.0001))
             << "the Core device's deferred cookie picture differs from its forward one on " << cookiePaths.differing
             << " of " << cookiePaths.pixels << " pixels";
@@ -276,13 +250,13 @@ TEST_P(BackEndScene, DrawsTheScenesPictureOfTheCoreDeviceOnEveryPath)
             const Shot shot = Play(work, options, name);
             const PictureImage& reference = references[c.name];
             const ImageDifference difference =
-                shot.image.width > 0 ? CompareImages(reference, shot.image, kTolerance) : ImageDifference();
+                shot.shot.width > 0 ? CompareImages(reference, shot.shot, kTolerance) : ImageDifference();
             const auto own = backEnd.shares.find(name);
             const double share = own != backEnd.shares.end() ? own->second : backEnd.share;
-            const bool pictureOk = shot.image.width == kWidth && difference.Matches(share);
+            const bool pictureOk = shot.shot.width == kWidth && difference.Matches(share);
             const std::string unknown = UnknownValidationMessages(shot.log, backEnd.knownIds);
-            if (shot.image.width > 0)
-                on_screen_game::KeepPictures(shot.image, reference, QUELT_PICTURE_DIR,
+            if (shot.shot.width > 0)
+                on_screen_game::KeepPictures(shot.shot, reference, QUELT_PICTURE_DIR,
                                              std::string(backEnd.name) + "-" + name);
             std::printf("%s %s: %d of %d pixels off\n", backEnd.name, name.c_str(), int(difference.differing),
                         int(difference.pixels));

@@ -27,36 +27,12 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
-struct Shot
-{
-    std::string log;
-    PictureImage image;
-};
+using Shot = on_screen_game::ScreenshotPlay;
 
 Shot Play(const on_screen_game::OwnFolder& work, const std::string& name, const std::vector<std::string>& options)
 {
-    Shot shot;
-    const fs::path log = work.path / ("player-" + name + ".log");
-    const fs::path png = work.path / ("shot-" + name + ".png");
-    std::vector<std::string> arguments = {work.Player().string(),
-                                          "-logfile",
-                                          log.string(),
-                                          "-screen-fullscreen",
-                                          "0",
-                                          "-screen-width",
-                                          std::to_string(kWidth),
-                                          "-screen-height",
-                                          std::to_string(kHeight),
-                                          "-shot",
-                                          png.string()};
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    ChildProcess child(arguments);
-    EXPECT_TRUE(child.Started()) << name;
-    if (!child.Started())
-        return shot;
-    EXPECT_EQ(child.Wait(on_screen_game::kScriptLineSeconds + 30.0), 0) << name;
-    shot.log = on_screen_game::ReadText(log);
-    shot.image = DecodePicturePng(png.string());
+    const Shot shot = on_screen_game::PlayToScreenshot(work, options, "-" + name, kWidth, kHeight);
+    EXPECT_EQ(shot.exitCode, 0) << name;
     return shot;
 }
 
@@ -135,13 +111,13 @@ TEST(BatchedCubesOnScreen, TheThreadedDeviceDrawsTheDirectDevicesBatchesPixelFor
                 EXPECT_EQ(UnexpectedD3D12ValidationMessages(shot->log), "") << shot->log;
             }
         }
-        ASSERT_EQ(direct.image.width, batched_cubes_on_screen::kWidth) << "no screenshot; the log:\n" << direct.log;
-        ASSERT_EQ(threaded.image.width, batched_cubes_on_screen::kWidth) << "no screenshot; the log:\n" << threaded.log;
-        ASSERT_EQ(direct.image.height, batched_cubes_on_screen::kHeight);
-        ASSERT_EQ(threaded.image.height, batched_cubes_on_screen::kHeight);
+        ASSERT_EQ(direct.shot.width, batched_cubes_on_screen::kWidth) << "no screenshot; the log:\n" << direct.log;
+        ASSERT_EQ(threaded.shot.width, batched_cubes_on_screen::kWidth) << "no screenshot; the log:\n" << threaded.log;
+        ASSERT_EQ(direct.shot.height, batched_cubes_on_screen::kHeight);
+        ASSERT_EQ(threaded.shot.height, batched_cubes_on_screen::kHeight);
         // 64 cubes of some 20 x 20 pixels each.
-        EXPECT_GT(Covered(direct.image), 15000);
+        EXPECT_GT(Covered(direct.shot), 15000);
         std::string first;
-        EXPECT_EQ(Differing(threaded.image, direct.image, first), 0) << "first: " << first;
+        EXPECT_EQ(Differing(threaded.shot, direct.shot, first), 0) << "first: " << first;
     }
 }
